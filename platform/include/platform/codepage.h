@@ -1,0 +1,42 @@
+// The system ANSI code page. Programs handle texts as ANSI bytes, the way the
+// Windows "A" interfaces do; file names on disk are UTF-8. These routines
+// convert at that boundary.
+//
+// The code page is a setting: QUORVEL_ANSI_CODEPAGE = 1252 (default),
+// 28591 (ISO-8859-1) or 65001 (UTF-8). Any other value falls back to 1252.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+int ansiCodePage();
+
+// Windows-1252 bytes to UTF-16. The five bytes the code page leaves
+// undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) map to the characters of the same
+// value. NUL bytes are kept.
+std::u16string cp1252ToUtf16(std::string_view bytes);
+
+// ANSI bytes (in the configured code page) to UTF-8.
+std::string ansiToUtf8(std::string_view ansi);
+
+// UTF-8 to ANSI bytes. A character the code page cannot hold, or a malformed
+// UTF-8 sequence, becomes '?', as Windows does; *lossy (when given) tells
+// whether that happened.
+std::string utf8ToAnsi(std::string_view utf8, bool* lossy = nullptr);
+
+// Unicode code point of one ANSI byte (single-byte code pages only).
+char32_t ansiByteToCodePoint(unsigned char b);
+
+// Simple case fold of a code point (upper case), enough for Windows-style
+// case-insensitive name comparison of Latin, Greek and Cyrillic names.
+char32_t foldCase(char32_t c);
+
+// Case-insensitive equality of two UTF-8 names.
+bool namesEqualNoCase(std::string_view a, std::string_view b);
+
+// Upper-cased UTF-8 key of a name, for case-insensitive lookups.
+std::string nameFoldKey(std::string_view utf8);
+
+} // namespace platform

@@ -1,0 +1,42 @@
+// The drive table: the programs address files by Windows paths ("C:\a\b");
+// each drive letter maps to a folder of the real file system.
+//
+// QUORVEL_DRIVES sets the table as "C=/srv/qv;D=/data" (letters in either
+// case, ';' between entries). Default: "C=/".
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+struct Drive {
+    char letter;        // upper case
+    std::string root;   // native folder, no trailing '/' except for "/" itself
+};
+
+const std::vector<Drive>& driveTable();
+
+// The drive of a letter (either case), or null.
+const Drive* findDrive(char letter);
+
+// Maps a Windows path (ANSI bytes: "X:" followed by parts separated by '\'
+// or '/') to a native UTF-8 path. Empty parts and "." are dropped; ".." goes
+// up one part but never above the drive's root, as Windows resolves it.
+// Existing parts are matched case-insensitively and take their on-disk
+// spelling; the first part that does not exist, and all after it, keep the
+// given spelling. Null when the path has no drive letter and ":" or the
+// drive is not in the table.
+std::optional<std::string> toNativePath(std::string_view winPath);
+
+// The same mapping without touching the file system (no case resolution).
+std::optional<std::string> toNativePathLexical(std::string_view winPath);
+
+// Maps a native path to a Windows path (ANSI bytes, '\' separators) through
+// the drive whose root holds it (the longest matching root). "X:\" for the
+// root itself. Null when no drive holds the path.
+std::optional<std::string> toWindowsPath(std::string_view nativePath);
+
+} // namespace platform

@@ -1,0 +1,31 @@
+// File failure numbers as the Windows runtime reports them, with their
+// descriptions, mapped from errno.
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+enum WinFileError : int {
+    kBadFileName = 52,      // "Bad file name or number"
+    kFileNotFound = 53,     // "File not found"
+    kFileAlreadyOpen = 55,  // "File already open"
+    kPermissionDenied = 70, // "Permission denied"
+    kPathFileAccess = 75,   // "Path/File access error"
+    kPathNotFound = 76,     // "Path not found"
+};
+
+struct WinError {
+    int number = 0;
+    std::string description;
+};
+
+// The description of one of the numbers above ("" for any other number).
+const char* winErrorDescription(int number);
+
+// Maps an errno value to the failure Windows would report. missingIsFolder
+// selects 76 instead of 53 for ENOENT/ENOTDIR (a missing folder rather than
+// a missing file).
+WinError winErrorFromErrno(int err, bool missingIsFolder = false);
+
+} // namespace platform

@@ -1,0 +1,158 @@
+#include "platform/codepage.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace platform {
+namespace {
+
+// Windows-1252 0x80..0x9F; 0 marks the undefined bytes, which map to
+// themselves.
+const char16_t kCp1252High[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
+};
+
+char16_t cp1252Char(unsigned char b) {
+    if (b >= 0x80 && b <= 0x9F && kCp1252High[b - 0x80]) return kCp1252High[b - 0x80];
+    return b;
+}
+
+void appendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += char(c);
+    } else if (c < 0x800) {
+        out += char(0xC0 | (c >> 6));
+        out += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += char(0xE0 | (c >> 12));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    } else {
+        out += char(0xF0 | (c >> 18));
+        out += char(0x80 | ((c >> 12) & 0x3F));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    }
+}
+
+// Decodes one UTF-8 sequence at s[i]; returns false for a malformed one
+// (i then moves past one byte).
+bool nextUtf8(std::string_view s, size_t& i, char32_t& c) {
+    const unsigned char b0 = s[i];
+    if (b0 < 0x80) { c = b0; ++i; return true; }
+    int n = 0;
+    char32_t min = 0;
+    if ((b0 & 0xE0) == 0xC0) { n = 1; c = b0 & 0x1F; min = 0x80; }
+    else if ((b0 & 0xF0) == 0xE0) { n = 2; c = b0 & 0x0F; min = 0x800; }
+    else if ((b0 & 0xF8) == 0xF0) { n = 3; c = b0 & 0x07; min = 0x10000; }
+    else { ++i; return false; }
+    for (int k = 1; k <= n; ++k) {
+        if (i + k >= s.size()) { ++i; return false; }
+        const unsigned char b = s[i + k];
+        if ((b & 0xC0) != 0x80) { ++i; return false; }
+        c = (c << 6) | (b & 0x3F);
+    }
+    if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) { ++i; return false; }
+    i += n + 1;
+    return true;
+}
+
+int readCodePage() {
+    const char* v = std::getenv("QUORVEL_ANSI_CODEPAGE");
+    if (!v) return 1252;
+    if (!std::strcmp(v, "28591")) return 28591;
+    if (!std::strcmp(v, "65001")) return 65001;
+    return 1252;
+}
+
+} // namespace
+
+int ansiCodePage() {
+    static const int cp = readCodePage();
+    return cp;
+}
+
+std::u16string cp1252ToUtf16(std::string_view bytes) {
+    std::u16string out;
+    out.reserve(bytes.size());
+    for (unsigned char b : bytes) out += cp1252Char(b);
+    return out;
+}
+
+char32_t ansiByteToCodePoint(unsigned char b) {
+    return ansiCodePage() == 1252 ? cp1252Char(b) : char32_t(b);
+}
+
+std::string ansiToUtf8(std::string_view ansi) {
+    if (ansiCodePage() == 65001) return std::string(ansi);
+    std::string out;
+    out.reserve(ansi.size());
+    for (unsigned char b : ansi) appendUtf8(out, ansiByteToCodePoint(b));
+    return out;
+}
+
+std::string utf8ToAnsi(std::string_view utf8, bool* lossy) {
+    bool lost = false;
+    std::string out;
+    out.reserve(utf8.size());
+    const int cp = ansiCodePage();
+    size_t i = 0;
+    while (i < utf8.size()) {
+        char32_t c;
+        const size_t start = i;
+        if (!nextUtf8(utf8, i, c)) { out += '?'; lost = true; continue; }
+        if (cp == 65001) { out.append(utf8.substr(start, i - start)); continue; }
+        if (c < 0x80 || (cp == 28591 && c < 0x100)) { out += char(c); continue; }
+        bool found = false;
+        if (cp == 1252) {
+            if (c >= 0xA0 && c < 0x100) { out += char(c); found = true; }
+            for (int k = 0; !found && k < 32; ++k) {
+                const char16_t m = kCp1252High[k] ? kCp1252High[k] : char16_t(0x80 + k);
+                if (m == c) { out += char(0x80 + k); found = true; }
+            }
+        }
+        if (!found) { out += '?'; lost = true; }
+    }
+    if (lossy) *lossy = lost;
+    return out;
+}
+
+char32_t foldCase(char32_t c) {
+    if (c >= 'a' && c <= 'z') return c - 32;
+    if (c < 0x80) return c;
+    if ((c >= 0xE0 && c <= 0xFE && c != 0xF7)) return c - 0x20;
+    if (c == 0xFF) return 0x178;
+    if (c >= 0x100 && c <= 0x17F) {
+        // Latin Extended-A: mostly upper/lower pairs.
+        if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E)) return (c & 1) ? c : c - 1;
+        if (c == 0x131 || c == 0x138 || c == 0x149 || c == 0x17F) return c;
+        return (c & 1) ? c - 1 : c;
+    }
+    if (c >= 0x3B1 && c <= 0x3C9 && c != 0x3C2) return c - 0x20;
+    if (c >= 0x430 && c <= 0x44F) return c - 0x20;
+    if (c >= 0x450 && c <= 0x45F) return c - 0x50;
+    return c;
+}
+
+std::string nameFoldKey(std::string_view utf8) {
+    std::string out;
+    out.reserve(utf8.size());
+    size_t i = 0;
+    while (i < utf8.size()) {
+        char32_t c;
+        const size_t start = i;
+        if (!nextUtf8(utf8, i, c)) { out.append(utf8.substr(start, i - start)); continue; }
+        appendUtf8(out, foldCase(c));
+    }
+    return out;
+}
+
+bool namesEqualNoCase(std::string_view a, std::string_view b) {
+    if (a == b) return true;
+    return nameFoldKey(a) == nameFoldKey(b);
+}
+
+} // namespace platform

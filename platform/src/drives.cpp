@@ -1,0 +1,159 @@
+#include "platform/drives.h"
+
+#include "platform/codepage.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cctype>
+#include <cstdlib>
+
+namespace platform {
+namespace {
+
+std::string trimTrailingSlashes(std::string p) {
+    while (p.size() > 1 && p.back() == '/') p.pop_back();
+    return p;
+}
+
+std::vector<Drive> parseTable(const char* spec) {
+    std::vector<Drive> out;
+    std::string_view s = spec;
+    while (!s.empty()) {
+        const size_t semi = s.find(';');
+        std::string_view entry = s.substr(0, semi);
+        s = semi == std::string_view::npos ? std::string_view() : s.substr(semi + 1);
+        const size_t eq = entry.find('=');
+        if (eq != 1 || !std::isalpha(static_cast<unsigned char>(entry[0]))) continue;
+        std::string root(entry.substr(eq + 1));
+        if (root.empty() || root[0] != '/') continue;
+        const char letter = char(std::toupper(static_cast<unsigned char>(entry[0])));
+        bool dup = false;
+        for (const auto& d : out) dup = dup || d.letter == letter;
+        if (!dup) out.push_back({letter, trimTrailingSlashes(root)});
+    }
+    return out;
+}
+
+std::vector<Drive> loadTable() {
+    const char* spec = std::getenv("QUORVEL_DRIVES");
+    std::vector<Drive> t = parseTable(spec ? spec : "C=/");
+    if (t.empty() && !spec) t.push_back({'C', "/"});
+    return t;
+}
+
+std::string joinNative(const std::string& base, const std::string& part) {
+    if (base == "/") return "/" + part;
+    return base + "/" + part;
+}
+
+// Splits the part after "X:" into native (UTF-8) parts, resolving "." and "..".
+std::vector<std::string> splitParts(std::string_view rest) {
+    std::vector<std::string> parts;
+    size_t i = 0;
+    while (i <= rest.size()) {
+        size_t j = i;
+        while (j < rest.size() && rest[j] != '\\' && rest[j] != '/') ++j;
+        std::string_view part = rest.substr(i, j - i);
+        if (part == "..") {
+            if (!parts.empty()) parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(ansiToUtf8(part));
+        }
+        i = j + 1;
+    }
+    return parts;
+}
+
+std::optional<std::pair<const Drive*, std::vector<std::string>>> parse(std::string_view win) {
+    if (win.size() < 2 || win[1] != ':') return std::nullopt;
+    const Drive* d = findDrive(win[0]);
+    if (!d) return std::nullopt;
+    return std::make_pair(d, splitParts(win.substr(2)));
+}
+
+} // namespace
+
+const std::vector<Drive>& driveTable() {
+    static const std::vector<Drive> table = loadTable();
+    return table;
+}
+
+const Drive* findDrive(char letter) {
+    const char up = char(std::toupper(static_cast<unsigned char>(letter)));
+    for (const auto& d : driveTable())
+        if (d.letter == up) return &d;
+    return nullptr;
+}
+
+std::optional<std::string> toNativePathLexical(std::string_view winPath) {
+    auto p = parse(winPath);
+    if (!p) return std::nullopt;
+    std::string cur = p->first->root;
+    for (const auto& part : p->second) cur = joinNative(cur, part);
+    return cur;
+}
+
+std::optional<std::string> toNativePath(std::string_view winPath) {
+    auto p = parse(winPath);
+    if (!p) return std::nullopt;
+    std::string cur = p->first->root;
+    bool resolving = true;
+    for (const auto& part : p->second) {
+        if (resolving) {
+            struct stat st;
+            const std::string exact = joinNative(cur, part);
+            if (::lstat(exact.c_str(), &st) == 0) {
+                cur = exact;
+                continue;
+            }
+            std::string found;
+            if (DIR* dir = ::opendir(cur.c_str())) {
+                const std::string key = nameFoldKey(part);
+                while (dirent* e = ::readdir(dir)) {
+                    if (nameFoldKey(e->d_name) == key) { found = e->d_name; break; }
+                }
+                ::closedir(dir);
+            }
+            if (!found.empty()) {
+                cur = joinNative(cur, found);
+                continue;
+            }
+            resolving = false;
+        }
+        cur = joinNative(cur, part);
+    }
+    return cur;
+}
+
+std::optional<std::string> toWindowsPath(std::string_view nativePath) {
+    const Drive* best = nullptr;
+    for (const auto& d : driveTable()) {
+        const std::string& r = d.root;
+        const bool holds = r == "/" ? (!nativePath.empty() && nativePath[0] == '/')
+                                    : (nativePath.substr(0, r.size()) == r &&
+                                       (nativePath.size() == r.size() || nativePath[r.size()] == '/'));
+        if (holds && (!best || r.size() > best->root.size())) best = &d;
+    }
+    if (!best) return std::nullopt;
+    std::string_view rest = nativePath.substr(best->root == "/" ? 0 : best->root.size());
+    std::string out;
+    out += best->letter;
+    out += ':';
+    std::string seg;
+    for (size_t i = 0; i <= rest.size(); ++i) {
+        if (i == rest.size() || rest[i] == '/') {
+            if (!seg.empty()) {
+                out += '\\';
+                out += utf8ToAnsi(seg);
+            }
+            seg.clear();
+        } else {
+            seg += rest[i];
+        }
+    }
+    if (out.size() == 2) out += '\\';
+    return out;
+}
+
+} // namespace platform

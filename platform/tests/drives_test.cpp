@@ -1,0 +1,79 @@
+#include "platform/drives.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+using namespace platform;
+namespace fs = std::filesystem;
+
+namespace {
+
+// The table is read once per process, so every test here shares one table
+// made from a fresh temporary tree.
+struct DriveEnv : ::testing::Environment {
+    static inline fs::path c, d;
+    void SetUp() override {
+        fs::path base = fs::temp_directory_path() / ("qv-drives-" + std::to_string(::getpid()));
+        fs::remove_all(base);
+        c = base / "c";
+        d = base / "c" / "mnt" / "d";
+        fs::create_directories(c / "Data" / "Sub");
+        fs::create_directories(d / "Share");
+        std::ofstream(c / "Data" / "Report.TXT") << "x";
+        const std::string spec = "c=" + c.string() + "/;D=" + d.string() + ";9=/x;E=relative";
+        ::setenv("QUORVEL_DRIVES", spec.c_str(), 1);
+    }
+    void TearDown() override { fs::remove_all(c.parent_path()); }
+};
+const auto* env = ::testing::AddGlobalTestEnvironment(new DriveEnv);
+
+} // namespace
+
+TEST(Drives, TableKeepsOnlyWellFormedEntries) {
+    ASSERT_EQ(driveTable().size(), 2u);
+    EXPECT_EQ(driveTable()[0].letter, 'C');
+    EXPECT_EQ(driveTable()[0].root, DriveEnv::c.string());
+    EXPECT_NE(findDrive('d'), nullptr);
+    EXPECT_EQ(findDrive('E'), nullptr);
+}
+
+TEST(Drives, MapsWindowsPathsAndResolvesCase) {
+    const std::string c = DriveEnv::c.string();
+    EXPECT_EQ(toNativePath("C:"), c);
+    EXPECT_EQ(toNativePath("c:\\"), c);
+    EXPECT_EQ(toNativePath("C:\\data\\sub"), c + "/Data/Sub");
+    EXPECT_EQ(toNativePath("C:\\DATA\\report.txt"), c + "/Data/Report.TXT");
+    EXPECT_EQ(toNativePath("C:\\Data\\New\\x"), c + "/Data/New/x");
+    EXPECT_EQ(toNativePathLexical("C:\\DATA"), c + "/DATA");
+}
+
+TEST(Drives, DotDotNeverLeavesTheDrive) {
+    const std::string c = DriveEnv::c.string();
+    EXPECT_EQ(toNativePath("C:\\..\\..\\etc"), c + "/etc");
+    EXPECT_EQ(toNativePath("C:\\Data\\..\\Data\\.\\Sub"), c + "/Data/Sub");
+}
+
+TEST(Drives, RefusesPathsWithoutAKnownDrive) {
+    EXPECT_FALSE(toNativePath("X:\\a"));
+    EXPECT_FALSE(toNativePath("\\\\server\\share"));
+    EXPECT_FALSE(toNativePath("relative\\a"));
+    EXPECT_FALSE(toNativePath(""));
+}
+
+TEST(Drives, ConvertsNamesBetweenAnsiAndUtf8) {
+    const std::string c = DriveEnv::c.string();
+    EXPECT_EQ(toNativePath("C:\\caf\xE9"), c + "/caf\xC3\xA9");
+    EXPECT_EQ(toWindowsPath(c + "/caf\xC3\xA9"), "C:\\caf\xE9");
+}
+
+TEST(Drives, NativeToWindowsUsesTheLongestRoot) {
+    const std::string c = DriveEnv::c.string();
+    EXPECT_EQ(toWindowsPath(c), "C:\\");
+    EXPECT_EQ(toWindowsPath(c + "/Data/Sub"), "C:\\Data\\Sub");
+    EXPECT_EQ(toWindowsPath(DriveEnv::d.string() + "/Share"), "D:\\Share");
+    EXPECT_FALSE(toWindowsPath("/elsewhere"));
+    EXPECT_FALSE(toWindowsPath(c + "x/y"));
+}
