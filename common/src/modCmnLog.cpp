@@ -82,7 +82,7 @@ void logWrite(int32_t number, std::string_view description, std::string_view pro
         const std::time_t now = std::time(nullptr);
         std::tm tm{};
         ::localtime_r(&now, &tm);
-        char stamp[32];
+        char stamp[64];
         std::snprintf(stamp, sizeof stamp, "[%04d/%02d/%02d %02d:%02d:%02d]  ", tm.tm_year + 1900,
                       tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
         std::string line = stamp;
