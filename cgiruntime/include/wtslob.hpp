@@ -1,0 +1,50 @@
+// The programs' face of the CGI runtime library: the exported routines of
+// wtslob.dll with std::string bytes in and out. No program handles raw
+// automation strings.
+//
+// Texts are bytes: each byte crosses the boundary as the character of the
+// same value. A missing value (a null automation string, or an argument the
+// library treats as missing) is std::nullopt, distinct from "".
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace wts {
+
+using Text = std::optional<std::string>;
+
+// Request
+Text getCgiEnvironment(std::string_view name);                   // GetCgiEnvironmentB
+void setRequestMethod(const Text& mode, const Text& maxFormDataKB); // SetRequestMethodB
+int32_t countFormData(const Text& name);                          // CountFormDataB
+Text getFormData(const Text& name, const Text& occurrence);       // GetFormDataB
+void specifyContentType(const Text& contentType);                 // SpecityContentTypeB
+void setContentLength(const Text& maxFormDataKB);                 // SetContentLengthB
+int32_t getRetrievedContentLength();                              // GetRetrievedContentLengthB
+
+// Headers
+void setHttpHeader(std::string_view headerIndex, std::string_view value); // SetHttpHeaderB
+void setCgiHeader(const Text& status, const Text& contentType, const Text& location); // SetCgiHeaderB
+void setExtHeader(std::string_view name, std::string_view value);          // SetExtHeaderB
+void redirect(std::string_view location, const Text& status, const Text& message); // RedirectB
+void addUrlData(std::string_view name, const Text& value);                 // AddUrlDataB
+void setUrlTransfer(const Text& mode);                                     // SetUrlTransferB
+
+// Output
+void cprint(std::string_view text);                               // CPrint
+void sendMessage(std::string_view text);                          // SendMessageB
+int32_t sendHtmlFile(std::string_view path);                      // SendHtmlFileB
+int32_t sendFile(std::string_view path, std::string_view mode, std::string_view contentType,
+                 std::string_view reserved = {});                 // SendFileB
+void flushBuffer();                                               // FlushBufferB
+
+// Hex texts
+Text chr2Hex(const Text& text, const Text& characters);           // Chr2HexB
+Text hex2Chr(const Text& text);                                   // Hex2ChrB
+Text hexEncode(const Text& text, const Text& characters);         // HexEncodeB
+Text hexDecode(const Text& text, const Text& mode);               // HexDecodeB
+
+} // namespace wts
