@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 
@@ -154,6 +155,24 @@ std::optional<std::string> toWindowsPath(std::string_view nativePath) {
     }
     if (out.size() == 2) out += '\\';
     return out;
+}
+
+std::string logicalDriveStrings() {
+    std::string letters;
+    for (const auto& d : driveTable()) letters += d.letter;
+    std::sort(letters.begin(), letters.end());
+    std::string out;
+    for (char l : letters) {
+        out += l;
+        out += ":\\";
+        out += '\0';
+    }
+    return out;
+}
+
+unsigned driveType(std::string_view root) {
+    const bool form = (root.size() == 2 || (root.size() == 3 && root[2] == '\\')) && root[1] == ':';
+    return form && findDrive(root[0]) ? kDriveFixed : kDriveNoRootDir;
 }
 
 } // namespace platform

@@ -77,3 +77,12 @@ TEST(Drives, NativeToWindowsUsesTheLongestRoot) {
     EXPECT_FALSE(toWindowsPath("/elsewhere"));
     EXPECT_FALSE(toWindowsPath(c + "x/y"));
 }
+
+TEST(Drives, LogicalDriveStringsAndTypes) {
+    EXPECT_EQ(logicalDriveStrings(), std::string("C:\\\0D:\\\0", 8));
+    EXPECT_EQ(driveType("C:\\"), kDriveFixed);
+    EXPECT_EQ(driveType("d:"), kDriveFixed);
+    EXPECT_EQ(driveType("X:\\"), kDriveNoRootDir);
+    EXPECT_EQ(driveType("C:\\Data"), kDriveNoRootDir);
+    EXPECT_EQ(driveType(""), kDriveNoRootDir);
+}

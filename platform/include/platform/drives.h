@@ -39,4 +39,18 @@ std::optional<std::string> toNativePathLexical(std::string_view winPath);
 // root itself. Null when no drive holds the path.
 std::optional<std::string> toWindowsPath(std::string_view nativePath);
 
+// The drive roots of the table as Windows lists them: "C:\", NUL, "D:\",
+// NUL, ... in letter order (what GetLogicalDriveStringsA fills in).
+std::string logicalDriveStrings();
+
+// Windows drive types (GetDriveTypeA).
+enum DriveType : unsigned {
+    kDriveNoRootDir = 1,
+    kDriveFixed = 3,
+};
+
+// kDriveFixed for the root of a table drive ("C:\" or "C:", either case);
+// every drive of the table is a fixed drive. kDriveNoRootDir otherwise.
+unsigned driveType(std::string_view root);
+
 } // namespace platform

@@ -1,0 +1,137 @@
+// The file system as the programs expect it of Windows, over Windows paths
+// ("C:\a\b", ANSI bytes) mapped through the drive table:
+//
+// - Names: an existing name is found whatever its letter case and reported
+//   in its on-disk spelling; creating or renaming refuses a name that equals
+//   an existing sibling apart from letter case; a name holding
+//   \ / : * ? " < > | or a character below 32 (and "." / "..") is refused.
+// - Kinds: folders and regular files only. Anything else (symbolic links,
+//   devices, pipes, sockets) is a "system" entry: never listed, never
+//   followed at the end of a path, never descended into.
+// - Attributes: directory 16, archive 32 (a regular file), read-only 1 (the
+//   entry has no write permission bit, or the process may not write it).
+// - Failures carry the Windows file failure numbers of platform/winerr.h
+//   (53 a missing file, 76 a missing folder, 58 an existing target, ...).
+//
+// Only the last part of a path is protected against links; links in the
+// parts above it are followed, as the drive table's roots and the
+// administrator's folders may be links. Callers that must not follow links
+// below a top-level folder ask linkBelow() first.
+#pragma once
+
+#include "platform/winerr.h"
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform::fs {
+
+enum Attr : uint16_t {
+    kReadOnly = 1,
+    kHidden = 2,
+    kSystem = 4,
+    kDirectory = 16,
+    kArchive = 32,
+};
+
+struct EntryInfo {
+    std::string name;        // ANSI, the on-disk spelling
+    uint16_t attributes = 0; // Attr bits
+    uint64_t size = 0;       // bytes (0 for folders)
+    int64_t mtime = 0;       // last change, seconds since the epoch
+
+    bool isDirectory() const { return attributes & kDirectory; }
+    bool isFile() const { return !(attributes & (kDirectory | kSystem)); }
+    bool isSystem() const { return attributes & kSystem; }
+};
+
+// A date in local time (what Windows shows).
+std::tm localTime(int64_t seconds);
+
+// The Windows name rule: not empty, not "." or "..", no \ / : * ? " < > |
+// and no character below 32.
+bool isValidName(std::string_view ansiName);
+
+// Windows wildcard matching, letter case ignored: "*" any run of
+// characters, "?" one character; "*.*" matches every name (also one without
+// a dot), "*." names without an extension, "abc.*" also "abc".
+bool wildcardMatch(std::string_view pattern, std::string_view ansiName);
+
+// Native (UTF-8) path of a Windows path, existing parts in their on-disk
+// spelling; empty when the path has no drive of the table.
+std::string nativePath(std::string_view winPath);
+
+// Attributes, size and date of the entry at the end of the path (the entry
+// itself: a symbolic link there is reported as kSystem, not followed).
+// 53 when it does not exist, 76 when a folder above it is missing.
+WinError stat(std::string_view winPath, EntryInfo& out);
+
+// True when the path names an existing folder (not a file, not a link).
+bool folderExists(std::string_view winPath);
+// True when the path names an existing regular file.
+bool fileExists(std::string_view winPath);
+
+// The entries of a folder that match the pattern ("*" for all), in the
+// file system's order, without "." and "..", system entries, and names that
+// the ANSI code page cannot represent or that break the name rule.
+// 76 when the folder is missing.
+WinError listFolder(std::string_view winFolder, std::string_view pattern,
+                    std::vector<EntryInfo>& out);
+
+// Creates one folder. 76 when the parent is missing, 52 for a name that
+// breaks the rule, 75 when an entry of that name exists in any letter case.
+WinError createFolder(std::string_view winPath);
+
+// Renames or moves a file or folder without ever replacing anything. 53
+// when the source is missing (or a system entry), 76 when the target's
+// folder is missing, 52 for a bad new name, 58 when the target's name is
+// taken in any letter case by another entry. Changing only the letter case
+// of an entry's own name is allowed.
+WinError rename(std::string_view winFrom, std::string_view winTo);
+
+// Copies a regular file's bytes into a new file, which must not exist in
+// any letter case (58 otherwise); keeps the date and the read-only state.
+// A partly written target is removed again.
+WinError copyFile(std::string_view winFrom, std::string_view winTo);
+
+// Deletes one regular file. 53 when missing, a folder or a system entry;
+// 75 when it is read-only.
+WinError deleteFile(std::string_view winPath);
+
+// Removes one empty folder. 76 when missing; 75 when not empty.
+WinError removeFolder(std::string_view winPath);
+
+// A folder that could not be removed during deleteTree.
+struct TreeFailure {
+    std::string path;  // Windows path of the folder
+    WinError error;
+};
+
+// Deletes a folder with everything in it, the way "delete all files, then
+// each sub-folder in turn, then the folder" does: every non-folder entry is
+// deleted first (a read-only file stays; a symbolic link is removed, never
+// what it points to), then the sub-folders in order, stopping at the first
+// one that cannot be removed, then the folder itself. Nothing is followed:
+// the folder itself must not be a link. Every folder that could not be
+// removed is reported in failures (innermost first). Success only when the
+// whole tree is gone.
+WinError deleteTree(std::string_view winFolder, std::vector<TreeFailure>* failures = nullptr);
+
+// Reads a whole regular file (not through a link at its end).
+WinError readFile(std::string_view winPath, std::string& out);
+
+// Writes a whole file: creates it, or replaces the contents of an existing
+// regular file (in its on-disk spelling); never writes through a link.
+// 75 when the file is read-only, 52 for a bad new name.
+WinError writeFile(std::string_view winPath, std::string_view data);
+
+// True when any part of the path below the base (the last part included)
+// is a symbolic link or another system entry, or when the path does not
+// lie below or at the base. Parts that do not exist end the walk. The base
+// itself may be a link.
+bool linkBelow(std::string_view winBase, std::string_view winPath);
+
+} // namespace platform::fs
