@@ -1,0 +1,6 @@
+#include "common/RequestContext.h"
+
+RequestContext& requestContext() {
+    static RequestContext ctx;
+    return ctx;
+}

@@ -1,0 +1,114 @@
+#include "common/modCmnHtml.h"
+
+namespace {
+
+constexpr std::string_view kBoxStyle =
+    "px; height: 20px; border-style: solid; border-width: 1px; border-color: #006dba; text-align: left; "
+    "font-family: Verdana,Arial,Helvetica; font-size: 12px; color: #000000;";
+
+std::string input(std::string_view type, std::string_view name, std::string_view value, bool checked) {
+    std::string s = "<INPUT TYPE=\"";
+    s.append(type).append("\" NAME=\"").append(name).append("\" VALUE=\"").append(value).append("\"");
+    if (checked) s += " CHECKED";
+    s += ">";
+    return s;
+}
+
+std::string box(std::string_view type, std::string_view name, std::string_view value, std::string_view width,
+                std::string_view maxLength) {
+    std::string s = "<INPUT TYPE=\"";
+    s.append(type).append("\" NAME=\"").append(name).append("\" MAXLENGTH=\"").append(maxLength);
+    s.append("\" VALUE=\"").append(value).append("\" STYLE=\"width: ").append(width).append(kBoxStyle);
+    s += "\">";
+    return s;
+}
+
+std::string option(std::string_view text, std::string_view value, bool selected) {
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+    std::string s = "<OPTION VALUE=\"";
+    s += htmEscape(value);
+    s += "\"";
+    if (selected) s += " SELECTED";
+    s += ">";
+    s.append(text);
+    return s;
+}
+
+} // namespace
+
+std::string htmEscape(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+std::string htmFontBegin(std::string_view size, std::string_view color) {
+    std::string s = "<FONT STYLE=\"FONT-FAMILY: Verdana,Arial,Helvetica; FONT-SIZE: ";
+    s.append(size).append("; COLOR: ").append(color).append(";\">");
+    return s;
+}
+
+std::string htmFontEnd() {
+    return "</FONT>";
+}
+
+std::string htmImage(std::string_view name, std::string_view width, std::string_view height,
+                     std::string_view border, std::string_view folder) {
+    std::string s = "<IMG SRC=\"";
+    s.append(folder).append("/").append(name).append("\" WIDTH=\"").append(width);
+    s.append("\" HEIGHT=\"").append(height).append("\" BORDER=\"").append(border).append("\">");
+    return s;
+}
+
+std::string htmInputText(std::string_view name, std::string_view value, std::string_view width,
+                         std::string_view maxLength) {
+    return box("TEXT", name, value, width, maxLength);
+}
+
+std::string htmInputPassword(std::string_view name, std::string_view value, std::string_view width,
+                             std::string_view maxLength) {
+    return box("PASSWORD", name, value, width, maxLength);
+}
+
+std::string htmCheckbox(std::string_view name, std::string_view value) {
+    return input("CHECKBOX", name, value, false);
+}
+
+std::string htmCheckboxChecked(std::string_view name, std::string_view value) {
+    return input("CHECKBOX", name, value, true);
+}
+
+std::string htmRadio(std::string_view name, std::string_view value) {
+    return input("RADIO", name, value, false);
+}
+
+std::string htmRadioChecked(std::string_view name, std::string_view value) {
+    return input("RADIO", name, value, true);
+}
+
+std::string htmSelectBegin(std::string_view name, std::string_view width) {
+    std::string s = "<SELECT NAME=\"";
+    s.append(name).append("\" STYLE=\"width: ").append(width).append(kBoxStyle).append("\">");
+    return s;
+}
+
+std::string htmOption(std::string_view text, std::string_view value) {
+    return option(text, value, false);
+}
+
+std::string htmOptionSelected(std::string_view text, std::string_view value) {
+    return option(text, value, true);
+}
+
+std::string htmSelectEnd() {
+    return "</SELECT>";
+}

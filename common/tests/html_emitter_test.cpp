@@ -1,0 +1,56 @@
+#include "common/modCmnHtml.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const std::string kBox =
+    "px; height: 20px; border-style: solid; border-width: 1px; border-color: #006dba; text-align: left; "
+    "font-family: Verdana,Arial,Helvetica; font-size: 12px; color: #000000;\">";
+
+TEST(HtmlEmitters, GoldenPieces) {
+    struct Case { std::string got, want; };
+    const Case cases[] = {
+        {htmFontBegin("11PX", "#000066"),
+         R"(<FONT STYLE="FONT-FAMILY: Verdana,Arial,Helvetica; FONT-SIZE: 11PX; COLOR: #000066;">)"},
+        {htmFontEnd(), "</FONT>"},
+        {htmImage("a.gif", "11", "12", "0", "images"), R"(<IMG SRC="images/a.gif" WIDTH="11" HEIGHT="12" BORDER="0">)"},
+        {htmImage("a.gif", "1", "2", "0", "../../images/qv/qvimg/"),
+         R"(<IMG SRC="../../images/qv/qvimg//a.gif" WIDTH="1" HEIGHT="2" BORDER="0">)"},
+        {htmInputText("fn", "Ann", "220", "40"),
+         R"(<INPUT TYPE="TEXT" NAME="fn" MAXLENGTH="40" VALUE="Ann" STYLE="width: 220)" + kBox},
+        {htmInputPassword("pw", "", "220", "10"),
+         R"(<INPUT TYPE="PASSWORD" NAME="pw" MAXLENGTH="10" VALUE="" STYLE="width: 220)" + kBox},
+        {htmCheckbox("dl", "1"), R"(<INPUT TYPE="CHECKBOX" NAME="dl" VALUE="1">)"},
+        {htmCheckbox("", ""), R"(<INPUT TYPE="CHECKBOX" NAME="" VALUE="">)"},
+        {htmCheckboxChecked("dl", "1"), R"(<INPUT TYPE="CHECKBOX" NAME="dl" VALUE="1" CHECKED>)"},
+        {htmRadio("tp", "2"), R"(<INPUT TYPE="RADIO" NAME="tp" VALUE="2">)"},
+        {htmRadioChecked("tp", "2"), R"(<INPUT TYPE="RADIO" NAME="tp" VALUE="2" CHECKED>)"},
+        {htmSelectBegin("lg", "220"), R"(<SELECT NAME="lg" STYLE="width: 220)" + kBox},
+        {htmSelectEnd(), "</SELECT>"},
+        // Caller-escaped attribute values stand as given.
+        {htmInputText("fn", "a&quot;b", "1", "2"),
+         R"(<INPUT TYPE="TEXT" NAME="fn" MAXLENGTH="2" VALUE="a&quot;b" STYLE="width: 1)" + kBox},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.got, c.want);
+}
+
+TEST(HtmlEmitters, OptionValuesAreQuotedAndEscaped) {
+    EXPECT_EQ(htmOption("English", "eng"), R"(<OPTION VALUE="eng">English)");
+    EXPECT_EQ(htmOptionSelected("English", "eng"), R"(<OPTION VALUE="eng" SELECTED>English)");
+    EXPECT_EQ(htmOption("", ""), R"(<OPTION VALUE="">)");
+    // The empty entry as the configuration pages pass it.
+    EXPECT_EQ(htmOptionSelected("&nbsp;", "\"\""), R"(<OPTION VALUE="" SELECTED>&nbsp;)");
+    // An alias with a blank, "=" or ">" cannot add attributes or end the tag.
+    EXPECT_EQ(htmOption("x", "my docs SELECTED onmouseover=alert(1)"),
+              R"~(<OPTION VALUE="my docs SELECTED onmouseover=alert(1)">x)~");
+    EXPECT_EQ(htmOption("x", "a\"><script>b"), R"(<OPTION VALUE="a&quot;&gt;&lt;script&gt;b">x)");
+    EXPECT_EQ(htmOption("x", "R&D"), R"(<OPTION VALUE="R&amp;D">x)");
+}
+
+TEST(HtmlEmitters, Escape) {
+    EXPECT_EQ(htmEscape("a&b<c>\"d'"), "a&amp;b&lt;c&gt;&quot;d'");
+    EXPECT_EQ(htmEscape(""), "");
+}
+
+} // namespace
