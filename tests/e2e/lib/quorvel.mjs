@@ -1,0 +1,247 @@
+// End-to-end test helper: lays out a fresh serve root in a temporary folder
+// with the same scripts as the README's serve command (tools/layout.sh,
+// tools/apache-conf.sh), starts Apache on a free loopback port, and stops it
+// again.
+//
+//   import { startQuorvel } from './lib/quorvel.mjs';
+//   const qv = await startQuorvel();          // in before()
+//   const res = await qv.get('qv.exe?lng=eng');
+//   await qv.stop();                          // in after()
+//
+// Settings: QV_BUILD_DIR (default <repo>/build), QV_E2E_KEEP=1 keeps the
+// serve root of every run (its path is printed).
+import { spawn, execFileSync } from 'node:child_process';
+import crypto from 'node:crypto';
+import fs from 'node:fs';
+import net from 'node:net';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+export const sourceDir = process.env.QV_SOURCE_DIR || path.resolve(here, '../../..');
+export const buildDir = process.env.QV_BUILD_DIR || path.join(sourceDir, 'build');
+export const binDir = process.env.QV_BIN_DIR || path.join(buildDir, 'bin');
+export const testBinDir = path.join(buildDir, 'tests');
+
+const running = new Set();
+process.on('exit', () => {
+  for (const child of running) {
+    try { process.kill(-child.pid, 'SIGKILL'); } catch { /* gone */ }
+  }
+});
+
+const APACHE_WATCHDOG = `
+exec 3<&0
+apache2 -DFOREGROUND -f "$1" 3<&- &
+pid=$!
+trap '' TERM
+{ read -r _ <&3 || true; kill -TERM "$pid" 2>/dev/null; } &
+watchdog=$!
+wait "$pid"
+status=$?
+kill -KILL "$watchdog" 2>/dev/null
+exit $status
+`;
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const s = net.createServer();
+    s.once('error', reject);
+    s.listen(0, '127.0.0.1', () => {
+      const { port } = s.address();
+      s.close(() => resolve(port));
+    });
+  });
+}
+
+function sleep(ms) {
+  return new Promise((r) => setTimeout(r, ms));
+}
+
+// Decodes a page: the programs write ANSI (Windows-1252) bytes.
+export function decodeAnsi(bytes) {
+  try {
+    return new TextDecoder('windows-1252').decode(bytes);
+  } catch {
+    return Buffer.from(bytes).toString('latin1');
+  }
+}
+
+// A response reduced to what tests look at; redirects are not followed.
+async function toResult(res) {
+  const body = Buffer.from(await res.arrayBuffer());
+  return {
+    status: res.status,
+    headers: res.headers,
+    location: res.headers.get('location'),
+    body,
+    text: decodeAnsi(body),
+  };
+}
+
+/**
+ * Lays out a serve root and starts Apache on it.
+ * options:
+ *   adminPassword  the built-in administrator's password (default: random)
+ *   programs       extra native paths of programs to copy into the
+ *                  scripts folder (e.g. a test CGI from build/tests)
+ *   env            extra environment for the layout and configuration
+ *                  scripts (e.g. { QUORVEL_ANSI_CODEPAGE: '1252' })
+ * Returns an object with:
+ *   base           "http://127.0.0.1:<port>"
+ *   port, root, installDir, docroot, scriptsDir (<root>/cgi-bin/qv), sharesDir
+ *   adminPassword
+ *   url(p)         absolute URL of a program path relative to /cgi-bin/qv/
+ *                  ("qv.exe?refn=10002"), or of a site path ("/qv/")
+ *   get(p, init), post(p, fields, init)   fetch without following redirects
+ *   winPath(native) the Windows path the programs see for a native path
+ *   errorLog()     Apache's error log so far
+ *   stop()         stops Apache (and removes the root unless QV_E2E_KEEP)
+ */
+export async function startQuorvel(options = {}) {
+  const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'qv-e2e-'));
+  // The web server's user must be able to enter the root when run as root.
+  fs.chmodSync(tmp, 0o755);
+  const root = path.join(tmp, 'root');
+  const adminPassword = options.adminPassword ?? crypto.randomBytes(12).toString('base64url');
+  const env = {
+    ...process.env,
+    ...options.env,
+    QUORVEL_ADMIN_PASSWORD: adminPassword,
+  };
+  delete env.QUORVEL_PORT;
+
+  const run = (script, args) => {
+    try {
+      return execFileSync(path.join(sourceDir, 'tools', script), args, {
+        env, encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe'],
+      });
+    } catch (e) {
+      throw new Error(`${script} failed: ${e.stderr || ''}${e.stdout || ''}`);
+    }
+  };
+  const layoutOutput = run('layout.sh', [root, buildDir]);
+
+  const scriptsDir = path.join(root, 'cgi-bin', 'qv');
+  for (const program of options.programs ?? []) {
+    fs.copyFileSync(program, path.join(scriptsDir, path.basename(program)));
+    fs.chmodSync(path.join(scriptsDir, path.basename(program)), 0o755);
+  }
+
+  const conf = path.join(root, 'apache', 'httpd.conf');
+  let child;
+  let port;
+  let exitInfo = null;
+  const errorLogPath = path.join(root, 'apache', 'logs', 'error.log');
+  const pidFile = path.join(root, 'apache', 'run', 'httpd.pid');
+  for (let attempt = 0; ; attempt++) {
+    port = await freePort();
+    run('apache-conf.sh', [root, String(port)]);
+    exitInfo = null;
+    // Apache runs in a process group of its own (it signals its whole group
+    // when it stops), under a small watchdog that stops it when our end of
+    // its stdin closes, also when this process dies.
+    child = spawn('bash', ['--norc', '--noprofile', '-c', APACHE_WATCHDOG, 'qv-apache', conf], {
+      env: { PATH: process.env.PATH || '/usr/sbin:/usr/bin:/sbin:/bin' },
+      stdio: ['pipe', 'inherit', 'inherit'],
+      detached: true,
+    });
+    running.add(child);
+    child.on('exit', (code, signal) => {
+      exitInfo = { code, signal };
+      running.delete(child);
+    });
+    const up = await waitForApache(child.pid, pidFile, port, () => exitInfo, 15000);
+    if (up) break;
+    try { process.kill(-child.pid, 'SIGKILL'); } catch { /* gone */ }
+    const log = fs.existsSync(errorLogPath) ? fs.readFileSync(errorLogPath, 'utf8') : '';
+    // Another process may have taken the port in between: try another.
+    if (attempt < 3 && /Address already in use/.test(log)) continue;
+    throw new Error(`Apache did not start (${JSON.stringify(exitInfo)}):\n${log}`);
+  }
+
+  const base = `http://127.0.0.1:${port}`;
+  const url = (p) => new URL(p, p.startsWith('/') ? base : `${base}/cgi-bin/qv/`).href;
+  const qv = {
+    base,
+    port,
+    root,
+    installDir: path.join(root, 'qvinst'),
+    docroot: path.join(root, 'htdocs'),
+    scriptsDir,
+    sharesDir: path.join(root, 'shares'),
+    adminPassword,
+    layoutOutput,
+    url,
+    async get(p, init = {}) {
+      return toResult(await fetch(url(p), { redirect: 'manual', ...init }));
+    },
+    async post(p, fields, init = {}) {
+      return toResult(await fetch(url(p), {
+        method: 'POST',
+        redirect: 'manual',
+        headers: { 'content-type': 'application/x-www-form-urlencoded' },
+        body: new URLSearchParams(fields).toString(),
+        ...init,
+      }));
+    },
+    winPath(native) {
+      const rel = path.relative(root, native);
+      if (rel.startsWith('..') || path.isAbsolute(rel)) throw new Error(`${native} is not under the serve root`);
+      return `C:\\${rel.split(path.sep).join('\\')}`;
+    },
+    errorLog() {
+      return fs.existsSync(errorLogPath) ? fs.readFileSync(errorLogPath, 'utf8') : '';
+    },
+    async stop() {
+      if (exitInfo === null) {
+        const exited = new Promise((r) => child.once('exit', r));
+        child.stdin.end();
+        const timer = setTimeout(() => {
+          try { process.kill(-child.pid, 'SIGKILL'); } catch { /* gone */ }
+        }, 10000);
+        await exited;
+        clearTimeout(timer);
+      }
+      if (process.env.QV_E2E_KEEP) {
+        console.log(`serve root kept: ${root}`);
+      } else {
+        fs.rmSync(tmp, { recursive: true, force: true });
+      }
+    },
+  };
+  return qv;
+}
+
+function parentOf(pid) {
+  try {
+    const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
+    return Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+  } catch {
+    return -1;
+  }
+}
+
+// Apache writes its pid file once it holds the port; only then does a
+// connection tell that it is our server that answers.
+async function waitForApache(pid, pidFile, port, exited, timeoutMs) {
+  const deadline = Date.now() + timeoutMs;
+  while (Date.now() < deadline) {
+    if (exited()) return false;
+    let written = '';
+    try { written = fs.readFileSync(pidFile, 'utf8').trim(); } catch { /* not yet */ }
+    if (!written || parentOf(written) !== pid) {
+      await sleep(50);
+      continue;
+    }
+    const ok = await new Promise((resolve) => {
+      const s = net.connect(port, '127.0.0.1');
+      s.once('connect', () => { s.destroy(); resolve(true); });
+      s.once('error', () => resolve(false));
+    });
+    if (ok) return true;
+    await sleep(50);
+  }
+  return false;
+}

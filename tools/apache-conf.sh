@@ -1,0 +1,123 @@
+#!/usr/bin/env bash
+# Writes <root>/apache/httpd.conf: an Apache configuration of its own for a
+# serve root laid out by tools/layout.sh, listening on 127.0.0.1:<port>.
+#
+#   /                      redirects to /qv/
+#   /qv/                   <root>/htdocs/qv/ (its index page leads to the entry page)
+#   /images/qv/qvimg/...   <root>/htdocs/images/qv/qvimg/...
+#   /cgi-bin/qv/<name>.exe the programs in <root>/cgi-bin/qv/, run as CGI
+#
+# The programs address images as "../../images/qv/qvimg/", which from
+# /cgi-bin/qv/ reaches /images/qv/qvimg/. Nothing else of the scripts folder
+# (libraries, the pointer file) is served.
+#
+# Usage: tools/apache-conf.sh <root> <port>
+# Settings passed on to the programs, as the web server gives them no
+# environment of its own:
+#   QUORVEL_EXTRA_DRIVES   further drives, e.g. "D=/data;E=/mnt/share"
+#                          (C: is always the serve root)
+#   QUORVEL_ANSI_CODEPAGE  the programs' ANSI code page
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/serve-common.sh"
+
+[[ $# -eq 2 ]] || { echo "usage: $0 <root> <port>" >&2; exit 2; }
+root=$(serve_root_path "$1")
+port=$2
+[[ "$port" =~ ^[0-9]+$ ]] && ((port > 0 && port < 65536)) || { echo "bad port: $port" >&2; exit 2; }
+
+drives="C=$root"
+if [[ -n "${QUORVEL_EXTRA_DRIVES:-}" ]]; then
+  if [[ "$QUORVEL_EXTRA_DRIVES" =~ [\"\\[:cntrl:]] ]]; then
+    echo "QUORVEL_EXTRA_DRIVES: no quotes, backslashes or control characters" >&2
+    exit 2
+  fi
+  drives="$drives;$QUORVEL_EXTRA_DRIVES"
+fi
+codepage=""
+if [[ -n "${QUORVEL_ANSI_CODEPAGE:-}" ]]; then
+  [[ "$QUORVEL_ANSI_CODEPAGE" =~ ^[0-9]+$ ]] || { echo "QUORVEL_ANSI_CODEPAGE: a number" >&2; exit 2; }
+  codepage="SetEnv QUORVEL_ANSI_CODEPAGE $QUORVEL_ANSI_CODEPAGE"
+fi
+
+user_lines=""
+if [[ $(id -u) -eq 0 ]]; then
+  user_lines="User $QV_SERVE_USER
+Group $(id -gn "$QV_SERVE_USER")"
+fi
+
+mods=/usr/lib/apache2/modules
+mkdir -p "$root/apache/logs" "$root/apache/run"
+conf="$root/apache/httpd.conf"
+cat > "$conf.tmp" <<EOF
+# Written by tools/apache-conf.sh; rewritten on every start.
+ServerRoot "$root/apache"
+ServerName 127.0.0.1
+Listen 127.0.0.1:$port
+PidFile "$root/apache/run/httpd.pid"
+DefaultRuntimeDir "$root/apache/run"
+Mutex file:$root/apache/run default
+$user_lines
+
+LoadModule mpm_prefork_module $mods/mod_mpm_prefork.so
+LoadModule authz_core_module $mods/mod_authz_core.so
+LoadModule alias_module $mods/mod_alias.so
+LoadModule cgi_module $mods/mod_cgi.so
+LoadModule dir_module $mods/mod_dir.so
+LoadModule env_module $mods/mod_env.so
+LoadModule mime_module $mods/mod_mime.so
+
+StartServers 2
+MinSpareServers 2
+MaxSpareServers 8
+MaxRequestWorkers 64
+Timeout 120
+KeepAlive On
+ServerTokens Prod
+ServerSignature Off
+TraceEnable Off
+AddDefaultCharset Off
+TypesConfig /etc/mime.types
+HostnameLookups Off
+
+ErrorLog "$root/apache/logs/error.log"
+LogLevel warn
+LogFormat "%h %t \"%r\" %>s %b" qv
+CustomLog "$root/apache/logs/access.log" qv
+
+<Directory />
+    Options None
+    AllowOverride None
+    Require all denied
+</Directory>
+
+DocumentRoot "$root/htdocs"
+<Directory "$root/htdocs">
+    Options None
+    Require all granted
+</Directory>
+DirectoryIndex index.html Default.htm
+RedirectMatch 302 ^/$ /qv/
+
+Alias /cgi-bin/ "$root/cgi-bin/"
+<Directory "$root/cgi-bin">
+    Options None
+    Require all denied
+</Directory>
+<Directory "$root/cgi-bin/qv">
+    Options +ExecCGI
+    SetEnv QUORVEL_DRIVES "$drives"
+    $codepage
+    <Files "*.exe">
+        SetHandler cgi-script
+        Require all granted
+    </Files>
+</Directory>
+<Directory "$root/cgi-bin/qv/qvi">
+    Options None
+    <Files "*">
+        Require all denied
+    </Files>
+</Directory>
+EOF
+mv "$conf.tmp" "$conf"

@@ -1,0 +1,22 @@
+# Shared by tools/layout.sh, tools/apache-conf.sh and tools/serve.sh.
+
+# The CGI programs that go into the scripts folder.
+QV_CGI_PROGRAMS=(qv.exe qvabout.exe qvcfg.exe qvclpbd.exe qvdir.exe qvfile.exe
+                 qvhlp.exe qvimg.exe qvjs.exe qvlogon.exe qvwlcm.exe)
+
+# The user the web server's processes run as when it is started as root.
+QV_SERVE_USER=www-data
+
+# The absolute form of a serve root. Refuses characters that the drive table
+# or the web server's configuration cannot carry.
+serve_root_path() {
+  local p=$1
+  [[ "$p" == /* ]] || p="$PWD/$p"
+  mkdir -p "$p"
+  p=$(cd "$p" && pwd -P)
+  if [[ "$p" =~ [\;\"\\[:space:][:cntrl:]] || "$p" == "/" ]]; then
+    echo "serve root '$p': choose a folder whose path has no blanks, quotes, ';' or '\\'" >&2
+    return 1
+  fi
+  printf '%s\n' "$p"
+}

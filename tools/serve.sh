@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Serves Quorvel on this machine: installs what it needs, builds, lays out a
+# local installation under a serve root (default ./serve-root) and runs
+# Apache in the foreground on 127.0.0.1. Stop it with Ctrl-C.
+#
+# Usage: tools/serve.sh [<serve root>]
+# Settings: QUORVEL_PORT (default 8080 when free, else any free port),
+# QUORVEL_ADMIN_PASSWORD, QUORVEL_EXTRA_DRIVES, QUORVEL_ANSI_CODEPAGE
+# (see README).
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+top=$(cd "$here/.." && pwd)
+cd "$top"
+
+tools/install-deps.sh
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build
+
+source "$here/serve-common.sh"
+root=$(serve_root_path "${1:-$top/serve-root}")
+
+port_free() {
+  node -e '
+    const s = require("net").createServer();
+    s.once("error", () => process.exit(1));
+    s.listen(Number(process.argv[1]), "127.0.0.1", () => s.close(() => process.exit(0)));
+  ' "$1"
+}
+if [[ -n "${QUORVEL_PORT:-}" ]]; then
+  port=$QUORVEL_PORT
+elif port_free 8080; then
+  port=8080
+else
+  port=$(node -e '
+    const s = require("net").createServer();
+    s.listen(0, "127.0.0.1", () => { console.log(s.address().port); s.close(); });
+  ')
+fi
+
+tools/layout.sh "$root" "$top/build"
+tools/apache-conf.sh "$root" "$port"
+
+cat <<EOF
+
+Quorvel is served at   http://127.0.0.1:$port/qv/
+Entry page             http://127.0.0.1:$port/cgi-bin/qv/qv.exe
+Serve root             $root (drive C: of the programs)
+Web server log         $root/apache/logs/error.log
+Programs' logs         $root/qvinst/log/
+Stop with Ctrl-C.
+
+EOF
+exec apache2 -DFOREGROUND -f "$root/apache/httpd.conf"
