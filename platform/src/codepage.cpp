@@ -150,6 +150,19 @@ std::string nameFoldKey(std::string_view utf8) {
     return out;
 }
 
+std::u32string foldedCodePoints(std::string_view utf8) {
+    std::u32string out;
+    out.reserve(utf8.size());
+    size_t i = 0;
+    while (i < utf8.size()) {
+        char32_t c;
+        const unsigned char first = utf8[i];
+        if (!nextUtf8(utf8, i, c)) { out += char32_t(0xDC00 + first); continue; }
+        out += foldCase(c);
+    }
+    return out;
+}
+
 bool namesEqualNoCase(std::string_view a, std::string_view b) {
     if (a == b) return true;
     return nameFoldKey(a) == nameFoldKey(b);

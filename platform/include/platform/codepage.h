@@ -39,4 +39,8 @@ bool namesEqualNoCase(std::string_view a, std::string_view b);
 // Upper-cased UTF-8 key of a name, for case-insensitive lookups.
 std::string nameFoldKey(std::string_view utf8);
 
+// The code points of a UTF-8 name, case-folded as above; a malformed byte b
+// becomes U+DC00 + b, so that it matches only itself.
+std::u32string foldedCodePoints(std::string_view utf8);
+
 } // namespace platform

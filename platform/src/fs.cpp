@@ -1,0 +1,568 @@
+#include "platform/fs.h"
+
+#include "platform/codepage.h"
+#include "platform/drives.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace platform::fs {
+namespace {
+
+WinError ok() { return {}; }
+
+WinError fromErrno(int err, bool missingIsFolder = false) {
+    return winErrorFromErrno(err, missingIsFolder);
+}
+
+// Closes a descriptor when it goes out of scope.
+struct Fd {
+    int fd = -1;
+    explicit Fd(int f) : fd(f) {}
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    ~Fd() { if (fd >= 0) ::close(fd); }
+    explicit operator bool() const { return fd >= 0; }
+};
+
+std::string nativeParent(const std::string& native) {
+    const size_t slash = native.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? std::string("/") : native.substr(0, slash);
+}
+
+std::string nativeBase(const std::string& native) {
+    return native.substr(native.rfind('/') + 1);
+}
+
+// The last named part of a Windows path (trailing separators ignored); empty
+// for a drive alone.
+std::string_view lastPart(std::string_view win) {
+    if (win.size() >= 2 && win[1] == ':') win.remove_prefix(2);
+    while (!win.empty() && (win.back() == '\\' || win.back() == '/')) win.remove_suffix(1);
+    const size_t sep = win.find_last_of("\\/");
+    return sep == std::string_view::npos ? win : win.substr(sep + 1);
+}
+
+bool isFolder(const std::string& native) {
+    struct ::stat st;
+    return ::stat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// A missing entry: 76 when its folder is missing too, 53 otherwise.
+WinError missing(const std::string& native) {
+    return winError(isFolder(nativeParent(native)) ? kFileNotFound : kPathNotFound);
+}
+
+bool readOnly(const std::string& native, const struct ::stat& st) {
+    if ((st.st_mode & 0222) == 0) return true;
+    return ::faccessat(AT_FDCWD, native.c_str(), W_OK, AT_EACCESS) != 0;
+}
+
+uint16_t attributesOf(const std::string& native, const struct ::stat& st) {
+    uint16_t a;
+    if (S_ISDIR(st.st_mode)) a = kDirectory;
+    else if (S_ISREG(st.st_mode)) a = kArchive;
+    else return kSystem;
+    if (readOnly(native, st)) a |= kReadOnly;
+    return a;
+}
+
+EntryInfo infoOf(const std::string& native, const struct ::stat& st) {
+    EntryInfo e;
+    e.name = utf8ToAnsi(nativeBase(native));
+    e.attributes = attributesOf(native, st);
+    e.size = S_ISREG(st.st_mode) ? uint64_t(st.st_size) : 0;
+    e.mtime = st.st_mtime;
+    return e;
+}
+
+bool isDriveRoot(std::string_view win, const std::string& native) {
+    const Drive* d = win.size() >= 2 ? findDrive(win[0]) : nullptr;
+    return d && d->root == native;
+}
+
+// A path about to receive a new entry: its native form, and the checks that
+// every creation shares (a good name, an existing folder above it).
+struct NewEntry {
+    std::string native;  // parent + the name as given
+    std::string parent;
+    std::string name;    // native (UTF-8) spelling of the given name
+};
+
+WinError prepareNew(std::string_view win, NewEntry& out) {
+    const std::string_view given = lastPart(win);
+    if (given.empty()) return winError(kPathFileAccess);  // a drive's root
+    if (!isValidName(given)) return winError(kBadFileName);
+    const auto native = toNativePath(win);
+    if (!native || isDriveRoot(win, *native)) return winError(kPathNotFound);
+    out.parent = nativeParent(*native);
+    out.name = ansiToUtf8(given);
+    out.native = out.parent == "/" ? "/" + out.name : out.parent + "/" + out.name;
+    if (!isFolder(out.parent)) return winError(kPathNotFound);
+    return ok();
+}
+
+// True when an entry of the new entry's name exists in any letter case.
+bool taken(std::string_view win, struct ::stat* st = nullptr) {
+    const auto native = toNativePath(win);
+    struct ::stat local;
+    return native && ::lstat(native->c_str(), st ? st : &local) == 0;
+}
+
+bool writeAll(int fd, const char* data, size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
+// ---- Wildcards --------------------------------------------------------------
+
+// Markers for the wildcards after translation, outside the range of
+// characters, so that a literal "<" or ">" never acts as one.
+constexpr char32_t kStar = 0x110001;     // any run of characters
+constexpr char32_t kDosStar = 0x110002;  // any run up to the last dot
+constexpr char32_t kDosQm = 0x110003;    // one character; nothing at a dot or the end
+constexpr char32_t kDosDot = 0x110004;   // a dot, or nothing at the end
+
+// The translation Windows applies to a search pattern before matching.
+std::u32string translatePattern(std::u32string p) {
+    if (p == U"*.*") return {kStar};
+    std::u32string out = p;
+    for (size_t i = 0; i < p.size(); ++i) {
+        if (p[i] == '.' && i > 0 && p[i - 1] == '*') out[i - 1] = kDosStar;
+        if (p[i] == '?') {
+            out[i] = kDosQm;
+            if (i > 0 && p[i - 1] == '.') out[i - 1] = kDosDot;
+        } else if (p[i] == '*') {
+            if (out[i] != kDosStar) out[i] = kStar;
+            if (i > 0 && p[i - 1] == '.') out[i - 1] = kDosDot;
+        }
+    }
+    // "*." and "name." stand for names without an extension.
+    if (!p.empty() && p.back() == '.') out.back() = kDosDot;
+    return out;
+}
+
+class Matcher {
+public:
+    Matcher(const std::u32string& p, const std::u32string& n)
+        : p_(p), n_(n), memo_((p.size() + 1) * (n.size() + 1), 0) {
+        lastDot_ = n.rfind(U'.');
+    }
+    bool run() { return at(0, 0); }
+
+private:
+    bool at(size_t pi, size_t ni) {
+        char& m = memo_[pi * (n_.size() + 1) + ni];
+        if (m) return m == 1;
+        const bool r = compute(pi, ni);
+        m = r ? 1 : 2;
+        return r;
+    }
+    bool compute(size_t pi, size_t ni) {
+        const size_t N = n_.size();
+        if (pi == p_.size()) return ni == N;
+        const char32_t c = p_[pi];
+        switch (c) {
+        case kStar:
+            return at(pi + 1, ni) || (ni < N && at(pi, ni + 1));
+        case kDosStar:
+            return at(pi + 1, ni) || (ni < N && ni != lastDot_ && at(pi, ni + 1));
+        case kDosQm:
+            if (ni < N && n_[ni] != '.') return at(pi + 1, ni + 1);
+            return at(pi + 1, ni);
+        case kDosDot:
+            if (ni < N && n_[ni] == '.') return at(pi + 1, ni + 1);
+            return ni == N && at(pi + 1, ni);
+        default:
+            return ni < N && n_[ni] == c && at(pi + 1, ni + 1);
+        }
+    }
+
+    const std::u32string& p_;
+    const std::u32string& n_;
+    std::vector<char> memo_;
+    size_t lastDot_;
+};
+
+std::u32string compilePattern(std::string_view ansiPattern) {
+    return translatePattern(foldedCodePoints(ansiToUtf8(ansiPattern)));
+}
+
+bool matches(const std::u32string& compiled, std::string_view ansiName) {
+    const std::u32string n = foldedCodePoints(ansiToUtf8(ansiName));
+    return Matcher(compiled, n).run();
+}
+
+// ---- Tree deletion ----------------------------------------------------------
+
+std::string joinWin(const std::string& folder, const std::string& nativeName) {
+    return folder + "\\" + utf8ToAnsi(nativeName);
+}
+
+struct TreeDeleter {
+    std::vector<TreeFailure>* failures;
+    WinError first;
+
+    void fail(const std::string& winPath, const WinError& e) {
+        if (first.ok()) first = e;
+        if (failures) failures->push_back({winPath, e});
+    }
+
+    // Empties the open folder dfd: every entry that is not a folder (links
+    // only unlinked), then the sub-folders one by one until one stays.
+    // True when the folder is empty afterwards.
+    bool clear(int dfd, const std::string& winPath) {
+        std::vector<std::string> folders;
+        bool leftOver = false;
+        {
+            const int dup = ::dup(dfd);
+            DIR* dir = dup >= 0 ? ::fdopendir(dup) : nullptr;
+            if (!dir) {
+                if (dup >= 0) ::close(dup);
+                return false;
+            }
+            while (dirent* e = ::readdir(dir)) {
+                const char* name = e->d_name;
+                if (!std::strcmp(name, ".") || !std::strcmp(name, "..")) continue;
+                struct ::stat st;
+                if (::fstatat(dfd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+                if (S_ISDIR(st.st_mode)) {
+                    folders.emplace_back(name);
+                    continue;
+                }
+                // A read-only file stays, as on Windows; anything else goes.
+                const bool ro = S_ISREG(st.st_mode) &&
+                                ((st.st_mode & 0222) == 0 || ::faccessat(dfd, name, W_OK, AT_EACCESS) != 0);
+                if (ro || ::unlinkat(dfd, name, 0) != 0) leftOver = true;
+            }
+            ::closedir(dir);
+        }
+        for (const auto& name : folders) {
+            const std::string sub = joinWin(winPath, name);
+            if (!removeTree(dfd, name, sub)) return false;
+        }
+        return !leftOver;
+    }
+
+    // Deletes the folder `name` inside the open folder parent, never
+    // following a link. True when it is gone.
+    bool removeTree(int parent, const std::string& name, const std::string& winPath) {
+        Fd fd(::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!fd) {
+            fail(winPath, fromErrno(errno, true));
+            return false;
+        }
+        clear(fd.fd, winPath);
+        if (::unlinkat(parent, name.c_str(), AT_REMOVEDIR) != 0) {
+            fail(winPath, fromErrno(errno, true));
+            return false;
+        }
+        return true;
+    }
+};
+
+} // namespace
+
+std::tm localTime(int64_t seconds) {
+    const std::time_t t = std::time_t(seconds);
+    std::tm tm{};
+    ::localtime_r(&t, &tm);
+    return tm;
+}
+
+bool isValidName(std::string_view name) {
+    if (name.empty() || name == "." || name == "..") return false;
+    for (unsigned char c : name) {
+        if (c < 32) return false;
+        switch (c) {
+        case '\\': case '/': case ':': case '*': case '?':
+        case '"': case '<': case '>': case '|':
+            return false;
+        default:
+            break;
+        }
+    }
+    return true;
+}
+
+bool wildcardMatch(std::string_view pattern, std::string_view name) {
+    return matches(compilePattern(pattern), name);
+}
+
+std::string nativePath(std::string_view winPath) {
+    return toNativePath(winPath).value_or("");
+}
+
+WinError stat(std::string_view winPath, EntryInfo& out) {
+    const auto native = toNativePath(winPath);
+    if (!native) return winError(kPathNotFound);
+    struct ::stat st;
+    if (::lstat(native->c_str(), &st) != 0) {
+        return errno == ENOENT ? missing(*native) : fromErrno(errno);
+    }
+    out = infoOf(*native, st);
+    if (isDriveRoot(winPath, *native)) out.name.clear();
+    return ok();
+}
+
+bool folderExists(std::string_view winPath) {
+    EntryInfo e;
+    return stat(winPath, e).ok() && e.isDirectory();
+}
+
+bool fileExists(std::string_view winPath) {
+    EntryInfo e;
+    return stat(winPath, e).ok() && e.isFile();
+}
+
+WinError listFolder(std::string_view winFolder, std::string_view pattern, std::vector<EntryInfo>& out) {
+    out.clear();
+    const auto native = toNativePath(winFolder);
+    if (!native) return winError(kPathNotFound);
+    Fd fd(::open(native->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd) return fromErrno(errno, true);
+    DIR* dir = ::fdopendir(fd.fd);
+    if (!dir) return fromErrno(errno, true);
+    fd.fd = -1;  // the stream owns it now
+    const std::string prefix = *native == "/" ? "/" : *native + "/";
+    const std::u32string compiled = compilePattern(pattern);
+    int err = 0;
+    for (;;) {
+        errno = 0;
+        const dirent* e = ::readdir(dir);
+        if (!e) {
+            err = errno;
+            break;
+        }
+        const char* name = e->d_name;
+        if (!std::strcmp(name, ".") || !std::strcmp(name, "..")) continue;
+        bool lossy = false;
+        std::string ansi = utf8ToAnsi(name, &lossy);
+        if (lossy || !isValidName(ansi) || !matches(compiled, ansi)) continue;
+        struct ::stat st;
+        if (::fstatat(::dirfd(dir), name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        EntryInfo info = infoOf(prefix + name, st);
+        if (info.isSystem()) continue;
+        info.name = std::move(ansi);
+        out.push_back(std::move(info));
+    }
+    ::closedir(dir);
+    return err ? fromErrno(err, true) : ok();
+}
+
+WinError createFolder(std::string_view winPath) {
+    NewEntry n;
+    if (WinError e = prepareNew(winPath, n); !e.ok()) return e;
+    if (taken(winPath)) return winError(kPathFileAccess);
+    if (::mkdir(n.native.c_str(), 0777) != 0) {
+        return errno == EEXIST ? winError(kPathFileAccess) : fromErrno(errno, true);
+    }
+    return ok();
+}
+
+WinError rename(std::string_view winFrom, std::string_view winTo) {
+    const auto from = toNativePath(winFrom);
+    if (!from || isDriveRoot(winFrom, *from)) return winError(kPathFileAccess);
+    struct ::stat src;
+    if (::lstat(from->c_str(), &src) != 0) return errno == ENOENT ? missing(*from) : fromErrno(errno);
+    if (!S_ISDIR(src.st_mode) && !S_ISREG(src.st_mode)) return winError(kFileNotFound);
+
+    NewEntry n;
+    if (WinError e = prepareNew(winTo, n); !e.ok()) return e;
+    struct ::stat existing;
+    if (taken(winTo, &existing)) {
+        // The name is taken; only the entry itself may take it in another
+        // letter case (a rename that changes nothing but the case).
+        struct ::stat fromParent, toParent;
+        const bool sameEntry = existing.st_dev == src.st_dev && existing.st_ino == src.st_ino &&
+                               ::stat(nativeParent(*from).c_str(), &fromParent) == 0 &&
+                               ::stat(n.parent.c_str(), &toParent) == 0 &&
+                               fromParent.st_dev == toParent.st_dev && fromParent.st_ino == toParent.st_ino &&
+                               nameFoldKey(nativeBase(*from)) == nameFoldKey(n.name);
+        if (!sameEntry) return winError(kFileAlreadyExists);
+        if (nativeBase(*from) == n.name) return ok();
+    }
+    if (::renameat2(AT_FDCWD, from->c_str(), AT_FDCWD, n.native.c_str(), RENAME_NOREPLACE) != 0) {
+        if (errno == EEXIST) return winError(kFileAlreadyExists);
+        if (errno == EXDEV || errno == EINVAL) return winError(kPathFileAccess);
+        return fromErrno(errno);
+    }
+    return ok();
+}
+
+WinError copyFile(std::string_view winFrom, std::string_view winTo) {
+    const auto from = toNativePath(winFrom);
+    if (!from) return winError(kPathNotFound);
+    Fd in(::open(from->c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!in) return errno == ENOENT ? missing(*from) : fromErrno(errno);
+    struct ::stat src;
+    if (::fstat(in.fd, &src) != 0) return fromErrno(errno);
+    if (!S_ISREG(src.st_mode)) return winError(S_ISDIR(src.st_mode) ? kPathFileAccess : kFileNotFound);
+    ::fcntl(in.fd, F_SETFL, 0);
+
+    NewEntry n;
+    if (WinError e = prepareNew(winTo, n); !e.ok()) return e;
+    if (taken(winTo)) return winError(kFileAlreadyExists);
+    Fd out(::open(n.native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                  src.st_mode & 0666));
+    if (!out) return errno == EEXIST ? winError(kFileAlreadyExists) : fromErrno(errno, true);
+
+    WinError result;
+    std::vector<char> buf(1 << 16);
+    for (;;) {
+        const ssize_t r = ::read(in.fd, buf.data(), buf.size());
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) { result = fromErrno(errno); break; }
+        if (r == 0) break;
+        if (!writeAll(out.fd, buf.data(), size_t(r))) {
+            result = errno ? fromErrno(errno) : winError(kPathFileAccess);
+            break;
+        }
+    }
+    if (result.ok()) {
+        const struct timespec times[2] = {{0, UTIME_OMIT}, src.st_mtim};
+        ::futimens(out.fd, times);
+        if (::close(out.fd) != 0) result = fromErrno(errno);
+        out.fd = -1;
+    }
+    if (!result.ok()) ::unlink(n.native.c_str());
+    return result;
+}
+
+WinError deleteFile(std::string_view winPath) {
+    const auto native = toNativePath(winPath);
+    if (!native || !isValidName(lastPart(winPath))) return winError(kFileNotFound);
+    struct ::stat st;
+    if (::lstat(native->c_str(), &st) != 0) return errno == ENOENT ? missing(*native) : fromErrno(errno);
+    if (!S_ISREG(st.st_mode)) return winError(kFileNotFound);
+    if (readOnly(*native, st)) return winError(kPathFileAccess);
+    if (::unlink(native->c_str()) != 0) return fromErrno(errno);
+    return ok();
+}
+
+WinError removeFolder(std::string_view winPath) {
+    const auto native = toNativePath(winPath);
+    if (!native) return winError(kPathNotFound);
+    if (isDriveRoot(winPath, *native)) return winError(kPathFileAccess);
+    struct ::stat st;
+    if (::lstat(native->c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return winError(kPathNotFound);
+    if (::rmdir(native->c_str()) != 0) {
+        return errno == ENOENT ? winError(kPathNotFound) : winError(kPathFileAccess);
+    }
+    return ok();
+}
+
+WinError deleteTree(std::string_view winFolder, std::vector<TreeFailure>* failures) {
+    TreeDeleter del{failures, {}};
+    const std::string win(winFolder);
+    const auto native = toNativePath(winFolder);
+    if (!native) {
+        del.fail(win, winError(kPathNotFound));
+        return del.first;
+    }
+    if (isDriveRoot(winFolder, *native)) {
+        del.fail(win, winError(kPathFileAccess));
+        return del.first;
+    }
+    Fd parent(::open(nativeParent(*native).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!parent) {
+        del.fail(win, winError(kPathNotFound));
+        return del.first;
+    }
+    del.removeTree(parent.fd, nativeBase(*native), win);
+    return del.first;
+}
+
+WinError readFile(std::string_view winPath, std::string& out) {
+    out.clear();
+    const auto native = toNativePath(winPath);
+    if (!native) return winError(kPathNotFound);
+    Fd fd(::open(native->c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!fd) return errno == ENOENT ? missing(*native) : fromErrno(errno);
+    struct ::stat st;
+    if (::fstat(fd.fd, &st) != 0) return fromErrno(errno);
+    if (!S_ISREG(st.st_mode)) return winError(S_ISDIR(st.st_mode) ? kPathFileAccess : kFileNotFound);
+    ::fcntl(fd.fd, F_SETFL, 0);
+    out.reserve(size_t(st.st_size));
+    char buf[1 << 16];
+    for (;;) {
+        const ssize_t r = ::read(fd.fd, buf, sizeof buf);
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) {
+            out.clear();
+            return fromErrno(errno);
+        }
+        if (r == 0) break;
+        out.append(buf, size_t(r));
+    }
+    return ok();
+}
+
+WinError writeFile(std::string_view winPath, std::string_view data) {
+    const auto native = toNativePath(winPath);
+    if (!native) return winError(kPathNotFound);
+    std::string target = *native;
+    struct ::stat st;
+    if (::lstat(native->c_str(), &st) == 0) {
+        if (!S_ISREG(st.st_mode) || readOnly(*native, st)) return winError(kPathFileAccess);
+    } else {
+        NewEntry n;
+        if (WinError e = prepareNew(winPath, n); !e.ok()) return e;
+        target = n.native;
+    }
+    Fd fd(::open(target.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
+    if (!fd) return errno == ELOOP ? winError(kPathFileAccess) : fromErrno(errno, true);
+    if (::fstat(fd.fd, &st) != 0 || !S_ISREG(st.st_mode)) return winError(kPathFileAccess);
+    ::fcntl(fd.fd, F_SETFL, 0);
+    if (::ftruncate(fd.fd, 0) != 0 || !writeAll(fd.fd, data.data(), data.size())) {
+        return errno ? fromErrno(errno) : winError(kPathFileAccess);
+    }
+    if (::close(fd.fd) != 0) {
+        fd.fd = -1;
+        return fromErrno(errno);
+    }
+    fd.fd = -1;
+    return ok();
+}
+
+bool linkBelow(std::string_view winBase, std::string_view winPath) {
+    const auto base = toNativePath(winBase);
+    const auto path = toNativePath(winPath);
+    if (!base || !path) return true;
+    std::string rest;
+    if (*path == *base) return false;
+    if (*base == "/") {
+        rest = path->substr(1);
+    } else if (path->size() > base->size() && path->compare(0, base->size(), *base) == 0 &&
+               (*path)[base->size()] == '/') {
+        rest = path->substr(base->size() + 1);
+    } else {
+        return true;
+    }
+    std::string cur = *base == "/" ? "" : *base;
+    size_t i = 0;
+    while (i <= rest.size()) {
+        const size_t j = std::min(rest.find('/', i), rest.size());
+        cur += "/" + rest.substr(i, j - i);
+        struct ::stat st;
+        if (::lstat(cur.c_str(), &st) != 0) return false;
+        if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) return true;
+        i = j + 1;
+    }
+    return false;
+}
+
+} // namespace platform::fs

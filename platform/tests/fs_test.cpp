@@ -1,0 +1,361 @@
+#include "platform/fs.h"
+
+#include "platform/drives.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = platform::fs;
+namespace stdfs = std::filesystem;
+
+namespace {
+
+// A fresh folder under drive C: for each test, addressed both ways.
+class FsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        name_ = "fs-" + test;
+        root_ = stdfs::path(platform::findDrive('C')->root) / name_;
+        stdfs::remove_all(root_);
+        stdfs::create_directories(root_);
+        outside_ = stdfs::temp_directory_path() / ("qv-outside-" + std::to_string(::getpid()));
+        stdfs::remove_all(outside_);
+        stdfs::create_directories(outside_);
+    }
+    void TearDown() override {
+        makeWritable(root_);
+        stdfs::remove_all(root_);
+        stdfs::remove_all(outside_);
+    }
+    static void makeWritable(const stdfs::path& p) {
+        std::error_code ec;
+        for (auto it = stdfs::recursive_directory_iterator(p, ec); it != stdfs::recursive_directory_iterator(); ++it)
+            if (!it->is_symlink()) stdfs::permissions(it->path(), stdfs::perms::owner_write, stdfs::perm_options::add, ec);
+    }
+    // Windows path of a part below the test folder.
+    std::string win(const std::string& rel = "") const {
+        return "C:\\" + name_ + (rel.empty() ? "" : "\\" + rel);
+    }
+    stdfs::path disk(const std::string& rel) const { return root_ / rel; }
+    void file(const std::string& rel, const std::string& content = "x") const {
+        std::ofstream(disk(rel), std::ios::binary) << content;
+    }
+    static std::string slurp(const stdfs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        std::ostringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    static std::vector<std::string> names(const std::vector<fs::EntryInfo>& list) {
+        std::vector<std::string> out;
+        for (const auto& e : list) out.push_back(e.name);
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+
+    std::string name_;
+    stdfs::path root_, outside_;
+};
+
+} // namespace
+
+TEST(FsNames, WindowsNameRule) {
+    for (const char* good : {"a", "Report.TXT", "New Folder", "caf\xE9", "a.b.c", " lead", "x$y%z'()"})
+        EXPECT_TRUE(fs::isValidName(good)) << good;
+    for (const char* bad : {"", ".", "..", "a\\b", "a/b", "a:b", "a*b", "a?b", "a\"b", "a<b", "a>b", "a|b",
+                            "tab\tname", "nl\n", "\x1f"})
+        EXPECT_FALSE(fs::isValidName(bad)) << bad;
+}
+
+TEST(FsNames, WildcardsFollowWindowsRules) {
+    struct Case { const char* pattern; const char* name; bool match; };
+    const Case cases[] = {
+        {"*.*", "readme", true},       {"*.*", "a.b", true},          {"*.*", ".profile", true},
+        {"*", "anything.at.all", true}, {"*.txt", "A.TXT", true},      {"*.txt", "a.txt.bak", false},
+        {"*.txt", "txt", false},        {"*.txt", "x.y.txt", true},    {"*.dll", "qveng.dll", true},
+        {"qv*.dll", "QVENG.DLL", true}, {"qv*.dll", "xqv.dll", false}, {"?.txt", "a.txt", true},
+        {"?.txt", "ab.txt", false},     {"???.txt", "ab.txt", true},   {"a?c", "abc", true},
+        {"a?c", "ac", false},           {"a?c", "a.c", false},         {"abc.*", "abc", true},
+        {"abc.*", "abc.def", true},     {"abc.*", "abcd", false},      {"*.", "noext", true},
+        {"*.", "has.ext", false},       {"a*b", "aXYZb", true},        {"a*b", "aXYZ", false},
+        {"*.t?t", "a.TXT", true},       {"report.txt", "Report.Txt", true},
+        {"caf\xC9*", "caf\xE9.doc", true}, {"<", "<", true}, {"*", "", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(fs::wildcardMatch(c.pattern, c.name), c.match) << c.pattern << " ~ " << c.name;
+}
+
+TEST_F(FsTest, LookupIgnoresCaseAndGivesTheOnDiskName) {
+    stdfs::create_directories(disk("Data/Sub"));
+    file("Data/Report.TXT", "12345");
+    fs::EntryInfo e;
+    ASSERT_TRUE(fs::stat(win("DATA\\report.txt"), e).ok());
+    EXPECT_EQ(e.name, "Report.TXT");
+    EXPECT_EQ(e.attributes, fs::kArchive);
+    EXPECT_EQ(e.size, 5u);
+    ASSERT_TRUE(fs::stat(win("data\\SUB"), e).ok());
+    EXPECT_EQ(e.name, "Sub");
+    EXPECT_TRUE(e.isDirectory());
+
+    EXPECT_EQ(fs::stat(win("data\\none.txt"), e).number, 53);
+    EXPECT_EQ(fs::stat(win("nofolder\\none.txt"), e).number, 76);
+    EXPECT_TRUE(fs::folderExists(win("DATA")));
+    EXPECT_FALSE(fs::folderExists(win("data\\report.txt")));  // a file is not a folder
+    EXPECT_TRUE(fs::fileExists(win("data\\REPORT.txt")));
+    EXPECT_FALSE(fs::fileExists(win("data")));
+}
+
+TEST_F(FsTest, AttributesAndDates) {
+    file("ro.txt");
+    ::chmod(disk("ro.txt").c_str(), 0444);
+    file("rw.txt");
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {1200000000, 0}};
+    ::utimensat(AT_FDCWD, disk("rw.txt").c_str(), times, 0);
+    fs::EntryInfo e;
+    ASSERT_TRUE(fs::stat(win("ro.txt"), e).ok());
+    EXPECT_EQ(e.attributes, fs::kArchive | fs::kReadOnly);
+    ASSERT_TRUE(fs::stat(win("rw.txt"), e).ok());
+    EXPECT_EQ(e.attributes, fs::kArchive);
+    EXPECT_EQ(e.mtime, 1200000000);
+    const std::tm tm = fs::localTime(e.mtime);
+    std::time_t back = std::mktime(const_cast<std::tm*>(&tm));
+    EXPECT_EQ(back, 1200000000);
+}
+
+TEST_F(FsTest, ListingSkipsSystemEntriesAndNamesWindowsCannotHold) {
+    stdfs::create_directories(disk("Folder"));
+    file("plain.txt", "abc");
+    file("caf\xC3\xA9.doc");                // representable in Windows-1252
+    file("\xE4\xB8\xAD.txt");               // not representable
+    file("a:b.txt");                        // breaks the name rule
+    file("tab\tname");
+    stdfs::create_symlink(outside_, disk("link-to-folder"));
+    stdfs::create_symlink(disk("plain.txt"), disk("link-to-file"));
+    ::mkfifo(disk("pipe").c_str(), 0644);
+    // A big file: sizes are 64-bit.
+    { std::ofstream(disk("big.bin")); }
+    ::truncate(disk("big.bin").c_str(), 5'000'000'000LL);
+
+    std::vector<fs::EntryInfo> list;
+    ASSERT_TRUE(fs::listFolder(win(), "*.*", list).ok());
+    EXPECT_EQ(names(list), (std::vector<std::string>{"Folder", "big.bin", "caf\xE9.doc", "plain.txt"}));
+    for (const auto& e : list) {
+        if (e.name == "Folder") { EXPECT_EQ(e.attributes, fs::kDirectory); }
+        if (e.name == "big.bin") { EXPECT_EQ(e.size, 5'000'000'000ULL); }
+        if (e.name == "plain.txt") { EXPECT_EQ(e.attributes, fs::kArchive); }
+    }
+    ASSERT_TRUE(fs::listFolder(win(), "*.TXT", list).ok());
+    EXPECT_EQ(names(list), (std::vector<std::string>{"plain.txt"}));
+    EXPECT_EQ(fs::listFolder(win("missing"), "*", list).number, 76);
+    EXPECT_TRUE(list.empty());
+}
+
+TEST_F(FsTest, CreateFolderRefusesCollisionsAndBadNames) {
+    stdfs::create_directories(disk("Data"));
+    file("notes.txt");
+    EXPECT_TRUE(fs::createFolder(win("New Folder")).ok());
+    EXPECT_TRUE(stdfs::is_directory(disk("New Folder")));
+    EXPECT_EQ(fs::createFolder(win("data")).number, 75);   // "Data" exists
+    EXPECT_EQ(fs::createFolder(win("Data")).number, 75);
+    EXPECT_EQ(fs::createFolder(win("NOTES.TXT")).number, 75);  // a file holds the name
+    EXPECT_EQ(fs::createFolder(win("a*b")).number, 52);
+    EXPECT_EQ(fs::createFolder(win("x\\y")).number, 76);   // no folder x
+    EXPECT_EQ(fs::createFolder("C:\\").number, 75);
+    EXPECT_FALSE(stdfs::exists(disk("data")));
+    EXPECT_TRUE(fs::createFolder(win("data\\Inner\\")).ok());  // parent found in any case
+    EXPECT_TRUE(stdfs::is_directory(disk("Data/Inner")));
+}
+
+TEST_F(FsTest, RenameNeverReplaces) {
+    file("a.txt", "A");
+    file("B.txt", "B");
+    stdfs::create_directories(disk("Sub"));
+    EXPECT_EQ(fs::rename(win("a.txt"), win("b.TXT")).number, 58);
+    EXPECT_EQ(fs::rename(win("a.txt"), win("SUB")).number, 58);
+    EXPECT_EQ(slurp(disk("B.txt")), "B");
+    // Only the letter case of its own name: allowed.
+    EXPECT_TRUE(fs::rename(win("a.txt"), win("A.TXT")).ok());
+    EXPECT_TRUE(stdfs::exists(disk("A.TXT")));
+    EXPECT_FALSE(stdfs::exists(disk("a.txt")));
+    EXPECT_TRUE(fs::rename(win("a.txt"), win("A.TXT")).ok());  // nothing to change
+    // Into another folder, found in any case.
+    EXPECT_TRUE(fs::rename(win("a.txt"), win("sub\\moved.txt")).ok());
+    EXPECT_EQ(slurp(disk("Sub/moved.txt")), "A");
+
+    EXPECT_EQ(fs::rename(win("gone.txt"), win("x.txt")).number, 53);
+    EXPECT_EQ(fs::rename(win("B.txt"), win("bad|name")).number, 52);
+    EXPECT_EQ(fs::rename(win("B.txt"), win("nowhere\\x.txt")).number, 76);
+    EXPECT_EQ(fs::rename(win("Sub"), win("Sub\\Inside")).number, 75);
+    stdfs::create_symlink(outside_, disk("link"));
+    EXPECT_EQ(fs::rename(win("link"), win("renamed")).number, 53);
+    EXPECT_TRUE(stdfs::is_symlink(disk("link")));
+}
+
+TEST_F(FsTest, CopyKeepsBytesAndNeverReplaces) {
+    std::string bytes("\0\x01\xFFzz\r\n", 7);
+    bytes += std::string(200000, 'q');
+    file("src.bin", bytes);
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {1100000000, 0}};
+    ::utimensat(AT_FDCWD, disk("src.bin").c_str(), times, 0);
+    ASSERT_TRUE(fs::copyFile(win("SRC.bin"), win("copy.bin")).ok());
+    EXPECT_EQ(slurp(disk("copy.bin")), bytes);
+    fs::EntryInfo e;
+    fs::stat(win("copy.bin"), e);
+    EXPECT_EQ(e.mtime, 1100000000);
+
+    file("Taken.bin", "keep");
+    EXPECT_EQ(fs::copyFile(win("src.bin"), win("taken.BIN")).number, 58);
+    EXPECT_EQ(slurp(disk("Taken.bin")), "keep");
+    EXPECT_FALSE(stdfs::exists(disk("taken.BIN")));
+    EXPECT_EQ(fs::copyFile(win("missing.bin"), win("x.bin")).number, 53);
+    EXPECT_EQ(fs::copyFile(win("src.bin"), win("x?.bin")).number, 52);
+
+    std::ofstream(outside_ / "secret") << "secret";
+    stdfs::create_symlink(outside_ / "secret", disk("link"));
+    EXPECT_EQ(fs::copyFile(win("link"), win("stolen")).number, 53);
+    EXPECT_FALSE(stdfs::exists(disk("stolen")));
+    // A link waiting under the target's name is not written through.
+    stdfs::create_symlink(outside_ / "planted", disk("trap"));
+    EXPECT_EQ(fs::copyFile(win("src.bin"), win("trap")).number, 58);
+    EXPECT_FALSE(stdfs::exists(outside_ / "planted"));
+}
+
+TEST_F(FsTest, DeleteFileOnlyDeletesPlainWritableFiles) {
+    file("a.txt");
+    file("ro.txt");
+    ::chmod(disk("ro.txt").c_str(), 0444);
+    stdfs::create_directories(disk("dir"));
+    std::ofstream(outside_ / "target") << "t";
+    stdfs::create_symlink(outside_ / "target", disk("link"));
+
+    EXPECT_TRUE(fs::deleteFile(win("A.TXT")).ok());
+    EXPECT_FALSE(stdfs::exists(disk("a.txt")));
+    EXPECT_EQ(fs::deleteFile(win("a.txt")).number, 53);
+    EXPECT_EQ(fs::deleteFile(win("ro.txt")).number, 75);
+    EXPECT_TRUE(stdfs::exists(disk("ro.txt")));
+    EXPECT_EQ(fs::deleteFile(win("dir")).number, 53);
+    EXPECT_EQ(fs::deleteFile(win("link")).number, 53);
+    EXPECT_TRUE(stdfs::exists(outside_ / "target"));
+    EXPECT_EQ(fs::deleteFile(win("none\\x")).number, 76);
+
+    EXPECT_EQ(fs::removeFolder(win("ro.txt")).number, 76);
+    file("dir/x");
+    EXPECT_EQ(fs::removeFolder(win("DIR")).number, 75);
+    stdfs::remove(disk("dir/x"));
+    EXPECT_TRUE(fs::removeFolder(win("DIR")).ok());
+}
+
+TEST_F(FsTest, DeleteTreeNeverFollowsLinks) {
+    stdfs::create_directories(disk("tree/a/b"));
+    file("tree/top.txt");
+    file("tree/a/b/deep.txt");
+    std::ofstream(outside_ / "keep.txt") << "keep";
+    stdfs::create_symlink(outside_, disk("tree/a/link-to-folder"));
+    stdfs::create_symlink(outside_ / "keep.txt", disk("tree/link-to-file"));
+    ::mkfifo(disk("tree/a/pipe").c_str(), 0644);
+
+    std::vector<fs::TreeFailure> failures;
+    EXPECT_TRUE(fs::deleteTree(win("TREE"), &failures).ok());
+    EXPECT_TRUE(failures.empty());
+    EXPECT_FALSE(stdfs::exists(disk("tree")));
+    EXPECT_EQ(slurp(outside_ / "keep.txt"), "keep");
+
+    // The folder itself as a link: refused, nothing behind it touched.
+    stdfs::create_symlink(outside_, disk("linked"));
+    EXPECT_EQ(fs::deleteTree(win("linked")).number, 76);
+    EXPECT_EQ(slurp(outside_ / "keep.txt"), "keep");
+    EXPECT_TRUE(stdfs::is_symlink(disk("linked")));
+    EXPECT_EQ(fs::deleteTree(win("missing")).number, 76);
+}
+
+TEST_F(FsTest, DeleteTreeStopsAtTheFirstSubFolderThatStays) {
+    for (const char* d : {"t/s1", "t/s2", "t/s3"}) stdfs::create_directories(disk(d));
+    file("t/f.txt");
+    // The sub-folders in the order the folder lists them; the first holds
+    // a read-only file, so it stays and the others are not tried.
+    std::vector<fs::EntryInfo> list;
+    ASSERT_TRUE(fs::listFolder(win("t"), "*.*", list).ok());
+    std::vector<std::string> subs;
+    for (const auto& e : list) if (e.isDirectory()) subs.push_back(e.name);
+    ASSERT_EQ(subs.size(), 3u);
+    file("t/" + subs[0] + "/held.txt");
+    ::chmod(disk("t/" + subs[0] + "/held.txt").c_str(), 0444);
+
+    std::vector<fs::TreeFailure> failures;
+    EXPECT_EQ(fs::deleteTree(win("t"), &failures).number, 75);
+    ASSERT_EQ(failures.size(), 2u);
+    EXPECT_EQ(failures[0].path, win("t\\" + subs[0]));
+    EXPECT_EQ(failures[1].path, win("t"));
+    EXPECT_FALSE(stdfs::exists(disk("t/f.txt")));  // files go first
+    EXPECT_TRUE(stdfs::exists(disk("t/" + subs[0] + "/held.txt")));
+    EXPECT_TRUE(stdfs::exists(disk("t/" + subs[1])));
+    EXPECT_TRUE(stdfs::exists(disk("t/" + subs[2])));
+}
+
+TEST_F(FsTest, ReadAndWriteWholeFiles) {
+    const std::string bytes("line1\r\n\0\xE9", 9);
+    ASSERT_TRUE(fs::writeFile(win("new.cfg"), bytes).ok());
+    std::string back;
+    ASSERT_TRUE(fs::readFile(win("NEW.CFG"), back).ok());
+    EXPECT_EQ(back, bytes);
+    // Rewriting in another letter case replaces the same file's contents.
+    ASSERT_TRUE(fs::writeFile(win("New.Cfg"), "short").ok());
+    EXPECT_EQ(slurp(disk("new.cfg")), "short");
+    EXPECT_FALSE(stdfs::exists(disk("New.Cfg")));
+
+    EXPECT_EQ(fs::readFile(win("none.cfg"), back).number, 53);
+    EXPECT_EQ(fs::readFile(win("none\\x.cfg"), back).number, 76);
+    EXPECT_EQ(fs::writeFile(win("none\\x.cfg"), "x").number, 76);
+    EXPECT_EQ(fs::writeFile(win("bad>name"), "x").number, 52);
+    file("ro.cfg", "old");
+    ::chmod(disk("ro.cfg").c_str(), 0444);
+    EXPECT_EQ(fs::writeFile(win("ro.cfg"), "new").number, 75);
+    EXPECT_EQ(slurp(disk("ro.cfg")), "old");
+
+    // Links at the end are neither read nor written through; a pipe does not
+    // block the reader.
+    std::ofstream(outside_ / "secret") << "secret";
+    stdfs::create_symlink(outside_ / "secret", disk("link"));
+    EXPECT_EQ(fs::readFile(win("link"), back).number, 53);
+    EXPECT_EQ(fs::writeFile(win("link"), "overwritten").number, 75);
+    EXPECT_EQ(slurp(outside_ / "secret"), "secret");
+    ::mkfifo(disk("pipe").c_str(), 0644);
+    EXPECT_EQ(fs::readFile(win("pipe"), back).number, 53);
+    EXPECT_EQ(fs::writeFile(win("pipe"), "x").number, 75);
+}
+
+TEST_F(FsTest, LinkBelowABase) {
+    stdfs::create_directories(disk("top/a/b"));
+    file("top/a/f.txt");
+    stdfs::create_symlink(outside_, disk("top/a/out"));
+    stdfs::create_symlink(disk("top"), disk("toplink"));
+    EXPECT_FALSE(fs::linkBelow(win("top"), win("top")));
+    EXPECT_FALSE(fs::linkBelow(win("top"), win("TOP\\a\\b")));
+    EXPECT_FALSE(fs::linkBelow(win("top"), win("top\\a\\f.txt")));
+    EXPECT_FALSE(fs::linkBelow(win("top"), win("top\\a\\new\\more")));  // not there yet
+    EXPECT_TRUE(fs::linkBelow(win("top"), win("top\\a\\out")));
+    EXPECT_TRUE(fs::linkBelow(win("top"), win("top\\a\\out\\x")));
+    EXPECT_TRUE(fs::linkBelow(win("top"), win("top\\..\\elsewhere")));
+    EXPECT_TRUE(fs::linkBelow(win("top"), win("topx")));
+    EXPECT_TRUE(fs::linkBelow(win("top"), "X:\\y"));
+    // The base itself may be a link.
+    EXPECT_FALSE(fs::linkBelow(win("toplink"), win("toplink\\a\\b")));
+    EXPECT_TRUE(fs::linkBelow(win("toplink"), win("toplink\\a\\out")));
+}
+
+TEST_F(FsTest, StatReportsALinkAsASystemEntry) {
+    stdfs::create_symlink(outside_, disk("link"));
+    fs::EntryInfo e;
+    ASSERT_TRUE(fs::stat(win("link"), e).ok());
+    EXPECT_TRUE(e.isSystem());
+    EXPECT_FALSE(fs::folderExists(win("link")));
+}
