@@ -1,11 +1,10 @@
 #include "common/modQvIO.h"
 
 #include "common/modCmnLog.h"
-#include "platform/codepage.h"
 #include "platform/drives.h"
+#include "platform/fs.h"
 #include "platform/winerr.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -75,6 +74,8 @@ const char* levelFor(int number, std::initializer_list<int> serv) {
     return "WARN";
 }
 
+[[noreturn]] void raiseWin(const platform::WinError& e) { throw NumberedError(e.number, e.description); }
+
 void logIoError(const NumberedError& e, const char* procedure, std::initializer_list<int> serv) {
     logWrite(e.number, e.what(), procedure, levelFor(e.number, serv));
 }
@@ -98,30 +99,6 @@ int openLockedTemp(const std::string& temp) {
         ::close(fd);
     }
     ioRaise(platform::kPermissionDenied);
-}
-
-// Windows-style wildcard match of one name ("*" any run, "?" one character),
-// letter case ignored. "*.*" matches every name.
-bool wildcardMatch(std::string_view pattern, std::string_view name) {
-    if (pattern == "*.*") pattern = "*";
-    const std::string p = platform::nameFoldKey(pattern);
-    const std::string n = platform::nameFoldKey(name);
-    size_t pi = 0, ni = 0, star = std::string::npos, mark = 0;
-    while (ni < n.size()) {
-        if (pi < p.size() && (p[pi] == '?' || p[pi] == n[ni])) {
-            ++pi, ++ni;
-        } else if (pi < p.size() && p[pi] == '*') {
-            star = pi++;
-            mark = ni;
-        } else if (star != std::string::npos) {
-            pi = star + 1;
-            ni = ++mark;
-        } else {
-            return false;
-        }
-    }
-    while (pi < p.size() && p[pi] == '*') ++pi;
-    return pi == p.size();
 }
 
 void copyOver(std::string_view source, std::string_view target) {
@@ -157,10 +134,13 @@ void ioRaise(int number) { throw NumberedError(number, platform::winErrorDescrip
 int ioOpenFile4Write(std::string_view path) {
     const std::string target = nativeOf(path);
     struct stat st;
-    const bool exists = ::stat(target.c_str(), &st) == 0;
-    // A folder, or a file without write permission (read-only), cannot be
-    // written: Windows reports a path/file access error.
-    if (exists && (S_ISDIR(st.st_mode) || (st.st_mode & S_IWUSR) == 0)) ioRaise(platform::kPathFileAccess);
+    const bool exists = ::lstat(target.c_str(), &st) == 0;
+    // Only a regular file that may be written is replaced: a folder, a
+    // read-only file or a link is a path/file access error, as on Windows.
+    platform::fs::EntryInfo info;
+    if (exists && (!platform::fs::stat(path, info).ok() || !info.isFile() ||
+                   (info.attributes & platform::fs::kReadOnly)))
+        ioRaise(platform::kPathFileAccess);
     const std::string temp = target + kTempSuffix;
     const int fd = openLockedTemp(temp);
     if (::ftruncate(fd, 0) != 0 || (exists && ::fchmod(fd, st.st_mode & 07777) != 0)) {
@@ -176,7 +156,7 @@ int ioOpenFile4Write(std::string_view path) {
 
 int ioOpenFile4Read(std::string_view path) {
     const std::string native = nativeOf(path);
-    const int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) raiseErrno(errno);
     struct stat st;
     if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
@@ -260,30 +240,23 @@ int32_t ioDeleteFile(std::string_view path, int16_t logFlag) {
         const size_t cut = path.rfind('\\');
         const std::string_view namePart = cut == std::string_view::npos ? path : path.substr(cut + 1);
         if (namePart.find_first_of("*?") == std::string_view::npos) {
-            const std::string native = nativeOf(path);
-            struct stat st;
-            if (::lstat(native.c_str(), &st) != 0) raiseErrno(errno);
-            if (S_ISDIR(st.st_mode)) ioRaise(platform::kFileNotFound);  // only files are deleted
-            if (::unlink(native.c_str()) != 0) raiseErrno(errno);
+            const platform::WinError e = platform::fs::deleteFile(path);
+            if (!e.ok()) raiseWin(e);
             return 0;
         }
         if (cut == std::string_view::npos) ioRaise(platform::kBadFileName);
-        const std::string folder = nativeOf(path.substr(0, cut + 1));
-        std::vector<std::string> matches;
-        DIR* dir = ::opendir(folder.c_str());
-        if (!dir) raiseErrno(errno, true);
-        while (dirent* e = ::readdir(dir)) {
-            const std::string name = e->d_name;
-            if (name == "." || name == "..") continue;
-            if (!wildcardMatch(platform::ansiToUtf8(namePart), name)) continue;
-            struct stat st;
-            const std::string full = folder + (folder == "/" ? "" : "/") + name;
-            if (::lstat(full.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) matches.push_back(full);
+        const std::string folder(path.substr(0, cut));
+        std::vector<platform::fs::EntryInfo> entries;
+        const platform::WinError listed = platform::fs::listFolder(folder, namePart, entries);
+        if (!listed.ok()) raiseWin(listed);
+        bool any = false;
+        for (const auto& entry : entries) {
+            if (!entry.isFile()) continue;
+            any = true;
+            const platform::WinError e = platform::fs::deleteFile(folder + "\\" + entry.name);
+            if (!e.ok()) raiseWin(e);
         }
-        ::closedir(dir);
-        if (matches.empty()) ioRaise(platform::kFileNotFound);
-        for (const auto& m : matches)
-            if (::unlink(m.c_str()) != 0) raiseErrno(errno);
+        if (!any) ioRaise(platform::kFileNotFound);
         return 0;
     } catch (const NumberedError& e) {
         if (logFlag) logIoError(e, "ioDeleteFile", {52, 53, 55});
@@ -295,12 +268,8 @@ int32_t ioDeleteFile(std::string_view path, int16_t logFlag) {
 
 int32_t ioDeleteDirectory(std::string_view folder) {
     try {
-        const std::string native = nativeOf(folder);
-        if (::rmdir(native.c_str()) != 0) {
-            const int err = errno;
-            if (err == ENOTEMPTY || err == EEXIST || err == EBUSY) ioRaise(platform::kPathFileAccess);
-            raiseErrno(err, true);
-        }
+        const platform::WinError e = platform::fs::removeFolder(folder);
+        if (!e.ok()) raiseWin(e);
         return 0;
     } catch (const NumberedError& e) {
         logIoError(e, "ioDeleteDirectory", {52, 53, 55, 75});
