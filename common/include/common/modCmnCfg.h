@@ -209,7 +209,8 @@ int32_t cmnCfgMoveFile(std::string_view userId, int16_t acctType, int16_t direct
 
 // ---- listings (into the folder listing of modQvDir.h: dirListedFiles())
 
-// The "*.cfg" files of cfg\user\admin\, cfg\user\user\ or their susp\.
+// The "*.cfg" files of cfg\user\admin\ (acctType 1) or cfg\user\user\ (any
+// other type), or of their susp\.
 void cmnCfgFileList4User(int16_t acctType, bool suspended);
 // The "*.<extension>" files of folder (a full path ending with "\").
 bool cmnFileList4Extension(std::string_view folder, std::string_view extension);
