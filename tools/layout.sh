@@ -58,8 +58,9 @@ mkdir -p "$docroot/qv" "$docroot/images/qv/cimg" "$docroot/images/qv/qvimg"
 if [[ -d "$top/site/install" ]]; then
   cp -R --remove-destination "$top/site/install/." "$inst/"
 fi
+# The language resource libraries (qveng.dll, ...) that the build makes.
 mkdir -p "$inst/rsc"
-for dll in "$build"/rsc/qv*.dll "$bin"/rsc/qv*.dll; do
+for dll in "$bin"/qv*.dll; do
   [[ -f "$dll" ]] && cp --remove-destination "$dll" "$inst/rsc/"
 done
 

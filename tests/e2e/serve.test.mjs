@@ -140,3 +140,15 @@ test('the document root has no listings', async () => {
   assert.ok(res.status === 403 || res.status === 404, `${res.status}`);
   assert.doesNotMatch(res.text, /listed\.gif/);
 });
+
+test('the programs may write where the installation changes, and only there', async () => {
+  for (const folder of ['../../qvinst/log', '../../qvinst/qvtmp', '../../qvinst/cfg/general',
+    '../../qvinst/cfg/user/user/susp', '../../qvinst/cfg/root/backup', '../../qvinst', '../../shares']) {
+    assert.equal((await probe(`?touch=${folder}`)).touch, 'ok', folder);
+  }
+  if (!runningAsRoot) return;  // everything belongs to the one user then
+  for (const folder of ['.', 'qvi', '../../qvinst/rsc', '../../qvinst/hlp', '../../htdocs/qv',
+    '../../apache']) {
+    assert.notEqual((await probe(`?touch=${folder}`)).touch, 'ok', folder);
+  }
+});

@@ -10,7 +10,7 @@
 //
 // Settings: QV_BUILD_DIR (default <repo>/build), QV_E2E_KEEP=1 keeps the
 // serve root of every run (its path is printed).
-import { spawn, execFileSync } from 'node:child_process';
+import { spawn, spawnSync, execFileSync } from 'node:child_process';
 import crypto from 'node:crypto';
 import fs from 'node:fs';
 import net from 'node:net';
@@ -78,6 +78,41 @@ async function toResult(res) {
     body,
     text: decodeAnsi(body),
   };
+}
+
+/**
+ * Reads a configuration file (native path) into
+ * { header: [T, V, P, D1, ...], properties: [...], captions: [...], rows: [...] }.
+ * Values are decoded from ANSI.
+ */
+export function readCfg(file) {
+  const out = { header: [], properties: [], captions: [], rows: [] };
+  for (const line of decodeAnsi(fs.readFileSync(file)).split('\r\n')) {
+    const a = line.indexOf('\x0F');
+    const b = line.indexOf('\x10');
+    if (line === '' || line.startsWith('#') || a < 0 || b < a) continue;
+    const section = line[0];
+    const index = Number(line.slice(1, a));
+    const value = line.slice(b + 1).trim();
+    if (section === '0') out.header[index] = value;
+    if (section === '1') {
+      out.properties[index] = value;
+      out.captions[index] = line.slice(a + 1, b);
+    }
+    if (section === '2') out.rows[index] = value;
+  }
+  return out;
+}
+
+/**
+ * Runs tools/layout.sh on a root (a native folder) with the given
+ * environment on top of ours. Returns { status, stdout, stderr }.
+ */
+export function runLayout(root, env = {}) {
+  const res = spawnSync(path.join(sourceDir, 'tools', 'layout.sh'), [root, buildDir], {
+    env: { ...process.env, ...env }, encoding: 'utf8',
+  });
+  return { status: res.status, stdout: res.stdout, stderr: res.stderr };
 }
 
 /**

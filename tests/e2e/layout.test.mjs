@@ -1,0 +1,160 @@
+// The local installation that the serve command lays out: folders, the
+// first set-up (main configuration, built-in administrator, pointer file),
+// and a second run that keeps what is there.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import crypto from 'node:crypto';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { runLayout, readCfg } from './lib/quorvel.mjs';
+
+const runningAsRoot = process.getuid() === 0;
+let tmp;
+
+before(() => {
+  tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'qv-layout-'));
+  fs.chmodSync(tmp, 0o755);
+});
+after(() => {
+  fs.rmSync(tmp, { recursive: true, force: true });
+});
+
+const md5 = (text) => crypto.createHash('md5').update(Buffer.from(text, 'latin1')).digest('hex');
+
+// Every file under a folder, as paths.
+function filesUnder(folder) {
+  return fs.readdirSync(folder, { recursive: true, withFileTypes: true })
+    .filter((e) => e.isFile())
+    .map((e) => path.join(e.parentPath ?? e.path, e.name));
+}
+
+// Without QUORVEL_ADMIN_PASSWORD (undefined values are left out).
+function layoutWithoutPassword(root) {
+  return runLayout(root, { QUORVEL_ADMIN_PASSWORD: undefined });
+}
+
+test('the first set-up makes every folder, the configuration and the pointer file', () => {
+  const root = path.join(tmp, 'fresh');
+  const res = runLayout(root, { QUORVEL_ADMIN_PASSWORD: 'Open Sesame' });
+  assert.equal(res.status, 0, res.stderr);
+  const inst = path.join(root, 'qvinst');
+  for (const folder of [
+    'cfg/general/backup', 'cfg/user/dadmin/backup', 'cfg/user/admin/backup', 'cfg/user/admin/susp',
+    'cfg/user/user/backup', 'cfg/user/user/susp', 'cfg/user/anony/backup', 'cfg/root/backup',
+    'cfg/perm/backup', 'log', 'qvtmp', 'rsc', 'msg', 'hlp', 'cstm/cimg', 'cstm/cmsg',
+  ]) {
+    assert.ok(fs.statSync(path.join(inst, folder)).isDirectory(), folder);
+  }
+  assert.ok(fs.existsSync(path.join(inst, 'rsc', 'qveng.dll')));
+  assert.ok(fs.existsSync(path.join(root, 'cgi-bin', 'qv', 'wtslob.dll')) ||
+            !fs.existsSync(path.join(process.env.QV_BIN_DIR ?? '', 'wtslob.dll')));
+
+  const main = readCfg(path.join(inst, 'cfg', 'general', 'quorvel.cfg'));
+  assert.deepEqual(main.header.slice(0, 4), ['1001', '1.3.0', '13', '0']);
+  assert.equal(main.captions[0], '*Default Administrator');
+  assert.deepEqual(main.properties.slice(0, 5), ['1', '1', '1', '0', 'eng']);
+  assert.equal(main.properties[10], '60');
+
+  const admin = readCfg(path.join(inst, 'cfg', 'user', 'dadmin', 'qvadm.cfg'));
+  assert.deepEqual(admin.header.slice(0, 4), ['1002', '1.3.0', '4', '0']);
+  assert.equal(admin.properties[0], '0');
+  assert.match(admin.properties[1], /^01[0-9a-fA-F]{32}$/);
+  assert.equal(admin.properties[1].slice(2).toLowerCase(), md5('Open Sesame'));
+  assert.match(admin.properties[2], /^\d{8}$/);
+  assert.equal(admin.properties[3], 'eng');
+
+  const pointer = readCfg(path.join(root, 'cgi-bin', 'qv', 'qvi', 'qvi.cfg'));
+  assert.deepEqual(pointer.header.slice(0, 4), ['1008', '1.3.0', '1', '1']);
+  assert.equal(pointer.captions[0], '*qvi');
+  assert.equal(pointer.properties[0], 'C:\\qvinst\\');
+  assert.equal(pointer.rows[0], 'C:\\htdocs\\');
+
+  assert.doesNotMatch(res.stdout + res.stderr, /Open Sesame/);
+  assert.equal(fs.statSync(path.join(inst, 'cfg')).mode & 0o077, 0);
+  assert.equal(fs.statSync(path.join(inst, 'cfg/user/dadmin/qvadm.cfg')).mode & 0o077, 0);
+  if (runningAsRoot) {
+    const wwwData = Number(fs.readFileSync('/etc/passwd', 'utf8').split('\n')
+      .map((l) => l.split(':')).find((f) => f[0] === 'www-data')[2]);
+    for (const p of ['cfg', 'cfg/user/dadmin/qvadm.cfg', 'log', 'qvtmp']) {
+      assert.equal(fs.statSync(path.join(inst, p)).uid, wwwData, p);
+    }
+    assert.notEqual(fs.statSync(path.join(inst, 'rsc')).uid, wwwData);
+  }
+});
+
+test('a generated password is printed once and stored only as its digest', () => {
+  const root = path.join(tmp, 'generated');
+  const first = layoutWithoutPassword(root);
+  assert.equal(first.status, 0, first.stderr);
+  const m = /password (\S+)/.exec(first.stdout);
+  assert.ok(m, first.stdout);
+  const password = m[1];
+  assert.ok(password.length >= 16);
+
+  const adminFile = path.join(root, 'qvinst', 'cfg', 'user', 'dadmin', 'qvadm.cfg');
+  const admin = readCfg(adminFile);
+  assert.equal(admin.properties[1].slice(2).toLowerCase(), md5(password));
+  for (const file of filesUnder(root)) {
+    assert.ok(!fs.readFileSync(file).includes(password), `${file} holds the password`);
+  }
+
+  const before = fs.readFileSync(adminFile);
+  const second = layoutWithoutPassword(root);
+  assert.equal(second.status, 0, second.stderr);
+  assert.ok(!second.stdout.includes(password));
+  assert.doesNotMatch(second.stdout, /password [A-Za-z0-9]{16}/);
+  assert.deepEqual(fs.readFileSync(adminFile), before);
+
+  // Another first set-up gets another password.
+  const other = layoutWithoutPassword(path.join(tmp, 'generated2'));
+  assert.notEqual(/password (\S+)/.exec(other.stdout)[1], password);
+});
+
+test('a second run keeps the configuration, the accounts and the shares', () => {
+  const root = path.join(tmp, 'again');
+  assert.equal(runLayout(root, { QUORVEL_ADMIN_PASSWORD: 'first' }).status, 0);
+  const inst = path.join(root, 'qvinst');
+  const mainFile = path.join(inst, 'cfg', 'general', 'quorvel.cfg');
+  const adminFile = path.join(inst, 'cfg', 'user', 'dadmin', 'qvadm.cfg');
+  // Changes made through the running site.
+  const main = fs.readFileSync(mainFile, 'latin1').replace('\x0F*Anonymous\x100', '\x0F*Anonymous\x101');
+  fs.writeFileSync(mainFile, main, 'latin1');
+  fs.writeFileSync(path.join(inst, 'cfg', 'user', 'user', 'alice.cfg'), 'account');
+  fs.writeFileSync(path.join(root, 'shares', 'report.txt'), 'kept');
+  fs.writeFileSync(path.join(inst, 'cstm', 'cmsg', 'wlcm.html'), 'welcome');
+  fs.writeFileSync(path.join(inst, 'log', 'qv00.log'), 'log');
+  const admin = fs.readFileSync(adminFile);
+  // A stale program in the scripts folder is refreshed from the build.
+  const program = path.join(root, 'cgi-bin', 'qv', 'wtslob.dll');
+  const hasProgram = fs.existsSync(program);
+  if (hasProgram) fs.writeFileSync(program, 'stale');
+  fs.writeFileSync(path.join(root, 'cgi-bin', 'qv', 'qvi', 'qvi.cfg'), 'stale');
+
+  const res = runLayout(root, { QUORVEL_ADMIN_PASSWORD: 'second' });
+  assert.equal(res.status, 0, res.stderr);
+  assert.equal(fs.readFileSync(mainFile, 'latin1'), main);
+  assert.deepEqual(fs.readFileSync(adminFile), admin);
+  assert.equal(fs.readFileSync(path.join(inst, 'cfg', 'user', 'user', 'alice.cfg'), 'utf8'), 'account');
+  assert.equal(fs.readFileSync(path.join(root, 'shares', 'report.txt'), 'utf8'), 'kept');
+  assert.equal(fs.readFileSync(path.join(inst, 'cstm', 'cmsg', 'wlcm.html'), 'utf8'), 'welcome');
+  assert.equal(fs.readFileSync(path.join(inst, 'log', 'qv00.log'), 'utf8'), 'log');
+  if (hasProgram) assert.notEqual(fs.readFileSync(program, 'utf8'), 'stale');
+  assert.equal(readCfg(path.join(root, 'cgi-bin', 'qv', 'qvi', 'qvi.cfg')).properties[0], 'C:\\qvinst\\');
+});
+
+test('an administrator password that the logon could never match is refused', () => {
+  for (const [i, bad] of [' lead', 'trail ', 'tab\there'].entries()) {
+    const root = path.join(tmp, `bad${i}`);
+    const res = runLayout(root, { QUORVEL_ADMIN_PASSWORD: bad });
+    assert.notEqual(res.status, 0, bad);
+    assert.match(res.stderr, /QUORVEL_ADMIN_PASSWORD/);
+    assert.ok(!fs.existsSync(path.join(root, 'qvinst', 'cfg', 'user', 'dadmin', 'qvadm.cfg')));
+  }
+});
+
+test('a serve root whose path the drive table cannot carry is refused', () => {
+  const res = runLayout(path.join(tmp, 'a;b'));
+  assert.notEqual(res.status, 0);
+  assert.match(res.stderr, /serve root/);
+});
