@@ -306,11 +306,12 @@ std::string nativePath(std::string_view winPath) {
     return toNativePath(winPath).value_or("");
 }
 
-WinError stat(std::string_view winPath, EntryInfo& out) {
+WinError stat(std::string_view winPath, EntryInfo& out, bool followLink) {
     const auto native = toNativePath(winPath);
     if (!native) return winError(kPathNotFound);
     struct ::stat st;
-    if (::lstat(native->c_str(), &st) != 0) {
+    const int rc = followLink ? ::stat(native->c_str(), &st) : ::lstat(native->c_str(), &st);
+    if (rc != 0) {
         return errno == ENOENT ? missing(*native) : fromErrno(errno);
     }
     out = infoOf(*native, st);

@@ -67,7 +67,9 @@ std::string nativePath(std::string_view winPath);
 // Attributes, size and date of the entry at the end of the path (the entry
 // itself: a symbolic link there is reported as kSystem, not followed).
 // 53 when it does not exist, 76 when a folder above it is missing.
-WinError stat(std::string_view winPath, EntryInfo& out);
+// followLink reads what a link at the end points to instead, for callers
+// that only read a top-level folder's date or kind; name stays the link's.
+WinError stat(std::string_view winPath, EntryInfo& out, bool followLink = false);
 
 // True when the path names an existing folder (not a file, not a link).
 bool folderExists(std::string_view winPath);
