@@ -4,7 +4,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { startQuorvel, sourceDir, testBinDir } from './lib/quorvel.mjs';
+import { startQuorvel, readCfg, sourceDir, testBinDir } from './lib/quorvel.mjs';
 
 const runningAsRoot = process.getuid() === 0;
 let qv;
@@ -150,5 +150,33 @@ test('the programs may write where the installation changes, and only there', as
   for (const folder of ['.', 'qvi', '../../qvinst/rsc', '../../qvinst/hlp', '../../htdocs/qv',
     '../../apache']) {
     assert.notEqual((await probe(`?touch=${folder}`)).touch, 'ok', folder);
+  }
+});
+
+test('tests set up accounts, roots and permissions through the store', () => {
+  fs.mkdirSync(path.join(qv.sharesDir, 'team'), { recursive: true });
+  qv.addRoot('team', path.join(qv.sharesDir, 'team'), { uses: ['docs'] });
+  qv.addPermission('docs', { root: 'team', path: 'docs', upload: '1', users: ['alice'] });
+  qv.addAccount({ id: 'alice', password: 'wonder land', firstName: 'Alice', lastName: 'Lidell', permissions: ['docs'] });
+  qv.addAccount({ type: 'admin', id: 'bob', password: 'b', suspended: true });
+  qv.updateMain({ 3: '1' });
+
+  const cfg = path.join(qv.installDir, 'cfg');
+  const alice = readCfg(path.join(cfg, 'user', 'user', 'alice.cfg'));
+  assert.deepEqual(alice.header.slice(0, 4), ['1004', '1.3.0', '9', '1']);
+  assert.deepEqual(alice.captions.slice(0, 3), ['*User ID', '*Account Type', '*Password']);
+  assert.equal(alice.properties[0], 'alice');
+  assert.equal(alice.properties[2], qv.passwordEntry('wonder land'));
+  assert.deepEqual(alice.rows, ['docs']);
+  assert.equal(readCfg(path.join(cfg, 'user', 'admin', 'susp', 'bob.cfg')).properties[1], '1');
+  assert.equal(readCfg(path.join(cfg, 'root', 'team.cfg')).properties[1], 'C:\\shares\\team');
+  const docs = readCfg(path.join(cfg, 'perm', 'docs.cfg'));
+  assert.deepEqual(docs.properties, ['docs', 'team', 'docs', '1', '1', '1', '', '', '']);
+  assert.deepEqual(docs.rows, ['alice']);
+  const main = readCfg(path.join(cfg, 'general', 'quorvel.cfg'));
+  assert.deepEqual(main.properties.slice(0, 5), ['1', '1', '1', '1', 'eng']);
+  assert.ok(fs.existsSync(path.join(cfg, 'general', 'backup', 'quorvel-1.cfg')));
+  if (runningAsRoot) {
+    assert.notEqual(fs.statSync(path.join(cfg, 'user', 'user', 'alice.cfg')).uid, 0);
   }
 });

@@ -44,6 +44,12 @@ kill -KILL "$watchdog" 2>/dev/null
 exit $status
 `;
 
+// Files the test writes become the web server's when it runs as www-data.
+function handToServer(target) {
+  if (process.getuid() !== 0) return;
+  execFileSync('chown', ['-R', 'www-data:', target]);
+}
+
 function freePort() {
   return new Promise((resolve, reject) => {
     const s = net.createServer();
@@ -133,6 +139,18 @@ export function runLayout(root, env = {}) {
  *   winPath(native) the Windows path the programs see for a native path
  *   errorLog()     Apache's error log so far
  *   stop()         stops Apache (and removes the root unless QV_E2E_KEEP)
+ * and, to set up what a test needs through the configuration store's own
+ * writer (build/tests/qvcfgwrite):
+ *   passwordEntry(password)              the stored entry ("01<md5>")
+ *   writeCfg(folder, name, kind, properties, rows, { backup })
+ *                  folder relative to the installation directory
+ *                  ("cfg\\root"); properties in the kind's order
+ *   addAccount({ type: 'user'|'admin', id, password, language, home,
+ *                firstName, lastName, department, permissions, suspended })
+ *   addRoot(alias, nativeFolder, { uses })
+ *   addPermission(alias, { root, path, download, upload, read, write,
+ *                          execute, move, users })
+ *   updateMain({ <index>: value, ... })  changes the main configuration
  */
 export async function startQuorvel(options = {}) {
   const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'qv-e2e-'));
@@ -196,6 +214,16 @@ export async function startQuorvel(options = {}) {
     throw new Error(`Apache did not start (${JSON.stringify(exitInfo)}):\n${log}`);
   }
 
+  const cfgTool = (args) => {
+    try {
+      return execFileSync(path.join(testBinDir, 'qvcfgwrite'), args, {
+        env: { ...env, QUORVEL_DRIVES: `C=${root}` }, encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe'],
+      });
+    } catch (e) {
+      throw new Error(`qvcfgwrite ${args.slice(0, 3).join(' ')} failed: ${e.stderr || ''}`);
+    }
+  };
+
   const base = `http://127.0.0.1:${port}`;
   const url = (p) => new URL(p, p.startsWith('/') ? base : `${base}/cgi-bin/qv/`).href;
   const qv = {
@@ -228,6 +256,42 @@ export async function startQuorvel(options = {}) {
     },
     errorLog() {
       return fs.existsSync(errorLogPath) ? fs.readFileSync(errorLogPath, 'utf8') : '';
+    },
+    passwordEntry(password) {
+      return cfgTool(['entry', password]).trim();
+    },
+    writeCfg(folder, name, kind, properties, rows = [], { backup = false } = {}) {
+      const args = ['write', `C:\\qvinst\\${folder}`, name, String(kind), backup ? '1' : '0',
+        ...properties.map((v) => String(v ?? ''))];
+      if (rows.length) args.push('--', ...rows.map(String));
+      cfgTool(args);
+      handToServer(path.join(root, 'qvinst', 'cfg'));
+    },
+    addAccount({
+      type = 'user', id, password, language = 'eng', home = '', firstName = '', lastName = '',
+      department = '', permissions = [], suspended = false,
+    }) {
+      const folder = `cfg\\user\\${type === 'admin' ? 'admin' : 'user'}${suspended ? '\\susp' : ''}`;
+      qv.writeCfg(folder, id, 1004, [
+        id, type === 'admin' ? '1' : '2', qv.passwordEntry(password), '20240101', firstName, lastName,
+        language, home, department,
+      ], permissions);
+    },
+    addRoot(alias, nativeFolder, { uses = [] } = {}) {
+      qv.writeCfg('cfg\\root', alias, 1006, [alias, qv.winPath(nativeFolder), ''], uses);
+    },
+    addPermission(alias, {
+      root: rootAlias, path: sub = '', download = '1', upload = '', read = '1', write = '',
+      execute = '', move = '', users = [],
+    }) {
+      qv.writeCfg('cfg\\perm', alias, 1007,
+        [alias, rootAlias, sub, download, upload, read, write, execute, move], users);
+    },
+    updateMain(changes) {
+      const main = readCfg(path.join(root, 'qvinst', 'cfg', 'general', 'quorvel.cfg'));
+      const properties = Array.from({ length: 13 }, (_, i) => main.properties[i] ?? '');
+      for (const [index, value] of Object.entries(changes)) properties[Number(index)] = value;
+      qv.writeCfg('cfg\\general', 'quorvel', 1001, properties, [], { backup: true });
     },
     async stop() {
       if (exitInfo === null) {
