@@ -1,6 +1,6 @@
 #include "common/modCmnWebSession.h"
 
-#include "common/RequestContext.h"
+#include "common/modCmnInstall.h"
 #include "common/modCmnLog.h"
 #include "common/modCmnSessionKey.h"
 #include "platform/codepage.h"
@@ -43,7 +43,7 @@ std::string_view trimBlanks(std::string_view s) {
 bool checkValue(std::string_view pts, std::string_view ut, std::string_view ui, std::string& digits,
                 std::string& why) {
     SessionKey key{};
-    if (!sessionKeyGet(requestContext().installDir, key, why)) return false;
+    if (!sessionKeyGet(cmnInstallationDirectory(), key, why)) return false;
     std::string message;
     message.append(pts).append("|").append(ut).append("|");
     message += platform::ansiToUtf8(ui);

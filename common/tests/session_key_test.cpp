@@ -123,13 +123,13 @@ TEST_F(KeyTest, ShortOrLongKeyFailsClosed) {
 }
 
 TEST_F(KeyTest, NoInstallationDirectoryNoKey) {
-    requestContext().installDir.clear();
+    cmninstall::setForTest("", "");
     EXPECT_EQ(ssnHiddenTimeStampCreate(77, "ann", "2"), "");
     EXPECT_FALSE(std::filesystem::exists(install.keyPath()));
 }
 
 TEST_F(KeyTest, MissingFolderFailsClosed) {
-    requestContext().installDir = install.win() + "gone\\";
+    cmninstall::setForTest(install.win() + "gone\\", "");
     EXPECT_EQ(ssnHiddenTimeStampCreate(77, "ann", "2"), "");
     EXPECT_FALSE(ssnIsHiddenTimeStampValid("wzqahwmtejxrbuk", "1", "ann", "2"));
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "common/RequestContext.h"
+#include "common/modCmnInstall.h"
 #include "common/modCmnSessionKey.h"
 #include "platform/drives.h"
 
@@ -43,11 +44,12 @@ protected:
     void SetUp() override {
         ssnkey::resetForTest();
         requestContext() = RequestContext{};
-        requestContext().installDir = install.win();
+        cmninstall::setForTest(install.win(), "");
     }
     void TearDown() override {
         ssnkey::resetForTest();
         requestContext() = RequestContext{};
+        cmninstall::setForTest("", "");
     }
     TempInstall install;
 };

@@ -1,6 +1,7 @@
 // The values a page program keeps while it answers one request: one
 // instance per process, filled along the program's request road and by the
-// request validation, read by the session stamps and the page frame.
+// request validation, read by the session stamps and the page frame. (The
+// installation directory is cmnInstallationDirectory(), modCmnInstall.h.)
 #pragma once
 
 #include <array>
@@ -25,7 +26,6 @@ using TransferData = std::array<std::string, 12>;
 
 struct RequestContext {
     std::string clientAddress;   // REMOTE_ADDR
-    std::string installDir;      // installation directory, ending in "\"
     std::string serverAddress;   // SERVER_ADDR, else LOCAL_ADDR
     std::string fcb;             // clicked-button id, trimmed request field
     std::string ut;              // user type, trimmed request field
