@@ -36,7 +36,7 @@ function layoutWithoutPassword(root) {
 
 test('the first set-up makes every folder, the configuration and the pointer file', () => {
   const root = path.join(tmp, 'fresh');
-  const res = runLayout(root, { QUORVEL_ADMIN_PASSWORD: 'Open Sesame' });
+  const res = runLayout(root, { QUORVEL_ADMIN_PASSWORD: 'open sesam' });
   assert.equal(res.status, 0, res.stderr);
   const inst = path.join(root, 'qvinst');
   for (const folder of [
@@ -60,7 +60,7 @@ test('the first set-up makes every folder, the configuration and the pointer fil
   assert.deepEqual(admin.header.slice(0, 4), ['1002', '1.3.0', '4', '0']);
   assert.equal(admin.properties[0], '0');
   assert.match(admin.properties[1], /^01[0-9a-fA-F]{32}$/);
-  assert.equal(admin.properties[1].slice(2).toLowerCase(), md5('Open Sesame'));
+  assert.equal(admin.properties[1].slice(2).toLowerCase(), md5('open sesam'));
   assert.match(admin.properties[2], /^\d{8}$/);
   assert.equal(admin.properties[3], 'eng');
 
@@ -70,7 +70,7 @@ test('the first set-up makes every folder, the configuration and the pointer fil
   assert.equal(pointer.properties[0], 'C:\\qvinst\\');
   assert.equal(pointer.rows[0], 'C:\\htdocs\\');
 
-  assert.doesNotMatch(res.stdout + res.stderr, /Open Sesame/);
+  assert.doesNotMatch(res.stdout + res.stderr, /open sesam/);
   assert.equal(fs.statSync(path.join(inst, 'cfg')).mode & 0o077, 0);
   assert.equal(fs.statSync(path.join(inst, 'cfg/user/dadmin/qvadm.cfg')).mode & 0o077, 0);
   if (runningAsRoot) {
@@ -90,7 +90,7 @@ test('a generated password is printed once and stored only as its digest', () =>
   const m = /password (\S+)/.exec(first.stdout);
   assert.ok(m, first.stdout);
   const password = m[1];
-  assert.ok(password.length >= 16);
+  assert.equal(password.length, 10);
 
   const adminFile = path.join(root, 'qvinst', 'cfg', 'user', 'dadmin', 'qvadm.cfg');
   const admin = readCfg(adminFile);
@@ -103,7 +103,7 @@ test('a generated password is printed once and stored only as its digest', () =>
   const second = layoutWithoutPassword(root);
   assert.equal(second.status, 0, second.stderr);
   assert.ok(!second.stdout.includes(password));
-  assert.doesNotMatch(second.stdout, /password [A-Za-z0-9]{16}/);
+  assert.doesNotMatch(second.stdout, /password [A-Za-z0-9]{10}\b/);
   assert.deepEqual(fs.readFileSync(adminFile), before);
 
   // Another first set-up gets another password.
@@ -143,8 +143,8 @@ test('a second run keeps the configuration, the accounts and the shares', () => 
   assert.equal(readCfg(path.join(root, 'cgi-bin', 'qv', 'qvi', 'qvi.cfg')).properties[0], 'C:\\qvinst\\');
 });
 
-test('an administrator password that the logon could never match is refused', () => {
-  for (const [i, bad] of [' lead', 'trail ', 'tab\there'].entries()) {
+test('an administrator password that the logon form could never send is refused', () => {
+  for (const [i, bad] of [' lead', 'trail ', 'tab\there', 'elevenchars'].entries()) {
     const root = path.join(tmp, `bad${i}`);
     const res = runLayout(root, { QUORVEL_ADMIN_PASSWORD: bad });
     assert.notEqual(res.status, 0, bad);

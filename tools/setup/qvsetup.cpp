@@ -97,12 +97,16 @@ std::string today() {
     return buf;
 }
 
-// A password of 16 letters and digits, without the look-alikes 0 O 1 l I.
+// The logon form's password field takes at most this many characters.
+constexpr size_t kPasswordMaxLength = 10;
+
+// A password of letters and digits as long as the logon form takes, without
+// the look-alikes 0 O 1 l I.
 std::string generatePassword() {
     static constexpr std::string_view alphabet =
         "ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz23456789";
     std::string out;
-    while (out.size() < 16) {
+    while (out.size() < kPasswordMaxLength) {
         unsigned char b = 0;
         if (RAND_bytes(&b, 1) != 1) fail("no random bytes for a password");
         // Rejection keeps every character equally likely.
@@ -113,7 +117,8 @@ std::string generatePassword() {
 }
 
 // The built-in administrator's password as the logon form will send it:
-// ANSI bytes, no surrounding blanks (the logon trims what is typed).
+// ANSI bytes, no surrounding blanks (the logon trims what is typed), no
+// longer than the form's password field.
 std::string adminPasswordFromEnvironment(const char* value) {
     const std::string_view utf8 = value;
     if (utf8.empty()) fail("QUORVEL_ADMIN_PASSWORD is empty");
@@ -125,6 +130,9 @@ std::string adminPasswordFromEnvironment(const char* value) {
     if (lossy) fail("QUORVEL_ADMIN_PASSWORD holds characters the ANSI code page cannot hold");
     for (unsigned char c : ansi)
         if (c < 32 || c == 127) fail("QUORVEL_ADMIN_PASSWORD holds a control character");
+    if (ansi.size() > kPasswordMaxLength)
+        fail("QUORVEL_ADMIN_PASSWORD is longer than the " + std::to_string(kPasswordMaxLength) +
+             " characters the logon form takes");
     return ansi;
 }
 

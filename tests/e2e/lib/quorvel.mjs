@@ -157,7 +157,8 @@ export async function startQuorvel(options = {}) {
   // The web server's user must be able to enter the root when run as root.
   fs.chmodSync(tmp, 0o755);
   const root = path.join(tmp, 'root');
-  const adminPassword = options.adminPassword ?? crypto.randomBytes(12).toString('base64url');
+  // At most 10 characters: the logon form's password field takes no more.
+  const adminPassword = options.adminPassword ?? crypto.randomBytes(8).toString('base64url').slice(0, 10);
   const env = {
     ...process.env,
     ...options.env,
