@@ -1,6 +1,7 @@
 #include "common/modCmnLog.h"
 
 #include "platform/drives.h"
+#include "platform/program.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -52,15 +53,8 @@ void appendEscaped(std::string& out, std::string_view text) {
 
 std::string programName() {
     LogState& s = state();
-    if (s.program.empty()) {
-        char buf[4096];
-        const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-        std::string path = n > 0 ? std::string(buf, size_t(n)) : std::string("qv");
-        path = path.substr(path.rfind('/') + 1);
-        const size_t dot = path.rfind('.');
-        if (dot != std::string::npos && dot > 0) path.resize(dot);
-        s.program = path;
-    }
+    if (s.program.empty()) s.program = platform::programName();
+    if (s.program.empty()) s.program = "qv";
     return s.program;
 }
 

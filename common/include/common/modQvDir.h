@@ -41,27 +41,58 @@ struct DirFileEntry {
     uint16_t attributes;  // kAttr* bits
 };
 
-// The listing of the last dirFileList call (replaced by every call).
+// The listing of the last dirFileList call (replaced by every call); a
+// caller copies what it still needs before the next call.
 const std::vector<DirFileEntry>& dirListedFiles();
 const std::vector<std::string>& dirListedFolders();
 
-// Lists folder (ending in "\") + pattern (wildcards "*" and "?") into the
-// two lists above. True when the listing ran to its end.
+// Lists folder (ending in "\") + pattern (Windows wildcards "*" and "?")
+// into the two lists above: files with their attributes, sub-folders by
+// name, in the file system's order, without "." and "..", symbolic links
+// and other system entries, and names Windows could not hold. True when the
+// listing ran to its end; a failure is logged and leaves what was read.
 bool dirFileList(std::string_view folder, std::string_view pattern);
 
-// Last change of a file, local time. 0, or 100 on a caught failure.
+// Last change of a file or folder, local time. 0, or 100 on a failure
+// (logged "SERV" for 53 and 76, "WARN" otherwise).
 int32_t dirFileDateTime(std::string_view path, std::tm& out);
 
+// The text after the last "\"; the whole path when that is empty or there
+// is no "\".
 std::string dirNameFromFullName(std::string_view path);
 
+// Form, empty parts and existence of a folder path: a folder path result
+// code, or 1.
 int32_t dirFolderValidate(std::string_view path);
+// Checks base + path like dirFolderValidateFormat, then creates every
+// missing level below the base (the drive when the base is empty); 111507
+// at the first level that cannot be made (levels made before it stay).
 int32_t dirFolderValidateAndCreate(std::string_view base, std::string_view pathBelowBase);
+// Drive (upper-cased first two characters), the characters > < " / | and
+// characters below 32.
 int32_t dirFolderValidateFormat(std::string_view path);
+// 0 when the text's last ":" is its second character and it equals the
+// first two characters of one of the machine's drives ("C:").
 int32_t dirFolderValidateFormatForDrive(std::string_view firstTwoUpper);
+// Splits the path at every "\"; 111505 when a part is empty.
 int32_t dirFolderValidateFormatForEmpty(std::string_view path, std::vector<std::string>& parts);
+// True when parent + name is a folder whose name is exactly name (letter
+// case counts). A file of that name is not a folder.
 bool dirFolderValidateExist(std::string_view parent, std::string_view name);
+// 0 when the path is a folder whose last part on disk is exactly the path's
+// last part; 111505 for an empty name, 111506 otherwise.
 int32_t dirFolderValidateExistWithFullName(std::string_view path);
+// Makes parent + name unless that folder exists already. False (logged)
+// when it cannot be made: a name taken in another letter case or by a file,
+// a bad name, a missing parent.
 bool dirFolderCreate(std::string_view parent, std::string_view name);
+// Deletes the folder (without trailing "\") with everything in it, never
+// following a symbolic link (a link inside is removed, not what it points
+// to). 0 when the whole tree is gone; 1 otherwise, each folder that stays
+// logged as its removal failed.
 int32_t dirFolderDelete(std::string_view folder);
+// 0 when the path is a regular file of exactly that name; 111605 for an
+// empty name; 111606 otherwise.
 int32_t dirFileValidateExistWithFullName(std::string_view path);
+// The drive roots ("C:\", "D:\", ...) followed by one empty text.
 bool dirGetSystemDrives(std::vector<std::string>& drives);

@@ -13,10 +13,11 @@
 // - Failures carry the Windows file failure numbers of platform/winerr.h
 //   (53 a missing file, 76 a missing folder, 58 an existing target, ...).
 //
-// Only the last part of a path is protected against links; links in the
-// parts above it are followed, as the drive table's roots and the
-// administrator's folders may be links. Callers that must not follow links
-// below a top-level folder ask linkBelow() first.
+// Operations on an entry (stat, delete, rename, copy, read, write, create)
+// never follow a link at the end of the path. Links in the parts above it,
+// and at the end of a folder to list, are followed, as the drive table's
+// roots and the administrator's folders may be links. Callers that must not
+// follow links below a top-level folder ask linkBelow() first.
 #pragma once
 
 #include "platform/winerr.h"
