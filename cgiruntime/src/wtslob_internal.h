@@ -1,0 +1,198 @@
+// Internals of wtslob.dll: the request, the response and the text routines
+// they share. Nothing here is exported; the C routines in exports.cpp are the
+// library's only face.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace wtslob {
+
+// A text argument: bytes, or missing.
+using Arg = std::optional<std::string>;
+
+// --- Text routines (bytes; only ASCII letters fold case) -------------------
+
+// 0 when equal without regard to case; -1 when the lengths differ; otherwise
+// the 1-based position of the first differing character.
+int equalsIgnoreCase(std::string_view a, std::string_view b);
+// Missing for a missing text, an empty text or one made only of spaces;
+// otherwise the text itself, untrimmed.
+Arg blankToNull(const Arg& t);
+inline bool isBlank(const Arg& t) { return !blankToNull(t); }
+// c = 'W' stands for spaces and tabs.
+std::string_view trimLeft(std::string_view t, char c);
+std::string_view trimRight(std::string_view t, char c);
+std::string_view trimBoth(std::string_view t, char c);
+// side 'L' left only, 'R' right only, anything else both.
+std::string_view trimChars(std::string_view t, char side, char c);
+// A text that must not reach a header line: it holds CR, LF or NUL.
+bool breaksHeader(std::string_view t);
+// The text up to its first NUL.
+std::string_view cString(std::string_view t);
+// Leading decimal number: leading blanks skipped, optional sign, digits up
+// to the first other character (0 when there are none); clamped to 32 bits.
+int32_t leadingNumber(std::string_view t);
+// True when t is non-empty and made only of ASCII digits.
+bool allDigits(std::string_view t);
+// Digits' value, clamped to 32 bits (empty text: 0).
+int32_t digitsValue(std::string_view t);
+
+// URL encoding: space to '+', reserved bytes and bytes outside '!'..'~' to
+// "%xx" (lower case).
+std::string urlEncode(std::string_view t);
+// '+' to space, "%XX" to its byte; a '%' without two hex digits is dropped.
+void urlDecodeInPlace(std::string& t);
+// Only the "%XX" sequences; '+' stays.
+void hexDecodeInPlace(std::string& t);
+// '%' and every byte of chars as "%xx".
+std::string hexEncodeSet(std::string_view t, std::string_view chars);
+
+// HTTP date of the current UTC time plus offset seconds, English names.
+// style 'H': "Sun, 06 Nov 1994 08:49:37 GMT";
+// style 'C': "Sunday, 06-Nov-1994 08:49:37 GMT".
+std::string formatHttpDate(char style, int64_t offsetSeconds = 0);
+
+// --- NameValueEntry ----------------------------------------------------------
+
+// A name and a fixed number of value slots, kept for headers, URL data and
+// cookies.
+class NameValueEntry {
+public:
+    NameValueEntry() = default;
+    NameValueEntry(const Arg& name, const Arg& firstValue, int slotCount);
+
+    int setSlotCount(int n);
+    int setName(const Arg& text);
+    int setValue(const Arg& text, int slot, char mode);
+    void clear();
+    // flag 1: "" when there is none; otherwise missing.
+    Arg name(int flag) const;
+    Arg value(int slot, int flag) const;
+    int countValues() const;
+    int slotCount() const { return slotCount_; }
+
+private:
+    int slotCount_ = 0;
+    Arg name_;
+    std::vector<Arg> values_;
+};
+
+// --- Request -------------------------------------------------------------------
+
+enum ParseState : int32_t {
+    kNotParsed = 0,
+    kParsed = 1,
+    kNoContentLength = 2,
+    kNoContentType = 3,
+    kNoMethod = 4,
+    kMethodRefused = 5,
+};
+
+class CgiRequest {
+public:
+    CgiRequest();
+    ~CgiRequest();
+    CgiRequest(const CgiRequest&) = delete;
+    CgiRequest& operator=(const CgiRequest&) = delete;
+
+    // Settings (ignored once parsed).
+    void setRequestMethod(const Arg& mode, const Arg& maxKb);
+    void setContentLength(const Arg& maxKb);
+    void specifyContentType(const Arg& type);
+
+    int32_t ensureParsed();
+    int32_t parseState() const { return parseState_; }
+    int32_t bytesRead() { ensureParsed(); return bytesRead_; }
+
+    int32_t countFormData(const Arg& name);
+    // The value asked for; for the whole raw body, raw is set and the result
+    // holds exactly the bytes read.
+    std::string getFormData(const Arg& name, const Arg& occurrence, bool& raw);
+    // The still-encoded data when it has pairs, else "".
+    std::string dataForUrl();
+
+private:
+    struct FormPair {
+        std::string name;
+        std::string value;
+    };
+
+    void parse();
+    void readPostBody();
+    void readRaw();
+    void splitData();
+    void readMultipartBody();
+
+    std::vector<FormPair> pairs_;
+    Arg requestMethod_;
+    int32_t acceptedMethods_ = 0;
+    std::vector<std::string> acceptedTypes_;
+    int32_t acceptedTypeCount_ = 0;  // -1: every type accepted
+    Arg contentType_;
+    int32_t contentLength_ = 0;
+    int32_t bytesRead_ = 0;
+    Arg data_;
+    Arg decodedData_;
+    int32_t pairCount_ = 0;
+    int32_t maxFormData_ = 10240;
+    int32_t parseState_ = kNotParsed;
+    int32_t splitFlag_ = 0;
+};
+
+// --- Response -----------------------------------------------------------------
+
+class HttpResponse {
+public:
+    HttpResponse();
+
+    char state() const { return state_; }
+    bool nph() const { return nph_ == '1'; }
+
+    void writeHeader(const Arg& status, const Arg& contentType, const Arg& location);
+    void redirect(const Arg& location, const Arg& status, const Arg& message);
+    void setHttpHeader(const Arg& index, const Arg& value);
+    void setExtHeader(const Arg& name, const Arg& value);
+    void addUrlData(const Arg& name, const Arg& value);
+    void setUrlTransfer(const Arg& mode);
+    void addSetCookieLine(const Arg& line);
+    char canSetCookie() const { return state_ == '0' ? 'Y' : 'N'; }
+
+    // The body gate. kind 'B' body, 'M' message line. byteCount < 0: the
+    // text up to its first NUL (as a line); otherwise exactly that many bytes
+    // in the binary state.
+    void writeBody(std::string_view text, char kind, int64_t byteCount = -1);
+    int32_t sendFile(const Arg& path, const Arg& mode, const Arg& contentType,
+                     const Arg& reserved);
+    void flush();
+
+private:
+    void emitLine(std::string_view line);
+    std::string locationLine(const std::string& location) const;
+
+    char state_ = '0';
+    char nph_ = '0';
+    char urlTransferMode_ = '0';
+    Arg urlTransferData_;
+    std::string serverProtocol_;
+    std::string requestMethod_;
+    NameValueEntry headerSlots_[31];
+    std::vector<NameValueEntry> extHeaders_;
+    std::vector<NameValueEntry> cookieLines_;
+    std::vector<NameValueEntry> urlData_;
+    int messageLines_ = 0;
+};
+
+// The content type for a file's path by the text after its last '.'; the
+// default (or "application/octet-stream") when the extension is unknown.
+std::string contentTypeForExtension(std::string_view path, const Arg& defaultType);
+
+// --- The process-wide objects ------------------------------------------------
+
+CgiRequest& theRequest();
+HttpResponse& theResponse();
+
+} // namespace wtslob

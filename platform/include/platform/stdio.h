@@ -1,0 +1,56 @@
+// Standard output as the Windows C runtime presents it: a buffered stream in
+// text mode, where every line feed goes out as CR LF, until the program
+// switches it to binary mode, after which bytes go out unchanged. Standard
+// input is read raw (binary mode), in blocks.
+//
+// In a CGI program only the CGI runtime library writes standard output.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace platform {
+
+class TextModeWriter {
+public:
+    explicit TextModeWriter(int fd) : fd_(fd) {}
+    ~TextModeWriter() { flush(); }
+    TextModeWriter(const TextModeWriter&) = delete;
+    TextModeWriter& operator=(const TextModeWriter&) = delete;
+
+    // Buffers the bytes; in text mode each '\n' becomes "\r\n".
+    void write(std::string_view bytes);
+    // Writes the buffer out. False once a write has failed (for example the
+    // reader went away); later output is then dropped.
+    bool flush();
+    // Flushes, then writes bytes unchanged from now on. True on success.
+    bool setBinary();
+    bool binary() const { return binary_; }
+    bool failed() const { return failed_; }
+
+private:
+    void put(char c) {
+        if (used_ == sizeof buf_) flush();
+        buf_[used_++] = c;
+    }
+
+    int fd_;
+    bool binary_ = false;
+    bool failed_ = false;
+    std::size_t used_ = 0;
+    char buf_[8192];
+};
+
+// The process's standard output (fd 1), flushed at process end (exit
+// handler); whoever owns it may flush it again later at unload.
+TextModeWriter& standardOutput();
+
+// Reads up to n bytes from fd, stopping early only at end of input or on an
+// error. Returns the number of bytes read.
+std::size_t readFully(int fd, void* buf, std::size_t n);
+
+// Ignores SIGPIPE, so that a closed connection makes writes fail instead of
+// ending the process.
+void ignoreBrokenPipe();
+
+} // namespace platform
