@@ -1,11 +1,11 @@
 #include "common/modQvCommon4Password.h"
 
+#include "../src/cmnInternal.h"
 #include "common/modCmnLog.h"
 #include "wtmdb.hpp"
 
 #include <openssl/crypto.h>
 
-#include <exception>
 #include <optional>
 
 namespace {
@@ -23,10 +23,6 @@ bool isHexDigit(char c) {
 
 std::optional<std::string> digest(std::string_view text) { return wtmdb::md5String(text, "0"); }
 
-void logFailure(const char* procedure, const std::exception* e) {
-    logWrite(kFailure, e ? e->what() : "Unexpected failure", procedure, "WARN");
-}
-
 } // namespace
 
 std::string cmnpwPasswordToConfigEntry(std::string_view password) {
@@ -38,10 +34,8 @@ std::string cmnpwPasswordToConfigEntry(std::string_view password) {
             return {};
         }
         return "01" + *d;
-    } catch (const std::exception& e) {
-        logFailure("cmnpwPasswordToConfigEntry", &e);
     } catch (...) {
-        logFailure("cmnpwPasswordToConfigEntry", nullptr);
+        cmnLogCaught("cmnpwPasswordToConfigEntry");
     }
     return {};
 }
@@ -66,10 +60,8 @@ bool cmnpwPasswordFromConfigEntry(std::string_view entry, CfgPasswordParsed& par
         parsed.value.assign(value);
         parsed.scheme = number;
         return true;
-    } catch (const std::exception& e) {
-        logFailure("cmnpwPasswordFromConfigEntry", &e);
     } catch (...) {
-        logFailure("cmnpwPasswordFromConfigEntry", nullptr);
+        cmnLogCaught("cmnpwPasswordFromConfigEntry");
     }
     return false;
 }
@@ -80,10 +72,8 @@ bool cmnpwPasswordCheck(std::string_view typed, std::string_view storedEntry) {
         if (!cmnpwPasswordFromConfigEntry(storedEntry, parsed)) return false;
         if (parsed.scheme == 0) return cmnpwPasswordCheckWithNoEncryption(typed, parsed);
         if (parsed.scheme == 1) return cmnpwPasswordCheckWithMD5(typed, parsed);
-    } catch (const std::exception& e) {
-        logFailure("cmnpwPasswordCheck", &e);
     } catch (...) {
-        logFailure("cmnpwPasswordCheck", nullptr);
+        cmnLogCaught("cmnpwPasswordCheck");
     }
     return false;
 }
@@ -92,7 +82,7 @@ bool cmnpwPasswordCheckWithNoEncryption(std::string_view typed, const CfgPasswor
     try {
         return sameText(typed, parsed.value);
     } catch (...) {
-        logFailure("cmnpwPasswordCheckWithNoEncryption", nullptr);
+        cmnLogCaught("cmnpwPasswordCheckWithNoEncryption");
     }
     return false;
 }
@@ -106,10 +96,8 @@ bool cmnpwPasswordCheckWithMD5(std::string_view typed, const CfgPasswordParsed& 
             return false;
         }
         return sameText(*d, parsed.value);
-    } catch (const std::exception& e) {
-        logFailure("cmnpwPasswordCheckWithMD5", &e);
     } catch (...) {
-        logFailure("cmnpwPasswordCheckWithMD5", nullptr);
+        cmnLogCaught("cmnpwPasswordCheckWithMD5");
     }
     return false;
 }

@@ -1,0 +1,21 @@
+// The character set of a page: the Unicode flag of the request and the
+// content-type header "text/html; charset=<set of the language>".
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// Sets the request's Unicode flag: the request field `uuc` when allow is
+// true and the field is not empty, else defaultFlag. 0, or 1 on a caught
+// failure.
+int32_t chrsUnicodeSetting(std::string_view defaultFlag, bool allow);
+
+// Sends the header (status "200") with "text/html; charset=UTF-8" for the
+// flag "1", else "text/html; charset=" and chrsCharset(languageCode). Call
+// once, before the first line of the page. 0, or 1 on a caught failure.
+int32_t chrsSetCharset(std::string_view unicodeFlag, std::string_view languageCode);
+
+// The character set of a language code (compared exactly); "ISO-8859-1" for
+// any code without one of its own.
+std::string chrsCharset(std::string_view languageCode);

@@ -1,0 +1,51 @@
+// Small helpers every program shares: request fields, numbers in texts,
+// sorting, the texts of account types and of saved or deleted data, the new
+// hidden time stamp, the request method check, the help topic of a clicked
+// button and the redirect to the entry page.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The request field, trimmed of blanks; the default (as given) when that is
+// empty; "" when the name is blank.
+std::string cmnFormDataRetrieve(std::string_view name, std::string_view defaultValue);
+
+// The number in a text (plain decimal with an optional sign and fraction,
+// blanks around it allowed), rounded half to even; 0 for a blank text or
+// one that is not a number. Throws std::out_of_range beyond 32 bits: the
+// caller handles that as its own failure.
+int32_t cmnLongFromString(std::string_view text);
+
+// Sorts entries 0 to n - 1 ascending by byte comparison; equal entries keep
+// their order. A list shorter than n is a logged failure and stays as far as
+// the sort got.
+void cmnSortingArray4String(std::vector<std::string>& list, int32_t n);
+
+// "0" text 11842, "1" text 11843, anything else text 11844.
+std::string cmnAcctTypeTextFromAcctTypeID(std::string_view acctType);
+
+// Texts 11950 and 11951.
+std::string cmnDataSavedText();
+std::string cmnDataDeletedText();
+
+// The hidden time stamp for a new page time stamp (modCmnWebSession.h).
+std::string cmnHiddenTimeStampCreate(double pageTimeStamp, std::string_view userId,
+                                     std::string_view userType);
+
+// For the upper-cased request method: "POST" 0; "GET" redirects to the
+// entry page with 10007 and gives 111102; anything else 111103 and sends
+// nothing; 111101 on a caught failure. errorText becomes "QVEER" and the
+// code unless the result is 0.
+int32_t cmnValidateRequestMethod(std::string_view method, std::string& errorText);
+
+// The help topic of a clicked-button id ("index" for ids without one, and,
+// logged, for a text that is not a number in the 16-bit range).
+std::string hlpsTopicAbbrFromClickedButton(std::string_view clickedButtonId);
+
+// Redirects to "qv.exe?refn=<code>" ("qv.exe" for 0) with the library's
+// default status and logs the code and description (level "WARN"). The
+// caller prints nothing more.
+void cmnRedirectToEntryPage(int32_t code, std::string_view description);

@@ -1,0 +1,59 @@
+#include "common/modQvCharset.h"
+
+#include "cmnInternal.h"
+#include "common/RequestContext.h"
+#include "wtslob.hpp"
+
+int32_t chrsUnicodeSetting(std::string_view defaultFlag, bool allow) {
+    try {
+        std::string flag;
+        if (allow) flag = wts::getFormData(std::string("uuc"), std::nullopt).value_or("");
+        if (flag.empty()) flag.assign(defaultFlag);
+        requestContext().uuc = std::move(flag);
+        return 0;
+    } catch (...) {
+        cmnLogCaught("chrsUnicodeSetting");
+    }
+    return 1;
+}
+
+int32_t chrsSetCharset(std::string_view unicodeFlag, std::string_view languageCode) {
+    try {
+        std::string contentType = "text/html; charset=";
+        contentType += unicodeFlag == "1" ? std::string("UTF-8") : chrsCharset(languageCode);
+        wts::setCgiHeader(std::string("200"), contentType, std::nullopt);
+        return 0;
+    } catch (...) {
+        cmnLogCaught("chrsSetCharset");
+    }
+    return 1;
+}
+
+std::string chrsCharset(std::string_view languageCode) {
+    static constexpr struct {
+        std::string_view code;
+        std::string_view charset;
+    } kCharsets[] = {
+        {"ara", "ISO-8859-6"},
+        {"cat", "ISO-8859-1"}, {"dan", "ISO-8859-1"}, {"dut", "ISO-8859-1"}, {"eng", "ISO-8859-1"},
+        {"fin", "ISO-8859-1"}, {"fre", "ISO-8859-1"}, {"ger", "ISO-8859-1"}, {"ita", "ISO-8859-1"},
+        {"nob", "ISO-8859-1"}, {"nno", "ISO-8859-1"}, {"oci", "ISO-8859-1"}, {"por", "ISO-8859-1"},
+        {"spa", "ISO-8859-1"}, {"swe", "ISO-8859-1"},
+        {"epo", "ISO-8859-3"},
+        {"heb", "ISO-8859-8-I"},
+        {"hun", "ISO-8859-2"}, {"rum", "ISO-8859-2"}, {"slv", "ISO-8859-2"},
+        {"jpn", "SHIFT_JIS"},
+        {"kor", "EUC-KR"},
+        {"rus", "ISO-8859-5"},
+        {"zhs", "gb2312"},
+        {"zht", "BIG5"},
+    };
+    try {
+        for (const auto& c : kCharsets) {
+            if (c.code == languageCode) return std::string(c.charset);
+        }
+    } catch (...) {
+        cmnLogCaught("chrsCharset");
+    }
+    return "ISO-8859-1";
+}

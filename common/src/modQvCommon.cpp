@@ -1,0 +1,193 @@
+#include "common/modQvCommon.h"
+
+#include "cmnInternal.h"
+#include "common/modCmnLanguage.h"
+#include "common/modCmnLog.h"
+#include "common/modCmnWebSession.h"
+#include "wtslob.hpp"
+
+#include <optional>
+#include <stdexcept>
+
+namespace {
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// A decimal number: [blanks][+|-]digits[.digits][blanks] with at least one
+// digit, rounded half to even. Values beyond 2^40 (far outside every range
+// asked for) are only marked as too large.
+struct RoundedNumber {
+    bool isNumber = false;
+    bool tooLarge = false;
+    int64_t value = 0;
+};
+
+RoundedNumber roundedNumber(std::string_view text) {
+    constexpr int64_t kLarge = int64_t(1) << 40;
+    RoundedNumber out;
+    std::string_view s = cmnTrimBlanks(text);
+    bool negative = false;
+    if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
+        negative = s.front() == '-';
+        s.remove_prefix(1);
+    }
+    const size_t dot = s.find('.');
+    const std::string_view whole = s.substr(0, dot);
+    const std::string_view fraction =
+        dot == std::string_view::npos ? std::string_view() : s.substr(dot + 1);
+    if (whole.empty() && fraction.empty()) return out;
+    for (char c : whole) {
+        if (!isDigit(c)) return out;
+        if (out.value <= kLarge) out.value = out.value * 10 + (c - '0');
+    }
+    for (char c : fraction) {
+        if (!isDigit(c)) return out;
+    }
+    if (!fraction.empty() && fraction[0] >= '5') {
+        const bool exactHalf =
+            fraction[0] == '5' && fraction.find_first_not_of('0', 1) == std::string_view::npos;
+        if (!exactHalf || out.value % 2 == 1) ++out.value;
+    }
+    out.isNumber = true;
+    out.tooLarge = out.value > kLarge;
+    if (negative) out.value = -out.value;
+    return out;
+}
+
+} // namespace
+
+std::string cmnFormDataRetrieve(std::string_view name, std::string_view defaultValue) {
+    try {
+        if (cmnTrimBlanks(name).empty()) return {};
+        const std::string value = wts::getFormData(std::string(name), std::nullopt).value_or("");
+        const std::string_view trimmed = cmnTrimBlanks(value);
+        if (!trimmed.empty()) return std::string(trimmed);
+        return std::string(defaultValue);
+    } catch (...) {
+        cmnLogCaught("cmnFormDataRetrieve");
+    }
+    return {};
+}
+
+int32_t cmnLongFromString(std::string_view text) {
+    const RoundedNumber n = roundedNumber(text);
+    if (!n.isNumber) return 0;
+    if (n.tooLarge || n.value < INT32_MIN || n.value > INT32_MAX) throw std::out_of_range("Overflow");
+    return int32_t(n.value);
+}
+
+void cmnSortingArray4String(std::vector<std::string>& list, int32_t n) {
+    try {
+        bool swapped = n > 1;
+        while (swapped) {
+            swapped = false;
+            for (int32_t i = 0; i + 1 < n; ++i) {
+                if (list.at(size_t(i)) > list.at(size_t(i) + 1)) {
+                    std::swap(list[size_t(i)], list[size_t(i) + 1]);
+                    swapped = true;
+                }
+            }
+        }
+    } catch (...) {
+        cmnLogCaught("cmnSortingArray4String");
+    }
+}
+
+std::string cmnAcctTypeTextFromAcctTypeID(std::string_view acctType) {
+    try {
+        if (acctType == "0") return cmnText(11842);
+        if (acctType == "1") return cmnText(11843);
+        return cmnText(11844);
+    } catch (...) {
+        cmnLogCaught("cmnAcctTypeTextFromAcctTypeID");
+    }
+    return {};
+}
+
+std::string cmnDataSavedText() { return cmnText(11950); }
+
+std::string cmnDataDeletedText() { return cmnText(11951); }
+
+std::string cmnHiddenTimeStampCreate(double pageTimeStamp, std::string_view userId,
+                                     std::string_view userType) {
+    return ssnHiddenTimeStampCreate(pageTimeStamp, userId, userType);
+}
+
+int32_t cmnValidateRequestMethod(std::string_view method, std::string& errorText) {
+    try {
+        if (method == "GET") {
+            cmnRedirectToEntryPage(10007, "The GET method is not accepted");
+            errorText = "QVEER111102";
+            return 111102;
+        }
+        if (method != "POST") {
+            errorText = "QVEER111103";
+            return 111103;
+        }
+        return 0;
+    } catch (...) {
+        cmnLogCaught("cmnValidateRequestMethod");
+    }
+    errorText = "QVEER111101";
+    return 111101;
+}
+
+std::string hlpsTopicAbbrFromClickedButton(std::string_view clickedButtonId) {
+    try {
+        const RoundedNumber n = roundedNumber(clickedButtonId);
+        if (!n.isNumber || n.tooLarge || n.value < INT16_MIN || n.value > INT16_MAX) {
+            throw std::invalid_argument("The clicked button id is not a 16-bit number");
+        }
+        const int64_t id = n.value;
+        switch (id) {
+        case 1: return "entry";
+        case 14: case 20: return "csumm";
+        case 23: case 56: return "clgtp";
+        case 25: case 57: return "cftmp";
+        case 26: case 58: return "cfuhm";
+        case 28: case 59: return "crtnw";
+        case 29: return "crtms";
+        case 60: case 61: return "crtmd";
+        case 30: return "crtds";
+        case 62: case 63: return "crtdl";
+        case 32: case 64: return "cpmnw";
+        case 33: return "cpmms";
+        case 65: case 66: return "cpmmd";
+        case 34: return "cpmds";
+        case 67: case 68: return "cpmdl";
+        case 40: return "cunew";
+        case 41: return "cumds";
+        case 70: case 71: return "cumdf";
+        case 43: return "cusss";
+        case 74: case 75: return "cussp";
+        case 44: return "curas";
+        case 76: case 77: return "curac";
+        case 42: return "cudls";
+        case 72: case 73: return "cudlt";
+        case 45: case 46: case 47: case 48: case 78: case 79: case 80: return "canfd";
+        case 50: case 82: return "cldft";
+        case 51: case 83: return "clopt";
+        case 52: return "cmprf";
+        case 53: case 84: return "cmpwd";
+        case 54: case 85: return "cmlng";
+        case 13: case 101: case 102: case 103: return "files";
+        case 15: return "msg";
+        default: break;
+        }
+        if (id >= 86 && id <= 99) return "files";
+    } catch (...) {
+        cmnLogCaught("hlpsTopicAbbrFromClickedButton");
+    }
+    return "index";
+}
+
+void cmnRedirectToEntryPage(int32_t code, std::string_view description) {
+    try {
+        std::string target = "qv.exe";
+        if (code != 0) target += "?refn=" + std::to_string(code);
+        wts::redirect(target, std::nullopt, std::nullopt);
+        logWrite(code, description, "cmnRedirectToEntryPage", "WARN");
+    } catch (...) {
+        cmnLogCaught("cmnRedirectToEntryPage");
+    }
+}

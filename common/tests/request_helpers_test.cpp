@@ -1,0 +1,71 @@
+// Numbers in texts, sorting and help topics.
+#include "common/modCmnLog.h"
+#include "common/modQvCommon.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+TEST(RequestHelpers, LongFromString) {
+    const std::pair<const char*, int32_t> cases[] = {
+        {"", 0}, {"   ", 0}, {"abc", 0}, {"1a", 0}, {"-", 0}, {".", 0}, {"1.2.3", 0}, {"1 2", 0},
+        {" 42 ", 42}, {"+7", 7}, {"-7", -7}, {"2.5", 2}, {"3.5", 4}, {"-2.5", -2}, {"-3.5", -4},
+        {"2.51", 3}, {"2.49", 2}, {"2.500", 2}, {"0.5", 0}, {"1.5", 2}, {".5", 0}, {"7.", 7},
+        {"2147483647", 2147483647}, {"-2147483648", INT32_MIN}, {"2147483646.6", 2147483647},
+        {"007", 7},
+    };
+    for (const auto& [text, value] : cases) EXPECT_EQ(cmnLongFromString(text), value) << text;
+    for (const char* big : {"2147483648", "-2147483649", "2147483647.5", "99999999999999999999999"}) {
+        EXPECT_THROW(cmnLongFromString(big), std::out_of_range) << big;
+    }
+}
+
+TEST(RequestHelpers, SortIsOrdinalAndStable) {
+    std::vector<std::string> list = {"b", "C", "a"};
+    cmnSortingArray4String(list, 3);
+    EXPECT_EQ(list, (std::vector<std::string>{"C", "a", "b"}));
+    list = {"b", "C", "a"};
+    cmnSortingArray4String(list, 2);
+    EXPECT_EQ(list, (std::vector<std::string>{"C", "b", "a"}));
+    list = {"z", "\xE9", "a", "Z", "ab", "a"};
+    cmnSortingArray4String(list, 6);
+    EXPECT_EQ(list, (std::vector<std::string>{"Z", "a", "a", "ab", "z", "\xE9"}));
+    for (int n : {0, 1, -3}) {
+        list = {"b", "a"};
+        cmnSortingArray4String(list, n);
+        EXPECT_EQ(list, (std::vector<std::string>{"b", "a"}));
+    }
+    cmnlog::resetForTest();
+    list = {"c", "b", "a"};
+    cmnSortingArray4String(list, 5);  // shorter than n: logged, sorted as far as it got
+    EXPECT_EQ(list, (std::vector<std::string>{"b", "a", "c"}));
+    EXPECT_NE(cmnlog::pendingBuffer().find("cmnSortingArray4String"), std::string::npos);
+}
+
+TEST(RequestHelpers, HelpTopics) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"1", "entry"}, {"14", "csumm"}, {"20", "csumm"}, {"23", "clgtp"}, {"56", "clgtp"},
+        {"25", "cftmp"}, {"57", "cftmp"}, {"26", "cfuhm"}, {"58", "cfuhm"}, {"28", "crtnw"},
+        {"59", "crtnw"}, {"29", "crtms"}, {"60", "crtmd"}, {"61", "crtmd"}, {"30", "crtds"},
+        {"62", "crtdl"}, {"63", "crtdl"}, {"32", "cpmnw"}, {"64", "cpmnw"}, {"33", "cpmms"},
+        {"65", "cpmmd"}, {"66", "cpmmd"}, {"34", "cpmds"}, {"67", "cpmdl"}, {"68", "cpmdl"},
+        {"40", "cunew"}, {"41", "cumds"}, {"70", "cumdf"}, {"71", "cumdf"}, {"43", "cusss"},
+        {"74", "cussp"}, {"75", "cussp"}, {"44", "curas"}, {"76", "curac"}, {"77", "curac"},
+        {"42", "cudls"}, {"72", "cudlt"}, {"73", "cudlt"}, {"45", "canfd"}, {"46", "canfd"},
+        {"47", "canfd"}, {"48", "canfd"}, {"78", "canfd"}, {"79", "canfd"}, {"80", "canfd"},
+        {"50", "cldft"}, {"82", "cldft"}, {"51", "clopt"}, {"83", "clopt"}, {"52", "cmprf"},
+        {"53", "cmpwd"}, {"84", "cmpwd"}, {"54", "cmlng"}, {"85", "cmlng"}, {"13", "files"},
+        {"86", "files"}, {"96", "files"}, {"99", "files"}, {"101", "files"}, {"103", "files"},
+        {"15", "msg"}, {"100", "index"}, {"104", "index"}, {"21", "index"}, {"69", "index"},
+        {"0", "index"}, {"-1", "index"}, {" 13 ", "files"}, {"12.5", "index"}, {"13.4", "files"},
+        {"32767", "index"},
+    };
+    cmnlog::resetForTest();
+    for (const auto& [id, topic] : cases) EXPECT_EQ(hlpsTopicAbbrFromClickedButton(id), topic) << id;
+    EXPECT_EQ(cmnlog::pendingBuffer(), "");
+    for (const char* bad : {"abc", "", "32768", "-32769", "1e2"}) {
+        cmnlog::resetForTest();
+        EXPECT_EQ(hlpsTopicAbbrFromClickedButton(bad), "index") << bad;
+        EXPECT_NE(cmnlog::pendingBuffer().find("hlpsTopicAbbrFromClickedButton"), std::string::npos) << bad;
+    }
+}
