@@ -1,0 +1,197 @@
+#include "folderview/modQvDirHtml.h"
+
+#include "common/modCmnHtml.h"
+#include "common/modCmnLog.h"
+#include "platform/codepage.h"
+#include "wtslob.hpp"
+
+#include <exception>
+
+namespace {
+
+struct RowState {
+    std::string style = "light";
+    int32_t count = 0;
+};
+
+RowState& rows() {
+    static RowState s;
+    return s;
+}
+
+// Byte offsets where the characters of an ANSI text begin: every byte in a
+// single-byte code page, the lead bytes of UTF-8 sequences in 65001.
+bool startsCharacter(unsigned char c, bool utf8) {
+    return !utf8 || (c & 0xC0) != 0x80;
+}
+
+void logCaught(std::string_view procedure, const std::exception& e) {
+    logWrite(5, e.what(), procedure, "WARN");
+}
+
+void appendTwoDigits(std::string& out, int n) {
+    out += char('0' + (n / 10) % 10);
+    out += char('0' + n % 10);
+}
+
+// The line of the checkbox and the line of the icon, shared by both rows.
+void appendCheckboxAndIcon(std::string& row, std::string_view s, std::string_view code,
+                           std::string_view image) {
+    row += "    <TD CLASS=";
+    row += s;
+    row += "1><INPUT TYPE=\"CHECKBOX\" NAME=\"ddrlst\" SIZE=\"15PX\" VALUE=\"";
+    row += htmEscape(code);
+    row += "\"></TD>\n    <TD CLASS=";
+    row += s;
+    row += "2><IMG SRC=\"../../images/qv/qvimg/";
+    row += image;
+    row += "\" WIDTH=\"13PXPX\" HEIGHT=\"13PX\" BORDER=\"0\"></TD>\n";
+}
+
+// The name and the date cells.
+void appendNameAndDate(std::string& row, std::string_view s, std::string_view name,
+                       std::string_view dateText) {
+    row += "    <TD CLASS=";
+    row += s;
+    row += "3><SPAN TITLE=\"";
+    row += htmEscape(name);
+    row += "\" STYLE=\"CURSOR: DEFAULT\"> ";
+    row += htmEscape(drhShownName(name));
+    row += "</SPAN></TD>\n    <TD NOWRAP CLASS=";
+    row += s;
+    row += "4><SPAN TITLE=\"";
+    row += htmEscape(dateText);
+    row += "\" STYLE=\"CURSOR: DEFAULT\">";
+    row += htmEscape(dateText.substr(0, 6));
+    row += "</SPAN></TD>\n";
+}
+
+} // namespace
+
+std::string drhShownName(std::string_view name) {
+    const bool utf8 = platform::ansiCodePage() == 65001;
+    size_t chars = 0;
+    size_t cut = name.size();  // byte offset after the 24th character
+    for (size_t i = 0; i < name.size(); ++i) {
+        if (!startsCharacter(static_cast<unsigned char>(name[i]), utf8)) continue;
+        if (chars == 24) cut = i;
+        ++chars;
+    }
+    if (chars < 28) return std::string(name);
+    std::string shown(name.substr(0, cut));
+    shown += "...";
+    return shown;
+}
+
+std::string drhSizeText(uint64_t bytes) {
+    if (bytes < 1025) return std::to_string(bytes);
+    if (bytes <= 1048576) return std::to_string(bytes / 1024) + "K";
+    return std::to_string(bytes / 1048576) + "M";
+}
+
+std::string dirmDateTimeText(const std::tm& date) {
+    std::string out;
+    out.reserve(12);
+    appendTwoDigits(out, (date.tm_year + 1900) % 100);
+    appendTwoDigits(out, date.tm_mon + 1);
+    appendTwoDigits(out, date.tm_mday);
+    out += ' ';
+    appendTwoDigits(out, date.tm_hour);
+    out += ':';
+    appendTwoDigits(out, date.tm_min);
+    return out;
+}
+
+const std::string& dirmRowStyleNext() {
+    std::string& s = rows().style;
+    if (s == "light") s = "dark";
+    else if (s == "dark") s = "light";
+    return s;
+}
+
+void dirmRowStyleSet(std::string_view style) { rows().style = std::string(style); }
+
+int32_t drhRowCount() { return rows().count; }
+void drhRowCountReset() { rows().count = 0; }
+
+std::string drhRowText4FolderItem(std::string_view code, std::string_view name,
+                                  std::string_view dateText, std::string_view style) {
+    std::string row;
+    row.reserve(640 + 2 * name.size());
+    row += "   <TR>\n";
+    appendCheckboxAndIcon(row, style, code, "folder11x11.gif");
+    appendNameAndDate(row, style, name, dateText);
+    row += "    <TD CLASS=";
+    row += style;
+    row += "5>&nbsp;</TD>\n    <TD CLASS=";
+    row += style;
+    row += "6>&nbsp;</TD>\n   </TR>";
+    return row;
+}
+
+std::string drhRowText4FileItem(std::string_view code, std::string_view name,
+                                std::string_view dateText, uint64_t bytes,
+                                std::string_view style) {
+    const std::string bytesText = std::to_string(bytes);
+    std::string row;
+    row.reserve(700 + 2 * name.size());
+    row += "   <TR>\n";
+    appendCheckboxAndIcon(row, style, code, "file11x11.gif");
+    appendNameAndDate(row, style, name, dateText);
+    row += "    <TD NOWRAP CLASS=";
+    row += style;
+    row += "5><SPAN TITLE=\"";
+    row += bytesText;
+    row += "\" STYLE=\"CURSOR: DEFAULT\">";
+    row += drhSizeText(bytes);
+    row += "&nbsp;</SPAN></TD>\n    <TD CLASS=";
+    row += style;
+    row += "3>&nbsp;</TD>\n   </TR>";
+    return row;
+}
+
+std::string drhRowText4FolderParent(std::string_view code) {
+    return "    <INPUT TYPE=\"HIDDEN\" NAME=\"ddrprnt\" VALUE=\"" + htmEscape(code) + "\"></TD>";
+}
+
+std::string drhRowText4RowCount(int32_t count) {
+    return "  <INPUT TYPE=HIDDEN NAME=\"ddrlstt\" VALUE=\"" + std::to_string(count) + "\">";
+}
+
+void drhTR5Cols4FolderItem(std::string_view code, std::string_view name,
+                           std::string_view dateText, std::string_view style) {
+    try {
+        const std::string row = drhRowText4FolderItem(code, name, dateText, style);
+        wts::cprint(row);
+        ++rows().count;
+    } catch (const std::exception& e) {
+        logCaught("drhTR5Cols4FolderItem", e);
+    }
+}
+
+void drhTR6Cols4FileItem(std::string_view code, std::string_view name,
+                         std::string_view dateText, uint64_t bytes, std::string_view style) {
+    try {
+        const std::string row = drhRowText4FileItem(code, name, dateText, bytes, style);
+        wts::cprint(row);
+        ++rows().count;
+    } catch (const std::exception& e) {
+        logCaught("drhTR6Cols4FileItem", e);
+    }
+}
+
+void drhTR6Cols4FolderParent(std::string_view code) {
+    try {
+        wts::cprint(drhRowText4FolderParent(code));
+    } catch (const std::exception& e) {
+        logCaught("drhTR6Cols4FolderParent", e);
+    }
+}
+
+void drhFormInputRowCount() {
+    try {
+        wts::cprint(drhRowText4RowCount(rows().count));
+    } catch (const std::exception& e) {
+        logCaught("drhFormInputRowCount", e);
+    }
+}
