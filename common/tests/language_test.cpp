@@ -138,6 +138,23 @@ TEST_F(Language, FallsBackToTheMainConfigurationThenEnglish) {
     EXPECT_EQ(r.get("lng"), "zhs");
 }
 
+TEST_F(Language, DefaultLanguageFromTheMainConfigurationFile) {
+    const std::string K = "\x0F", N = "\x10";
+    std::string text;
+    const char* header[] = {"1001", "1.3.0", "13", "0", "0", "0", "0", "0", "0", "0", "0"};
+    for (int i = 0; i < 11; ++i) text += "0" + std::to_string(i) + K + "H" + N + header[i] + "\r\n";
+    const char* props[] = {"1", "1", "1", "0", "fre"};
+    for (int i = 0; i < 13; ++i) text += "1" + std::to_string(i) + K + "*P" + N + (i < 5 ? props[i] : "") + "\r\n";
+    spit(native / "cfg" / "general" / "quorvel.cfg", text);
+    library("qvfre.dll", "10805=Nom\n");
+    ProbeRun r = run("GET", "", {"readmain", "setting", "unicode", "init", "charset", "print=page", "text=10805"});
+    EXPECT_EQ(r.get("readmain"), "0 ");
+    EXPECT_EQ(r.get("lng"), "fre");
+    EXPECT_EQ(r.get("text 10805"), "Nom");
+    r = run("GET", "lng=eng", {"readmain", "setting"});
+    EXPECT_EQ(r.get("lng"), "eng");
+}
+
 TEST_F(Language, EnglishLibraryGivesCleanTexts) {
     fs::copy_file(fs::path(QV_BIN_DIR) / "qveng.dll", native / "rsc" / "qveng.dll");
     const ProbeRun r = run("GET", "", road({"text=11950", "text=12201", "name=eng", "name=%20fre", "text=9999"}));

@@ -5,6 +5,7 @@
 //
 //   install=<win dir>   installation directory (ending in "\")
 //   mainlang=<code>     the main configuration's Default Language
+//   readmain            reads and checks the main configuration
 //   setting | unicode | unicode-allow | init | reset=<code> | charset
 //   text=<n> | name=<code> | abbr=<file> | field=<name>,<default>
 //   method | redirect=<code> | print=<line> | list | topic=<id>
@@ -14,6 +15,7 @@
 #include "common/modCmnLanguage.h"
 #include "common/modCmnLog.h"
 #include "common/modQvCharset.h"
+#include "common/modQvCmn4FileCfgMain.h"
 #include "common/modQvCommon.h"
 #include "common/modQvDir.h"
 #include "wtslob.hpp"
@@ -42,6 +44,10 @@ int main(int argc, char** argv) {
             cmninstall::setForTest(value, "");
         } else if (step == "mainlang") {
             cfgMain.setProperty(kCfgMainDefaultLanguage, value);
+        } else if (step == "readmain") {
+            std::string errorText;
+            const int32_t code = cmnCfgReadFileMain(errorText);
+            result("readmain", std::to_string(code) + " " + errorText);
         } else if (step == "setting") {
             cmnLangaugeSettingGet();
         } else if (step == "unicode") {
