@@ -88,6 +88,38 @@ void setContentLength(const Text& maxFormDataKB) { SetContentLengthB(Arg(maxForm
 
 int32_t getRetrievedContentLength() { return GetRetrievedContentLengthB(); }
 
+// Uploads
+
+void setMaxUploadFiles(const Text& count) { SetMaxUploadFilesB(Arg(count)); }
+
+void setTempDirectory(const Text& folder) { SetTempDirectoryB(Arg(folder)); }
+
+void setMaxFormDataForFileUpload(const Text& maxFieldDataKB) {
+    SetMaxFormDataForFileUploadB(Arg(maxFieldDataKB));
+}
+
+int32_t countUploadFiles() { return CountUploadFilesB(); }
+
+Text getUploadFileName(const Text& index) { return take(GetUploadFileNameB(Arg(index))); }
+
+Text getUploadFileType(const Text& index) { return take(GetUploadFileTypeB(Arg(index))); }
+
+int32_t getUploadFileSize(const Text& index) { return GetUploadFileSizeB(Arg(index)); }
+
+int32_t saveUploadFileAs(const Text& index, const Text& path) {
+    return SaveUploadFileAsB(Arg(index), Arg(path));
+}
+
+Text getUploadFileName(int32_t index) { return getUploadFileName(Text(std::to_string(index))); }
+
+Text getUploadFileType(int32_t index) { return getUploadFileType(Text(std::to_string(index))); }
+
+int32_t getUploadFileSize(int32_t index) { return getUploadFileSize(Text(std::to_string(index))); }
+
+int32_t saveUploadFileAs(int32_t index, const Text& path) {
+    return saveUploadFileAs(Text(std::to_string(index)), path);
+}
+
 // Headers
 
 void setHttpHeader(std::string_view headerIndex, std::string_view value) {

@@ -25,6 +25,23 @@ void specifyContentType(const Text& contentType);                 // SpecityCont
 void setContentLength(const Text& maxFormDataKB);                 // SetContentLengthB
 int32_t getRetrievedContentLength();                              // GetRetrievedContentLengthB
 
+// Uploads (multipart form data). Indexes are 0-based, as text or a number.
+void setMaxUploadFiles(const Text& count);                        // SetMaxUploadFilesB
+void setTempDirectory(const Text& folder);                        // SetTempDirectoryB (Windows path)
+void setMaxFormDataForFileUpload(const Text& maxFieldDataKB);     // SetMaxFormDataForFileUploadB
+int32_t countUploadFiles();                                       // CountUploadFilesB
+Text getUploadFileName(const Text& index);                        // GetUploadFileNameB
+Text getUploadFileType(const Text& index);                        // GetUploadFileTypeB
+int32_t getUploadFileSize(const Text& index);                     // GetUploadFileSizeB
+// 0 saved; -1 index out of range; -2 not a complete upload (or saved
+// already); -4 the file could not be moved there (an existing file is never
+// replaced); -5 index or path missing.
+int32_t saveUploadFileAs(const Text& index, const Text& path);    // SaveUploadFileAsB
+Text getUploadFileName(int32_t index);
+Text getUploadFileType(int32_t index);
+int32_t getUploadFileSize(int32_t index);
+int32_t saveUploadFileAs(int32_t index, const Text& path);
+
 // Headers
 void setHttpHeader(std::string_view headerIndex, std::string_view value); // SetHttpHeaderB
 void setCgiHeader(const Text& status, const Text& contentType, const Text& location); // SetCgiHeaderB

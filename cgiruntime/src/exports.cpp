@@ -136,6 +136,34 @@ extern "C" void SetContentLengthB(BSTR maxFormDataKB) {
 
 extern "C" int32_t GetRetrievedContentLengthB(void) { return req().bytesRead(); }
 
+// --- Uploads ---------------------------------------------------------------------
+
+extern "C" void SetMaxUploadFilesB(BSTR count) { req().setMaxUploadFiles(fromBstr(count)); }
+
+extern "C" void SetTempDirectoryB(BSTR folder) { req().setTempDirectory(fromBstr(folder)); }
+
+extern "C" void SetMaxFormDataForFileUploadB(BSTR maxFieldDataKB) {
+    req().setMaxFormDataForFileUpload(fromBstr(maxFieldDataKB));
+}
+
+extern "C" int32_t CountUploadFilesB(void) { return req().countUploadFiles(); }
+
+extern "C" BSTR GetUploadFileNameB(BSTR index) {
+    return toBstr(req().uploadFileName(fromBstr(index)));
+}
+
+extern "C" BSTR GetUploadFileTypeB(BSTR index) {
+    return toBstr(req().uploadFileType(fromBstr(index)));
+}
+
+extern "C" int32_t GetUploadFileSizeB(BSTR index) {
+    return req().uploadFileSize(fromBstr(index));
+}
+
+extern "C" int32_t SaveUploadFileAsB(BSTR index, BSTR path) {
+    return req().saveUploadFileAs(fromBstr(index), fromBstr(path));
+}
+
 // --- Headers ---------------------------------------------------------------------
 
 extern "C" void SetHttpHeaderB(const char* headerIndex, const char* value) {

@@ -1,9 +1,546 @@
-// Multipart form data.
+// Multipart form data: the ordinary fields are rebuilt into URL-encoded form
+// data, each uploaded file goes to a temporary file of the library's own
+// making, and the program then queries and saves the uploads.
 #include "wtslob_internal.h"
 
-namespace wtslob {
+#include "platform/drives.h"
+#include "platform/fs.h"
 
-// Multipart bodies are not read yet: the request keeps no data.
-void CgiRequest::readMultipartBody() {}
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+namespace wtslob {
+namespace {
+
+constexpr size_t kSpoolFlush = 20480;     // file bytes held before a write
+constexpr size_t kChunk = 16384;          // longest piece read as one line
+constexpr size_t kMaxHeaderLine = 8192;   // longer header lines are cut
+constexpr size_t kMaxBoundaryLevels = 20;
+constexpr size_t kMaxClientName = 255;
+constexpr size_t kMaxHeaderValue = 49;
+
+bool contains(std::string_view t, std::string_view part) {
+    return t.find(part) != std::string_view::npos;
+}
+
+bool writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        bytes.remove_prefix(size_t(n));
+    }
+    return true;
+}
+
+// A name no client can choose or guess: 16 random hex digits.
+std::string randomName() {
+    unsigned char bytes[8];
+    size_t got = 0;
+    while (got < sizeof bytes) {
+        const ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) std::abort();
+        got += size_t(n);
+    }
+    static const char hex[] = "0123456789abcdef";
+    std::string s = "qvup";
+    for (unsigned char b : bytes) {
+        s += hex[b >> 4];
+        s += hex[b & 15];
+    }
+    return s + ".tmp";
+}
+
+std::string systemTempFolder() {
+    const char* t = std::getenv("TMPDIR");
+    std::string dir = (t && *t == '/') ? t : "/tmp";
+    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    return dir;
+}
+
+} // namespace
+
+// Reads a multipart body from standard input, line by line, as part of the
+// request's one-time parse.
+class MultipartReader {
+public:
+    explicit MultipartReader(CgiRequest& r) : r_(r) {}
+
+    void run();
+
+private:
+    bool readChunk(std::string& out, bool& complete);
+    void process(const std::string& chunk, bool complete);
+    void processHeaderLine(std::string_view text, std::string_view end);
+    void emitContent(std::string_view bytes);
+    int matchBoundary(std::string_view line);
+    bool pushBoundary(std::string_view boundary);
+    void disposition(const std::string& line);
+    void contentTypeLine(const std::string& line);
+    void transferEncodingLine(const std::string& line);
+    void beginUpload(const std::string& fileName);
+    bool makeTempFile(CgiRequest::UploadRecord& rec);
+    void spool(std::string_view bytes);
+    void flushSpool();
+    void finishUpload();
+    void appendFieldName(std::string_view name);
+    void appendFieldValue(std::string_view bytes);
+    bool overFormLimit() const { return taken_ > r_.maxFormData_; }
+    CgiRequest::UploadRecord* current() {
+        return current_ < 0 ? nullptr : &r_.uploads_[size_t(current_)];
+    }
+
+    CgiRequest& r_;
+    std::vector<std::string> openMarkers_;
+    std::vector<std::string> closeMarkers_;
+    int lineState_ = 0;
+    std::string fieldData_;
+    size_t fieldLimit_ = 10240;
+    int64_t taken_ = 0;           // body bytes taken in before the current line
+    std::string headerLine_;      // a header line read in pieces
+    std::string pendingEnd_;      // a content line's end, held until the next line shows
+                                  // whether it belongs to a boundary
+    bool atLineStart_ = true;
+    int current_ = -1;            // the accepted upload being read
+    std::string spool_;
+    size_t chunkLimit_ = kChunk;
+
+    // Standard input, read no further than CONTENT_LENGTH.
+    char buf_[65536];
+    size_t pos_ = 0;
+    size_t len_ = 0;
+    int64_t unread_ = 0;
+};
+
+bool MultipartReader::readChunk(std::string& out, bool& complete) {
+    out.clear();
+    complete = false;
+    while (out.size() < chunkLimit_) {
+        if (pos_ == len_) {
+            if (unread_ <= 0) break;
+            const size_t want = size_t(std::min<int64_t>(unread_, int64_t(sizeof buf_)));
+            ssize_t n;
+            do {
+                n = ::read(STDIN_FILENO, buf_, want);
+            } while (n < 0 && errno == EINTR);
+            // The body ends at the end of input, whatever CONTENT_LENGTH said.
+            if (n <= 0) {
+                unread_ = 0;
+                break;
+            }
+            pos_ = 0;
+            len_ = size_t(n);
+            unread_ -= n;
+        }
+        const char c = buf_[pos_++];
+        out += c;
+        if (c == '\n') {
+            complete = true;
+            return true;
+        }
+    }
+    // The last bytes of the body end a line too.
+    if (pos_ == len_ && unread_ <= 0) complete = true;
+    return !out.empty();
+}
+
+bool MultipartReader::pushBoundary(std::string_view boundary) {
+    if (boundary.empty() || openMarkers_.size() >= kMaxBoundaryLevels) return false;
+    openMarkers_.push_back("--" + std::string(boundary));
+    closeMarkers_.push_back(openMarkers_.back() + "--");
+    chunkLimit_ = std::max(chunkLimit_, closeMarkers_.back().size() + 2);
+    return true;
+}
+
+int MultipartReader::matchBoundary(std::string_view line) {
+    if (openMarkers_.empty()) return 0;
+    if (equalsIgnoreCase(line, openMarkers_.back()) == 0) return 1;
+    if (equalsIgnoreCase(line, closeMarkers_.back()) == 0) {
+        openMarkers_.pop_back();
+        closeMarkers_.pop_back();
+        return 2;
+    }
+    return 0;
+}
+
+void MultipartReader::run() {
+    const std::string& type = *r_.contentType_;
+    const size_t at = type.find("boundary=");
+    if (at == std::string::npos || !pushBoundary(std::string_view(type).substr(at + 9))) return;
+
+    if (r_.maxFieldData_ > 0) fieldLimit_ = size_t(r_.maxFieldData_);
+    unread_ = r_.contentLength_;
+    std::string chunk;
+    bool complete = false;
+    while (taken_ < r_.contentLength_ && readChunk(chunk, complete)) {
+        process(chunk, complete);
+        taken_ += int64_t(chunk.size());
+        if (openMarkers_.empty()) break;
+    }
+    // An upload whose closing boundary never came is not complete.
+    if (CgiRequest::UploadRecord* rec = current()) rec->failed = true;
+    finishUpload();
+
+    r_.bytesRead_ = int32_t(std::min<int64_t>(taken_, r_.maxFormData_));
+    r_.uploadCount_ = std::min(r_.uploadCount_, std::max(r_.maxUploads_, 0));
+    r_.data_ = std::move(fieldData_);
+    r_.splitData();
+}
+
+void MultipartReader::process(const std::string& chunk, bool complete) {
+    std::string_view text = chunk;
+    std::string_view end;
+    if (complete && text.size() >= 2 && text.substr(text.size() - 2) == "\r\n") {
+        end = text.substr(text.size() - 2);
+        text.remove_suffix(2);
+    } else if (complete && !text.empty() && text.back() == '\n') {
+        end = text.substr(text.size() - 1);
+        text.remove_suffix(1);
+    }
+
+    if (lineState_ != 5 && lineState_ != 6) {
+        // Headers (or the preamble): whole lines, cut when very long.
+        if (headerLine_.size() < kMaxHeaderLine) {
+            const std::string_view piece = complete ? text : std::string_view(chunk);
+            headerLine_.append(piece.substr(0, kMaxHeaderLine - headerLine_.size()));
+        }
+        if (!complete) return;
+        std::string line = std::move(headerLine_);
+        headerLine_.clear();
+        // A CR LF split between two pieces.
+        if (end == "\n" && !line.empty() && line.back() == '\r' && text.empty()) {
+            line.pop_back();
+            end = "\r\n";
+        }
+        processHeaderLine(line, end);
+        return;
+    }
+
+    // Content: a line that follows a line end and matches the boundary ends
+    // the part; the line end before it belongs to the boundary.
+    if (atLineStart_ && complete) {
+        if (const int m = matchBoundary(text)) {
+            (void)m;
+            pendingEnd_.clear();
+            if (lineState_ == 6) finishUpload();
+            lineState_ = 1;
+            atLineStart_ = true;
+            return;
+        }
+    }
+    if (pendingEnd_ == "\r" && complete && text.empty() && end == "\n") {
+        // The CR held back at the end of the last piece and this line feed
+        // make one line end.
+        pendingEnd_ = "\r\n";
+        atLineStart_ = true;
+        return;
+    }
+    emitContent(pendingEnd_);
+    pendingEnd_.clear();
+    if (complete) {
+        emitContent(text);
+        pendingEnd_ = std::string(end);
+        atLineStart_ = true;
+        return;
+    }
+    // A piece of a long line: a CR at its end may begin the line's CR LF.
+    std::string_view piece = chunk;
+    if (!piece.empty() && piece.back() == '\r') {
+        piece.remove_suffix(1);
+        pendingEnd_ = "\r";
+    }
+    emitContent(piece);
+    atLineStart_ = false;
+}
+
+void MultipartReader::processHeaderLine(std::string_view text, std::string_view end) {
+    if (text.empty() && end == "\r\n") {
+        // The empty line ends a part's headers.
+        if (lineState_ == 2) lineState_ = 5;
+        else if (lineState_ == 3) lineState_ = 6;
+        else if (lineState_ == 4) lineState_ = 1;
+        pendingEnd_.clear();
+        atLineStart_ = true;
+        return;
+    }
+    if (matchBoundary(text)) {
+        // A part that never reached its content: its upload is not complete.
+        if (CgiRequest::UploadRecord* rec = current()) rec->failed = true;
+        finishUpload();
+        lineState_ = 1;
+        return;
+    }
+    const std::string line(text);
+    if (contains(line, "Content-Disposition"))
+        disposition(line);
+    else if (contains(line, "Content-Type"))
+        contentTypeLine(line);
+    else if (contains(line, "Content-Transfer-Encoding"))
+        transferEncodingLine(line);
+}
+
+namespace {
+
+// The file name after "filename=" and its opening quote, less the line's
+// last character (the closing quote).
+std::string fileNameAfter(const std::string& line, size_t filenameAt) {
+    const size_t start = filenameAt + 10;
+    if (start >= line.size()) return "";
+    return line.substr(start, line.size() - start - 1);
+}
+
+} // namespace
+
+void MultipartReader::disposition(const std::string& line) {
+    if (contains(line, "form-data;")) {
+        const size_t nameAt = line.find("name=");
+        if (nameAt == std::string::npos) return;
+        const size_t start = std::min(nameAt + 6, line.size());
+        const size_t quote = line.find('"', start);
+        const std::string name =
+            line.substr(start, quote == std::string::npos ? std::string::npos : quote - start);
+        const size_t fileAt =
+            quote == std::string::npos ? std::string::npos : line.find("filename=", quote + 1);
+        if (fileAt == std::string::npos) {
+            appendFieldName(name);
+            lineState_ = 2;
+            return;
+        }
+        const std::string fileName = fileNameAfter(line, fileAt);
+        beginUpload(fileName);
+        appendFieldName(name);
+        appendFieldValue(fileName);
+        lineState_ = 3;
+    } else if (contains(line, "attachment;")) {
+        const size_t fileAt = line.find("filename=");
+        if (fileAt == std::string::npos) return;
+        beginUpload(fileNameAfter(line, fileAt));
+        lineState_ = 3;
+    }
+}
+
+void MultipartReader::contentTypeLine(const std::string& line) {
+    if (contains(line, "multipart/mixed")) {
+        const size_t at = line.find("boundary=");
+        if (at == std::string::npos) return;
+        if (pushBoundary(std::string_view(line).substr(at + 9))) lineState_ = 4;
+        return;
+    }
+    CgiRequest::UploadRecord* rec = current();
+    const size_t colon = line.find(':');
+    // Only the upload being read takes it: a refused upload has no record.
+    if (lineState_ != 3 || !rec || colon == std::string::npos) return;
+    rec->contentType = line.substr(std::min(colon + 2, line.size()), kMaxHeaderValue);
+    rec->state = CgiRequest::kUploadTypeSeen;
+}
+
+void MultipartReader::transferEncodingLine(const std::string& line) {
+    CgiRequest::UploadRecord* rec = current();
+    const size_t colon = line.find(':');
+    if (lineState_ != 3 || !rec || colon == std::string::npos) return;
+    rec->transferEncoding = line.substr(std::min(colon + 2, line.size()), kMaxHeaderValue);
+    rec->state = CgiRequest::kUploadEncodingSeen;
+}
+
+bool MultipartReader::makeTempFile(CgiRequest::UploadRecord& rec) {
+    // The folder the program named (a Windows path), or the system's.
+    std::string nativeFolder;
+    if (r_.tempFolder_) {
+        const auto mapped = platform::toNativePath(*r_.tempFolder_);
+        if (!mapped) return false;
+        nativeFolder = *mapped;
+    } else {
+        nativeFolder = systemTempFolder();
+    }
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const std::string path =
+            (nativeFolder == "/" ? "" : nativeFolder) + "/" + randomName();
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                              0600);
+        if (fd >= 0) {
+            rec.fd = fd;
+            rec.tempNative = path;
+            rec.tempWindows = platform::toWindowsPath(path).value_or("");
+            return true;
+        }
+        if (errno != EEXIST) return false;
+    }
+    return false;
+}
+
+void MultipartReader::beginUpload(const std::string& fileName) {
+    // A part left unfinished is not complete.
+    if (CgiRequest::UploadRecord* rec = current()) rec->failed = true;
+    finishUpload();
+
+    const int32_t index = r_.uploadCount_;
+    if (r_.uploadCount_ < INT32_MAX) ++r_.uploadCount_;
+    if (index >= r_.maxUploads_) return;  // refused: no record at all
+    r_.uploads_.resize(size_t(index) + 1);
+    if (overFormLimit()) return;          // refused: a record that never completes
+
+    CgiRequest::UploadRecord& rec = r_.uploads_[size_t(index)];
+    size_t slash = fileName.rfind('\\');
+    if (slash == std::string::npos) slash = fileName.rfind('/');
+    rec.clientName = fileName.substr(slash == std::string::npos ? 0 : slash + 1, kMaxClientName);
+    rec.failed = !makeTempFile(rec);
+    current_ = index;
+    spool_.clear();
+}
+
+void MultipartReader::spool(std::string_view bytes) {
+    CgiRequest::UploadRecord* rec = current();
+    if (!rec || rec->failed) return;
+    if (overFormLimit()) {
+        // Past the limit the upload stops taking bytes and never completes.
+        rec->failed = true;
+        return;
+    }
+    spool_.append(bytes);
+    if (spool_.size() > kSpoolFlush) flushSpool();
+}
+
+void MultipartReader::flushSpool() {
+    CgiRequest::UploadRecord* rec = current();
+    if (!rec) return;
+    if (!rec->failed && !writeAll(rec->fd, spool_)) rec->failed = true;
+    if (!rec->failed) {
+        rec->size += int64_t(spool_.size());
+        rec->state = CgiRequest::kUploadPartlyWritten;
+    }
+    spool_.clear();
+}
+
+void MultipartReader::finishUpload() {
+    CgiRequest::UploadRecord* rec = current();
+    if (!rec) return;
+    if (overFormLimit()) rec->failed = true;
+    flushSpool();
+    if (rec->fd >= 0) {
+        if (::close(rec->fd) != 0) rec->failed = true;
+        rec->fd = -1;
+    }
+    if (!rec->failed) rec->state = CgiRequest::kUploadComplete;
+    current_ = -1;
+}
+
+void MultipartReader::emitContent(std::string_view bytes) {
+    if (bytes.empty()) return;
+    if (lineState_ == 5)
+        appendFieldValue(bytes);
+    else if (lineState_ == 6)
+        spool(bytes);
+}
+
+void MultipartReader::appendFieldName(std::string_view name) {
+    if (fieldData_.size() > fieldLimit_) return;
+    if (!fieldData_.empty()) fieldData_ += '&';
+    fieldData_.append(name);
+    fieldData_ += '=';
+}
+
+void MultipartReader::appendFieldValue(std::string_view bytes) {
+    if (fieldData_.size() > fieldLimit_) return;
+    fieldData_ += urlEncode(bytes);
+}
+
+// --- The request's upload routines ---------------------------------------------
+
+void CgiRequest::readMultipartBody() { MultipartReader(*this).run(); }
+
+CgiRequest::~CgiRequest() {
+    // Temporary files of uploads the program did not save go with the request.
+    for (auto& rec : uploads_) {
+        if (rec.fd >= 0) ::close(rec.fd);
+        if (!rec.tempNative.empty() && rec.state != kUploadSaved) ::unlink(rec.tempNative.c_str());
+    }
+}
+
+void CgiRequest::setMaxUploadFiles(const Arg& count) {
+    if (isBlank(count)) return;
+    maxUploads_ = std::max(leadingNumber(*count), 0);
+}
+
+void CgiRequest::setTempDirectory(const Arg& folder) {
+    if (isBlank(folder)) return;
+    std::string f = *folder;
+    std::replace(f.begin(), f.end(), '\\', '/');
+    while (!f.empty() && f.back() == '/') f.pop_back();
+    tempFolder_ = f;
+}
+
+void CgiRequest::setMaxFormDataForFileUpload(const Arg& maxKb) {
+    if (parseState_ != kNotParsed) return;
+    const auto bytes = kilobytesToBytes(maxKb.value_or("10"));
+    maxFieldData_ = bytes ? *bytes : 10240;
+}
+
+int32_t CgiRequest::countUploadFiles() {
+    ensureParsed();
+    int32_t n = 0;
+    while (n < uploadCount_ && size_t(n) < uploads_.size() &&
+           uploads_[size_t(n)].state == kUploadComplete)
+        ++n;
+    return n;
+}
+
+CgiRequest::UploadRecord* CgiRequest::completeUpload(const Arg& index) {
+    if (isBlank(index)) return nullptr;
+    ensureParsed();
+    const int32_t i = leadingNumber(*index);
+    if (i < 0 || i >= uploadCount_ || size_t(i) >= uploads_.size()) return nullptr;
+    UploadRecord& rec = uploads_[size_t(i)];
+    return rec.state == kUploadComplete ? &rec : nullptr;
+}
+
+std::string CgiRequest::uploadFileName(const Arg& index) {
+    const UploadRecord* rec = completeUpload(index);
+    return rec ? rec->clientName : "";
+}
+
+std::string CgiRequest::uploadFileType(const Arg& index) {
+    const UploadRecord* rec = completeUpload(index);
+    return rec ? rec->contentType : "";
+}
+
+int32_t CgiRequest::uploadFileSize(const Arg& index) {
+    const UploadRecord* rec = completeUpload(index);
+    return rec ? int32_t(std::min<int64_t>(rec->size, INT32_MAX)) : 0;
+}
+
+int32_t CgiRequest::saveUploadFileAs(const Arg& index, const Arg& path) {
+    if (isBlank(index) || isBlank(path)) return -5;
+    ensureParsed();
+    const int32_t i = leadingNumber(*index);
+    if (i < 0 || i >= uploadCount_ || size_t(i) >= uploads_.size()) return -1;
+    UploadRecord& rec = uploads_[size_t(i)];
+    if (rec.state != kUploadComplete) return -2;
+    if (rec.tempWindows.empty()) return -4;
+
+    // Never replaces an existing file (in any letter case). Across file
+    // systems the bytes are copied into a new file.
+    platform::WinError e = platform::fs::rename(rec.tempWindows, *path);
+    if (!e.ok() && e.number == platform::kPathFileAccess) {
+        e = platform::fs::copyFile(rec.tempWindows, *path);
+        if (e.ok()) ::unlink(rec.tempNative.c_str());
+    }
+    if (!e.ok()) return -4;
+    // The saved file takes the permissions of any new file of the process.
+    if (const auto native = platform::toNativePath(*path)) {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::chmod(native->c_str(), 0666 & ~mask);
+    }
+    rec.state = kUploadSaved;
+    return 0;
+}
 
 } // namespace wtslob

@@ -26,23 +26,12 @@ int32_t envContentLength() {
     return n < 0 ? 0 : n;
 }
 
-// A KB count given as digits (the empty text included) to bytes; nullopt
-// when the text holds any other character.
-std::optional<int32_t> kilobytes(const std::string& t) {
-    for (char c : t)
-        if (c < '0' || c > '9') return std::nullopt;
-    const int64_t kb = digitsValue(t);
-    const int64_t bytes = kb * 1024;
-    return bytes > INT32_MAX ? INT32_MAX : int32_t(bytes);
-}
-
 const char kUrlEncodedType[] = "application/x-www-form-urlencoded";
 const char kAcceptAll[] = "webtesselo-accept-all-content-type";
 
 } // namespace
 
 CgiRequest::CgiRequest() = default;
-CgiRequest::~CgiRequest() = default;
 
 void CgiRequest::setRequestMethod(const Arg& mode, const Arg& maxKb) {
     if (parseState_ != kNotParsed) return;
@@ -57,7 +46,7 @@ void CgiRequest::setRequestMethod(const Arg& mode, const Arg& maxKb) {
 void CgiRequest::setContentLength(const Arg& maxKb) {
     if (parseState_ != kNotParsed) return;
     const std::string t = maxKb ? *maxKb : "10";
-    const auto bytes = kilobytes(t);
+    const auto bytes = kilobytesToBytes(t);
     if (!bytes)
         maxFormData_ = 10240;
     else if (*bytes == 0)

@@ -121,6 +121,13 @@ int32_t digitsValue(std::string_view t) {
     return int32_t(v);
 }
 
+std::optional<int32_t> kilobytesToBytes(std::string_view t) {
+    for (char c : t)
+        if (c < '0' || c > '9') return std::nullopt;
+    const int64_t bytes = int64_t(digitsValue(t)) * 1024;
+    return bytes > INT32_MAX ? INT32_MAX : int32_t(bytes);
+}
+
 std::string urlEncode(std::string_view t) {
     static const std::string_view reserved = ";/?:@&=+\"#%<>";
     std::string out;

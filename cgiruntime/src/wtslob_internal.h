@@ -40,6 +40,9 @@ int32_t leadingNumber(std::string_view t);
 bool allDigits(std::string_view t);
 // Digits' value, clamped to 32 bits (empty text: 0).
 int32_t digitsValue(std::string_view t);
+// A count of KB given as digits (the empty text counts as 0) in bytes,
+// clamped to 32 bits; nullopt when the text holds any other character.
+std::optional<int32_t> kilobytesToBytes(std::string_view t);
 
 // URL encoding: space to '+', reserved bytes and bytes outside '!'..'~' to
 // "%xx" (lower case).
@@ -115,7 +118,43 @@ public:
     // The still-encoded data when it has pairs, else "".
     std::string dataForUrl();
 
+    // Uploads (multipart bodies).
+    void setMaxUploadFiles(const Arg& count);
+    void setTempDirectory(const Arg& folder);
+    void setMaxFormDataForFileUpload(const Arg& maxKb);
+    int32_t countUploadFiles();
+    // Name, type and size of a complete upload; "" (0) for any other index.
+    std::string uploadFileName(const Arg& index);
+    std::string uploadFileType(const Arg& index);
+    int32_t uploadFileSize(const Arg& index);
+    int32_t saveUploadFileAs(const Arg& index, const Arg& path);
+
 private:
+    friend class MultipartReader;
+
+    enum UploadState : int32_t {
+        kUploadBegun = 0,
+        kUploadTypeSeen = 1,
+        kUploadEncodingSeen = 2,
+        kUploadPartlyWritten = 3,
+        kUploadComplete = 4,
+        kUploadSaved = 5,
+    };
+
+    struct UploadRecord {
+        std::string clientName;        // without any folder part
+        std::string contentType;
+        std::string transferEncoding;  // kept, never applied
+        std::string tempNative;        // the temporary file, made by the library
+        std::string tempWindows;       // the same as a Windows path ("" when none)
+        int fd = -1;                   // open while the upload is written
+        int64_t size = 0;
+        int32_t state = kUploadBegun;
+        bool failed = false;           // the temporary file could not be made or written
+    };
+
+    // The complete upload at a 0-based index given as text, or null.
+    UploadRecord* completeUpload(const Arg& index);
     struct FormPair {
         std::string name;
         std::string value;
@@ -141,6 +180,12 @@ private:
     int32_t maxFormData_ = 10240;
     int32_t parseState_ = kNotParsed;
     int32_t splitFlag_ = 0;
+
+    int32_t maxFieldData_ = 0;  // 0: 10240 when the read starts
+    std::vector<UploadRecord> uploads_;
+    int32_t uploadCount_ = 0;
+    int32_t maxUploads_ = 10;
+    Arg tempFolder_;  // a Windows path, '/' separated, no trailing '/'
 };
 
 // --- Response -----------------------------------------------------------------

@@ -30,6 +30,9 @@ TEST(Exports, ExactlyTheLibraryRoutines) {
     const std::set<std::string> expected = {
         "GetCgiEnvironmentB", "SetRequestMethodB", "CountFormDataB", "GetFormDataB",
         "SpecityContentTypeB", "SetContentLengthB", "GetRetrievedContentLengthB",
+        "SetMaxUploadFilesB", "SetTempDirectoryB", "CountUploadFilesB", "GetUploadFileNameB",
+        "GetUploadFileTypeB", "GetUploadFileSizeB", "SaveUploadFileAsB",
+        "SetMaxFormDataForFileUploadB",
         "SetHttpHeaderB", "SetCgiHeaderB", "SetExtHeaderB", "RedirectB", "AddUrlDataB",
         "SetUrlTransferB", "CPrint", "SendMessageB", "SendHtmlFileB", "SendFileB",
         "FlushBufferB", "Chr2HexB", "Hex2ChrB", "HexEncodeB", "HexDecodeB",

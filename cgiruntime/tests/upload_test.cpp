@@ -1,0 +1,436 @@
+// Multipart form data: fields rebuilt from the parts, uploads in temporary
+// files of the library's own making, saving without replacing anything.
+#include "harness.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <random>
+#include <set>
+
+using wtstest::Env;
+using wtstest::runDriver;
+
+namespace {
+
+struct Part {
+    std::string disposition;          // the Content-Disposition value
+    std::string contentType;          // "" for none
+    std::string content;
+    std::vector<std::string> extraHeaders = {};
+};
+
+std::string partText(const std::string& boundary, const Part& p) {
+    std::string s = "--" + boundary + "\r\n";
+    s += "Content-Disposition: " + p.disposition + "\r\n";
+    if (!p.contentType.empty()) s += "Content-Type: " + p.contentType + "\r\n";
+    for (const auto& h : p.extraHeaders) s += h + "\r\n";
+    s += "\r\n" + p.content + "\r\n";
+    return s;
+}
+
+std::string multipart(const std::string& boundary, const std::vector<Part>& parts) {
+    std::string s;
+    for (const auto& p : parts) s += partText(boundary, p);
+    return s + "--" + boundary + "--\r\n";
+}
+
+Part field(const std::string& name, const std::string& value) {
+    return {"form-data; name=\"" + name + "\"", "", value};
+}
+
+Part file(const std::string& name, const std::string& fileName, const std::string& content,
+          const std::string& type = "application/octet-stream") {
+    return {"form-data; name=\"" + name + "\"; filename=\"" + fileName + "\"", type, content};
+}
+
+std::string randomBytes(size_t n, unsigned seed) {
+    std::mt19937 gen(seed);
+    std::string s(n, '\0');
+    for (auto& c : s) c = char(gen() & 0xFF);
+    // Line ends of every kind, and a false boundary, where they are hard to
+    // tell from the real one.
+    const std::string traps[] = {"\r\n", "\n", "\r", "\r\n--", "\r\n--XyZ", "\r\r\n"};
+    for (size_t i = 0; n > 8 && i < 40; ++i) {
+        const std::string& t = traps[i % 6];
+        const size_t at = gen() % (n - t.size());
+        s.replace(at, t.size(), t);
+    }
+    return s;
+}
+
+std::set<std::string> allFiles(const std::string& root) {
+    std::set<std::string> out;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(root))
+        out.insert(e.path().string());
+    return out;
+}
+
+class UploadTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root_ = wtstest::makeTempDir();
+        mkdir((root_ + "/qvtmp").c_str(), 0700);
+        mkdir((root_ + "/up").c_str(), 0700);
+        mkdir((root_ + "/systmp").c_str(), 0700);
+    }
+    void TearDown() override { wtstest::removeTree(root_); }
+
+    Env env(const std::string& body, const std::string& boundary = kBoundary) const {
+        return {{"REQUEST_METHOD", "POST"},
+                {"CONTENT_TYPE", "multipart/form-data; boundary=" + boundary},
+                {"CONTENT_LENGTH", std::to_string(body.size())},
+                {"QUORVEL_DRIVES", "C=" + root_},
+                {"TMPDIR", root_ + "/systmp"}};
+    }
+
+    // The settings the file manager makes before an upload.
+    static std::vector<std::string> settings(const std::string& maxKb = "100000") {
+        return {"SetRequestMethodB", "0", maxKb, "SpecityContentTypeB", "multipart/form-data",
+                "SetMaxUploadFilesB", "15", "SetTempDirectoryB", "C:\\qvtmp\\"};
+    }
+
+    static std::vector<std::string> with(std::vector<std::string> calls,
+                                         const std::vector<std::string>& more) {
+        calls.insert(calls.end(), more.begin(), more.end());
+        return calls;
+    }
+
+    bool tempEmpty() const {
+        return std::filesystem::is_empty(root_ + "/qvtmp") &&
+               std::filesystem::is_empty(root_ + "/systmp");
+    }
+
+    static constexpr const char* kBoundary = "---------------------------7d41a3";
+    std::string root_;
+};
+
+} // namespace
+
+TEST_F(UploadTest, FieldsAndOneFile) {
+    const std::string body = multipart(kBoundary, {field("a", "1"), file("f", "C:\\docs\\r.txt", "xyz", "text/plain")});
+    const auto r = runDriver(env(body), body,
+                             with(settings(), {"GetFormDataB", "a", "@null", "GetFormDataB", "f",
+                                               "@null", "CountUploadFilesB", "GetUploadFileNameB",
+                                               "0", "GetUploadFileSizeB", "0",
+                                               "GetUploadFileTypeB", "0", "CountFormDataB",
+                                               "@null", "GetRetrievedContentLengthB"}));
+    EXPECT_EQ(r.result(4), "GetFormDataB=1");
+    EXPECT_EQ(r.result(5), "GetFormDataB=C:\\docs\\r.txt");
+    EXPECT_EQ(r.result(6), "CountUploadFilesB=1");
+    EXPECT_EQ(r.result(7), "GetUploadFileNameB=r.txt");
+    EXPECT_EQ(r.result(8), "GetUploadFileSizeB=3");
+    EXPECT_EQ(r.result(9), "GetUploadFileTypeB=text/plain");
+    EXPECT_EQ(r.result(10), "CountFormDataB=2");
+    EXPECT_EQ(r.result(11), "GetRetrievedContentLengthB=" + std::to_string(body.size()));
+    EXPECT_TRUE(tempEmpty());
+}
+
+TEST_F(UploadTest, BinaryFilesRoundTripByteExact) {
+    const size_t sizes[] = {0, 1, 2, 20479, 20480, 20481, 65536, 16383, 16384, 16385};
+    unsigned seed = 1;
+    for (size_t n : sizes) {
+        const std::string content = randomBytes(n, seed++);
+        const std::string body = multipart(kBoundary, {field("x", "before"), file("f", "b.bin", content), field("y", "after")});
+        const std::string target = "C:\\up\\f" + std::to_string(n) + ".bin";
+        const auto r = runDriver(env(body), body,
+                                 with(settings(), {"CountUploadFilesB", "GetUploadFileSizeB", "0",
+                                                   "SaveUploadFileAsB", "0", target,
+                                                   "GetFormDataB", "y", "@null"}));
+        EXPECT_EQ(r.result(4), "CountUploadFilesB=1") << n;
+        EXPECT_EQ(r.result(5), "GetUploadFileSizeB=" + std::to_string(n)) << n;
+        EXPECT_EQ(r.result(6), "SaveUploadFileAsB=0") << n;
+        EXPECT_EQ(r.result(7), "GetFormDataB=after") << n;
+        EXPECT_TRUE(wtstest::readFile(root_ + "/up/f" + std::to_string(n) + ".bin") == content) << n;
+        EXPECT_TRUE(tempEmpty()) << n;
+    }
+}
+
+TEST_F(UploadTest, LineEndsAtTheEdgeOfAReadPiece) {
+    // Lines exactly as long as one read piece, ending in CR, LF or CR LF.
+    const std::string a(16383, 'a');
+    const std::string contents[] = {a + "\r\nb", a + "\r", a + "\r\r\n", a + "\n", a,
+                                    std::string(16384, 'c') + "\r\n", "\r\n", "\r", "\n\n"};
+    for (const auto& content : contents) {
+        const std::string body = multipart(kBoundary, {file("f", "e.txt", content)});
+        const auto r = runDriver(env(body), body,
+                                 with(settings(), {"SaveUploadFileAsB", "0", "C:\\up\\e.txt"}));
+        EXPECT_EQ(r.result(4), "SaveUploadFileAsB=0");
+        EXPECT_TRUE(wtstest::readFile(root_ + "/up/e.txt") == content) << content.size();
+        std::filesystem::remove(root_ + "/up/e.txt");
+    }
+}
+
+TEST_F(UploadTest, FieldValuesComeBackExactlyAsSent) {
+    const std::string values[] = {
+        "l1\r\nl2",
+        std::string(254, 'x') + "\r\n" + std::string(255, 'y') + "\r\n" + std::string(256, 'z'),
+        std::string(253, 'p') + "\r\nq",
+        std::string(300, 'v'),
+        std::string(16384, 'w') + "\r\n" + std::string(20000, 'u'),
+        "",
+        "\r\n",
+        "\r\n\r\n",
+        "only\nline\nfeeds",
+        "trailing\r\n",
+        "a&b=c%d+e",
+        std::string("\x80\xff\x01", 3),
+    };
+    for (const auto& v : values) {
+        // Each value both as a middle and as the last field.
+        const std::string body = multipart(kBoundary, {field("v", v), field("w", v)});
+        const auto r = runDriver(env(body), body,
+                                 with(settings(), {"SetMaxFormDataForFileUploadB", "200",
+                                                   "wts.getFormData", "v", "@null",
+                                                   "wts.getFormData", "w", "@null"}));
+        const auto escaped = [](const std::string& s) {
+            std::string out;
+            for (unsigned char c : s) {
+                char buf[8];
+                if (c < 0x20 || c >= 0x7F) {
+                    std::snprintf(buf, sizeof buf, "\\x%02X", c);
+                    out += buf;
+                } else {
+                    out += char(c);
+                }
+            }
+            return out;
+        };
+        EXPECT_EQ(r.result(5), "wts.getFormData=" + escaped(v)) << v.size();
+        EXPECT_EQ(r.result(6), "wts.getFormData=" + escaped(v)) << v.size();
+    }
+}
+
+TEST_F(UploadTest, FieldDataLimit) {
+    const std::string body = multipart(kBoundary, {field("a", std::string(1000, 'a')), field("b", std::string(100, 'b')), field("c", "c")});
+    const auto r = runDriver(env(body), body,
+                             with(settings(), {"SetMaxFormDataForFileUploadB", "1", "GetFormDataB",
+                                               "a", "@null", "GetFormDataB", "b", "@null",
+                                               "GetFormDataB", "c", "@null"}));
+    EXPECT_EQ(r.result(5), "GetFormDataB=" + std::string(1000, 'a'));
+    // "b=" and its value went over 1024 bytes; "c" is no longer appended.
+    EXPECT_EQ(r.result(6), "GetFormDataB=" + std::string(100, 'b'));
+    EXPECT_EQ(r.result(7), "GetFormDataB=");
+}
+
+TEST_F(UploadTest, EmptyFilesAndEmptyFileInput) {
+    const std::string body = multipart(kBoundary, {file("f", "empty.txt", ""), file("g", "", "")});
+    const auto r = runDriver(env(body), body,
+                             with(settings(), {"CountUploadFilesB", "GetUploadFileSizeB", "0",
+                                               "GetUploadFileNameB", "1", "GetUploadFileSizeB",
+                                               "1", "SaveUploadFileAsB", "0", "C:\\up\\empty.txt"}));
+    EXPECT_EQ(r.result(4), "CountUploadFilesB=2");
+    EXPECT_EQ(r.result(5), "GetUploadFileSizeB=0");
+    EXPECT_EQ(r.result(6), "GetUploadFileNameB=");
+    EXPECT_EQ(r.result(7), "GetUploadFileSizeB=0");
+    EXPECT_EQ(r.result(8), "SaveUploadFileAsB=0");
+    EXPECT_TRUE(std::filesystem::exists(root_ + "/up/empty.txt"));
+    EXPECT_TRUE(tempEmpty());
+}
+
+TEST_F(UploadTest, MoreFilesThanAllowed) {
+    std::vector<Part> parts;
+    for (int i = 0; i < 11; ++i) {
+        Part p = file("f" + std::to_string(i), "n" + std::to_string(i) + ".txt", "c" + std::to_string(i), "text/plain");
+        p.extraHeaders = {"Content-Transfer-Encoding: binary"};
+        parts.push_back(p);
+    }
+    const std::string body = multipart(kBoundary, parts);
+    // The default of 10 uploads.
+    auto r = runDriver(env(body), body,
+                       {"SetRequestMethodB", "0", "1000", "SpecityContentTypeB",
+                        "multipart/form-data", "SetTempDirectoryB", "C:\\qvtmp",
+                        "CountUploadFilesB", "GetUploadFileNameB", "9", "GetUploadFileNameB", "10",
+                        "SaveUploadFileAsB", "10", "C:\\up\\x", "GetFormDataB", "f10", "@null"});
+    EXPECT_EQ(r.result(3), "CountUploadFilesB=10");
+    EXPECT_EQ(r.result(4), "GetUploadFileNameB=n9.txt");
+    EXPECT_EQ(r.result(5), "GetUploadFileNameB=");
+    EXPECT_EQ(r.result(6), "SaveUploadFileAsB=-1");
+    // The refused upload's field still stands.
+    EXPECT_EQ(r.result(7), "GetFormDataB=n10.txt");
+    EXPECT_TRUE(tempEmpty());
+
+    // One allowed: the headers of the other uploads change nothing.
+    r = runDriver(env(body), body,
+                  {"SetRequestMethodB", "0", "1000", "SpecityContentTypeB", "multipart/form-data",
+                   "SetMaxUploadFilesB", "1", "SetTempDirectoryB", "C:\\qvtmp", "CountUploadFilesB",
+                   "GetUploadFileTypeB", "0", "GetUploadFileSizeB", "0", "GetUploadFileSizeB", "1"});
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.result(4), "CountUploadFilesB=1");
+    EXPECT_EQ(r.result(5), "GetUploadFileTypeB=text/plain");
+    EXPECT_EQ(r.result(6), "GetUploadFileSizeB=2");
+    EXPECT_EQ(r.result(7), "GetUploadFileSizeB=0");
+    EXPECT_TRUE(tempEmpty());
+}
+
+TEST_F(UploadTest, SavingNeverReplacesAFile) {
+    wtstest::writeFile(root_ + "/up/taken.txt", "keep me");
+    const std::string body = multipart(kBoundary, {file("f", "a.txt", "new bytes"), file("g", "b.txt", "more")});
+    const auto r = runDriver(env(body), body,
+                             with(settings(), {"SaveUploadFileAsB", "0", "C:\\up\\taken.txt",
+                                               "SaveUploadFileAsB", "0", "C:\\UP\\TAKEN.TXT",
+                                               "SaveUploadFileAsB", "0", "C:\\missing\\a.txt",
+                                               "SaveUploadFileAsB", "0", "C:\\up\\a.txt",
+                                               "SaveUploadFileAsB", "0", "C:\\up\\a2.txt",
+                                               "CountUploadFilesB", "SaveUploadFileAsB", "2",
+                                               "C:\\up\\c.txt", "SaveUploadFileAsB", "-1",
+                                               "C:\\up\\c.txt", "SaveUploadFileAsB", "@null",
+                                               "C:\\up\\c.txt", "SaveUploadFileAsB", "1", " ",
+                                               "wts.saveUploadFileAs", "1", "C:/up/b.txt"}));
+    EXPECT_EQ(r.result(4), "SaveUploadFileAsB=-4");
+    EXPECT_EQ(r.result(5), "SaveUploadFileAsB=-4");
+    EXPECT_EQ(r.result(6), "SaveUploadFileAsB=-4");
+    EXPECT_EQ(r.result(7), "SaveUploadFileAsB=0");
+    EXPECT_EQ(r.result(8), "SaveUploadFileAsB=-2");
+    // Index 0 is saved: the complete uploads from the start are none.
+    EXPECT_EQ(r.result(9), "CountUploadFilesB=0");
+    EXPECT_EQ(r.result(10), "SaveUploadFileAsB=-1");
+    EXPECT_EQ(r.result(11), "SaveUploadFileAsB=-1");
+    EXPECT_EQ(r.result(12), "SaveUploadFileAsB=-5");
+    EXPECT_EQ(r.result(13), "SaveUploadFileAsB=-5");
+    EXPECT_EQ(r.result(14), "wts.saveUploadFileAs=0");
+    EXPECT_EQ(wtstest::readFile(root_ + "/up/taken.txt"), "keep me");
+    EXPECT_EQ(wtstest::readFile(root_ + "/up/a.txt"), "new bytes");
+    EXPECT_EQ(wtstest::readFile(root_ + "/up/b.txt"), "more");
+    EXPECT_TRUE(tempEmpty());
+}
+
+TEST_F(UploadTest, HostileNamesCreateNothingOutsideTheTemporaryFolder) {
+    wtstest::writeFile(root_ + "/victim.txt", "original");
+    const auto before = allFiles(root_);
+    const std::string boundaries[] = {"../../..", "/../victim.txt", "x/../../victim"};
+    const std::string names[] = {"../../victim.txt", "..\\..\\victim.txt", "/etc/passwd",
+                                 std::string(400, 'n') + ".txt"};
+    for (const auto& b : boundaries) {
+        std::vector<Part> parts;
+        for (const auto& n : names) parts.push_back(file("f", n, "evil"));
+        const std::string body = multipart(b, parts);
+        const auto r = runDriver(env(body, b), body,
+                                 with(settings(), {"CountUploadFilesB", "GetUploadFileNameB", "0",
+                                                   "GetUploadFileNameB", "3"}));
+        EXPECT_EQ(r.result(4), "CountUploadFilesB=4") << b;
+        EXPECT_EQ(r.result(5), "GetUploadFileNameB=victim.txt") << b;
+        EXPECT_EQ(r.result(6), "GetUploadFileNameB=" + std::string(255, 'n')) << b;
+        EXPECT_EQ(allFiles(root_), before) << b;
+        EXPECT_EQ(wtstest::readFile(root_ + "/victim.txt"), "original");
+    }
+}
+
+TEST_F(UploadTest, TemporaryFilesGoWhenTheProgramDoesNotSave) {
+    // Complete uploads, and one cut off by the end of the body.
+    const std::string content = randomBytes(50000, 7);
+    std::string body = multipart(kBoundary, {file("f", "a.bin", content), file("g", "b.bin", content)});
+    const std::string cut = body.substr(0, body.size() - 30000);
+    const auto r = runDriver(env(body), cut, with(settings(), {"CountUploadFilesB"}));
+    EXPECT_EQ(r.exitStatus, 0);
+    EXPECT_EQ(r.result(4), "CountUploadFilesB=1");
+    EXPECT_TRUE(tempEmpty());
+
+    // Without a folder of the program's, the system's temporary folder.
+    const auto r2 = runDriver(env(body), body,
+                              {"SetRequestMethodB", "0", "1000", "SpecityContentTypeB",
+                               "multipart/form-data", "CountUploadFilesB", "SaveUploadFileAsB",
+                               "1", "C:\\up\\b.bin"});
+    EXPECT_EQ(r2.result(2), "CountUploadFilesB=2");
+    EXPECT_EQ(r2.result(3), "SaveUploadFileAsB=0");
+    EXPECT_TRUE(wtstest::readFile(root_ + "/up/b.bin") == content);
+    EXPECT_TRUE(tempEmpty());
+}
+
+TEST_F(UploadTest, UploadOverTheFormLimitNeverCompletes) {
+    const std::string body = multipart(kBoundary, {field("a", "1"), file("f", "big.bin", randomBytes(5000, 3)), file("g", "late.bin", "x")});
+    const auto r = runDriver(env(body), body,
+                             with(settings("2"), {"CountUploadFilesB", "GetUploadFileSizeB", "0",
+                                                  "SaveUploadFileAsB", "0", "C:\\up\\big.bin",
+                                                  "SaveUploadFileAsB", "1", "C:\\up\\late.bin",
+                                                  "GetFormDataB", "a", "@null",
+                                                  "GetRetrievedContentLengthB"}));
+    EXPECT_EQ(r.result(4), "CountUploadFilesB=0");
+    EXPECT_EQ(r.result(5), "GetUploadFileSizeB=0");
+    EXPECT_EQ(r.result(6), "SaveUploadFileAsB=-2");
+    EXPECT_EQ(r.result(7), "SaveUploadFileAsB=-2");
+    EXPECT_EQ(r.result(8), "GetFormDataB=1");
+    EXPECT_EQ(r.result(9), "GetRetrievedContentLengthB=2048");
+    EXPECT_FALSE(std::filesystem::exists(root_ + "/up/big.bin"));
+    EXPECT_TRUE(tempEmpty());
+}
+
+TEST_F(UploadTest, MixedPartHoldsTwoFiles) {
+    const std::string inner = "BbC04y";
+    std::string mixed = "--" + inner + "\r\nContent-Disposition: attachment; filename=\"one.txt\"\r\n"
+                        "Content-Type: text/plain\r\n\r\nfirst\r\n"
+                        "--" + inner + "\r\nContent-Disposition: attachment; filename=\"two.gif\"\r\n"
+                        "Content-Type: image/gif\r\n\r\nGIF89a\r\n--" + inner + "--";
+    Part outer = {"form-data; name=\"files\"", "multipart/mixed; boundary=" + inner, mixed};
+    const std::string body = multipart(kBoundary, {field("a", "1"), outer, field("b", "2")});
+    const auto r = runDriver(env(body), body,
+                             with(settings(), {"CountUploadFilesB", "GetUploadFileNameB", "0",
+                                               "GetUploadFileNameB", "1", "GetUploadFileTypeB",
+                                               "1", "GetFormDataB", "files", "@null",
+                                               "CountFormDataB", "files", "GetFormDataB", "b",
+                                               "@null", "SaveUploadFileAsB", "0",
+                                               "C:\\up\\one.txt"}));
+    EXPECT_EQ(r.result(4), "CountUploadFilesB=2");
+    EXPECT_EQ(r.result(5), "GetUploadFileNameB=one.txt");
+    EXPECT_EQ(r.result(6), "GetUploadFileNameB=two.gif");
+    EXPECT_EQ(r.result(7), "GetUploadFileTypeB=image/gif");
+    EXPECT_EQ(r.result(8), "GetFormDataB=");
+    EXPECT_EQ(r.result(9), "CountFormDataB=1");
+    EXPECT_EQ(r.result(10), "GetFormDataB=2");
+    EXPECT_EQ(r.result(11), "SaveUploadFileAsB=0");
+    EXPECT_EQ(wtstest::readFile(root_ + "/up/one.txt"), "first");
+    EXPECT_TRUE(tempEmpty());
+}
+
+TEST_F(UploadTest, OddForms) {
+    // A field name with '&' upsets the pairs; uploads stay available.
+    std::string body = multipart(kBoundary, {field("a&b", "1"), file("f", "r.txt", "xyz")});
+    auto r = runDriver(env(body), body,
+                       with(settings(), {"GetFormDataB", "f", "@null", "CountUploadFilesB"}));
+    EXPECT_EQ(r.result(4), "GetFormDataB=");
+    EXPECT_EQ(r.result(5), "CountUploadFilesB=1");
+
+    // An empty form.
+    body = "--" + std::string(kBoundary) + "--\r\n";
+    r = runDriver(env(body), body,
+                  with(settings(), {"GetFormDataB", "", "@null", "CountUploadFilesB"}));
+    EXPECT_EQ(r.result(4), "GetFormDataB=");
+    EXPECT_EQ(r.result(5), "CountUploadFilesB=0");
+
+    // No boundary: no fields, no uploads.
+    body = multipart(kBoundary, {field("a", "1")});
+    Env e = env(body);
+    e["CONTENT_TYPE"] = "multipart/form-data";
+    r = runDriver(e, body, with(settings(), {"GetFormDataB", "a", "@null", "CountUploadFilesB"}));
+    EXPECT_EQ(r.result(4), "GetFormDataB=");
+    EXPECT_EQ(r.result(5), "CountUploadFilesB=0");
+
+    // Multipart bodies are read only when a declared type lets them.
+    body = multipart(kBoundary, {field("a", "1")});
+    r = runDriver(env(body), body, {"GetFormDataB", "a", "@null"});
+    EXPECT_EQ(r.result(0), "GetFormDataB=");
+
+    // Upload getters with a blank index do not parse: settings still act.
+    r = runDriver(env(body), body,
+                  {"GetUploadFileNameB", " ", "SpecityContentTypeB", "multipart/form-data",
+                   "GetFormDataB", "a", "@null"});
+    EXPECT_EQ(r.result(0), "GetUploadFileNameB=");
+    EXPECT_EQ(r.result(2), "GetFormDataB=1");
+}
+
+TEST_F(UploadTest, CxxFace) {
+    const std::string body = multipart(kBoundary, {file("f", "C:\\x\\w.txt", "hello")});
+    const auto r = runDriver(env(body), body,
+                             {"SetRequestMethodB", "0", "100", "SpecityContentTypeB",
+                              "multipart/form-data", "wts.setTempDirectory", "C:\\qvtmp",
+                              "wts.countUploadFiles", "wts.getUploadFileName", "0",
+                              "wts.getUploadFileSize", "0", "wts.saveUploadFileAs", "0",
+                              "C:\\up\\w.txt"});
+    EXPECT_EQ(r.result(3), "wts.countUploadFiles=1");
+    EXPECT_EQ(r.result(4), "wts.getUploadFileName=w.txt");
+    EXPECT_EQ(r.result(5), "wts.getUploadFileSize=5");
+    EXPECT_EQ(r.result(6), "wts.saveUploadFileAs=0");
+    EXPECT_EQ(wtstest::readFile(root_ + "/up/w.txt"), "hello");
+}
