@@ -120,6 +120,22 @@ int32_t saveUploadFileAs(int32_t index, const Text& path) {
     return saveUploadFileAs(Text(std::to_string(index)), path);
 }
 
+// Cookies
+
+int32_t getCookieVersion(const Text& which) { return GetCookieVersionB(Arg(which)); }
+
+int32_t countCookie(const Text& name) { return CountCookieB(Arg(name)); }
+
+Text getCookie(const Text& name, const Text& occurrence, const Text& slot) {
+    return take(GetCookieB(Arg(name), Arg(occurrence), Arg(slot)));
+}
+
+void setCookie(std::string_view name, std::string_view value, const CookieAttributes& a) {
+    SetCookieB(Bytes(name), Bytes(value), Arg(a.expiry), Arg(a.domain), Arg(a.path),
+               Arg(a.secure), Arg(a.comment), Arg(a.commentUrl), Arg(a.discard), Arg(a.port),
+               Arg(a.reserved));
+}
+
 // Headers
 
 void setHttpHeader(std::string_view headerIndex, std::string_view value) {

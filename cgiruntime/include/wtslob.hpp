@@ -42,6 +42,19 @@ Text getUploadFileType(int32_t index);
 int32_t getUploadFileSize(int32_t index);
 int32_t saveUploadFileAs(int32_t index, const Text& path);
 
+// Cookies (read from the request when the library is loaded)
+int32_t getCookieVersion(const Text& which);                      // GetCookieVersionB
+int32_t countCookie(const Text& name);                            // CountCookieB
+Text getCookie(const Text& name, const Text& occurrence = std::nullopt,
+               const Text& slot = std::nullopt);                  // GetCookieB
+// Adds a Set-Cookie line before the header is written; attributes left
+// missing are left out.
+struct CookieAttributes {
+    Text expiry, domain, path, secure, comment, commentUrl, discard, port, reserved;
+};
+void setCookie(std::string_view name, std::string_view value,
+               const CookieAttributes& attributes = {});          // SetCookieB
+
 // Headers
 void setHttpHeader(std::string_view headerIndex, std::string_view value); // SetHttpHeaderB
 void setCgiHeader(const Text& status, const Text& contentType, const Text& location); // SetCgiHeaderB

@@ -25,6 +25,7 @@ struct Library {
     } guard;
     CgiRequest request;
     HttpResponse response;
+    CookieJar cookieJar;
     // CPrint's own copy of the response state.
     char cprintState = '0';
 
@@ -162,6 +163,28 @@ extern "C" int32_t GetUploadFileSizeB(BSTR index) {
 
 extern "C" int32_t SaveUploadFileAsB(BSTR index, BSTR path) {
     return req().saveUploadFileAs(fromBstr(index), fromBstr(path));
+}
+
+// --- Cookies ---------------------------------------------------------------------
+
+extern "C" int32_t GetCookieVersionB(BSTR which) {
+    return theLibrary.cookieJar.version(fromBstr(which));
+}
+
+extern "C" int32_t CountCookieB(BSTR name) { return theLibrary.cookieJar.count(fromBstr(name)); }
+
+extern "C" BSTR GetCookieB(BSTR name, BSTR occurrence, BSTR slot) {
+    return toBstr(theLibrary.cookieJar.get(fromBstr(name), fromBstr(occurrence), fromBstr(slot)));
+}
+
+extern "C" void SetCookieB(const char* name, const char* value, BSTR expiry, BSTR domain,
+                           BSTR path, BSTR secure, BSTR comment, BSTR commentUrl, BSTR discard,
+                           BSTR port, BSTR reserved) {
+    resp();
+    const Arg attrs[9] = {fromBstr(expiry),     fromBstr(domain),  fromBstr(path),
+                          fromBstr(secure),     fromBstr(comment), fromBstr(commentUrl),
+                          fromBstr(discard),    fromBstr(port),    fromBstr(reserved)};
+    theLibrary.cookieJar.setCookie(fromBytes(name), fromBytes(value), attrs);
 }
 
 // --- Headers ---------------------------------------------------------------------

@@ -235,6 +235,31 @@ private:
 // default (or "application/octet-stream") when the extension is unknown.
 std::string contentTypeForExtension(std::string_view path, const Arg& defaultType);
 
+// --- Cookies -------------------------------------------------------------------
+
+class CookieJar {
+public:
+    // Reads HTTP_COOKIE and HTTP_COOKIE2.
+    CookieJar();
+
+    int32_t version(const Arg& which) const;
+    int32_t count(const Arg& name) const;
+    std::string get(const Arg& name, const Arg& occurrence, const Arg& slot) const;
+    // Builds the Set-Cookie (or Set-Cookie2) line and hands it to the
+    // response; attrs are expiry, domain, path, secure, comment, comment URL,
+    // discard, port, reserved.
+    void setCookie(const Arg& name, const Arg& value, const Arg (&attrs)[9]) const;
+
+private:
+    void parse(std::string_view header);
+
+    std::vector<NameValueEntry> cookies_;
+    Arg header_;
+    int32_t headerVersion_ = 0;
+    int32_t clientVersion_ = 0;
+    int32_t parseOutcome_ = 0;
+};
+
 // --- The process-wide objects ------------------------------------------------
 
 CgiRequest& theRequest();

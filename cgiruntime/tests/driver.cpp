@@ -161,6 +161,14 @@ const std::map<std::string, Call>& calls() {
         {"GetUploadFileTypeB", {1, [](const Args& a) { report("GetUploadFileTypeB", GetUploadFileTypeB(A(a[0]))); }}},
         {"GetUploadFileSizeB", {1, [](const Args& a) { report("GetUploadFileSizeB", GetUploadFileSizeB(A(a[0]))); }}},
         {"SaveUploadFileAsB", {2, [](const Args& a) { report("SaveUploadFileAsB", SaveUploadFileAsB(A(a[0]), A(a[1]))); }}},
+        {"GetCookieVersionB", {1, [](const Args& a) { report("GetCookieVersionB", GetCookieVersionB(A(a[0]))); }}},
+        {"CountCookieB", {1, [](const Args& a) { report("CountCookieB", CountCookieB(A(a[0]))); }}},
+        {"GetCookieB", {3, [](const Args& a) { report("GetCookieB", GetCookieB(A(a[0]), A(a[1]), A(a[2]))); }}},
+        {"SetCookieB", {11, [](const Args& a) {
+             SetCookieB(B(a[0]), B(a[1]), A(a[2]), A(a[3]), A(a[4]), A(a[5]), A(a[6]), A(a[7]),
+                        A(a[8]), A(a[9]), A(a[10]));
+             report("SetCookieB");
+         }}},
         {"SetHttpHeaderB", {2, [](const Args& a) { SetHttpHeaderB(B(a[0]), B(a[1])); report("SetHttpHeaderB"); }}},
         {"SetCgiHeaderB", {3, [](const Args& a) { SetCgiHeaderB(A(a[0]), A(a[1]), A(a[2])); report("SetCgiHeaderB"); }}},
         {"SetExtHeaderB", {2, [](const Args& a) { SetExtHeaderB(B(a[0]), B(a[1])); report("SetExtHeaderB"); }}},
@@ -191,6 +199,13 @@ const std::map<std::string, Call>& calls() {
         {"wts.getUploadFileName", {1, [](const Args& a) { report("wts.getUploadFileName", wts::getUploadFileName(std::stoi(S(a[0])))); }}},
         {"wts.getUploadFileSize", {1, [](const Args& a) { report("wts.getUploadFileSize", wts::getUploadFileSize(std::stoi(S(a[0])))); }}},
         {"wts.saveUploadFileAs", {2, [](const Args& a) { report("wts.saveUploadFileAs", wts::saveUploadFileAs(std::stoi(S(a[0])), T(a[1]))); }}},
+        {"wts.getCookie", {1, [](const Args& a) { report("wts.getCookie", wts::getCookie(T(a[0]))); }}},
+        {"wts.setCookie", {3, [](const Args& a) {
+             wts::CookieAttributes attrs;
+             attrs.path = T(a[2]);
+             wts::setCookie(S(a[0]), S(a[1]), attrs);
+             report("wts.setCookie");
+         }}},
         {"wts.hexEncode", {2, [](const Args& a) { report("wts.hexEncode", wts::hexEncode(T(a[0]), T(a[1]))); }}},
         {"wts.hexDecode", {2, [](const Args& a) { report("wts.hexDecode", wts::hexDecode(T(a[0]), T(a[1]))); }}},
     };
