@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 
 namespace wtslob {
 namespace {
@@ -140,9 +141,13 @@ bool MultipartReader::readChunk(std::string& out, bool& complete) {
             len_ = size_t(n);
             unread_ -= n;
         }
-        const char c = buf_[pos_++];
-        out += c;
-        if (c == '\n') {
+        const size_t room = std::min(len_ - pos_, chunkLimit_ - out.size());
+        const char* start = buf_ + pos_;
+        const void* lf = std::memchr(start, '\n', room);
+        const size_t take = lf ? size_t(static_cast<const char*>(lf) - start) + 1 : room;
+        out.append(start, take);
+        pos_ += take;
+        if (lf) {
             complete = true;
             return true;
         }
