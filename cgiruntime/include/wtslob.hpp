@@ -50,7 +50,8 @@ Text getCookie(const Text& name, const Text& occurrence = std::nullopt,
 // Adds a Set-Cookie line before the header is written; attributes left
 // missing are left out.
 struct CookieAttributes {
-    Text expiry, domain, path, secure, comment, commentUrl, discard, port, reserved;
+    Text expiry{}, domain{}, path{}, secure{}, comment{}, commentUrl{}, discard{}, port{},
+        reserved{};
 };
 void setCookie(std::string_view name, std::string_view value,
                const CookieAttributes& attributes = {});          // SetCookieB

@@ -1,0 +1,140 @@
+// The CGI runtime library behind a real Apache: headers the server accepts,
+// redirects, binary bodies, file downloads, browser-style multipart uploads
+// and the NPH form, through a small CGI program that uses the library.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import crypto from 'node:crypto';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { startQuorvel, testBinDir } from './lib/quorvel.mjs';
+
+const program = path.join(testBinDir, 'qvlobcgi.exe');
+let qv;
+let nphCopy;
+
+before(async () => {
+  if (!fs.existsSync(program)) return;
+  // The same program under an NPH name: the server passes its output on as is.
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'qv-nph-'));
+  nphCopy = path.join(dir, 'nph-qvlob.exe');
+  fs.copyFileSync(program, nphCopy);
+  qv = await startQuorvel({ programs: [program, nphCopy] });
+});
+
+after(async () => {
+  await qv?.stop();
+  if (nphCopy) fs.rmSync(path.dirname(nphCopy), { recursive: true, force: true });
+});
+
+function skipUnlessBuilt(t) {
+  if (qv) return false;
+  t.skip('qvlobcgi.exe is not built');
+  return true;
+}
+
+// Files the web server's user must be able to reach.
+function serverOwned(target) {
+  if (process.getuid() === 0) fs.chownSync(target, ...serverIds());
+}
+
+function serverIds() {
+  const stat = fs.statSync(path.join(qv.installDir, 'qvtmp'));
+  return [stat.uid, stat.gid];
+}
+
+test('a page gets the default header and its lines', async (t) => {
+  if (skipUnlessBuilt(t)) return;
+  const res = await qv.get('qvlobcgi.exe?do=page&a=x+y%26z');
+  assert.equal(res.status, 200, res.text + qv.errorLog());
+  assert.equal(res.headers.get('content-type'), 'text/html');
+  assert.equal(res.text, '<p>a=x y&z</p>\r\n<p>count=2</p>\r\n');
+});
+
+test('a redirect reaches the browser with its location', async (t) => {
+  if (skipUnlessBuilt(t)) return;
+  const res = await qv.get('qvlobcgi.exe?do=redirect');
+  assert.equal(res.status, 302);
+  assert.equal(res.location, 'qv.exe?refn=10002');
+});
+
+test('statuses: not found, a bad status, a location with a line break', async (t) => {
+  if (skipUnlessBuilt(t)) return;
+  const notFound = await qv.get('qvlobcgi.exe?do=status&code=404');
+  assert.equal(notFound.status, 404);
+  assert.equal(notFound.text, '');
+  const bad = await qv.get('qvlobcgi.exe?do=status&code=299');
+  assert.equal(bad.status, 501);
+  assert.match(bad.text, /Status Code format is wrong/);
+  const split = await qv.get('qvlobcgi.exe?do=status&code=302&location=a.htm%0D%0ASet-Cookie:+s%3D1');
+  assert.equal(split.headers.get('set-cookie'), null);
+  assert.equal(split.headers.get('location'), null);
+  assert.doesNotMatch(qv.errorLog(), /malformed header|Premature end of script headers/);
+});
+
+test('binary bodies and files arrive byte for byte', async (t) => {
+  if (skipUnlessBuilt(t)) return;
+  const bin = await qv.get('qvlobcgi.exe?do=binary');
+  assert.equal(bin.status, 200);
+  assert.equal(bin.headers.get('content-type'), 'application/octet-stream');
+  assert.deepEqual(bin.body, Buffer.from('A\0B\r\nC\n', 'latin1'));
+
+  const data = crypto.randomBytes(300000);
+  const file = path.join(qv.sharesDir, 'report.PDF');
+  fs.writeFileSync(file, data);
+  serverOwned(file);
+  const res = await qv.get(`qvlobcgi.exe?do=file&path=${encodeURIComponent(qv.winPath(file))}`);
+  assert.equal(res.status, 200);
+  assert.equal(res.headers.get('content-type'), 'application/pdf');
+  assert.ok(res.body.equals(data));
+
+  // A file that cannot be opened leaves the program free to redirect.
+  const gone = await qv.get(`qvlobcgi.exe?do=file&path=${encodeURIComponent('C:\\shares\\gone.zip')}`);
+  assert.equal(gone.status, 302);
+  assert.equal(gone.location, 'qv.exe?refn=10024');
+});
+
+test('browser uploads are saved byte for byte and leave no temporary file', async (t) => {
+  if (skipUnlessBuilt(t)) return;
+  const target = fs.mkdtempSync(path.join(qv.sharesDir, 'up-'));
+  serverOwned(target);
+  const files = [1, 20480, 20481, 65536, 1 << 20].map((n) => crypto.randomBytes(n));
+  const form = new FormData();
+  form.append('note', 'line 1\r\nline 2 \u00e9');
+  files.forEach((bytes, i) => form.append(`f${i}`, new Blob([bytes]), `C:\\docs\\file${i}.bin`));
+  const tmp = qv.winPath(path.join(qv.installDir, 'qvtmp'));
+  const res = await fetch(qv.url(`qvlobcgi.exe?do=upload&tmp=${encodeURIComponent(tmp)}` +
+    `&save=${encodeURIComponent(qv.winPath(target))}`), { method: 'POST', body: form });
+  const text = Buffer.from(await res.arrayBuffer()).toString('latin1');
+  assert.equal(res.status, 200, text + qv.errorLog());
+  const lines = text.split('\r\n');
+  assert.equal(lines[0], 'note=line 1\r');
+  assert.equal(lines[1], 'line 2 \u00c3\u00a9');
+  assert.equal(lines[2], `count=${files.length}`);
+  files.forEach((bytes, i) => {
+    assert.equal(lines[3 + 3 * i], `name=file${i}.bin`);
+    assert.equal(lines[4 + 3 * i], `size=${bytes.length}`);
+    assert.equal(lines[5 + 3 * i], 'saved=0');
+    assert.ok(fs.readFileSync(path.join(target, `file${i}.bin`)).equals(bytes), `file${i}`);
+  });
+  assert.deepEqual(fs.readdirSync(path.join(qv.installDir, 'qvtmp')), []);
+});
+
+test('a cookie line goes out with the header', async (t) => {
+  if (skipUnlessBuilt(t)) return;
+  const res = await qv.get('qvlobcgi.exe?do=cookie', { headers: { cookie: 'c=7; d=8' } });
+  assert.equal(res.status, 200);
+  assert.equal(res.headers.get('set-cookie'), 'sid=42; PATH=/');
+  assert.equal(res.text, 'cookie=7\r\n');
+});
+
+test('an NPH program writes the whole response itself', async (t) => {
+  if (skipUnlessBuilt(t)) return;
+  const res = await qv.get('nph-qvlob.exe?do=page&a=1', {
+    headers: { connection: 'close' }, signal: AbortSignal.timeout(10000),
+  });
+  assert.equal(res.status, 200, qv.errorLog());
+  assert.match(res.headers.get('server'), /Apache/);
+  assert.match(res.headers.get('date'), /^\w{3}, \d\d \w{3} \d{4} \d\d:\d\d:\d\d GMT$/);
+  assert.equal(res.text, '<p>a=1</p>\r\n<p>count=2</p>\r\n');
+});
