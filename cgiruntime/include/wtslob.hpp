@@ -64,9 +64,15 @@ void redirect(std::string_view location, const Text& status, const Text& message
 void addUrlData(std::string_view name, const Text& value);                 // AddUrlDataB
 void setUrlTransfer(const Text& mode);                                     // SetUrlTransferB
 
-// Output
+// Output. The first output without a header writes "200 OK", "text/html".
+// cprint writes one page line (up to a NUL); after a header with a type
+// that is not "text/...", it writes the text's bytes as they are (an empty
+// text writes one NUL byte).
 void cprint(std::string_view text);                               // CPrint
 void sendMessage(std::string_view text);                          // SendMessageB
+// Paths are Windows paths. 1 sent; 0 the response does not allow it; -1 the
+// file cannot be opened (nothing has been written when no header had been);
+// -3 an argument is blank; -4 mode is not "1" (type by extension) or "2".
 int32_t sendHtmlFile(std::string_view path);                      // SendHtmlFileB
 int32_t sendFile(std::string_view path, std::string_view mode, std::string_view contentType,
                  std::string_view reserved = {});                 // SendFileB
