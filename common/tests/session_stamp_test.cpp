@@ -5,6 +5,7 @@
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -111,6 +112,14 @@ TEST_F(StampTest, EncoderCyclesEachDigitsGroupAcrossStamps) {
     // The cycle goes on from where the first stamp left each group (its check
     // value moves the groups too, so only the decoded digits are fixed).
     const std::string second = ssnHiddenTimeStampCreate(1100, "ann", "2");
+    // The second stamp's first "1" takes the letter after the last one that
+    // the first stamp gave a "1" (in its pts or its check value).
+    const std::string digitsOfFirst = decode(first);
+    const size_t ones = size_t(std::count(digitsOfFirst.begin(), digitsOfFirst.end(), '1'));
+    ssn::resetEncoderForTest();
+    std::string group;
+    for (int i = 0; i < 3; ++i) group += ssnDigitToAlphabet('1');
+    EXPECT_EQ(second[0], group[ones % 3]);
     EXPECT_EQ(decode(first), decode(second));
     EXPECT_TRUE(ssnIsHiddenTimeStampValid(second, "1100", "ann", "2"));
 }
