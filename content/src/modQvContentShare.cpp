@@ -1,0 +1,37 @@
+#include "modQvContentShare.h"
+
+#include "platform/fs.h"
+#include "wtslob.hpp"
+
+#include <cstdio>
+
+bool cntCustomFilePresent(std::string_view winPath) {
+    const size_t cut = winPath.find_last_of('\\');
+    const std::string_view name = cut == std::string_view::npos ? winPath : winPath.substr(cut + 1);
+    if (name.empty()) return false;
+    platform::fs::EntryInfo entry;
+    if (!platform::fs::stat(winPath, entry).ok()) return false;
+    return entry.isFile() && entry.name == name;
+}
+
+bool cntFileReadable(std::string_view winPath) {
+    const std::string native = platform::fs::nativePath(winPath);
+    if (native.empty()) return false;
+    std::FILE* f = std::fopen(native.c_str(), "rb");
+    if (!f) return false;
+    std::fclose(f);
+    return true;
+}
+
+bool cntIsLettersAndDigits(std::string_view text) {
+    if (text.empty()) return false;
+    for (char c : text) {
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        if (!ok) return false;
+    }
+    return true;
+}
+
+std::string cntFormFieldAsSent(std::string_view name) {
+    return wts::getFormData(std::string(name), std::nullopt).value_or("");
+}
