@@ -1,0 +1,78 @@
+// qvclpbd.exe: the clipboard viewer. The file manager keeps its clipboard in
+// hidden fields only; its file-list script opens this pop-up with the
+// session fields and the clipboard fields, and the page shows how many
+// folders and files the clipboard holds, their names and the folder they
+// were copied from. The viewer validates the session like every page of a
+// logged-on user but issues no new stamps: the pop-up leads nowhere.
+#include "modQvClipboardView.h"
+#include "modQvContentShare.h"
+
+#include "common/RequestContext.h"
+#include "common/modCmnInstall.h"
+#include "common/modCmnLanguage.h"
+#include "common/modCmnLog.h"
+#include "common/modQvCharset.h"
+#include "common/modQvPageValidate.h"
+#include "wtslob.hpp"
+
+#include <algorithm>
+#include <exception>
+#include <string>
+
+namespace {
+
+void clpvContentView() {
+    std::string step = "reading the clipboard";
+    try {
+        ClipboardFields fields;
+        fields.items = cntFormFieldAsSent("fcitm");
+        fields.sourceParent = cntFormFieldAsSent("fcfdprn");
+        fields.sourceName = cntFormFieldAsSent("fcfdcrt");
+        ClipboardTexts texts;
+        texts.title = cmnText(10900, "*Clipboard");
+        texts.heading = cmnText(10901, "*The clipbloard contains following copied items");
+        texts.folders = cmnText(10902, "*Total of folders");
+        texts.files = cmnText(10903, "*Total of files");
+        texts.source = cmnText(10904, "*From the virtual directory");
+        step = "printing the page";
+        for (const std::string& line : clpvPageLines(fields, texts)) wts::cprint(line);
+    } catch (const std::exception& e) {
+        logWrite(1, std::string(e.what()) + " while " + step, "clpvContentView", "WARN");
+    } catch (...) {
+        logWrite(1, "Unexpected failure while " + step, "clpvContentView", "WARN");
+    }
+}
+
+} // namespace
+
+int main() {
+    try {
+        RequestContext& ctx = requestContext();
+        wts::setRequestMethod(std::string("2"), std::nullopt);
+        std::string method = wts::getCgiEnvironment("REQUEST_METHOD").value_or("");
+        std::transform(method.begin(), method.end(), method.begin(),
+                       [](unsigned char c) { return char(c >= 'a' && c <= 'z' ? c - 32 : c); });
+        ctx.clientAddress = wts::getCgiEnvironment("REMOTE_ADDR").value_or("");
+
+        cmnInstalledDirectory();
+        logFolderSet(cmnInstallationDirectory() + "log");
+        logContextSet("", ctx.clientAddress);
+
+        if (method == "GET") {
+            ErrorInfo error;
+            if (cmnRetrieveBasicInfo(error) == kBasicInfoAccepted) {
+                logContextSet(ctx.ui, ctx.clientAddress);
+                cmnLangaugeSettingGet();
+                chrsUnicodeSetting(cmnIsUnicodeEnabled(), cmnIsUnicodeSelectable());
+                cmnLanguageInit();
+                clpvContentView();
+            }
+        }
+    } catch (const std::exception& e) {
+        logWrite(1, e.what(), "Main", "WARN");
+    } catch (...) {
+        logWrite(1, "Unexpected failure", "Main", "WARN");
+    }
+    logFlush();
+    return 0;
+}

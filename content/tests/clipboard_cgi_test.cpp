@@ -1,0 +1,154 @@
+// The clipboard viewer as a CGI process, with sessions made by the
+// session module's own stamp functions.
+#include "cgi_harness.h"
+
+#include "common/modCmnWebSession.h"
+
+#include <algorithm>
+
+namespace {
+
+using namespace cgitest;
+
+// -------------------------------------------------------------- qvclpbd.exe
+
+class ClipboardCgi : public ContentCgi {
+protected:
+    void SetUp() override {
+        ContentCgi::SetUp();
+        // Main configuration: every kind may log on; an active user alice.
+        fs::create_directories(inst / "cfg" / "general");
+        fs::create_directories(inst / "cfg" / "user" / "user");
+        fs::create_directories(inst / "log");
+        CfgList header;
+        cmnCfgHeaderSet(header, kCfgKindMain, 13, 0, "");
+        CfgList main(13);
+        main[0] = "1";
+        main[1] = main[2] = main[3] = "1";
+        main[4] = "eng";
+        main[9] = "0";
+        ASSERT_EQ(iocCfgWriteFile(winInst + "cfg\\general", "quorvel", "cfg", header, main, {}, 0), 0);
+        CfgList userHeader;
+        cmnCfgHeaderSet(userHeader, kCfgKindUser, 9, 0, "");
+        CfgList user(9);
+        user[0] = "alice";
+        user[1] = "2";
+        ASSERT_EQ(iocCfgWriteFile(winInst + "cfg\\user\\user", "alice", "cfg", userHeader, user, {}, 0), 0);
+    }
+
+    // The query the file-list script sends, with a fresh session of alice.
+    std::string query(const std::string& clipboard, double ageMs = 0, const std::string& lf = "") {
+        const double pts = ssnTickCount() - ageMs;
+        const std::string stamp = lf.empty() ? ssnHiddenTimeStampCreate(pts, "alice", "2") : lf;
+        EXPECT_FALSE(stamp.empty());
+        return "uuc=0&lng=eng&pts=" + ssnPageTimeStampText(pts) + "&fcb=97&ut=2&ui=alice&lf=" + stamp + clipboard;
+    }
+
+    std::vector<std::string> page(const std::string& clipboard) {
+        const Response r = run("qvclpbd.exe", "GET", query(clipboard));
+        EXPECT_EQ(r.status, "200 OK") << r.raw;
+        EXPECT_EQ(r.header("Content-Type"), "text/html");
+        return lines(r.body);
+    }
+};
+
+// The lines that follow the line holding `marker`, up to `count` of them.
+std::vector<std::string> after(const std::vector<std::string>& page, const std::string& marker, size_t count) {
+    for (size_t i = 0; i < page.size(); ++i) {
+        if (page[i].find(marker) != std::string::npos) {
+            return std::vector<std::string>(page.begin() + i + 1,
+                                            page.begin() + std::min(page.size(), i + 1 + count));
+        }
+    }
+    return {};
+}
+
+const std::string kCount13 =
+    "          <TD WIDTH=\"330PX\" STYLE=\"FONT-FAMILY: Verdana,Arial,Helvetica; FONT-SIZE: 13PX; COLOR: #003366;\">";
+const std::string kItem12 =
+    "          <TD COLSPAN=\"2\" STYLE=\"FONT-FAMILY: Verdana,Arial,Helvetica; FONT-SIZE: 12PX; COLOR: #003366;\">";
+
+std::vector<std::string> itemNames(const std::vector<std::string>& page) {
+    std::vector<std::string> names;
+    for (const std::string& line : page) {
+        if (line.rfind(kItem12, 0) == 0) names.push_back(line.substr(kItem12.size(), line.size() - kItem12.size() - 5));
+    }
+    return names;
+}
+
+TEST_F(ClipboardCgi, ShowsFoldersAndFilesWithTheirCountsAndSource) {
+    const auto p = page("&fcitm=057Reports%7C077notes.txt%7C014Drive%7C088data.bin%7C066..%7C011Root"
+                        "&fcfdprn=a%2Fb&fcfdcrt=c");
+    ASSERT_FALSE(p.empty());
+    EXPECT_EQ(p.front(), "<HTML>");
+    EXPECT_EQ(p.back(), "</HTML>");
+    EXPECT_EQ(after(p, "*Total of folders:", 1), std::vector<std::string>{kCount13 + "1</TD>"});
+    EXPECT_EQ(after(p, "*Total of files:", 1), std::vector<std::string>{kCount13 + "2</TD>"});
+    // Folder rows, file rows, then the source folder, in clipboard order.
+    EXPECT_EQ(itemNames(p), (std::vector<std::string>{"Reports", "notes.txt", "data.bin", "/a/b/c"}));
+    EXPECT_NE(std::find(p.begin(), p.end(),
+                        "   <TD WIDTH=\"100PX\" ALIGN=\"CENTER\" STYLE=\"FONT-FAMILY: Verdana,Arial,Helvetica; "
+                        "FONT-SIZE: 14PX; COLOR: #EE0000;\"><I><B>*Clipboard</B></I></TD>"),
+              p.end());
+}
+
+TEST_F(ClipboardCgi, EmptyClipboardShowsZeroCountsAndTheSourceName) {
+    const auto p = page("&fcitm=&fcfdprn=&fcfdcrt=Docs");
+    EXPECT_EQ(after(p, "*Total of folders:", 1), std::vector<std::string>{kCount13 + "0</TD>"});
+    EXPECT_EQ(after(p, "*Total of files:", 1), std::vector<std::string>{kCount13 + "0</TD>"});
+    EXPECT_EQ(itemNames(p), std::vector<std::string>{"/Docs"});
+}
+
+TEST_F(ClipboardCgi, NamesAreShownAsTextNotMarkup) {
+    const auto p = page("&fcitm=075%3Cb%3E%26x%7C078%22q%22%3Cscript%3E&fcfdprn=%3Ci%3E&fcfdcrt=A%26B");
+    EXPECT_EQ(itemNames(p), (std::vector<std::string>{"&lt;b&gt;&amp;x", "&quot;q&quot;&lt;script&gt;",
+                                                      "/&lt;i&gt;/A&amp;B"}));
+    for (const std::string& line : p) {
+        EXPECT_EQ(line.find("<script>"), std::string::npos);
+        EXPECT_EQ(line.find("<b>&x"), std::string::npos);
+    }
+}
+
+TEST_F(ClipboardCgi, TextsComeFromTheLanguageLibrary) {
+    fs::create_directories(inst / "rsc");
+    fs::copy_file(kBin / "qveng.dll", inst / "rsc" / "qveng.dll");
+    ::chmod((inst / "rsc" / "qveng.dll").c_str(), 0644);
+    const auto p = page("&fcitm=057A&fcfdprn=&fcfdcrt=B");
+    EXPECT_FALSE(after(p, "Total of folders:", 1).empty());
+    EXPECT_TRUE(after(p, "*Total of folders:", 1).empty());
+}
+
+TEST_F(ClipboardCgi, RefusesAStaleOrForgedRequest) {
+    struct Case {
+        std::string query;
+        const char* location;
+    } cases[] = {
+        {query("&fcitm=057A", 61.0 * 60000), "qv.exe?refn=10008"},
+        {query("&fcitm=057A", 0, "abcdefzabcdefabcdef"), "qv.exe?refn=10024"},
+        {"uuc=0&lng=eng&fcb=97&ut=2&ui=alice&fcitm=057A", "qv.exe?refn=10008"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.query);
+        const Response r = run("qvclpbd.exe", "GET", c.query);
+        EXPECT_EQ(r.status, "302 Moved Temporarily");
+        EXPECT_EQ(r.header("Location"), c.location);
+        EXPECT_EQ(r.body.find("Clipboard"), std::string::npos);
+    }
+    // Another user's stamp does not pass for alice.
+    const double pts = ssnTickCount();
+    const std::string forged = "uuc=0&lng=eng&pts=" + ssnPageTimeStampText(pts) + "&fcb=97&ut=2&ui=alice&lf=" +
+                               ssnHiddenTimeStampCreate(pts, "bob", "2");
+    EXPECT_EQ(run("qvclpbd.exe", "GET", forged).header("Location"), "qv.exe?refn=10024");
+}
+
+TEST_F(ClipboardCgi, RefusesASuspendedOrUnknownAccount) {
+    fs::remove(inst / "cfg" / "user" / "user" / "alice.cfg");
+    const Response r = run("qvclpbd.exe", "GET", query("&fcitm=057A"));
+    EXPECT_EQ(r.header("Location"), "qv.exe?refn=10018");
+}
+
+TEST_F(ClipboardCgi, AnswersOnlyGet) {
+    EXPECT_TRUE(run("qvclpbd.exe", "POST", query("&fcitm=057A")).empty());
+}
+
+} // namespace
