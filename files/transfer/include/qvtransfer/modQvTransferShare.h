@@ -1,0 +1,154 @@
+// Folder addressing, path resolution and access rights of the file manager,
+// shared with the folder view (static library qvtransfer).
+//
+// The browser never names a server path. A folder is named by a folder
+// address held in four slots of the request's TransferData:
+//
+//   slots    shown folder  clipboard source  content
+//   kind     0 dfdrttp     6 fcfdtpt         0 home, 1 root alias, 2 permission alias,
+//                                            3 anonymous folder, 4 drive ("01" = "1")
+//   id       1 dfdrtpa     7 fcfdals         "qvuhm" (not used), alias, alias,
+//                                            "Folder1".."Folder3", drive letter
+//   parent   2 dfdrpr      8 fcfdprn         names joined by "/" from the top-level
+//                                            folder's shown name down to the parent
+//   current  3 dfdrcn      9 fcfdcrt         the current folder's name (at a top-level
+//                                            folder its shown name); "" = the origin
+//
+// An address resolves to a server path only for a top-level folder that the
+// requesting account may reach (user type ut and user id ui of the request
+// context), and only to a path inside that folder:
+//
+//   kind 0  ut "1"/"2", the account's file has Home Folder "1", the main
+//           configuration's User Home Folder is set, ui is a plain name
+//   kind 1  ut "1", the root file of the alias can be read
+//   kind 2  ut "2", the alias is one of the account file's data rows
+//   kind 3  ut "3", the id is exactly "Folder1", "Folder2" or "Folder3"
+//   kind 4  ut "0", the id is one letter naming a fixed drive
+//
+// and further:
+//   - every name appended to the base path (the parent chain from its second
+//     segment on, the current name below the top) is a plain name; the test
+//     runs on the whole text, so a NUL or any control character refuses it;
+//   - a configured base path (User Home Folder, a root's Path-name, with a
+//     permission's or an anonymous folder's sub-path) counts only when it is
+//     an absolute drive path ("D:", "D:\a\b") of plain names;
+//   - no symbolic link (or other non-folder, non-file entry) below the
+//     top-level folder is followed: such a path resolves to nothing;
+//   - the installation's own folders (installation directory, the programs'
+//     folder, the pages and images folders under the document root) and
+//     everything below them resolve to nothing for every account but the
+//     local built-in administrator.
+// Refusal is silent: the result is "" and nothing is logged.
+//
+// The main configuration record (cfgMain) must have been read before
+// (the request validation does). The resolution reads the account, root,
+// permission and anonymous files into their records (modCmnCfg.h) on the way.
+#pragma once
+
+#include "common/RequestContext.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// ---- names and paths
+
+// The valid item name (plain name): after trimming blanks not empty, not "."
+// or "..", and none of \ / : * ? " < > | nor any character below 32 in the
+// whole text.
+bool tnfsIsValidItemName(std::string_view name);
+
+// An absolute drive path made of plain names: a letter, ":", then nothing or
+// "\" and names separated by "\" (empty parts, such as a trailing "\", are
+// allowed; "." and ".." are not).
+bool tnfsIsAbsoluteDrivePath(std::string_view path);
+
+// ---- the installation's own folders
+
+// True when the path lies at or below one of the installation's own folders:
+// the installation directory, the programs' folder, and the document root's
+// "qv" and "images\qv" folders. Compared by real location, links resolved.
+bool trsFolderInInstallation(std::string_view winPath);
+
+// True when one of those folders lies at or below the path (deleting,
+// renaming or moving it would take the installation along).
+bool trsFolderHoldsInstallation(std::string_view winPath);
+
+// True when the request's account may reach the installation's folders: the
+// built-in administrator (ut "0") on a request from the server itself
+// (cmnIsLocalClient with the request context's client and server address).
+bool trsInstallationReachable();
+
+// True when the request's account must not touch the path: it lies in the
+// installation (trsFolderInInstallation) and the account is not the local
+// built-in administrator. The resolution applies it to every path it gives;
+// the folder view applies it to the entries it lists.
+bool trsFolderRefused4Account(std::string_view winPath);
+
+// ---- the address
+
+// Sets the origin when slot 3 (current) is empty.
+void trnsfsFolderCurrent(TransferData& transfer);
+// Empties slots 0 to 5; the clipboard slots 6 to 10 keep their values.
+void trnsfsFolderCurrentOrigin(TransferData& transfer);
+
+// True when the address in the four slots of the request's TransferData is
+// accepted for the requesting account (the table above, names included; the
+// base path, links and installation folders are checked by the resolution).
+// False for a kind that is not a number (logged) and for every refusal.
+bool tnfsFolderAddressAccepted(int kindSlot, int idSlot, int parentSlot, int currentSlot);
+
+// The server path (no closing "\") of the address held in those slots of the
+// request's TransferData, or "" when it names no folder the account may
+// reach. A kind that is not a number is logged ("WARN") and gives "".
+std::string tnfsFolderFullPathName(int kindSlot, int idSlot, int parentSlot, int currentSlot);
+
+// ---- configured folders ("" when the file cannot be read or the path is not
+// an absolute drive path of plain names)
+
+std::string trsFolderFullPathName4Root(std::string_view alias);
+std::string trsFolderFullPathName4Permission(std::string_view alias);
+std::string trsFolderFullPathName4Anonymous(std::string_view rootAlias, std::string_view subFolder);
+// folderId 0, 1, 2 for anonymous folders 1 to 3; any other id is a logged
+// failure.
+std::string trsFolderFullPathName4AnonymousByFolderID(int folderId);
+
+// Shown forms: the text whose last part (dirNameFromFullName) names a
+// top-level folder. A bare drive ("D:") is shown by the alias.
+std::string trsFolderFullPathNameOrAlias4Root(std::string_view alias);
+std::string trsFolderFullPathNameOrAlias4Permission(std::string_view alias);
+std::string trsFolderFullPathNameOrAlias4Anonymous(std::string_view rootAlias, std::string_view subFolder);
+std::string trsFolderFullPathNameOrAlias4AnonymousByFolderID(int folderId);
+
+// ---- access rights
+
+enum FolderRight : int {
+    kRightNew = 0,       // New folder (90)
+    kRightNone = 1,      // always 0
+    kRightOpen = 2,      // Open (92)
+    kRightCopy = 3,      // Copy (93)
+    kRightPaste = 4,     // Paste (94)
+    kRightRename = 5,    // Rename (95)
+    kRightDelete = 6,    // Delete (96)
+    kRightDownload = 7,  // Download (86)
+    kRightUpload = 8,    // Upload (87)
+};
+
+// Nine flags, 1 allowed, 0 not.
+using FolderAccessRights = std::array<uint8_t, 9>;
+
+// The request's rights of the shown folder (all 0 until checked).
+FolderAccessRights& folderAccessRights();
+
+// Fills folderAccessRights() for the shown folder (slots 0 to 3).
+void tnfsFolderAccessRightsCheck();
+
+// The rights of the address in the given slots of the request's
+// TransferData, by the same rules (the clipboard's source: 6, 7, 8, 9):
+//   origin (current ""): Open only; kind slot empty, address not resolving:
+//   none; home, root, drive: all but flag 1; permission: Open, Copy by Read,
+//   New/Paste/Rename/Delete by Write, Download, Upload, each set only by a
+//   value of exactly "1"; anonymous folder n: Download n, Upload n, Open by
+//   Read n.
+FolderAccessRights tnfsFolderAccessRights4Address(int kindSlot, int idSlot, int parentSlot, int currentSlot);

@@ -1,0 +1,610 @@
+#include "qvtransfer/modQvTransferShare.h"
+
+#include "common/modCmnCfg.h"
+#include "common/modCmnInstall.h"
+#include "common/modCmnLog.h"
+#include "common/modQvDir.h"
+#include "common/modQvPageValidate.h"
+#include "platform/drives.h"
+#include "platform/fs.h"
+#include "platform/program.h"
+
+#include <algorithm>
+#include <cctype>
+#include <exception>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+std::string_view trimBlanks(std::string_view s) {
+    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+    return s;
+}
+
+// An unexpected failure of an operation: one "WARN" line under its name.
+void logCaught(std::string_view procedure, const std::exception& e) {
+    logWrite(1, e.what(), procedure, "WARN");
+}
+
+// The kind slot as a whole number (blanks around and leading zeros allowed).
+// Throws for a text that is not a number: the caller logs it as its failure.
+int kindNumber(std::string_view text) {
+    std::string_view s = trimBlanks(text);
+    bool negative = false;
+    if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
+        negative = s.front() == '-';
+        s.remove_prefix(1);
+    }
+    if (s.empty()) throw std::invalid_argument("The folder kind is not a number");
+    long long v = 0;
+    for (char c : s) {
+        if (c < '0' || c > '9') throw std::invalid_argument("The folder kind is not a number");
+        if (v < 100000) v = v * 10 + (c - '0');
+    }
+    if (negative) v = -v;
+    return v > 99999 ? 99999 : int(v);
+}
+
+// Splits at every separator; n separators give n + 1 parts.
+std::vector<std::string_view> splitAll(std::string_view text, char sep) {
+    std::vector<std::string_view> parts;
+    size_t start = 0;
+    for (;;) {
+        const size_t at = text.find(sep, start);
+        parts.push_back(text.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start));
+        if (at == std::string_view::npos) break;
+        start = at + 1;
+    }
+    return parts;
+}
+
+std::string upper(std::string_view s) {
+    std::string u(s);
+    for (char& c : u) c = char(std::toupper(static_cast<unsigned char>(c)));
+    return u;
+}
+
+const TransferData& transfer() { return requestContext().transfer; }
+
+const std::string& slot(int index) {
+    static const std::string empty;
+    if (index < 0 || index >= int(TransferData().size())) return empty;
+    return transfer()[size_t(index)];
+}
+
+// The anonymous folder number 1..3 of an exact id "Folder1".."Folder3"; 0
+// for anything else.
+int anonymousFolderNumber(std::string_view id) {
+    if (id == "Folder1") return 1;
+    if (id == "Folder2") return 2;
+    if (id == "Folder3") return 3;
+    return 0;
+}
+
+// ---- real locations, for the installation's own folders
+
+namespace sfs = std::filesystem;
+
+std::optional<std::string> realLocation(std::string_view winPath) {
+    const auto native = platform::toNativePath(winPath);
+    if (!native || native->empty()) return std::nullopt;
+    std::error_code ec;
+    const sfs::path p = sfs::weakly_canonical(sfs::path(*native), ec);
+    if (ec) return std::nullopt;
+    std::string s = p.lexically_normal().string();
+    while (s.size() > 1 && s.back() == '/') s.pop_back();
+    return s;
+}
+
+// True when inner is outer or lies below it.
+bool atOrBelow(const std::string& inner, const std::string& outer) {
+    if (outer == "/") return true;
+    if (inner.size() < outer.size() || inner.compare(0, outer.size(), outer) != 0) return false;
+    return inner.size() == outer.size() || inner[outer.size()] == '/';
+}
+
+std::string withoutClosingSeparator(std::string s) {
+    while (s.size() > 2 && s.back() == '\\') s.pop_back();
+    return s;
+}
+
+// The installation's own folders, real locations.
+std::vector<std::string> installationFolders() {
+    std::vector<std::string> winFolders;
+    const std::string& install = cmnInstallationDirectory();
+    if (!install.empty()) winFolders.push_back(withoutClosingSeparator(install));
+    const std::string programs = platform::programFolder();
+    if (!programs.empty()) winFolders.push_back(programs);
+    const std::string& docRoot = cmnDocumentRoot();
+    if (!docRoot.empty()) {
+        const std::string root = withoutClosingSeparator(docRoot);
+        winFolders.push_back(root + "\\qv");
+        winFolders.push_back(root + "\\images\\qv");
+    }
+    std::vector<std::string> real;
+    for (const auto& w : winFolders)
+        if (const auto r = realLocation(w)) real.push_back(*r);
+    return real;
+}
+
+// ---- steps of the resolution
+
+std::string tnfsFolderFullPathNameUnderUserHome(int parentSlot, int currentSlot);
+std::string tnfsFolderFullPathNameUnderRootAlias(int idSlot, int parentSlot, int currentSlot);
+std::string tnfsFolderFullPathNameUnderPermissionAlias(int idSlot, int parentSlot, int currentSlot);
+std::string tnfsFolderFullPathNameUnderAnonymousFolder(int idSlot, int parentSlot, int currentSlot);
+std::string tnfsFolderFullPathNameUnderDrive(int idSlot, int parentSlot, int currentSlot);
+bool tnfsFolderFullPathNameAddParentFolders(std::string& path, int parentSlot);
+bool tnfsFolderFullPathNameAddCurrentFolder(std::string& path, int parentSlot, int currentSlot);
+
+// The home folder's path for the request's user id.
+std::string homeBasePath() {
+    const std::string& ui = requestContext().ui;
+    const std::string& folder = cfgMain.property(kCfgMainUserHomeFolder);
+    if (folder.empty() || !tnfsIsValidItemName(ui) || ui != trimBlanks(ui)) return "";
+    const std::string path = withoutClosingSeparator(folder) + "\\" + ui;
+    return tnfsIsAbsoluteDrivePath(path) ? path : "";
+}
+
+std::string baseOf(int kind, int idSlot) {
+    switch (kind) {
+    case 0: return homeBasePath();
+    case 1: return trsFolderFullPathName4Root(slot(idSlot));
+    case 2: return trsFolderFullPathName4Permission(slot(idSlot));
+    case 3: {
+        const int n = anonymousFolderNumber(slot(idSlot));
+        return n ? trsFolderFullPathName4AnonymousByFolderID(n - 1) : std::string();
+    }
+    case 4: return slot(idSlot) + ":";
+    default: return "";
+    }
+}
+
+std::string addBelow(std::string path, int parentSlot, int currentSlot) {
+    if (path.empty()) return "";
+    if (!tnfsFolderFullPathNameAddParentFolders(path, parentSlot)) return "";
+    if (!tnfsFolderFullPathNameAddCurrentFolder(path, parentSlot, currentSlot)) return "";
+    return path;
+}
+
+std::string tnfsFolderFullPathNameUnderUserHome(int parentSlot, int currentSlot) {
+    try {
+        return addBelow(baseOf(0, -1), parentSlot, currentSlot);
+    } catch (const std::exception& e) {
+        logCaught("tnfsFolderFullPathNameUnderUserHome", e);
+        return "";
+    }
+}
+
+std::string tnfsFolderFullPathNameUnderRootAlias(int idSlot, int parentSlot, int currentSlot) {
+    try {
+        return addBelow(baseOf(1, idSlot), parentSlot, currentSlot);
+    } catch (const std::exception& e) {
+        logCaught("tnfsFolderFullPathNameUnderRootAlias", e);
+        return "";
+    }
+}
+
+std::string tnfsFolderFullPathNameUnderPermissionAlias(int idSlot, int parentSlot, int currentSlot) {
+    try {
+        return addBelow(baseOf(2, idSlot), parentSlot, currentSlot);
+    } catch (const std::exception& e) {
+        logCaught("tnfsFolderFullPathNameUnderPermissionAlias", e);
+        return "";
+    }
+}
+
+std::string tnfsFolderFullPathNameUnderAnonymousFolder(int idSlot, int parentSlot, int currentSlot) {
+    try {
+        return addBelow(baseOf(3, idSlot), parentSlot, currentSlot);
+    } catch (const std::exception& e) {
+        logCaught("tnfsFolderFullPathNameUnderAnonymousFolder", e);
+        return "";
+    }
+}
+
+std::string tnfsFolderFullPathNameUnderDrive(int idSlot, int parentSlot, int currentSlot) {
+    try {
+        return addBelow(baseOf(4, idSlot), parentSlot, currentSlot);
+    } catch (const std::exception& e) {
+        logCaught("tnfsFolderFullPathNameUnderDrive", e);
+        return "";
+    }
+}
+
+bool tnfsFolderFullPathNameAddParentFolders(std::string& path, int parentSlot) {
+    try {
+        const std::string& chain = slot(parentSlot);
+        if (chain.empty()) return true;
+        const auto parts = splitAll(chain, '/');
+        for (size_t i = 1; i < parts.size(); ++i) {
+            if (!tnfsIsValidItemName(parts[i])) return false;
+            path += "\\";
+            path += parts[i];
+        }
+        return true;
+    } catch (const std::exception& e) {
+        logCaught("tnfsFolderFullPathNameAddParentFolders", e);
+        return false;
+    }
+}
+
+bool tnfsFolderFullPathNameAddCurrentFolder(std::string& path, int parentSlot, int currentSlot) {
+    try {
+        if (slot(parentSlot).empty()) return true;
+        const std::string& current = slot(currentSlot);
+        if (!tnfsIsValidItemName(current)) return false;
+        path += "\\";
+        path += current;
+        return true;
+    } catch (const std::exception& e) {
+        logCaught("tnfsFolderFullPathNameAddCurrentFolder", e);
+        return false;
+    }
+}
+
+// The names of an address below its top-level folder are plain names.
+bool namesBelowTopArePlain(int parentSlot, int currentSlot) {
+    const std::string& chain = slot(parentSlot);
+    if (chain.empty()) return true;
+    const auto parts = splitAll(chain, '/');
+    for (size_t i = 1; i < parts.size(); ++i)
+        if (!tnfsIsValidItemName(parts[i])) return false;
+    return tnfsIsValidItemName(slot(currentSlot));
+}
+
+// The account file of the request (administrator or user, active).
+bool readRequestAccount() {
+    const RequestContext& rc = requestContext();
+    if (rc.ut != "1" && rc.ut != "2") return false;
+    if (!tnfsIsValidItemName(rc.ui)) return false;
+    return cmnCfgReadFileUser(int16_t(rc.ut == "1" ? 1 : 2), rc.ui, 1, 0) == 0;
+}
+
+// The acceptance of a top-level folder of a kind for the request's account.
+bool topLevelAccepted(int kind, std::string_view id) {
+    const RequestContext& rc = requestContext();
+    switch (kind) {
+    case 0:
+        if (rc.ut != "1" && rc.ut != "2") return false;
+        if (!readRequestAccount()) return false;
+        if (cfgUser.property(kCfgUserHomeFolder) != "1") return false;
+        return !cfgMain.property(kCfgMainUserHomeFolder).empty();
+    case 1:
+        if (rc.ut != "1" || !tnfsIsValidItemName(id) || id != trimBlanks(id)) return false;
+        return cmnCfgReadFileRoot(id) == 0;
+    case 2: {
+        if (rc.ut != "2" || !tnfsIsValidItemName(id) || id != trimBlanks(id)) return false;
+        if (!readRequestAccount()) return false;
+        const auto rows = cfgUser.rows();
+        return std::find(rows.begin(), rows.end(), id) != rows.end();
+    }
+    case 3:
+        return rc.ut == "3" && anonymousFolderNumber(id) != 0;
+    case 4: {
+        if (rc.ut != "0" || id.size() != 1 || !std::isalpha(static_cast<unsigned char>(id[0]))) return false;
+        std::vector<std::string> drives;
+        if (!dirGetSystemDrives(drives)) return false;
+        const char letter = char(std::toupper(static_cast<unsigned char>(id[0])));
+        for (const auto& d : drives)
+            if (!d.empty() && std::toupper(static_cast<unsigned char>(d[0])) == letter)
+                return platform::driveType(d) == platform::kDriveFixed;
+        return false;
+    }
+    default:
+        return false;
+    }
+}
+
+// Root path + "\" + sub-path, or the root path for an empty sub-path; ""
+// unless the whole is an absolute drive path of plain names.
+std::string joinBelowRoot(const std::string& rootPath, std::string_view sub) {
+    if (rootPath.empty()) return "";
+    const std::string path = sub.empty() ? rootPath : rootPath + "\\" + std::string(sub);
+    return tnfsIsAbsoluteDrivePath(path) ? path : "";
+}
+
+} // namespace
+
+// ---- names and paths
+
+bool tnfsIsValidItemName(std::string_view name) {
+    // Trimming removes blanks only, which the rule allows anywhere, so the
+    // check of the trimmed text covers every character of the whole text.
+    return platform::fs::isValidName(trimBlanks(name));
+}
+
+bool tnfsIsAbsoluteDrivePath(std::string_view path) {
+    if (path.size() < 2 || !std::isalpha(static_cast<unsigned char>(path[0])) || path[1] != ':') return false;
+    const std::string_view rest = path.substr(2);
+    if (rest.empty()) return true;
+    if (rest.front() != '\\') return false;
+    for (std::string_view part : splitAll(rest.substr(1), '\\')) {
+        if (!part.empty() && !tnfsIsValidItemName(part)) return false;
+    }
+    return true;
+}
+
+// ---- the installation's own folders
+
+bool trsFolderInInstallation(std::string_view winPath) {
+    try {
+        const auto real = realLocation(winPath);
+        if (!real) return false;
+        for (const auto& folder : installationFolders())
+            if (atOrBelow(*real, folder)) return true;
+        return false;
+    } catch (const std::exception& e) {
+        logCaught("trsFolderInInstallation", e);
+        return true;
+    }
+}
+
+bool trsFolderHoldsInstallation(std::string_view winPath) {
+    try {
+        const auto real = realLocation(winPath);
+        if (!real) return false;
+        for (const auto& folder : installationFolders())
+            if (atOrBelow(folder, *real)) return true;
+        return false;
+    } catch (const std::exception& e) {
+        logCaught("trsFolderHoldsInstallation", e);
+        return true;
+    }
+}
+
+bool trsInstallationReachable() {
+    const RequestContext& rc = requestContext();
+    return rc.ut == "0" && cmnIsLocalClient(rc.clientAddress, rc.serverAddress);
+}
+
+bool trsFolderRefused4Account(std::string_view winPath) {
+    return trsFolderInInstallation(winPath) && !trsInstallationReachable();
+}
+
+// ---- the address
+
+void trnsfsFolderCurrent(TransferData& t) {
+    try {
+        if (t[kTnfsFolderCurrent].empty()) trnsfsFolderCurrentOrigin(t);
+    } catch (const std::exception& e) {
+        logCaught("trnsfsFolderCurrent", e);
+    }
+}
+
+void trnsfsFolderCurrentOrigin(TransferData& t) {
+    try {
+        for (int i = kTnfsFolderTopType; i <= kTnfsSeek; ++i) t[size_t(i)].clear();
+    } catch (const std::exception& e) {
+        logCaught("trnsfsFolderCurrentOrigin", e);
+    }
+}
+
+bool tnfsFolderAddressAccepted(int kindSlot, int idSlot, int parentSlot, int currentSlot) {
+    try {
+        const int kind = kindNumber(slot(kindSlot));
+        if (kind < 0 || kind > 4) return false;
+        if (!topLevelAccepted(kind, slot(idSlot))) return false;
+        return namesBelowTopArePlain(parentSlot, currentSlot);
+    } catch (const std::exception& e) {
+        logCaught("tnfsFolderAddressAccepted", e);
+        return false;
+    }
+}
+
+std::string tnfsFolderFullPathName(int kindSlot, int idSlot, int parentSlot, int currentSlot) {
+    try {
+        const int kind = kindNumber(slot(kindSlot));
+        if (kind < 0 || kind > 4) return "";
+        if (!topLevelAccepted(kind, slot(idSlot)) || !namesBelowTopArePlain(parentSlot, currentSlot)) return "";
+        std::string path;
+        switch (kind) {
+        case 0: path = tnfsFolderFullPathNameUnderUserHome(parentSlot, currentSlot); break;
+        case 1: path = tnfsFolderFullPathNameUnderRootAlias(idSlot, parentSlot, currentSlot); break;
+        case 2: path = tnfsFolderFullPathNameUnderPermissionAlias(idSlot, parentSlot, currentSlot); break;
+        case 3: path = tnfsFolderFullPathNameUnderAnonymousFolder(idSlot, parentSlot, currentSlot); break;
+        case 4: path = tnfsFolderFullPathNameUnderDrive(idSlot, parentSlot, currentSlot); break;
+        }
+        if (path.empty()) return "";
+        // Nothing below the top-level folder is followed when it is a link.
+        const std::string base = baseOf(kind, idSlot);
+        if (base.empty() || platform::fs::linkBelow(base, path)) return "";
+        if (trsFolderRefused4Account(path)) return "";
+        return path;
+    } catch (const std::exception& e) {
+        logCaught("tnfsFolderFullPathName", e);
+        return "";
+    }
+}
+
+// ---- configured folders
+
+std::string trsFolderFullPathName4Root(std::string_view alias) {
+    try {
+        if (cmnCfgReadFileRoot(alias) != 0) return "";
+        const std::string path = cfgRoot.property(kCfgRootPathName);
+        return tnfsIsAbsoluteDrivePath(path) ? path : "";
+    } catch (const std::exception& e) {
+        logCaught("trsFolderFullPathName4Root", e);
+        return "";
+    }
+}
+
+std::string trsFolderFullPathName4Permission(std::string_view alias) {
+    try {
+        if (cmnCfgReadFilePermission(alias) != 0) return "";
+        const std::string rootAlias = cfgPermission.property(kCfgPermRootAlias);
+        const std::string sub = cfgPermission.property(kCfgPermPathName);
+        return joinBelowRoot(trsFolderFullPathName4Root(rootAlias), sub);
+    } catch (const std::exception& e) {
+        logCaught("trsFolderFullPathName4Permission", e);
+        return "";
+    }
+}
+
+std::string trsFolderFullPathName4Anonymous(std::string_view rootAlias, std::string_view subFolder) {
+    try {
+        if (rootAlias.empty()) return "";
+        const std::string sub(subFolder);
+        return joinBelowRoot(trsFolderFullPathName4Root(rootAlias), sub);
+    } catch (const std::exception& e) {
+        logCaught("trsFolderFullPathName4Anonymous", e);
+        return "";
+    }
+}
+
+std::string trsFolderFullPathName4AnonymousByFolderID(int folderId) {
+    try {
+        if (folderId < 0 || folderId > 2) throw std::out_of_range("No such anonymous folder");
+        if (cmnCfgReadFileAnonymous() != 0) return "";
+        const std::string root = cfgAnonymous.property(cfgAnonymousIndex(folderId + 1, kCfgAnonRoot));
+        const std::string sub = cfgAnonymous.property(cfgAnonymousIndex(folderId + 1, kCfgAnonFolder));
+        return trsFolderFullPathName4Anonymous(root, sub);
+    } catch (const std::exception& e) {
+        logCaught("trsFolderFullPathName4AnonymousByFolderID", e);
+        return "";
+    }
+}
+
+std::string trsFolderFullPathNameOrAlias4Root(std::string_view alias) {
+    try {
+        const std::string p = trsFolderFullPathName4Root(alias);
+        if (p.size() == 1 || p.size() == 2) {
+            if (dirFolderValidateFormatForDrive(upper(p)) != 0) return "";
+            return cfgRoot.property(kCfgRootAlias);
+        }
+        return p;
+    } catch (const std::exception& e) {
+        logCaught("trsFolderFullPathNameOrAlias4Root", e);
+        return "";
+    }
+}
+
+std::string trsFolderFullPathNameOrAlias4Permission(std::string_view alias) {
+    try {
+        if (cmnCfgReadFilePermission(alias) != 0) return "";
+        const std::string permAlias = cfgPermission.property(kCfgPermAlias);
+        const std::string rootAlias = cfgPermission.property(kCfgPermRootAlias);
+        const std::string sub = cfgPermission.property(kCfgPermPathName);
+        const std::string root = trsFolderFullPathName4Root(rootAlias);
+        if (root.empty()) return "";
+        if (!sub.empty()) return joinBelowRoot(root, sub);
+        if (dirFolderValidateFormatForDrive(upper(root)) == 0) return permAlias;
+        return root;
+    } catch (const std::exception& e) {
+        logCaught("trsFolderFullPathNameOrAlias4Permission", e);
+        return "";
+    }
+}
+
+std::string trsFolderFullPathNameOrAlias4Anonymous(std::string_view rootAlias, std::string_view subFolder) {
+    try {
+        const std::string sub(subFolder);
+        const std::string r = trsFolderFullPathNameOrAlias4Root(rootAlias);
+        return sub.empty() ? r : r + "\\" + sub;
+    } catch (const std::exception& e) {
+        logCaught("trsFolderFullPathNameOrAlias4Anonymous", e);
+        return "";
+    }
+}
+
+std::string trsFolderFullPathNameOrAlias4AnonymousByFolderID(int folderId) {
+    try {
+        if (folderId < 0 || folderId > 2) throw std::out_of_range("No such anonymous folder");
+        if (cmnCfgReadFileAnonymous() != 0) return "";
+        const std::string root = cfgAnonymous.property(cfgAnonymousIndex(folderId + 1, kCfgAnonRoot));
+        const std::string sub = cfgAnonymous.property(cfgAnonymousIndex(folderId + 1, kCfgAnonFolder));
+        return trsFolderFullPathNameOrAlias4Anonymous(root, sub);
+    } catch (const std::exception& e) {
+        logCaught("trsFolderFullPathNameOrAlias4AnonymousByFolderID", e);
+        return "";
+    }
+}
+
+// ---- access rights
+
+namespace {
+
+void setAll(FolderAccessRights& r, uint8_t v) {
+    r.fill(v);
+    r[kRightNone] = 0;
+}
+
+void tnfsFolderAccessRightsCheck4Origin(FolderAccessRights& r) {
+    r.fill(0);
+    r[kRightOpen] = 1;
+}
+
+void tnfsFolderAccessRightsCheck4Home(FolderAccessRights& r) { setAll(r, 1); }
+void tnfsFolderAccessRightsCheck4Root(FolderAccessRights& r) { setAll(r, 1); }
+void tnfsFolderAccessRightsCheck4Drive(FolderAccessRights& r) { setAll(r, 1); }
+
+void tnfsFolderAccessRightsCheck4Permission(FolderAccessRights& r, std::string_view alias) {
+    try {
+        r.fill(0);
+        r[kRightOpen] = 1;
+        if (cmnCfgReadFilePermission(alias) != 0) return;
+        const auto set = [](int property) { return cfgPermission.property(property) == "1"; };
+        if (set(kCfgPermRead)) r[kRightCopy] = 1;
+        if (set(kCfgPermWrite)) r[kRightNew] = r[kRightPaste] = r[kRightRename] = r[kRightDelete] = 1;
+        if (set(kCfgPermDownload)) r[kRightDownload] = 1;
+        if (set(kCfgPermUpload)) r[kRightUpload] = 1;
+    } catch (const std::exception& e) {
+        logCaught("tnfsFolderAccessRightsCheck4Permission", e);
+    }
+}
+
+void tnfsFolderAccessRightsCheck4Anonymous(FolderAccessRights& r, std::string_view id) {
+    try {
+        r.fill(0);
+        const int n = anonymousFolderNumber(id);
+        if (n == 0 || cmnCfgReadFileAnonymous() != 0) return;
+        const auto set = [n](int field) { return cfgAnonymous.property(cfgAnonymousIndex(n, field)) == "1"; };
+        if (set(kCfgAnonDownload)) r[kRightDownload] = 1;
+        if (set(kCfgAnonUpload)) r[kRightUpload] = 1;
+        if (set(kCfgAnonRead)) r[kRightOpen] = 1;
+    } catch (const std::exception& e) {
+        logCaught("tnfsFolderAccessRightsCheck4Anonymous", e);
+    }
+}
+
+} // namespace
+
+FolderAccessRights& folderAccessRights() {
+    static FolderAccessRights rights{};
+    return rights;
+}
+
+FolderAccessRights tnfsFolderAccessRights4Address(int kindSlot, int idSlot, int parentSlot, int currentSlot) {
+    FolderAccessRights r{};
+    try {
+        if (slot(currentSlot).empty()) {
+            tnfsFolderAccessRightsCheck4Origin(r);
+            return r;
+        }
+        if (slot(kindSlot).empty()) return r;
+        const int kind = kindNumber(slot(kindSlot));
+        // Rights only for an address that resolves for this account.
+        if (kind < 0 || kind > 4) return r;
+        if (tnfsFolderFullPathName(kindSlot, idSlot, parentSlot, currentSlot).empty()) return r;
+        switch (kind) {
+        case 0: tnfsFolderAccessRightsCheck4Home(r); break;
+        case 4: tnfsFolderAccessRightsCheck4Drive(r); break;
+        case 1: tnfsFolderAccessRightsCheck4Root(r); break;
+        case 2: tnfsFolderAccessRightsCheck4Permission(r, slot(idSlot)); break;
+        case 3: tnfsFolderAccessRightsCheck4Anonymous(r, slot(idSlot)); break;
+        }
+    } catch (const std::exception& e) {
+        logCaught("tnfsFolderAccessRightsCheck", e);
+    }
+    return r;
+}
+
+void tnfsFolderAccessRightsCheck() {
+    folderAccessRights() = tnfsFolderAccessRights4Address(kTnfsFolderTopType, kTnfsFolderTopAlias,
+                                                          kTnfsFolderParent, kTnfsFolderCurrent);
+}
