@@ -406,6 +406,10 @@ TEST_F(Transfer, InstallationFolders) {
     EXPECT_TRUE(trsFolderHoldsInstallation(win + "\\docroot"));
     EXPECT_FALSE(trsFolderHoldsInstallation(win + "\\data"));
     EXPECT_TRUE(trsFolderRefused4Account(win + "\\inst\\qvtmp"));
+    EXPECT_TRUE(trsPathAtOrBelow(win + "\\data\\linkroot\\Reports", win + "\\data\\shares"));
+    EXPECT_TRUE(trsPathAtOrBelow(win + "\\data\\shares", win + "\\data\\SHARES"));
+    EXPECT_FALSE(trsPathAtOrBelow(win + "\\data\\shares", win + "\\data\\shares\\Reports"));
+    EXPECT_FALSE(trsPathAtOrBelow(win + "\\data\\sharesx", win + "\\data\\shares"));
     request("0", "1", "", "", "", "", "192.0.2.1");  // the server's own address
     EXPECT_TRUE(trsInstallationReachable());
     EXPECT_FALSE(trsFolderRefused4Account(win + "\\inst\\qvtmp"));

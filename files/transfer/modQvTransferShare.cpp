@@ -357,6 +357,17 @@ bool trsFolderHoldsInstallation(std::string_view winPath) {
     }
 }
 
+bool trsPathAtOrBelow(std::string_view winInner, std::string_view winOuter) {
+    try {
+        const auto inner = realLocation(winInner);
+        const auto outer = realLocation(winOuter);
+        return inner && outer && atOrBelow(*inner, *outer);
+    } catch (const std::exception& e) {
+        logCaught("trsPathAtOrBelow", e);
+        return true;
+    }
+}
+
 bool trsInstallationReachable() {
     const RequestContext& rc = requestContext();
     return rc.ut == "0" && cmnIsLocalClient(rc.clientAddress, rc.serverAddress);

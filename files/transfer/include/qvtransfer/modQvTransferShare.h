@@ -86,6 +86,11 @@ bool trsInstallationReachable();
 // the folder view applies it to the entries it lists.
 bool trsFolderRefused4Account(std::string_view winPath);
 
+// True when the real location of inner (links resolved) is outer's or lies
+// below it. False when either has no location on a drive; true on an
+// unexpected failure, so that callers refuse.
+bool trsPathAtOrBelow(std::string_view winInner, std::string_view winOuter);
+
 // ---- the address
 
 // Sets the origin when slot 3 (current) is empty.
