@@ -60,18 +60,29 @@ WinError missing(const std::string& native) {
     return winError(isFolder(nativeParent(native)) ? kFileNotFound : kPathNotFound);
 }
 
-bool readOnly(const std::string& native, const struct ::stat& st) {
+// Read-only: no write permission bit, or the process may not write the
+// entry at dirfd + path (AT_FDCWD with a full path, or a folder's descriptor
+// with a name in it, which spares the walk down the path).
+bool readOnly(int dirfd, const char* path, const struct ::stat& st) {
     if ((st.st_mode & 0222) == 0) return true;
-    return ::faccessat(AT_FDCWD, native.c_str(), W_OK, AT_EACCESS) != 0;
+    return ::faccessat(dirfd, path, W_OK, AT_EACCESS) != 0;
 }
 
-uint16_t attributesOf(const std::string& native, const struct ::stat& st) {
+bool readOnly(const std::string& native, const struct ::stat& st) {
+    return readOnly(AT_FDCWD, native.c_str(), st);
+}
+
+uint16_t attributesOf(int dirfd, const char* path, const struct ::stat& st) {
     uint16_t a;
     if (S_ISDIR(st.st_mode)) a = kDirectory;
     else if (S_ISREG(st.st_mode)) a = kArchive;
     else return kSystem;
-    if (readOnly(native, st)) a |= kReadOnly;
+    if (readOnly(dirfd, path, st)) a |= kReadOnly;
     return a;
+}
+
+uint16_t attributesOf(const std::string& native, const struct ::stat& st) {
+    return attributesOf(AT_FDCWD, native.c_str(), st);
 }
 
 EntryInfo infoOf(const std::string& native, const struct ::stat& st) {
@@ -202,6 +213,7 @@ std::u32string compilePattern(std::string_view ansiPattern) {
 }
 
 bool matches(const std::u32string& compiled, std::string_view ansiName) {
+    if (compiled.size() == 1 && compiled[0] == kStar) return true;  // "*", "*.*"
     const std::u32string n = foldedCodePoints(ansiToUtf8(ansiName));
     return Matcher(compiled, n).run();
 }
@@ -338,7 +350,6 @@ WinError listFolder(std::string_view winFolder, std::string_view pattern, std::v
     DIR* dir = ::fdopendir(fd.fd);
     if (!dir) return fromErrno(errno, true);
     fd.fd = -1;  // the stream owns it now
-    const std::string prefix = *native == "/" ? "/" : *native + "/";
     const std::u32string compiled = compilePattern(pattern);
     int err = 0;
     for (;;) {
@@ -355,10 +366,13 @@ WinError listFolder(std::string_view winFolder, std::string_view pattern, std::v
         if (lossy || !isValidName(ansi) || !matches(compiled, ansi)) continue;
         struct ::stat st;
         if (::fstatat(::dirfd(dir), name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-        EntryInfo info = infoOf(prefix + name, st);
-        if (info.isSystem()) continue;
+        const uint16_t attributes = attributesOf(::dirfd(dir), name, st);
+        if (attributes & kSystem) continue;
+        EntryInfo& info = out.emplace_back();
         info.name = std::move(ansi);
-        out.push_back(std::move(info));
+        info.attributes = attributes;
+        info.size = S_ISREG(st.st_mode) ? uint64_t(st.st_size) : 0;
+        info.mtime = st.st_mtime;
     }
     ::closedir(dir);
     return err ? fromErrno(err, true) : ok();

@@ -1,6 +1,8 @@
 #include "platform/stdio.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <csignal>
 #include <cstdlib>
 #include <unistd.h>
@@ -10,12 +12,29 @@ namespace platform {
 void TextModeWriter::write(std::string_view bytes) {
     if (failed_) return;
     if (binary_) {
-        for (char c : bytes) put(c);
+        append(bytes.data(), bytes.size());
         return;
     }
-    for (char c : bytes) {
-        if (c == '\n') put('\r');
-        put(c);
+    while (!bytes.empty()) {
+        const std::size_t lf = bytes.find('\n');
+        if (lf == std::string_view::npos) {
+            append(bytes.data(), bytes.size());
+            return;
+        }
+        append(bytes.data(), lf);
+        append("\r\n", 2);
+        bytes.remove_prefix(lf + 1);
+    }
+}
+
+void TextModeWriter::append(const char* bytes, std::size_t n) {
+    while (n > 0) {
+        if (used_ == sizeof buf_) flush();
+        const std::size_t room = std::min(n, sizeof buf_ - used_);
+        std::memcpy(buf_ + used_, bytes, room);
+        used_ += room;
+        bytes += room;
+        n -= room;
     }
 }
 

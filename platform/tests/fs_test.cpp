@@ -129,6 +129,18 @@ TEST_F(FsTest, AttributesAndDates) {
     const std::tm tm = fs::localTime(e.mtime);
     std::time_t back = std::mktime(const_cast<std::tm*>(&tm));
     EXPECT_EQ(back, 1200000000);
+
+    // A listing reports the same attributes and dates.
+    std::vector<fs::EntryInfo> list;
+    ASSERT_TRUE(fs::listFolder(win(), "*", list).ok());
+    ASSERT_EQ(list.size(), 2u);
+    for (const auto& entry : list) {
+        if (entry.name == "ro.txt") EXPECT_EQ(entry.attributes, fs::kArchive | fs::kReadOnly);
+        if (entry.name == "rw.txt") {
+            EXPECT_EQ(entry.attributes, fs::kArchive);
+            EXPECT_EQ(entry.mtime, 1200000000);
+        }
+    }
 }
 
 TEST_F(FsTest, ListingSkipsSystemEntriesAndNamesWindowsCannotHold) {

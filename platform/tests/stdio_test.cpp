@@ -57,6 +57,31 @@ TEST(TextModeWriter, LargeOutputCrossesTheBufferWhole) {
     close(fds[0]);
 }
 
+TEST(TextModeWriter, OneWriteLargerThanTheBufferKeepsEveryLineEnd) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    std::string text, expected;
+    for (int i = 0; i < 40000; ++i) {
+        text += "line" + std::to_string(i % 10) + "\n";
+        expected += "line" + std::to_string(i % 10) + "\r\n";
+    }
+    text += "end";
+    expected += "end";
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        close(fds[0]);
+        {
+            platform::TextModeWriter w(fds[1]);
+            w.write(text);
+        }
+        _exit(0);
+    }
+    close(fds[1]);
+    EXPECT_EQ(drain(fds[0]), expected);
+    close(fds[0]);
+}
+
 TEST(TextModeWriter, ClosedReaderMakesWritesFailWithoutKillingTheProcess) {
     platform::ignoreBrokenPipe();
     int fds[2];

@@ -29,16 +29,14 @@ public:
     bool failed() const { return failed_; }
 
 private:
-    void put(char c) {
-        if (used_ == sizeof buf_) flush();
-        buf_[used_++] = c;
-    }
+    // Copies bytes into the buffer, writing it out whenever it is full.
+    void append(const char* bytes, std::size_t n);
 
     int fd_;
     bool binary_ = false;
     bool failed_ = false;
     std::size_t used_ = 0;
-    char buf_[8192];
+    char buf_[65536];  // a pipe's capacity: few writes for a large page
 };
 
 // The process's standard output (fd 1), flushed at process end (exit
