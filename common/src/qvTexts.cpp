@@ -184,6 +184,7 @@ constexpr QvText kTexts[] = {
     {11952, "*Failed to delete following data", nullptr},
     // Script alerts
     {12101, "*Please enter folder's full name.", nullptr},
+    {12102, "*Please enter folder's alias.", nullptr},
     {12120, "*You do not have the permission to open", nullptr},
     // Messages
     {12201, "*Error", nullptr},

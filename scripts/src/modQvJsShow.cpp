@@ -1,0 +1,135 @@
+// The script of a page kind and the functions every page uses.
+#include "qvjs/modQvJs.h"
+
+#include "common/RequestContext.h"
+#include "common/modCmnLanguage.h"
+#include "wtslob.hpp"
+
+#include <cmath>
+#include <cstdint>
+
+namespace {
+
+constexpr std::string_view kHelpWindow =
+    "status=no,menubar=no,toolbar=no,locationbar=no,personalbar=no,scrollbars=yes,Width=500,Height=550";
+constexpr std::string_view kAboutWindow =
+    "status=no,menubar=no,toolbar=no,locationbar=no,personalbar=no,scrollbars=yes,Width=380,Height=380";
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+} // namespace
+
+void jsLine(int indent, std::string_view line) {
+    std::string s(size_t(indent > 0 ? indent : 0), ' ');
+    s.append(line);
+    wts::cprint(s);
+}
+
+std::string jsString(std::string_view text) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        switch (c) {
+        case '\\': out += "\\\\"; break;
+        case '"': out += "\\\""; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        case '<': out += "\\x3C"; break;
+        case '>': out += "\\x3E"; break;
+        default:
+            if (c < 0x20 || c == 0x7F) {
+                out += "\\x";
+                out += hex[c >> 4];
+                out += hex[c & 15];
+            } else {
+                out += char(c);
+            }
+        }
+    }
+    out += '"';
+    return out;
+}
+
+std::string jsUrlValue(std::string_view value) {
+    return wts::hexEncode(std::string(value), std::string("11")).value_or("");
+}
+
+std::string jsText(int number) { return cmnText(uint16_t(number)); }
+
+std::optional<int> jssScriptSelector(std::string_view ecc) {
+    size_t b = 0, e = ecc.size();
+    while (b < e && ecc[b] == ' ') ++b;
+    while (e > b && ecc[e - 1] == ' ') --e;
+    std::string_view t = ecc.substr(b, e - b);
+    if (t.empty()) return std::nullopt;
+    size_t i = 0;
+    bool negative = false;
+    if (t[i] == '+' || t[i] == '-') negative = t[i++] == '-';
+    const size_t intStart = i;
+    while (i < t.size() && isDigit(t[i])) ++i;
+    const size_t intEnd = i;
+    size_t fracStart = i, fracEnd = i;
+    if (i < t.size() && t[i] == '.') {
+        fracStart = ++i;
+        while (i < t.size() && isDigit(t[i])) ++i;
+        fracEnd = i;
+    }
+    if (i != t.size() || (intEnd == intStart && fracEnd == fracStart)) return std::nullopt;
+    if (intEnd - intStart > 12) return std::nullopt;
+    double value = 0;
+    for (size_t k = intStart; k < intEnd; ++k) value = value * 10 + (t[k] - '0');
+    double frac = 0, scale = 1;
+    for (size_t k = fracStart; k < fracEnd && k < fracStart + 15; ++k) {
+        scale /= 10;
+        frac += (t[k] - '0') * scale;
+    }
+    value += frac;
+    double rounded = std::nearbyint(value);  // half to even
+    if (negative) rounded = -rounded;
+    if (rounded < INT32_MIN || rounded > INT32_MAX) return std::nullopt;
+    return int(rounded);
+}
+
+void jssCommonFunctions() {
+    const RequestContext& rc = requestContext();
+    const std::string uuc = jsUrlValue(rc.uuc);
+    const std::string lng = jsUrlValue(rc.lng);
+
+    jsLine(2, "function menu_logoff_click() {");
+    jsLine(6, "window.location.href=\"qv.exe\";");
+    jsLine(2, "}");
+
+    jsLine(2, "function menu_item_click(oForm) {");
+    jsLine(6, "oForm.submit();");
+    jsLine(2, "}");
+
+    jsLine(2, "function qv_help_topic(sTopic) {");
+    jsLine(6, "window.open(" + jsString("qvhlp.exe?uuc=" + uuc + "&lng=" + lng + "&htpc=") + " + sTopic, \"qv_help\", " +
+                  jsString(kHelpWindow) + ");");
+    jsLine(2, "}");
+
+    jsLine(2, "function qv_about() {");
+    jsLine(6, "window.open(" + jsString("qvabout.exe?uuc=" + uuc + "&lng=" + lng) + ", \"qvabout\", " +
+                  jsString(kAboutWindow) + ");");
+    jsLine(2, "}");
+}
+
+void jssScriptShow(int ecc) {
+    jssCommonFunctions();
+    switch (ecc) {
+    case 2:
+        jsnNavItemClick();
+        jslFormSubmit();
+        break;
+    case 3:
+        jsnNavItemClick();
+        jscFormSubmit();
+        break;
+    case 4:
+        jsfScriptShow();
+        break;
+    default:
+        break;
+    }
+}
