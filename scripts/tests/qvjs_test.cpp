@@ -380,10 +380,10 @@ TEST_F(Qvjs, UrlValuesAreEncodedAndHelpAlwaysCarriesUnicodeFlagZero) {
     const Response r = run(q);
     ASSERT_EQ(r.lines.size(), 12u) << r.out;
     EXPECT_EQ(r.lines[7],
-              "      window.open(\"qvhlp.exe?uuc=0&lng=e+n%22g%26x%3D%3C&htpc=\" + sTopic, \"qv_help\", "
+              "      window.open(\"qvhlp.exe?uuc=0&lng=e+n%22g%26x%3d%3c&htpc=\" + sTopic, \"qv_help\", "
               "\"status=no,menubar=no,toolbar=no,locationbar=no,personalbar=no,scrollbars=yes,Width=500,Height=550\");");
     EXPECT_EQ(r.lines[10],
-              "      window.open(\"qvabout.exe?uuc=0&lng=e+n%22g%26x%3D%3C\", \"qvabout\", "
+              "      window.open(\"qvabout.exe?uuc=0&lng=e+n%22g%26x%3d%3c\", \"qvabout\", "
               "\"status=no,menubar=no,toolbar=no,locationbar=no,personalbar=no,scrollbars=yes,Width=380,Height=380\");");
 }
 
