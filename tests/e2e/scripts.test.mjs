@@ -89,6 +89,8 @@ before(async () => {
   if (!ready) return;
   qv = await startQuorvel();
   browser = await openBrowser();
+  page = await browser.newPage();
+  talk = dialogs(page);
   const html = (route, body) => route.fulfill({
     status: 200, headers: { 'content-type': 'text/html; charset=ISO-8859-1' }, body: latin1(body),
   });
@@ -96,8 +98,15 @@ before(async () => {
   for (const program of ['qvfile.exe', 'qvcfg.exe']) {
     await browser.route(`**/cgi-bin/qv/${program}`, (route) => {
       const req = route.request();
-      posts.push({ url: req.url(), page: req.frame().page(), type: req.headers()['content-type'] || '', body: req.postDataBuffer() });
-      return html(route, '<HTML><BODY>posted</BODY></HTML>');
+      let from = null;
+      try {
+        from = req.frame().page();
+      } catch {
+        // a request of a window that is only being opened
+      }
+      posts.push({ url: req.url(), page: from, type: req.headers()['content-type'] || '', body: req.postDataBuffer() });
+      // No content: the page stays as it is, ticks and all.
+      return route.fulfill({ status: 204 });
     });
   }
   await browser.route('**/cgi-bin/qv/qvclpbd.exe?*', (route) => {
@@ -119,8 +128,7 @@ async function openFileManager(list, clipboard = { parent: '', name: '', items: 
   listing = list;
   posts = [];
   viewerUrls = [];
-  page = await browser.newPage();
-  talk = dialogs(page);
+  talk.take();
   const pts = freshPts();
   await browser.route('**/cgi-bin/qv/qvtest-fm.html', (route) => route.fulfill({
     status: 200, headers: { 'content-type': 'text/html; charset=ISO-8859-1' }, body: latin1(fileManagerPage(pts, clipboard)),
@@ -167,7 +175,6 @@ test('Download posts the first ticked file, and refuses folders and an empty sel
   const post = await click(86);
   assert.equal(fields(post).fcb, '86');
   assert.equal(fields(post).ddrlst, '077notes.txt');
-  await page.close();
 });
 
 test('Open follows the kind and the access digit', { skip: !ready && 'qvjs.exe is not built' }, async () => {
@@ -177,13 +184,11 @@ test('Open follows the kind and the access digit', { skip: !ready && 'qvjs.exe i
   assert.equal(fields(post).fcb, '92');
   assert.equal(fields(post).ddrlst, '057report');
   assert.equal(post.page, page, 'a folder opens through fmFolderR');
-  await page.close();
 
   await openFileManager({ count: '5', parent: '06Docs', items: ['057report', '077notes.txt', '087data.bin', '034Folder2|pub', '023Data'] });
   await tick('034Folder2|pub');
   post = await click(92);
   assert.equal(fields(post).ddrlst, '034Folder2', 'the code up to its shown name');
-  await page.close();
 
   await openFileManager({ count: '5', parent: '06Docs', items: ['057report', '077notes.txt', '087data.bin', '034Folder2|pub', '023Data'] });
   await tick('023Data');
@@ -198,7 +203,6 @@ test('Open follows the kind and the access digit', { skip: !ready && 'qvjs.exe i
   assert.equal(fields(post).ddrlst, '077notes.txt');
   assert.equal(await folderView().isChecked('input[value="087data.bin"]'), false, 'the other ticks are cleared');
   await (await popup).close();
-  await page.close();
 });
 
 test('Copy and Delete post every ticked code in page order; Delete asks first', { skip: !ready && 'qvjs.exe is not built' }, async () => {
@@ -209,7 +213,6 @@ test('Copy and Delete post every ticked code in page order; Delete asks first', 
   let post = await click(93);
   assert.equal(fields(post).fcb, '93');
   assert.equal(fields(post).ddrlst, '057report|077notes.txt|087data.bin');
-  await page.close();
 
   await openFileManager(LIST);
   await tick('057report', '087data.bin');
@@ -220,7 +223,6 @@ test('Copy and Delete post every ticked code in page order; Delete asks first', 
   post = await click(96);
   assert.equal(fields(post).fcb, '96');
   assert.equal(fields(post).ddrlst, '057report|087data.bin');
-  await page.close();
 });
 
 test('Rename asks for the new name and refuses an empty answer or a single blank', { skip: !ready && 'qvjs.exe is not built' }, async () => {
@@ -243,7 +245,6 @@ test('Rename asks for the new name and refuses an empty answer or a single blank
   const post = await click(95);
   assert.deepEqual([fields(post).fcb, fields(post).ddrlst, fields(post).dnwnm], ['95', '077notes.txt', '  ']);
   assert.equal(await folderView().isChecked('input[value="087data.bin"]'), false);
-  await page.close();
 });
 
 test('A single item counts only when ticked; an empty folder has nothing to select', { skip: !ready && 'qvjs.exe is not built' }, async () => {
@@ -255,37 +256,31 @@ test('A single item counts only when ticked; an empty folder has nothing to sele
   await tick('057report');
   const post = await click(93);
   assert.equal(fields(post).ddrlst, '057report');
-  await page.close();
 
   await openFileManager({ count: '0', parent: '06Docs', items: [] });
   for (const id of [86, 92, 93, 95, 96]) {
     await click(id, { expectPost: false });
     assert.equal(talk.take().length, 1, `button ${id}`);
   }
-  await page.close();
 });
 
 test('Up and Top post the parent item; Top also empties the parent chain; New, Paste and Clear post their id', { skip: !ready && 'qvjs.exe is not built' }, async () => {
   await openFileManager(LIST);
   let post = await click(88);
   assert.deepEqual([fields(post).fcb, fields(post).ddrlst, fields(post).dfdrpr], ['88', '06Docs', 'Docs/2006']);
-  await page.close();
   await openFileManager(LIST);
   post = await click(89);
   assert.deepEqual([fields(post).fcb, fields(post).ddrlst, fields(post).dfdrpr], ['89', '06Docs', '']);
-  await page.close();
   for (const id of [90, 94, 98]) {
     await openFileManager(LIST);
     post = await click(id);
     assert.equal(fields(post).fcb, String(id));
-    await page.close();
-  }
+    }
   await openFileManager(LIST);
   await click(91, { expectPost: false });
   assert.equal(talk.take().length, 0, '91 does nothing');
   await click(99, { expectPost: false });
   assert.deepEqual(talk.take().map((d) => d.message), ["It's not supported"]);
-  await page.close();
 });
 
 test('Upload posts the upload form only when a file is chosen', { skip: !ready && 'qvjs.exe is not built' }, async () => {
@@ -298,7 +293,6 @@ test('Upload posts the upload form only when a file is chosen', { skip: !ready &
   const body = post.body.toString('latin1');
   assert.match(body, /name="fcb"\r\n\r\n87\r\n/);
   assert.match(body, /name="file3"; filename="up.txt"/);
-  await page.close();
 });
 
 test('View clipboard opens the viewer with the clipboard in the page\'s own character set', { skip: !ready && 'qvjs.exe is not built' }, async () => {
@@ -318,15 +312,13 @@ test('View clipboard opens the viewer with the clipboard in the page\'s own char
   assert.match(query, /&fcfdprn=Docs%2FAnn%E9e&fcfdcrt=caf%E9\+%26\+co&fcitm=057R%E9sum%E9%7C077a%2Bb\.txt$/);
   assert.equal(posts.length, 0);
   await viewer.close();
-  await page.close();
 });
 
 test('Configuration forms check their fields before they post', { skip: !ready && 'qvjs.exe is not built' }, async () => {
   const pts = freshPts();
   const open = async (fcb, fieldHtml) => {
     posts = [];
-    page = await browser.newPage();
-    talk = dialogs(page);
+    talk.take();
     await browser.route('**/cgi-bin/qv/qvtest-cfg.html', (route) => route.fulfill({
       status: 200, headers: { 'content-type': 'text/html; charset=ISO-8859-1' }, body: latin1(configPage(pts, fcb, fieldHtml)),
     }));
@@ -348,8 +340,7 @@ test('Configuration forms check their fields before they post', { skip: !ready &
     assert.deepEqual(await ok(false), ["Please enter folder's full name."], `form ${fcb}`);
     await page.fill('input[name="cfpthnm"]', 'C:\\temp');
     assert.deepEqual(await ok(true), [], `form ${fcb}`);
-    await page.close();
-  }
+    }
 
   await open('59', '<INPUT TYPE="TEXT" NAME="calisrt" VALUE=""><INPUT TYPE="TEXT" NAME="cfpthnm" VALUE="">');
   assert.deepEqual(await ok(false), ["Please enter folder's alias."]);
@@ -357,16 +348,13 @@ test('Configuration forms check their fields before they post', { skip: !ready &
   assert.deepEqual(await ok(false), ["Please enter folder's full name."]);
   await page.fill('input[name="cfpthnm"]', 'C:\\pub');
   assert.deepEqual(await ok(true), []);
-  await page.close();
 
   await open('73', '<SELECT NAME="sui"><OPTION VALUE="2alice">alice</OPTION><OPTION VALUE="1bob" SELECTED>bob</OPTION></SELECT>');
   talk.answer({ accept: false });
   assert.deepEqual(await ok(false), ['bob is going to be deleted!']);
   talk.answer({ accept: true });
   assert.deepEqual(await ok(true), ['bob is going to be deleted!']);
-  await page.close();
 
   await open('56', '<INPUT TYPE="TEXT" NAME="cfpthnm" VALUE="">');
   assert.deepEqual(await ok(true), [], 'a form without a check posts at once');
-  await page.close();
 });
