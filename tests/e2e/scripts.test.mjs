@@ -197,12 +197,10 @@ test('Open follows the kind and the access digit', { skip: !ready && 'qvjs.exe i
 
   await folderView().uncheck('input[value="023Data"]');
   await tick('077notes.txt', '087data.bin');
-  const popup = browser.waitForEvent('page');
   post = await click(92);
   assert.notEqual(post.page, page, 'a file the browser shows opens in a new window');
   assert.equal(fields(post).ddrlst, '077notes.txt');
   assert.equal(await folderView().isChecked('input[value="087data.bin"]'), false, 'the other ticks are cleared');
-  await (await popup).close();
 });
 
 test('Copy and Delete post every ticked code in page order; Delete asks first', { skip: !ready && 'qvjs.exe is not built' }, async () => {
