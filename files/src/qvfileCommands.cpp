@@ -1,0 +1,451 @@
+// The command handlers of the file manager: download, open, upload,
+// navigation, new folder, copy, paste, rename, delete and clearing the
+// clipboard.
+//
+// Every handler fills TransferData from the request first, resolves the
+// folder it acts on through the addressing (an empty path: it touches
+// nothing), checks its command's right for that folder, takes every name
+// through the valid-name rule, acts, and prints the page (Download and Open
+// of a file send the file instead).
+#include "qvfile.h"
+#include "qvfileCopy.h"
+
+#include "common/RequestContext.h"
+#include "common/modCmnLog.h"
+#include "common/modQvCommon.h"
+#include "common/modQvDir.h"
+#include "common/modQvIO.h"
+#include "common/modQvTransferShare.h"
+#include "platform/fs.h"
+#include "qvtransfer/modQvTransferShare.h"
+#include "wtslob.hpp"
+
+#include <exception>
+#include <stdexcept>
+#include <vector>
+
+namespace fs = platform::fs;
+
+namespace {
+
+const char* const kErrorLine = "<CENTER>Error in opening file</CENTER>";
+
+std::string trim(std::string_view s) {
+    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+    return std::string(s);
+}
+
+TransferData& transfer() { return requestContext().transfer; }
+
+std::string shownFolderPath() {
+    return tnfsFolderFullPathName(kTnfsFolderTopType, kTnfsFolderTopAlias, kTnfsFolderParent, kTnfsFolderCurrent);
+}
+
+FolderAccessRights shownFolderRights() {
+    return tnfsFolderAccessRights4Address(kTnfsFolderTopType, kTnfsFolderTopAlias, kTnfsFolderParent,
+                                          kTnfsFolderCurrent);
+}
+
+// The kind (characters 1 and 2) and the name (from character 4) of an item
+// code.
+std::string itemKind(std::string_view code) { return std::string(code.substr(0, 2)); }
+std::string itemName(std::string_view code) { return code.size() > 3 ? std::string(code.substr(3)) : std::string(); }
+
+std::vector<std::string> splitItems(std::string_view list) {
+    std::vector<std::string> items;
+    size_t start = 0;
+    for (;;) {
+        const size_t at = list.find('|', start);
+        items.emplace_back(list.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start));
+        if (at == std::string_view::npos) break;
+        start = at + 1;
+    }
+    return items;
+}
+
+// True when the path names a regular file (not a link) that can be opened
+// for reading now.
+bool fileReadable(const std::string& path) {
+    if (!fs::fileExists(path)) return false;
+    try {
+        const int n = ioOpenFile4Read(path);
+        ioCloseFile(n);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+// Headers that keep a user's file from acting in the site's origin: the
+// browser takes the type as sent, and an HTML file shows without its
+// scripts running against the session.
+void userFileHeaders() {
+    wts::setExtHeader("X-Content-Type-Options", "nosniff");
+    wts::setExtHeader("Content-Security-Policy", "sandbox");
+}
+
+// A failure that stops a handler: the page with its description, then the
+// log line.
+void handlerFailed(std::string_view procedure, const std::exception& e) {
+    const auto* n = dynamic_cast<const NumberedError*>(&e);
+    try {
+        tnfPageTransferShow(e.what());
+    } catch (const std::exception&) {
+    }
+    logWrite(n ? n->number : 1, e.what(), procedure, "WARN");
+}
+
+// An entry that must not be deleted, renamed or replaced by this account:
+// it holds the installation's own folders.
+bool holdsInstallation(const std::string& path) {
+    return trsFolderHoldsInstallation(path) && !trsInstallationReachable();
+}
+
+// Turns an address one level up: the last part of the chain becomes the
+// current folder.
+bool tnfFrmBtnClk4TransferParentToCurrent(std::string& parent, std::string& current);
+std::string tnfFrmBtnClk4TransferParentFromCurrent(std::string_view parent, std::string_view current);
+std::string tnfFrmBtnClk4TransferParseAlias(std::string_view kind, std::string_view id);
+void flsFrmBtnClk4FilesListOpenFolder(std::string_view name, std::string_view kind);
+void flsFrmBtnClk4FilesListOpenFile(std::string_view name, std::string_view kind);
+
+} // namespace
+
+// ---- download, open and upload
+
+void tnfFrmBtnClk4TransferDownload(int16_t) {
+    try {
+        tnfsFrmBtnClk4TransferDataRetrieve();
+        const std::string folder = shownFolderPath();
+        const std::string name = itemName(transfer()[kTnfsSelection]);
+        if (trim(name).empty() || folder.empty() || shownFolderRights()[kRightDownload] != 1 ||
+            !tnfsIsValidItemName(name)) {
+            wts::cprint(kErrorLine);
+            return;
+        }
+        const std::string path = trim(folder + "\\" + name);
+        // A file that cannot be read gets the error line, not a download
+        // with an empty body.
+        if (!fileReadable(path)) {
+            wts::cprint(kErrorLine);
+            return;
+        }
+        wts::setExtHeader("Content-Disposition", "attachment;filename=" + name);
+        userFileHeaders();
+        wts::setCgiHeader(std::string("200"), std::string("application/x-download"), std::nullopt);
+        if (wts::sendFile(path, "2", "application/octet-stream", "10") == -1) wts::cprint(kErrorLine);
+    } catch (const std::exception& e) {
+        handlerFailed("tnfFrmBtnClk4TransferDownload", e);
+    }
+}
+
+namespace {
+
+void flsFrmBtnClk4FilesListOpenFile(std::string_view, std::string_view kind) {
+    try {
+        const std::string folder = shownFolderPath();
+        const std::string name = itemName(transfer()[kTnfsSelection]);
+        if (trim(name).empty() || folder.empty() || shownFolderRights()[kRightOpen] != 1 ||
+            !tnfsIsValidItemName(name) || (kind != "07" && kind != "08")) {
+            wts::cprint(kErrorLine);
+            return;
+        }
+        const std::string path = trim(folder + "\\" + name);
+        if (!fileReadable(path)) {
+            wts::cprint(kErrorLine);
+            return;
+        }
+        if (kind == "08") wts::setExtHeader("Content-Disposition", "attachment;filename=" + name);
+        userFileHeaders();
+        if (wts::sendFile(path, "1", "text/plain", "10") == -1) wts::cprint(kErrorLine);
+    } catch (const std::exception& e) {
+        logWrite(1, e.what(), "flsFrmBtnClk4FilesListOpenFile", "WARN");
+    }
+}
+
+} // namespace
+
+void tnfFrmBtnClk4TransferUpload(int16_t) {
+    try {
+        tnfsFrmBtnClk4TransferDataRetrieve();
+        const std::string folder = shownFolderPath();
+        std::vector<std::string> notStored;
+        if (!folder.empty() && shownFolderRights()[kRightUpload] == 1) {
+            const int32_t count = wts::countUploadFiles();
+            for (int32_t i = 0; i < count; ++i) {
+                const std::string client = wts::getUploadFileName(i).value_or("");
+                // An empty row of the form: no name, nothing to store. A
+                // named file without content is stored as an empty file.
+                if (trim(client).empty()) continue;
+                const std::string name = tnfFrmBtnClk4TransferUploadFileName(folder, client);
+                if (name.empty() || wts::saveUploadFileAs(i, folder + "\\" + name) != 0)
+                    notStored.push_back(client);
+            }
+        }
+        std::string message;
+        if (!notStored.empty()) {
+            message = "Not stored:";
+            for (size_t i = 0; i < notStored.size(); ++i) message += (i ? ", " : " ") + notStored[i];
+        }
+        tnfPageTransferShow(message);
+    } catch (const std::exception& e) {
+        handlerFailed("tnfFrmBtnClk4TransferUpload", e);
+    }
+}
+
+std::string tnfFrmBtnClk4TransferUploadFileName(std::string_view folder, std::string_view clientName) {
+    try {
+        if (trim(clientName).empty() || !tnfsIsValidItemName(clientName)) return "";
+        const std::string n(clientName);
+        for (int k = 0; k <= 20; ++k) {
+            const std::string candidate =
+                k == 0 ? n : k == 1 ? "Copy of " + n : "Copy (" + std::to_string(k) + ") of " + n;
+            // Files and folders both take a name.
+            bool failed = false;
+            if (cflCopyDestNameValidate(folder, candidate, failed)) return candidate;
+            if (failed) return "";
+        }
+        return "";
+    } catch (const std::exception& e) {
+        logWrite(1, e.what(), "tnfFrmBtnClk4TransferUploadFileName", "WARN");
+        return "";
+    }
+}
+
+// ---- navigation
+
+void flsFrmBtnClk4FilesListOpen(int16_t) {
+    try {
+        tnfsFrmBtnClk4TransferDataRetrieve();
+        const std::string item = cmnFormDataRetrieve("ddrlst", "");
+        const std::string kind = itemKind(item);
+        if (kind.size() != 2 || kind[0] < '0' || kind[0] > '9' || kind[1] < '0' || kind[1] > '9')
+            throw std::invalid_argument("The item has no kind");
+        const int k = std::stoi(kind);
+        const std::string name = itemName(item);
+        if (k >= 0 && k <= 6)
+            flsFrmBtnClk4FilesListOpenFolder(name, kind);
+        else if (k == 7 || k == 8)
+            flsFrmBtnClk4FilesListOpenFile(name, kind);
+    } catch (const std::exception& e) {
+        logWrite(1, e.what(), "flsFrmBtnClk4FilesListOpen", "WARN");
+    }
+}
+
+namespace {
+
+void flsFrmBtnClk4FilesListOpenFolder(std::string_view name, std::string_view kind) {
+    try {
+        TransferData& t = transfer();
+        if (kind == "06") {
+            tnfFrmBtnClk4TransferParentToCurrent(t[kTnfsFolderParent], t[kTnfsFolderCurrent]);
+        } else {
+            TransferData moved = t;
+            const std::string n(name);
+            if (kind == "00") {
+                moved[kTnfsFolderTopType] = std::string(kind);
+                moved[kTnfsFolderTopAlias] = n;
+                moved[kTnfsFolderCurrent] = "Home";
+            } else if (kind == "01" || kind == "02" || kind == "03") {
+                moved[kTnfsFolderTopType] = std::string(kind);
+                moved[kTnfsFolderTopAlias] = n;
+                moved[kTnfsFolderCurrent] = tnfFrmBtnClk4TransferParseAlias(kind, n);
+            } else if (kind == "04") {
+                moved[kTnfsFolderTopType] = std::string(kind);
+                moved[kTnfsFolderTopAlias] = n;
+                moved[kTnfsFolderCurrent] = n;
+            } else {  // 05
+                moved[kTnfsFolderParent] =
+                    tnfFrmBtnClk4TransferParentFromCurrent(t[kTnfsFolderParent], t[kTnfsFolderCurrent]);
+                moved[kTnfsFolderCurrent] = n;
+            }
+            // The move is made only to a folder the account may reach and open.
+            const TransferData before = t;
+            t = moved;
+            const bool valid = kind != "05" || tnfsIsValidItemName(n);
+            const std::string path = valid && !moved[kTnfsFolderCurrent].empty() ? shownFolderPath() : "";
+            // A sub-folder is entered only while it is there.
+            const bool ok = !path.empty() && (kind != "05" || fs::folderExists(path)) &&
+                            shownFolderRights()[kRightOpen] == 1;
+            if (!ok) t = before;
+        }
+        tnfPageTransferShow("");
+    } catch (const std::exception& e) {
+        logWrite(1, e.what(), "flsFrmBtnClk4FilesListOpenFolder", "WARN");
+    }
+}
+
+std::string tnfFrmBtnClk4TransferParseAlias(std::string_view kind, std::string_view id) {
+    try {
+        std::string shown;
+        if (kind == "01") {
+            shown = trsFolderFullPathNameOrAlias4Root(id);
+        } else if (kind == "02") {
+            shown = trsFolderFullPathNameOrAlias4Permission(id);
+        } else if (kind == "03") {
+            if (id.empty() || id.back() < '0' || id.back() > '9')
+                throw std::invalid_argument("The anonymous folder has no number");
+            shown = trsFolderFullPathNameOrAlias4AnonymousByFolderID(id.back() - '0' - 1);
+        } else {
+            return "";
+        }
+        return shown.empty() ? "" : dirNameFromFullName(shown);
+    } catch (const std::exception& e) {
+        logWrite(1, e.what(), "tnfFrmBtnClk4TransferParseAlias", "WARN");
+        return "";
+    }
+}
+
+std::string tnfFrmBtnClk4TransferParentFromCurrent(std::string_view parent, std::string_view current) {
+    try {
+        if (parent.empty()) return std::string(current);
+        return std::string(parent) + "/" + std::string(current);
+    } catch (const std::exception& e) {
+        logWrite(1, e.what(), "tnfFrmBtnClk4TransferParentFromCurrent", "WARN");
+        return "";
+    }
+}
+
+bool tnfFrmBtnClk4TransferParentToCurrent(std::string& parent, std::string& current) {
+    try {
+        if (parent.empty()) {
+            trnsfsFolderCurrentOrigin(transfer());
+            return true;
+        }
+        const size_t p = parent.rfind('/');
+        if (p == std::string::npos) {
+            current = parent;
+            parent.clear();
+        } else {
+            current = parent.substr(p + 1);
+            parent.resize(p);
+        }
+        return true;
+    } catch (const std::exception& e) {
+        logWrite(1, e.what(), "tnfFrmBtnClk4TransferParentToCurrent", "WARN");
+        return false;
+    }
+}
+
+} // namespace
+
+// ---- file and clipboard commands
+
+void flsFrmBtnClk4FilesListNew(int16_t) {
+    try {
+        tnfsFrmBtnClk4TransferDataRetrieve();
+        const std::string folder = shownFolderPath();
+        if (!folder.empty() && shownFolderRights()[kRightNew] == 1) dirFolderCreate(folder + "\\", "New Folder");
+        tnfPageTransferShow("");
+    } catch (const std::exception& e) {
+        handlerFailed("flsFrmBtnClk4FilesListNew", e);
+    }
+}
+
+void flsFrmBtnClk4FilesListCopy(int16_t) {
+    try {
+        tnfsFrmBtnClk4TransferDataRetrieve();
+        TransferData& t = transfer();
+        if (shownFolderRights()[kRightCopy] == 1) {
+            t[kTnfsClipTopType] = t[kTnfsFolderTopType];
+            t[kTnfsClipTopAlias] = t[kTnfsFolderTopAlias];
+            t[kTnfsClipParent] = t[kTnfsFolderParent];
+            t[kTnfsClipCurrent] = t[kTnfsFolderCurrent];
+            t[kTnfsClipItems] = t[kTnfsSelection];
+        }
+        tnfPageTransferShow("");
+    } catch (const std::exception& e) {
+        handlerFailed("flsFrmBtnClk4FilesListCopy", e);
+    }
+}
+
+void flsFrmBtnClk4FilesListPaste(int16_t) {
+    try {
+        tnfsFrmBtnClk4TransferDataRetrieve();
+        const std::string source =
+            tnfsFolderFullPathName(kTnfsClipTopType, kTnfsClipTopAlias, kTnfsClipParent, kTnfsClipCurrent);
+        const std::string target = shownFolderPath();
+        const bool sourceCopy =
+            tnfsFolderAccessRights4Address(kTnfsClipTopType, kTnfsClipTopAlias, kTnfsClipParent,
+                                           kTnfsClipCurrent)[kRightCopy] == 1;
+        if (!source.empty() && !target.empty() && sourceCopy && shownFolderRights()[kRightPaste] == 1) {
+            for (const std::string& item : splitItems(transfer()[kTnfsClipItems])) {
+                const std::string kind = itemKind(item);
+                const std::string name = itemName(item);
+                if (!tnfsIsValidItemName(name)) continue;
+                if (kind == "05")
+                    cflCopyFolderWithNameValidate(source, name, target, name);
+                else if (kind == "07" || kind == "08")
+                    cflCopyFileWithNameValidate(source, name, target, name);
+            }
+        }
+        tnfPageTransferShow("");
+    } catch (const std::exception& e) {
+        handlerFailed("flsFrmBtnClk4FilesListPaste", e);
+    }
+}
+
+void flsFrmBtnClk4FilesListRename(int16_t) {
+    try {
+        tnfsFrmBtnClk4TransferDataRetrieve();
+        const std::string folder = shownFolderPath();
+        const std::string oldName = itemName(transfer()[kTnfsSelection]);
+        const std::string newName = cmnFormDataRetrieve("dnwnm", "");
+        std::string message;
+        if (!folder.empty() && shownFolderRights()[kRightRename] == 1 && tnfsIsValidItemName(oldName) &&
+            tnfsIsValidItemName(newName)) {
+            const std::string from = folder + "\\" + oldName;
+            if (holdsInstallation(from)) {
+                message = platform::winErrorDescription(platform::kPermissionDenied);
+            } else {
+                // Never replaces an existing file or folder.
+                const platform::WinError e = fs::rename(from, folder + "\\" + newName);
+                if (!e.ok()) {
+                    message = e.description;
+                    logWrite(e.number, e.description, "flsFrmBtnClk4FilesListRename", "WARN");
+                }
+            }
+        }
+        tnfPageTransferShow(message);
+    } catch (const std::exception& e) {
+        handlerFailed("flsFrmBtnClk4FilesListRename", e);
+    }
+}
+
+void tnfFrmBtnClk4FilesListDelete(int16_t) {
+    try {
+        tnfsFrmBtnClk4TransferDataRetrieve();
+        const std::string folder = shownFolderPath();
+        if (!folder.empty() && shownFolderRights()[kRightDelete] == 1) {
+            for (const std::string& item : splitItems(transfer()[kTnfsSelection])) {
+                const std::string kind = itemKind(item);
+                const std::string name = itemName(item);
+                if (!tnfsIsValidItemName(name)) continue;
+                const std::string path = folder + "\\" + name;
+                if (kind == "05") {
+                    // Links inside the tree are removed, never what they point to.
+                    if (!holdsInstallation(path) && fs::folderExists(path)) dirFolderDelete(path);
+                } else if (kind == "07" || kind == "08") {
+                    dirFileDelete(path);
+                }
+            }
+        }
+        tnfPageTransferShow("");
+    } catch (const std::exception& e) {
+        handlerFailed("tnfFrmBtnClk4FilesListDelete", e);
+    }
+}
+
+int32_t dirFileDelete(std::string_view path) { return ioDeleteFile(path, 1); }
+
+void flsFrmBtnClk4ClipboardClear(int16_t) {
+    try {
+        tnfsFrmBtnClk4TransferDataRetrieve();
+        TransferData& t = transfer();
+        for (int i = kTnfsClipTopType; i <= kTnfsClipItems; ++i) t[size_t(i)].clear();
+        tnfPageTransferShow("");
+    } catch (const std::exception& e) {
+        handlerFailed("flsFrmBtnClk4ClipboardClear", e);
+    }
+}

@@ -1,0 +1,127 @@
+#include "qvfileCopy.h"
+
+#include "platform/fs.h"
+#include "qvtransfer/modQvTransferShare.h"
+
+#include <exception>
+
+namespace fs = platform::fs;
+
+namespace {
+
+std::string join(std::string_view folder, std::string_view name) {
+    return std::string(folder) + "\\" + std::string(name);
+}
+
+} // namespace
+
+int32_t cflFolderContentList(std::string_view folder, std::string_view pattern, CflFolderListing& out) {
+    try {
+        out.folders.clear();
+        out.files.clear();
+        std::vector<fs::EntryInfo> entries;
+        std::string dir(folder);
+        if (!dir.empty() && dir.back() == '\\') dir.pop_back();
+        // System entries (symbolic links among them) are never listed.
+        const platform::WinError e = fs::listFolder(dir, pattern, entries);
+        for (auto& entry : entries) {
+            if (entry.isDirectory()) {
+                if (out.folders.size() % 50 == 0) out.folders.reserve(out.folders.size() + 50);
+                out.folders.push_back(std::move(entry.name));
+            } else if (entry.isFile()) {
+                if (out.files.size() % 50 == 0) out.files.reserve(out.files.size() + 50);
+                out.files.push_back(std::move(entry.name));
+            }
+        }
+        return e.ok() ? 0 : 1;
+    } catch (const std::exception&) {
+        return 1;
+    }
+}
+
+bool cflCopyDestNameValidate(std::string_view folder, std::string_view candidate, bool& failed) {
+    failed = false;
+    try {
+        fs::EntryInfo info;
+        const platform::WinError e = fs::stat(join(folder, candidate), info);
+        if (e.ok()) return false;  // a file, a folder or anything else: taken
+        if (e.number == platform::kFileNotFound) return true;
+        failed = true;
+        return false;
+    } catch (const std::exception&) {
+        failed = true;
+        return false;
+    }
+}
+
+std::string cflCopyDestName(std::string_view targetFolder, std::string_view name) {
+    try {
+        const std::string n(name);
+        for (long k = 0;; ++k) {
+            const std::string candidate =
+                k == 0 ? n : k == 1 ? "Copy of " + n : "Copy (" + std::to_string(k) + ") of " + n;
+            bool failed = false;
+            if (cflCopyDestNameValidate(targetFolder, candidate, failed)) return candidate;
+            // A name that cannot be tested ends the search: nothing is copied
+            // rather than risking a name that may be taken.
+            if (failed) return "";
+        }
+    } catch (const std::exception&) {
+        return "";
+    }
+}
+
+int32_t cflCopyFile(std::string_view sourceFolder, std::string_view name, std::string_view targetFolder,
+                    std::string_view targetName) {
+    try {
+        // Never replaces: a target that appeared meanwhile fails the copy.
+        return fs::copyFile(join(sourceFolder, name), join(targetFolder, targetName)).ok() ? 0 : 1;
+    } catch (const std::exception&) {
+        return 1;
+    }
+}
+
+int32_t cflCopyFileWithNameValidate(std::string_view sourceFolder, std::string_view name,
+                                    std::string_view targetFolder, std::string_view) {
+    try {
+        const std::string target = cflCopyDestName(targetFolder, name);
+        if (target.empty()) return 1;
+        return cflCopyFile(sourceFolder, name, targetFolder, target);
+    } catch (const std::exception&) {
+        return 1;
+    }
+}
+
+int32_t cflCopyFolder(std::string_view sourceFolder, std::string_view name, std::string_view targetFolder,
+                      std::string_view targetName) {
+    try {
+        const std::string source = join(sourceFolder, name);
+        const std::string target = join(targetFolder, targetName);
+        // The listing is taken before the new folder is made.
+        CflFolderListing listing;
+        cflFolderContentList(source + "\\", "*.*", listing);
+        if (!fs::createFolder(target).ok()) return 1;
+        // Each sub-folder is tried in turn: one that fails does not keep its
+        // siblings from being copied.
+        for (const auto& folder : listing.folders) cflCopyFolder(source, folder, target, folder);
+        for (const auto& file : listing.files) cflCopyFile(source, file, target, file);
+        return 0;
+    } catch (const std::exception&) {
+        return 1;
+    }
+}
+
+int32_t cflCopyFolderWithNameValidate(std::string_view sourceFolder, std::string_view name,
+                                      std::string_view targetFolder, std::string_view) {
+    try {
+        const std::string source = join(sourceFolder, name);
+        // A folder copied into itself or below itself would nest without end.
+        if (trsPathAtOrBelow(targetFolder, source)) return 1;
+        if (!fs::folderExists(source)) return 1;
+        const std::string target = cflCopyDestName(targetFolder, name);
+        if (target.empty()) return 1;
+        return cflCopyFolder(sourceFolder, name, targetFolder, target);
+    } catch (const std::exception&) {
+        return 1;
+    }
+}

@@ -1,0 +1,40 @@
+// Copying files and folder trees under free names (Paste). Paths are Windows
+// paths without a closing "\" unless said otherwise. Nothing here writes to
+// the log or prints; results are 0 done, 1 failed.
+//
+// A copy never replaces anything: the target name is the first free one of
+// name, "Copy of <name>", "Copy (2) of <name>", ... (files and folders both
+// count as taken, letter case ignored); when a name cannot be tested the
+// item is skipped. Symbolic links inside a copied tree are not copied.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct CflFolderListing {
+    std::vector<std::string> folders;
+    std::vector<std::string> files;
+};
+
+// Lists folder (ending in "\") entries matching the pattern. 0 complete, 1
+// failed (the entries found so far stay).
+int32_t cflFolderContentList(std::string_view folder, std::string_view pattern, CflFolderListing& out);
+
+// The first free name for name in the target folder; "" when a candidate
+// cannot be tested.
+std::string cflCopyDestName(std::string_view targetFolder, std::string_view name);
+// True when nothing of that name (any letter case) is in the folder; false
+// when it is taken or cannot be tested (failed set).
+bool cflCopyDestNameValidate(std::string_view folder, std::string_view candidate, bool& failed);
+
+int32_t cflCopyFile(std::string_view sourceFolder, std::string_view name, std::string_view targetFolder,
+                    std::string_view targetName);
+int32_t cflCopyFileWithNameValidate(std::string_view sourceFolder, std::string_view name,
+                                    std::string_view targetFolder, std::string_view targetName);
+int32_t cflCopyFolder(std::string_view sourceFolder, std::string_view name, std::string_view targetFolder,
+                      std::string_view targetName);
+// Refuses (1) a copy of a folder into itself or anywhere below itself.
+int32_t cflCopyFolderWithNameValidate(std::string_view sourceFolder, std::string_view name,
+                                      std::string_view targetFolder, std::string_view targetName);

@@ -1,0 +1,418 @@
+// qvfile.exe's commands through the program, on real files: download, open,
+// upload, navigation, new folder, copy and paste, rename, delete.
+#include "qvfile_site.h"
+
+#include <random>
+
+namespace {
+
+using namespace qvsite;
+
+const auto& kDrive = driveRoot();  // before anything reads the drive table
+
+std::string randomBytes(size_t n, unsigned seed) {
+    std::mt19937 gen(seed);
+    std::string s(n, '\0');
+    for (auto& c : s) c = char(gen() & 0xff);
+    return s;
+}
+
+class Commands : public Site {
+protected:
+    fs::path shares;
+
+    void SetUp() override {
+        Site::SetUp();
+        shares = root / "data/shares";
+        fs::create_directories(shares / "Photos/2005");
+        fs::create_directories(shares / "Photos/2006");
+        fs::create_directories(root / "data/homes/ann");
+        fs::create_directories(root / "outside/keep");
+        spit(shares / "bin.dat", randomBytes(70000, 1));
+        spit(shares / "a.pdf", "%PDF-1.4 fake");
+        spit(shares / "n.txt", "notes");
+        spit(shares / "p.htm", "<script>alert(1)</script>");
+        spit(shares / "Photos/2005/x.jpg", "x");
+        spit(shares / "Photos/2006/y.jpg", "y");
+        spit(shares / "Photos/top.txt", "top");
+        spit(root / "outside/keep/k.txt", "keep");
+        writeRoot("Public", "C:\\data\\shares");
+        writeRoot("All", "C:");
+        writePermission("PermAll", "Public", "", {"1", "1", "1", "1"});
+        writePermission("PermRO", "Public", "", {"1", "0", "1", "0"});
+        writePermission("PermPhotos", "Public", "Photos", {"1", "1", "1", "1"});
+        writeUser(2, "ann", "1", {"PermAll", "PermRO", "PermPhotos"});
+        writeUser(1, "boss", "0", {});
+    }
+
+    // A request of ann on the address, with more fields.
+    Fields ann(const std::string& fcb, const std::string& perm, const std::string& parent,
+               const std::string& current, const Fields& more = {}) {
+        return with(with(session("ann", "2", fcb),
+                         {{"dfdrttp", "02"}, {"dfdrtpa", perm}, {"dfdrpr", parent}, {"dfdrcn", current}}),
+                    more);
+    }
+    Fields boss(const std::string& fcb, const std::string& alias, const std::string& parent,
+                const std::string& current, const Fields& more = {}) {
+        return with(with(session("boss", "1", fcb),
+                         {{"dfdrttp", "01"}, {"dfdrtpa", alias}, {"dfdrpr", parent}, {"dfdrcn", current}}),
+                    more);
+    }
+
+    // The value of a hidden field of the page's fmFolderR form.
+    static std::string hidden(const Response& r, const std::string& name) {
+        const std::string form = "NAME=\"fmFolderR\">";
+        const size_t start = r.raw.find(form);
+        const std::string key = "<INPUT TYPE=HIDDEN NAME=\"" + name + "\" VALUE=\"";
+        const size_t at = r.raw.find(key, start == std::string::npos ? 0 : start);
+        if (at == std::string::npos) return "<none>";
+        const size_t from = at + key.size();
+        return r.raw.substr(from, r.raw.find('"', from) - from);
+    }
+};
+
+// ---- download and open
+
+TEST_F(Commands, DownloadSendsTheFileByteExact) {
+    const Response r = post(ann("86", "PermAll", "", "shares", {{"ddrlst", "087bin.dat"}}));
+    EXPECT_TRUE(r.headerHas("Content-Disposition: attachment;filename=bin.dat\r\n")) << r.header;
+    EXPECT_TRUE(r.headerHas("Content-Type: application/x-download\n")) << r.header;
+    EXPECT_TRUE(r.headerHas("X-Content-Type-Options: nosniff\r\n")) << r.header;
+    EXPECT_TRUE(r.headerHas("Content-Security-Policy: sandbox\r\n")) << r.header;
+    EXPECT_EQ(r.body, slurp(shares / "bin.dat"));
+}
+
+TEST_F(Commands, DownloadRefusalsAnswerWithTheErrorLine) {
+    fs::create_symlink(root / "outside/keep/k.txt", shares / "link.txt");
+    spit(shares / "locked.txt", "locked");
+    fs::permissions(shares / "locked.txt", fs::perms::none);
+    const bool rootUser = ::geteuid() == 0;
+    struct Case {
+        std::string what, perm, current, item;
+    } cases[] = {
+        {"vanished file", "PermAll", "shares", "087gone.dat"},
+        {"a folder", "PermAll", "shares", "057Photos"},
+        {"empty selection", "PermAll", "shares", ""},
+        {"blank name", "PermAll", "shares", "087  "},
+        {"name with ..", "PermAll", "shares", "087..\\..\\inst\\qvsession.key"},
+        {"name with /", "PermAll", "shares", "087Photos/top.txt"},
+        {"link to a file outside", "PermAll", "shares", "087link.txt"},
+        {"no Download right", "PermPhotos", "", "087top.txt"},
+    };
+    writePermission("PermPhotos", "Public", "Photos", {"0", "1", "1", "1"});
+    for (const auto& c : cases) {
+        const Response r = post(ann("86", c.perm, "", c.current, {{"ddrlst", c.item}}));
+        EXPECT_FALSE(r.headerHas("attachment")) << c.what << r.header;
+        EXPECT_TRUE(r.has("<CENTER>Error in opening file</CENTER>")) << c.what;
+    }
+    if (!rootUser) {
+        const Response r = post(ann("86", "PermAll", "", "shares", {{"ddrlst", "087locked.txt"}}));
+        EXPECT_FALSE(r.headerHas("attachment")) << "unreadable file";
+        EXPECT_TRUE(r.has("<CENTER>Error in opening file</CENTER>"));
+    }
+}
+
+TEST_F(Commands, OpenChoosesTheTypeByExtension) {
+    struct Case {
+        std::string item, type;
+        bool attachment;
+    } cases[] = {
+        {"074a.pdf", "application/pdf", false},
+        {"074n.txt", "text/plain", false},
+        {"074p.htm", "text/html", false},
+        {"084bin.dat", "", true},
+    };
+    for (const auto& c : cases) {
+        const Response r = post(ann("92", "PermAll", "", "shares", {{"ddrlst", c.item}}));
+        if (!c.type.empty()) {
+            EXPECT_TRUE(r.headerHas("Content-Type: " + c.type)) << c.item << r.header;
+        }
+        EXPECT_EQ(r.headerHas("Content-Disposition: attachment;filename=" + c.item.substr(3)), c.attachment)
+            << c.item << r.header;
+        EXPECT_TRUE(r.headerHas("X-Content-Type-Options: nosniff\r\n")) << c.item;
+        EXPECT_TRUE(r.headerHas("Content-Security-Policy: sandbox\r\n")) << c.item;
+        EXPECT_EQ(r.body, slurp(shares / c.item.substr(3))) << c.item;
+    }
+    // A vanished file: the error line, no file headers.
+    const Response r = post(ann("92", "PermAll", "", "shares", {{"ddrlst", "074gone.txt"}}));
+    EXPECT_TRUE(r.has("<CENTER>Error in opening file</CENTER>"));
+    EXPECT_FALSE(r.headerHas("sandbox"));
+}
+
+// ---- upload
+
+TEST_F(Commands, UploadFreeNames) {
+    const Fields f = ann("87", "PermAll", "", "shares");
+    for (int i = 0; i < 3; ++i) {
+        const Response r = postMultipart(f, {{"file1", "C:\\docs\\r.txt", "v" + std::to_string(i)}});
+        EXPECT_TRUE(r.has("NAME=\"frmUpload\"")) << r.raw.substr(0, 300);
+    }
+    EXPECT_EQ(slurp(shares / "r.txt"), "v0");
+    EXPECT_EQ(slurp(shares / "Copy of r.txt"), "v1");
+    EXPECT_EQ(slurp(shares / "Copy (2) of r.txt"), "v2");
+
+    // Letter case and folders take names too.
+    spit(shares / "A.TXT", "upper");
+    fs::create_directories(shares / "d.txt");
+    postMultipart(f, {{"file1", "a.txt", "lower"}, {"file2", "/home/me/d.txt", "dee"}});
+    EXPECT_EQ(slurp(shares / "A.TXT"), "upper");
+    EXPECT_EQ(slurp(shares / "Copy of a.txt"), "lower");
+    EXPECT_EQ(slurp(shares / "Copy of d.txt"), "dee");
+    EXPECT_TRUE(fs::is_directory(shares / "d.txt"));
+}
+
+TEST_F(Commands, UploadThatIsNotStoredIsNamed) {
+    spit(shares / "full.txt", "0");
+    spit(shares / "Copy of full.txt", "1");
+    for (int n = 2; n <= 20; ++n) spit(shares / ("Copy (" + std::to_string(n) + ") of full.txt"), "n");
+    const auto before = snapshot({"inst"});
+    const Response r = postMultipart(ann("87", "PermAll", "", "shares"),
+                                     {{"file1", "full.txt", "new"}, {"file2", "", ""}, {"file3", "e.txt", ""}});
+    EXPECT_TRUE(r.has("Not stored: full.txt")) << r.body;
+    EXPECT_EQ(slurp(shares / "full.txt"), "0");
+    // A named file without content is stored, empty; the empty row is not.
+    ASSERT_TRUE(fs::exists(shares / "e.txt"));
+    EXPECT_EQ(fs::file_size(shares / "e.txt"), 0u);
+    auto after = snapshot({"inst"});
+    after.erase("data/shares/e.txt");
+    EXPECT_EQ(after, before);
+    EXPECT_TRUE(fs::is_empty(root / "inst/qvtmp"));
+}
+
+TEST_F(Commands, UploadRoundTripsByteExact) {
+    const size_t sizes[] = {1, 20479, 20480, 20481, 65536};
+    std::vector<UploadFile> files;
+    for (size_t i = 0; i < std::size(sizes); ++i)
+        files.push_back({"file" + std::to_string(i + 1), "up" + std::to_string(sizes[i]) + ".bin",
+                         randomBytes(sizes[i], unsigned(i + 7))});
+    const Response r = postMultipart(ann("87", "PermAll", "", "shares"), files);
+    EXPECT_FALSE(r.has("Not stored")) << r.body;
+    for (const auto& f : files) {
+        EXPECT_EQ(slurp(shares / f.fileName), f.content) << f.fileName;
+        // And back through Download.
+        const Response d = post(ann("86", "PermAll", "", "shares", {{"ddrlst", "087" + f.fileName}}));
+        EXPECT_EQ(d.body, f.content) << f.fileName;
+    }
+    EXPECT_TRUE(fs::is_empty(root / "inst/qvtmp"));
+}
+
+TEST_F(Commands, UploadRefusedStoresNothing) {
+    const auto before = snapshot({"inst/log"});
+    // No Upload right; a folder the account may not reach; names that leave
+    // the folder.
+    postMultipart(ann("87", "PermRO", "", "shares"), {{"file1", "x.txt", "x"}});
+    postMultipart(with(session("ann", "2", "87"), {{"dfdrttp", "01"}, {"dfdrtpa", "Public"}, {"dfdrcn", "shares"}}),
+                  {{"file1", "x.txt", "x"}});
+    const Response r = postMultipart(ann("87", "PermAll", "", "shares"),
+                                     {{"file1", "..", "x"}, {"file2", "a:b", "x"}, {"file3", "c*d", "x"}});
+    EXPECT_TRUE(r.has("Not stored: .., a:b, c*d")) << r.body;
+    EXPECT_EQ(snapshot({"inst/log"}), before);
+}
+
+TEST_F(Commands, HostileMultipartWithoutSessionTouchesNothing) {
+    const auto before = snapshot({"inst/log", "inst/qvtmp"});
+    for (const std::string boundary : {"../../../data/shares/evil", "..\\..\\..\\data\\shares\\evil", "/tmp/x"}) {
+        postMultipart({{"fcb", "87"}, {"dfdrttp", "02"}, {"dfdrtpa", "PermAll"}, {"dfdrcn", "shares"}},
+                      {{"file1", "../../../data/shares/n.txt", "owned"}, {"file2", "x.txt", "x"}}, boundary);
+    }
+    EXPECT_EQ(snapshot({"inst/log", "inst/qvtmp"}), before);
+    EXPECT_TRUE(fs::is_empty(root / "inst/qvtmp"));
+}
+
+// ---- navigation
+
+TEST_F(Commands, NavigationOpenUpTop) {
+    const Fields clip = {{"fcfdtpt", "02"}, {"fcfdals", "PermAll"}, {"fcfdcrt", "shares"}, {"fcitm", "074n.txt"}};
+    // From the origin, open the permission item.
+    Response r = post(with(session("ann", "2", "92"), with(clip, {{"ddrlst", "027PermAll"}})));
+    EXPECT_EQ(hidden(r, "dfdrttp"), "02");
+    EXPECT_EQ(hidden(r, "dfdrtpa"), "PermAll");
+    EXPECT_EQ(hidden(r, "dfdrpr"), "");
+    EXPECT_EQ(hidden(r, "dfdrcn"), "shares");
+    EXPECT_TRUE(r.has("&nbsp;/shares</SPAN>"));
+    // Home.
+    r = post(with(session("ann", "2", "92"), {{"ddrlst", "007qvuhm"}}));
+    EXPECT_EQ(hidden(r, "dfdrttp"), "00");
+    EXPECT_EQ(hidden(r, "dfdrcn"), "Home");
+    EXPECT_TRUE(r.has("&nbsp;/Home</SPAN>"));
+    // A sub-folder, then one more.
+    r = post(ann("92", "PermAll", "", "shares", with(clip, {{"ddrlst", "057Photos"}})));
+    EXPECT_EQ(hidden(r, "dfdrpr"), "shares");
+    EXPECT_EQ(hidden(r, "dfdrcn"), "Photos");
+    r = post(ann("92", "PermAll", "shares", "Photos", with(clip, {{"ddrlst", "0572006"}})));
+    EXPECT_EQ(hidden(r, "dfdrpr"), "shares/Photos");
+    EXPECT_EQ(hidden(r, "dfdrcn"), "2006");
+    EXPECT_TRUE(r.has("&nbsp;/shares/Photos/2006</SPAN>"));
+    // Up, and up again.
+    r = post(ann("88", "PermAll", "shares/Photos", "2006", with(clip, {{"ddrlst", "064qvprnt"}})));
+    EXPECT_EQ(hidden(r, "dfdrpr"), "shares");
+    EXPECT_EQ(hidden(r, "dfdrcn"), "Photos");
+    r = post(ann("88", "PermAll", "", "shares", with(clip, {{"ddrlst", "064qvprnt"}})));
+    EXPECT_EQ(hidden(r, "dfdrttp"), "");
+    EXPECT_EQ(hidden(r, "dfdrcn"), "");
+    EXPECT_EQ(hidden(r, "fcitm"), "074n.txt") << "the clipboard survives the origin";
+    // Top from deep down (the script empties the chain).
+    r = post(ann("89", "PermAll", "", "2006", with(clip, {{"ddrlst", "064qvprnt"}})));
+    EXPECT_EQ(hidden(r, "dfdrcn"), "");
+    EXPECT_EQ(hidden(r, "fcfdals"), "PermAll");
+    EXPECT_TRUE(r.has("arrowtopd.gif"));
+    // Opening what the account may not reach leaves the address as it was.
+    for (const char* item : {"017Public", "047C", "027NoSuch", "037Folder1"}) {
+        r = post(with(session("ann", "2", "92"), {{"ddrlst", item}}));
+        EXPECT_EQ(hidden(r, "dfdrcn"), "") << item;
+    }
+    for (const char* item : {"057..", "057a/b", "057..\\x", "057C:x", "057missing"}) {
+        r = post(ann("92", "PermAll", "", "shares", {{"ddrlst", item}}));
+        EXPECT_EQ(hidden(r, "dfdrcn"), "shares") << item;
+        EXPECT_EQ(hidden(r, "dfdrpr"), "") << item;
+    }
+    // An item without a kind: nothing is printed.
+    r = post(ann("92", "PermAll", "", "shares", {{"ddrlst", ""}}));
+    EXPECT_EQ(r.raw, "");
+}
+
+// ---- new, copy, paste, rename, delete
+
+TEST_F(Commands, NewFolderOnce) {
+    post(ann("90", "PermAll", "", "shares"));
+    post(ann("90", "PermAll", "", "shares"));
+    EXPECT_TRUE(fs::is_directory(shares / "New Folder"));
+    int n = 0;
+    for (const auto& e : fs::directory_iterator(shares)) n += e.path().filename().string().find("New Folder") == 0;
+    EXPECT_EQ(n, 1);
+}
+
+TEST_F(Commands, CopyThenPasteTwice) {
+    // Copy a file and a folder tree.
+    Response r = post(ann("93", "PermAll", "", "shares", {{"ddrlst", "074n.txt|057Photos"}}));
+    EXPECT_EQ(hidden(r, "fcitm"), "074n.txt|057Photos");
+    EXPECT_EQ(hidden(r, "fcfdcrt"), "shares");
+    const Fields clip = {{"fcfdtpt", hidden(r, "fcfdtpt")}, {"fcfdals", hidden(r, "fcfdals")},
+                         {"fcfdprn", hidden(r, "fcfdprn")}, {"fcfdcrt", hidden(r, "fcfdcrt")},
+                         {"fcitm", hidden(r, "fcitm")}};
+    fs::create_directories(root / "data/homes/ann");
+    // Paste into the same folder twice.
+    post(ann("94", "PermAll", "", "shares", clip));
+    r = post(ann("94", "PermAll", "", "shares", clip));
+    EXPECT_EQ(hidden(r, "fcitm"), "074n.txt|057Photos") << "the clipboard stays";
+    for (const char* copy : {"Copy of ", "Copy (2) of "}) {
+        EXPECT_EQ(slurp(shares / (std::string(copy) + "n.txt")), "notes") << copy;
+        const fs::path tree = shares / (std::string(copy) + "Photos");
+        EXPECT_EQ(slurp(tree / "2005/x.jpg"), "x") << copy;
+        EXPECT_EQ(slurp(tree / "2006/y.jpg"), "y") << copy;
+        EXPECT_EQ(slurp(tree / "top.txt"), "top") << copy;
+    }
+    EXPECT_EQ(slurp(shares / "n.txt"), "notes");
+    // Into the home folder: the own names.
+    post(with(with(session("ann", "2", "94"), {{"dfdrttp", "00"}, {"dfdrtpa", "qvuhm"}, {"dfdrcn", "Home"}}), clip));
+    EXPECT_EQ(slurp(root / "data/homes/ann/n.txt"), "notes");
+    EXPECT_EQ(slurp(root / "data/homes/ann/Photos/2006/y.jpg"), "y");
+}
+
+TEST_F(Commands, PasteRefusesAFolderIntoItself) {
+    const Fields clip = {{"fcfdtpt", "02"}, {"fcfdals", "PermAll"}, {"fcfdprn", ""}, {"fcfdcrt", "shares"},
+                         {"fcitm", "057Photos"}};
+    const auto before = snapshot();
+    post(ann("94", "PermAll", "shares", "Photos", clip));
+    post(ann("94", "PermAll", "shares/Photos", "2005", clip));
+    // Through another top-level folder on the same place.
+    post(ann("94", "PermPhotos", "", "Photos", clip));
+    EXPECT_EQ(snapshot(), before);
+    // Beside itself it is fine.
+    post(ann("94", "PermAll", "", "shares", clip));
+    EXPECT_TRUE(fs::exists(shares / "Copy of Photos/2005/x.jpg"));
+}
+
+TEST_F(Commands, PasteSkipsLinksAndNeverOverwrites) {
+    fs::create_symlink(root / "outside/keep", shares / "Photos/outlink");
+    const Fields clip = {{"fcfdtpt", "02"}, {"fcfdals", "PermAll"}, {"fcfdcrt", "shares"},
+                         {"fcitm", "057Photos|074outlink|074n.txt"}};
+    post(with(with(session("ann", "2", "94"), {{"dfdrttp", "00"}, {"dfdrtpa", "qvuhm"}, {"dfdrcn", "Home"}}), clip));
+    const fs::path home = root / "data/homes/ann";
+    EXPECT_TRUE(fs::exists(home / "Photos/top.txt"));
+    EXPECT_FALSE(fs::exists(home / "Photos/outlink"));
+    EXPECT_FALSE(fs::exists(home / "outlink"));
+    EXPECT_EQ(slurp(home / "n.txt"), "notes");
+}
+
+TEST_F(Commands, WriteZeroRefusesChangesPostedByHand) {
+    const Fields clip = {{"fcfdtpt", "02"}, {"fcfdals", "PermAll"}, {"fcfdcrt", "shares"}, {"fcitm", "074n.txt"}};
+    const auto before = snapshot();
+    post(ann("90", "PermRO", "", "shares"));
+    post(ann("94", "PermRO", "", "shares", clip));
+    post(ann("95", "PermRO", "", "shares", {{"ddrlst", "074n.txt"}, {"dnwnm", "m.txt"}}));
+    post(ann("96", "PermRO", "", "shares", {{"ddrlst", "074n.txt|057Photos"}}));
+    // Read without Copy in the source: no paste either.
+    writePermission("PermNoRead", "Public", "", {"1", "1", "0", "1"});
+    writeUser(2, "ann", "1", {"PermAll", "PermRO", "PermPhotos", "PermNoRead"});
+    post(ann("94", "PermAll", "", "shares",
+             {{"fcfdtpt", "02"}, {"fcfdals", "PermNoRead"}, {"fcfdcrt", "shares"}, {"fcitm", "074n.txt"}}));
+    auto after = snapshot();
+    after.erase("inst/cfg/perm/PermNoRead.cfg");
+    after.erase("inst/cfg/user/user/backup/ann-1.cfg");
+    after.erase("inst/cfg/user/user/ann.cfg");
+    auto expected = before;
+    expected.erase("inst/cfg/user/user/ann.cfg");
+    EXPECT_EQ(after, expected);
+}
+
+TEST_F(Commands, RenameNeverReplaces) {
+    spit(shares / "m.txt", "m");
+    Response r = post(ann("95", "PermAll", "", "shares", {{"ddrlst", "074n.txt"}, {"dnwnm", "m.txt"}}));
+    EXPECT_EQ(slurp(shares / "n.txt"), "notes");
+    EXPECT_EQ(slurp(shares / "m.txt"), "m");
+    EXPECT_TRUE(r.has("File already exists")) << r.body;
+    r = post(ann("95", "PermAll", "", "shares", {{"ddrlst", "074n.txt"}, {"dnwnm", "PHOTOS"}}));
+    EXPECT_TRUE(fs::exists(shares / "n.txt"));
+    // Names that leave the folder change nothing.
+    const auto before = snapshot();
+    for (const char* name : {"..\\..\\x.txt", "../x.txt", "..", "C:x", "a|b"})
+        post(ann("95", "PermAll", "", "shares", {{"ddrlst", "074n.txt"}, {"dnwnm", name}}));
+    post(ann("95", "PermAll", "", "shares", {{"ddrlst", "074..\\..\\inst"}, {"dnwnm", "y"}}));
+    EXPECT_EQ(snapshot(), before);
+    // A plain rename works, letter case included.
+    post(ann("95", "PermAll", "", "shares", {{"ddrlst", "074n.txt"}, {"dnwnm", "renamed.txt"}}));
+    EXPECT_EQ(slurp(shares / "renamed.txt"), "notes");
+    post(ann("95", "PermAll", "", "shares", {{"ddrlst", "057Photos"}, {"dnwnm", "photos"}}));
+    EXPECT_TRUE(fs::exists(shares / "photos/top.txt"));
+}
+
+TEST_F(Commands, DeleteRemovesLinksNotWhatTheyPointTo) {
+    fs::create_symlink(root / "outside/keep", shares / "Photos/outlink");
+    fs::create_symlink(root / "outside/keep/k.txt", shares / "klink.txt");
+    post(ann("96", "PermAll", "", "shares", {{"ddrlst", "057Photos|074klink.txt|074a.pdf"}}));
+    EXPECT_FALSE(fs::exists(shares / "Photos"));
+    // A link is no item of a listing; named by hand it is left alone.
+    EXPECT_TRUE(fs::is_symlink(shares / "klink.txt"));
+    EXPECT_FALSE(fs::exists(shares / "a.pdf"));
+    EXPECT_EQ(slurp(root / "outside/keep/k.txt"), "keep");
+    EXPECT_TRUE(fs::exists(shares / "n.txt"));
+    // Items of other kinds and names that leave the folder are skipped.
+    const auto before = snapshot();
+    post(ann("96", "PermAll", "", "shares", {{"ddrlst", "017Public|027PermAll|057..|074..\\n.txt|057.|06"}}));
+    EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(Commands, InstallationFoldersAreOutOfReach) {
+    // An administrator's root on the whole drive: the installation's own
+    // folders can be neither opened, deleted nor renamed.
+    writeUser(1, "boss", "0", {});
+    const auto before = snapshot();
+    Response r = post(boss("92", "All", "", "All", {{"ddrlst", "057inst"}}));
+    EXPECT_EQ(hidden(r, "dfdrcn"), "All");
+    r = post(boss("92", "All", "All", "cgi", {{"ddrlst", "057qv"}}));
+    EXPECT_EQ(hidden(r, "dfdrcn"), "cgi");
+    r = post(boss("86", "All", "All/inst", "cfg", {{"ddrlst", "087qvsession.key"}}));
+    EXPECT_TRUE(r.has("<CENTER>Error in opening file</CENTER>"));
+    EXPECT_FALSE(r.headerHas("attachment"));
+    post(boss("96", "All", "", "All", {{"ddrlst", "057inst|057cgi|057docroot"}}));
+    post(boss("95", "All", "", "All", {{"ddrlst", "057inst"}, {"dnwnm", "moved"}}));
+    post(boss("95", "All", "All", "docroot", {{"ddrlst", "057qv"}, {"dnwnm", "moved"}}));
+    post(boss("87", "All", "All", "inst", {}));
+    EXPECT_EQ(snapshot(), before);
+    // Other folders of the drive work as usual.
+    post(boss("96", "All", "", "All", {{"ddrlst", "057outside"}}));
+    EXPECT_FALSE(fs::exists(root / "outside"));
+}
+
+} // namespace
