@@ -77,6 +77,20 @@ bool fileReadable(const std::string& path) {
     }
 }
 
+// The path of the selected file of the shown folder (its name into name),
+// or "" when the selection is empty or not a valid name, the folder does
+// not resolve, the folder's right is not granted, or the file cannot be
+// read now (which then gets the error line, never a download with an empty
+// body).
+std::string selectedFile(int right, std::string& name) {
+    const std::string folder = shownFolderPath();
+    name = itemName(transfer()[kTnfsSelection]);
+    if (trim(name).empty() || folder.empty() || shownFolderRights()[right] != 1 || !tnfsIsValidItemName(name))
+        return "";
+    const std::string path = trim(folder + "\\" + name);
+    return fileReadable(path) ? path : "";
+}
+
 // Headers that keep a user's file from acting in the site's origin: the
 // browser takes the type as sent, and an HTML file shows without its
 // scripts running against the session.
@@ -117,17 +131,9 @@ void flsFrmBtnClk4FilesListOpenFile(std::string_view name, std::string_view kind
 void tnfFrmBtnClk4TransferDownload(int16_t) {
     try {
         tnfsFrmBtnClk4TransferDataRetrieve();
-        const std::string folder = shownFolderPath();
-        const std::string name = itemName(transfer()[kTnfsSelection]);
-        if (trim(name).empty() || folder.empty() || shownFolderRights()[kRightDownload] != 1 ||
-            !tnfsIsValidItemName(name)) {
-            wts::cprint(kErrorLine);
-            return;
-        }
-        const std::string path = trim(folder + "\\" + name);
-        // A file that cannot be read gets the error line, not a download
-        // with an empty body.
-        if (!fileReadable(path)) {
+        std::string name;
+        const std::string path = selectedFile(kRightDownload, name);
+        if (path.empty()) {
             wts::cprint(kErrorLine);
             return;
         }
@@ -144,15 +150,9 @@ namespace {
 
 void flsFrmBtnClk4FilesListOpenFile(std::string_view, std::string_view kind) {
     try {
-        const std::string folder = shownFolderPath();
-        const std::string name = itemName(transfer()[kTnfsSelection]);
-        if (trim(name).empty() || folder.empty() || shownFolderRights()[kRightOpen] != 1 ||
-            !tnfsIsValidItemName(name) || (kind != "07" && kind != "08")) {
-            wts::cprint(kErrorLine);
-            return;
-        }
-        const std::string path = trim(folder + "\\" + name);
-        if (!fileReadable(path)) {
+        std::string name;
+        const std::string path = kind == "07" || kind == "08" ? selectedFile(kRightOpen, name) : "";
+        if (path.empty()) {
             wts::cprint(kErrorLine);
             return;
         }

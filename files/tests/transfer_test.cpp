@@ -4,6 +4,7 @@
 // table.
 #include "qvtransfer/modQvTransferShare.h"
 
+#include "cfg_writers.h"
 #include "common/modCmnCfg.h"
 #include "common/modCmnInstall.h"
 #include "common/modCmnLog.h"
@@ -45,26 +46,26 @@ protected:
         cmnlog::resetForTest();
         for (CfgFileContent* r : {&cfgMain, &cfgUser, &cfgAnonymous, &cfgRoot, &cfgPermission}) r->clear();
 
-        writeRoot("Public", win + "\\data\\shares");
-        writeRoot("Docs", win + "\\data\\docs");
-        writeRoot("LinkRoot", win + "\\data\\linkroot");
-        writeRoot("Relative", "data\\shares");
-        writeRoot("DriveRelative", "C:data");
-        writeRoot("Dots", win + "\\data\\..\\inst");
-        writeRoot("Inst", win + "\\inst");
-        writeRoot("Cfg", win + "\\inst\\cfg");
-        writeRoot("Pages", win + "\\docroot\\qv");
-        writeRoot("Bare", "C:");
-        writeRoot("OneChar", "C");
-        writePermission("PermR", "Public", "Reports", {"1", "0", "1", "0"});
-        writePermission("PermW", "Public", "", {"0", "0", "0", "1"});
-        writePermission("PermOdd", "Public", "", {"01", "yes", "true", "1x"});
-        writePermission("PermNoRoot", "Missing", "Reports", {"1", "1", "1", "1"});
-        writePermission("PermUp", "Public", "..\\..\\outside", {"1", "1", "1", "1"});
-        writePermission("NotGranted", "Public", "", {"1", "1", "1", "1"});
-        writeUser(2, "ann", "1", {"PermR", "PermW", "PermOdd", "PermNoRoot", "PermUp"});
-        writeUser(2, "bob", "0", {"PermR"});
-        writeUser(1, "boss", "1", {});
+        cfgwrite::root("Public", win + "\\data\\shares");
+        cfgwrite::root("Docs", win + "\\data\\docs");
+        cfgwrite::root("LinkRoot", win + "\\data\\linkroot");
+        cfgwrite::root("Relative", "data\\shares");
+        cfgwrite::root("DriveRelative", "C:data");
+        cfgwrite::root("Dots", win + "\\data\\..\\inst");
+        cfgwrite::root("Inst", win + "\\inst");
+        cfgwrite::root("Cfg", win + "\\inst\\cfg");
+        cfgwrite::root("Pages", win + "\\docroot\\qv");
+        cfgwrite::root("Bare", "C:");
+        cfgwrite::root("OneChar", "C");
+        cfgwrite::permission("PermR", "Public", "Reports", {"1", "0", "1", "0"});
+        cfgwrite::permission("PermW", "Public", "", {"0", "0", "0", "1"});
+        cfgwrite::permission("PermOdd", "Public", "", {"01", "yes", "true", "1x"});
+        cfgwrite::permission("PermNoRoot", "Missing", "Reports", {"1", "1", "1", "1"});
+        cfgwrite::permission("PermUp", "Public", "..\\..\\outside", {"1", "1", "1", "1"});
+        cfgwrite::permission("NotGranted", "Public", "", {"1", "1", "1", "1"});
+        cfgwrite::user(2, "ann", "1", {"PermR", "PermW", "PermOdd", "PermNoRoot", "PermUp"});
+        cfgwrite::user(2, "bob", "0", {"PermR"});
+        cfgwrite::user(1, "boss", "1", {});
         writeAnonymous();
         cfgMain.setProperty(kCfgMainUserHomeFolder, win + "\\homes");
     }
@@ -74,39 +75,6 @@ protected:
         fs::remove_all(native);
     }
 
-    static void writeRoot(const std::string& alias, const std::string& path) {
-        cfgRoot.clear();
-        cfgRoot.setProperty(kCfgRootAlias, alias);
-        cfgRoot.setProperty(kCfgRootPathName, path);
-        cfgRoot.data.clear();
-        cmnCfgHeaderSet(cfgRoot.header, kCfgKindRoot, kCfgRootPropertyCount, 0, "");
-        ASSERT_EQ(cmnCfgWriteFileRoot(alias, 0), 0);
-    }
-    // rights: Download, Upload, Read, Write
-    static void writePermission(const std::string& alias, const std::string& root, const std::string& path,
-                                const std::vector<std::string>& rights) {
-        cfgPermission.clear();
-        cfgPermission.setProperty(kCfgPermAlias, alias);
-        cfgPermission.setProperty(kCfgPermRootAlias, root);
-        cfgPermission.setProperty(kCfgPermPathName, path);
-        cfgPermission.setProperty(kCfgPermDownload, rights[0]);
-        cfgPermission.setProperty(kCfgPermUpload, rights[1]);
-        cfgPermission.setProperty(kCfgPermRead, rights[2]);
-        cfgPermission.setProperty(kCfgPermWrite, rights[3]);
-        cfgPermission.data.clear();
-        cmnCfgHeaderSet(cfgPermission.header, kCfgKindPermission, kCfgPermPropertyCount, 0, "");
-        ASSERT_EQ(cmnCfgWriteFilePermission(alias, 0), 0);
-    }
-    static void writeUser(int type, const std::string& id, const std::string& home, const CfgList& perms) {
-        cfgUser.clear();
-        cfgUser.setProperty(kCfgUserUserId, id);
-        cfgUser.setProperty(kCfgUserAccountType, std::to_string(type));
-        cfgUser.setProperty(kCfgUserPassword, "00x");
-        cfgUser.setProperty(kCfgUserHomeFolder, home);
-        cfgUser.data = perms;
-        cmnCfgHeaderSet(cfgUser.header, kCfgKindUser, kCfgUserPropertyCount, int16_t(perms.size()), "");
-        ASSERT_EQ(cmnCfgWriteFileUser(int16_t(type), id, 0), 0);
-    }
     static void writeAnonymous() {
         cfgAnonymous.clear();
         auto set = [](int n, int field, const std::string& v) {

@@ -36,13 +36,13 @@ protected:
         spit(shares / "Photos/2006/y.jpg", "y");
         spit(shares / "Photos/top.txt", "top");
         spit(root / "outside/keep/k.txt", "keep");
-        writeRoot("Public", "C:\\data\\shares");
-        writeRoot("All", "C:");
-        writePermission("PermAll", "Public", "", {"1", "1", "1", "1"});
-        writePermission("PermRO", "Public", "", {"1", "0", "1", "0"});
-        writePermission("PermPhotos", "Public", "Photos", {"1", "1", "1", "1"});
-        writeUser(2, "ann", "1", {"PermAll", "PermRO", "PermPhotos"});
-        writeUser(1, "boss", "0", {});
+        cfgwrite::root("Public", "C:\\data\\shares");
+        cfgwrite::root("All", "C:");
+        cfgwrite::permission("PermAll", "Public", "", {"1", "1", "1", "1"});
+        cfgwrite::permission("PermRO", "Public", "", {"1", "0", "1", "0"});
+        cfgwrite::permission("PermPhotos", "Public", "Photos", {"1", "1", "1", "1"});
+        cfgwrite::user(2, "ann", "1", {"PermAll", "PermRO", "PermPhotos"});
+        cfgwrite::user(1, "boss", "0", {});
     }
 
     // A request of ann on the address, with more fields.
@@ -99,7 +99,7 @@ TEST_F(Commands, DownloadRefusalsAnswerWithTheErrorLine) {
         {"link to a file outside", "PermAll", "shares", "087link.txt"},
         {"no Download right", "PermPhotos", "", "087top.txt"},
     };
-    writePermission("PermPhotos", "Public", "Photos", {"0", "1", "1", "1"});
+    cfgwrite::permission("PermPhotos", "Public", "Photos", {"0", "1", "1", "1"});
     for (const auto& c : cases) {
         const Response r = post(ann("86", c.perm, "", c.current, {{"ddrlst", c.item}}));
         EXPECT_FALSE(r.headerHas("attachment")) << c.what << r.header;
@@ -343,8 +343,8 @@ TEST_F(Commands, WriteZeroRefusesChangesPostedByHand) {
     post(ann("95", "PermRO", "", "shares", {{"ddrlst", "074n.txt"}, {"dnwnm", "m.txt"}}));
     post(ann("96", "PermRO", "", "shares", {{"ddrlst", "074n.txt|057Photos"}}));
     // Read without Copy in the source: no paste either.
-    writePermission("PermNoRead", "Public", "", {"1", "1", "0", "1"});
-    writeUser(2, "ann", "1", {"PermAll", "PermRO", "PermPhotos", "PermNoRead"});
+    cfgwrite::permission("PermNoRead", "Public", "", {"1", "1", "0", "1"});
+    cfgwrite::user(2, "ann", "1", {"PermAll", "PermRO", "PermPhotos", "PermNoRead"});
     post(ann("94", "PermAll", "", "shares",
              {{"fcfdtpt", "02"}, {"fcfdals", "PermNoRead"}, {"fcfdcrt", "shares"}, {"fcitm", "074n.txt"}}));
     auto after = snapshot();
@@ -396,7 +396,7 @@ TEST_F(Commands, DeleteRemovesLinksNotWhatTheyPointTo) {
 TEST_F(Commands, InstallationFoldersAreOutOfReach) {
     // An administrator's root on the whole drive: the installation's own
     // folders can be neither opened, deleted nor renamed.
-    writeUser(1, "boss", "0", {});
+    cfgwrite::user(1, "boss", "0", {});
     const auto before = snapshot();
     Response r = post(boss("92", "All", "", "All", {{"ddrlst", "057inst"}}));
     EXPECT_EQ(hidden(r, "dfdrcn"), "All");

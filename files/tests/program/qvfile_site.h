@@ -10,6 +10,7 @@
 #pragma once
 
 #include "common/RequestContext.h"
+#include "../cfg_writers.h"
 #include "common/modCmnCfg.h"
 #include "common/modCmnInstall.h"
 #include "common/modCmnLog.h"
@@ -142,40 +143,6 @@ protected:
         cmnCfgHeaderSet(cfgMain.header, kCfgKindMain, kCfgMainPropertyCount, 0, "");
         if (!version.empty()) cfgMain.header[kCfgHeaderV] = version;
         ASSERT_EQ(cmnCfgWriteFileMain(), 0);
-    }
-    static void writeRoot(const std::string& alias, const std::string& path) {
-        cfgRoot.clear();
-        cfgRoot.setProperty(kCfgRootAlias, alias);
-        cfgRoot.setProperty(kCfgRootPathName, path);
-        cfgRoot.data.clear();
-        cmnCfgHeaderSet(cfgRoot.header, kCfgKindRoot, kCfgRootPropertyCount, 0, "");
-        ASSERT_EQ(cmnCfgWriteFileRoot(alias, 0), 0);
-    }
-    // rights: Download, Upload, Read, Write
-    static void writePermission(const std::string& alias, const std::string& rootAlias, const std::string& path,
-                                const std::vector<std::string>& rights) {
-        cfgPermission.clear();
-        cfgPermission.setProperty(kCfgPermAlias, alias);
-        cfgPermission.setProperty(kCfgPermRootAlias, rootAlias);
-        cfgPermission.setProperty(kCfgPermPathName, path);
-        cfgPermission.setProperty(kCfgPermDownload, rights[0]);
-        cfgPermission.setProperty(kCfgPermUpload, rights[1]);
-        cfgPermission.setProperty(kCfgPermRead, rights[2]);
-        cfgPermission.setProperty(kCfgPermWrite, rights[3]);
-        cfgPermission.data.clear();
-        cmnCfgHeaderSet(cfgPermission.header, kCfgKindPermission, kCfgPermPropertyCount, 0, "");
-        ASSERT_EQ(cmnCfgWriteFilePermission(alias, 0), 0);
-    }
-    static void writeUser(int type, const std::string& id, const std::string& home, const CfgList& perms) {
-        cfgUser.clear();
-        cfgUser.setProperty(kCfgUserUserId, id);
-        cfgUser.setProperty(kCfgUserAccountType, std::to_string(type));
-        cfgUser.setProperty(kCfgUserPassword, "00x");
-        cfgUser.setProperty(kCfgUserLanguage, "eng");
-        cfgUser.setProperty(kCfgUserHomeFolder, home);
-        cfgUser.data = perms;
-        cmnCfgHeaderSet(cfgUser.header, kCfgKindUser, kCfgUserPropertyCount, int16_t(perms.size()), "");
-        ASSERT_EQ(cmnCfgWriteFileUser(int16_t(type), id, 0), 0);
     }
 
     // The session fields of a fresh logon hand-off for the account.

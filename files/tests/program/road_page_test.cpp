@@ -14,10 +14,10 @@ protected:
         Site::SetUp();
         fs::create_directories(root / "data/shares/Reports");
         fs::create_directories(root / "data/homes/ann");
-        writeRoot("Public", "C:\\data\\shares");
-        writePermission("PermW", "Public", "", {"0", "0", "0", "1"});
-        writePermission("PermAll", "Public", "", {"1", "1", "1", "1"});
-        writeUser(2, "ann", "1", {"PermW", "PermAll"});
+        cfgwrite::root("Public", "C:\\data\\shares");
+        cfgwrite::permission("PermW", "Public", "", {"0", "0", "0", "1"});
+        cfgwrite::permission("PermAll", "Public", "", {"1", "1", "1", "1"});
+        cfgwrite::user(2, "ann", "1", {"PermW", "PermAll"});
     }
 
     // The request of a page with the shown folder's address.
