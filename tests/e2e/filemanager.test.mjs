@@ -1,0 +1,108 @@
+// The file manager through Apache: its page after a hand-off, a GET sent
+// back to the entry page, an upload through the web server and the same
+// file downloaded again byte for byte, and a user's HTML file opened under
+// the headers that keep its scripts out of the site.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import crypto from 'node:crypto';
+import fs from 'node:fs';
+import path from 'node:path';
+import { execFileSync } from 'node:child_process';
+import { startQuorvel, binDir, testBinDir } from './lib/quorvel.mjs';
+
+const built = (name) => fs.existsSync(path.join(binDir, name));
+const ready = built('qvfile.exe') && fs.existsSync(path.join(testBinDir, 'qvstamp'));
+let qv;
+let docs;
+
+before(async () => {
+  if (!ready) return;
+  qv = await startQuorvel();
+  docs = path.join(qv.sharesDir, 'docs');
+  fs.mkdirSync(docs, { recursive: true });
+  fs.writeFileSync(path.join(docs, 'p.htm'), '<script>document.title="owned"</script>');
+  if (process.getuid() === 0) execFileSync('chown', ['-R', 'www-data:', qv.sharesDir]);
+  qv.updateMain({ 2: '1' });  // users may log on
+  qv.addRoot('Docs', docs);
+  qv.addPermission('DocsRW', { root: 'Docs', download: '1', upload: '1', read: '1', write: '1' });
+  qv.addAccount({ type: 'user', id: 'alice', password: 'secret99', permissions: ['DocsRW'] });
+});
+after(async () => {
+  await qv?.stop();
+});
+
+// A fresh session of alice, made with the installation's key (by the web
+// server's user when we run as root, so that a key it makes stays theirs).
+function session(fcb) {
+  const asServer = process.getuid() === 0 ? {
+    uid: Number(execFileSync('id', ['-u', 'www-data'], { encoding: 'utf8' })),
+    gid: Number(execFileSync('id', ['-g', 'www-data'], { encoding: 'utf8' })),
+  } : {};
+  const [pts, lf] = execFileSync(path.join(testBinDir, 'qvstamp'),
+    [qv.winPath(qv.installDir) + '\\', 'alice', '2', '0'],
+    { env: { ...process.env, QUORVEL_DRIVES: `C=${qv.root}` }, encoding: 'utf8', ...asServer }).trim().split(' ');
+  return { ui: 'alice', ut: '2', fcb, lng: 'eng', uuc: '0', pts, lf };
+}
+
+const inDocs = { dfdrttp: '02', dfdrtpa: 'DocsRW', dfdrpr: '', dfdrcn: 'docs' };
+
+test('the file manager page after the hand-off, and a GET sent to the entry page', async (t) => {
+  if (!ready) {
+    t.skip('qvfile.exe or qvstamp is not built yet');
+    return;
+  }
+  const res = await qv.post('qvfile.exe', session('13'));
+  assert.equal(res.status, 200, qv.errorLog());
+  assert.match(res.headers.get('content-type'), /^text\/html; charset=/);
+  assert.match(res.text, /<SCRIPT LANGUAGE="JavaScript" SRC="qvjs\.exe\?pts=[^"]*&fcb=104&[^"]*&ecc=4"><\/SCRIPT>/);
+  assert.match(res.text, /<IFRAME SRC="qvdir\.exe\?pts=[^"]*&ui=alice&ut=2&fcb=13&lf=[a-z]+&lng=eng&uuc=0&dfdrttp=&/);
+  assert.equal(res.text.match(/<INPUT TYPE="FILE" NAME="file\d+"/g).length, 15);
+
+  const get = await qv.get('qvfile.exe?ui=alice&ut=2&fcb=13');
+  assert.equal(get.status, 302);
+  assert.equal(get.location, 'qv.exe?refn=10007');
+  assert.doesNotMatch(qv.errorLog(), /Premature end of script headers|malformed header/);
+});
+
+test('an upload through the web server comes back byte for byte', async (t) => {
+  if (!ready) {
+    t.skip('qvfile.exe or qvstamp is not built yet');
+    return;
+  }
+  const bytes = crypto.randomBytes(65536 + 17);
+  const form = new FormData();
+  for (const [k, v] of Object.entries({ ...session('87'), ...inDocs })) form.append(k, v);
+  form.append('file1', new Blob([bytes]), 'random.bin');
+  form.append('file2', new Blob([]), '');
+  const up = await fetch(qv.url('qvfile.exe'), { method: 'POST', body: form, redirect: 'manual' });
+  assert.equal(up.status, 200, qv.errorLog());
+  const page = await up.text();
+  assert.doesNotMatch(page, /Not stored/);
+  assert.deepEqual(fs.readFileSync(path.join(docs, 'random.bin')), bytes);
+  assert.deepEqual(fs.readdirSync(path.join(qv.installDir, 'qvtmp')), []);
+
+  const down = await qv.post('qvfile.exe', { ...session('86'), ...inDocs, ddrlst: '087random.bin' });
+  assert.equal(down.status, 200);
+  assert.equal(down.headers.get('content-disposition'), 'attachment;filename=random.bin');
+  assert.equal(down.headers.get('content-type'), 'application/x-download');
+  assert.equal(down.headers.get('x-content-type-options'), 'nosniff');
+  assert.equal(down.headers.get('content-security-policy'), 'sandbox');
+  assert.deepEqual(down.body, bytes);
+});
+
+test('a user\'s HTML file opens sandboxed', async (t) => {
+  if (!ready) {
+    t.skip('qvfile.exe or qvstamp is not built yet');
+    return;
+  }
+  const res = await qv.post('qvfile.exe', { ...session('92'), ...inDocs, ddrlst: '074p.htm' });
+  assert.equal(res.status, 200);
+  assert.match(res.headers.get('content-type'), /^text\/html/);
+  assert.equal(res.headers.get('x-content-type-options'), 'nosniff');
+  assert.equal(res.headers.get('content-security-policy'), 'sandbox');
+  assert.equal(res.text, fs.readFileSync(path.join(docs, 'p.htm'), 'latin1'));
+  // A name that leaves the folder gets the error line.
+  const bad = await qv.post('qvfile.exe', { ...session('92'), ...inDocs, ddrlst: '074..\\..\\qvinst\\qvsession.key' });
+  assert.match(bad.text, /Error in opening file/);
+  assert.equal(bad.headers.get('content-security-policy'), null);
+});
