@@ -6,9 +6,6 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 
 tools/install-deps.sh
-# playwright-core for the browser tests, exactly as package-lock.json says
-# (it drives the system's Chromium; no browser is downloaded).
-npm ci --no-audit --no-fund
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build
 cd build
