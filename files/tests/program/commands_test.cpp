@@ -196,6 +196,16 @@ TEST_F(Commands, UploadRoundTripsByteExact) {
     EXPECT_TRUE(fs::is_empty(root / "inst/qvtmp"));
 }
 
+TEST_F(Commands, UploadWithALargeClipboardKeepsTheSession) {
+    std::string items;
+    while (items.size() < 300 * 1024) items += "074a-rather-long-file-name-for-the-clipboard.txt|";
+    Fields f = {{"fcitm", items}};
+    for (const auto& kv : ann("87", "PermAll", "", "shares")) f.push_back(kv);
+    const Response r = postMultipart(f, {{"file1", "big-clip.txt", "ok"}});
+    EXPECT_FALSE(r.headerHas("Location")) << r.header;
+    EXPECT_EQ(slurp(shares / "big-clip.txt"), "ok");
+}
+
 TEST_F(Commands, UploadRefusedStoresNothing) {
     const auto before = snapshot({"inst/log"});
     // No Upload right; a folder the account may not reach; names that leave
