@@ -112,14 +112,22 @@ std::string withoutClosingSeparator(std::string s) {
     return s;
 }
 
-// The installation's own folders, real locations.
+// The installation's own folders, real locations; worked out once for the
+// installation and document root in force (a listing asks for every entry).
 std::vector<std::string> installationFolders() {
-    std::vector<std::string> winFolders;
+    struct Cache {
+        std::string install, docRoot;
+        bool filled = false;
+        std::vector<std::string> real;
+    };
+    static Cache cache;
     const std::string& install = cmnInstallationDirectory();
+    const std::string& docRoot = cmnDocumentRoot();
+    if (cache.filled && cache.install == install && cache.docRoot == docRoot) return cache.real;
+    std::vector<std::string> winFolders;
     if (!install.empty()) winFolders.push_back(withoutClosingSeparator(install));
     const std::string programs = platform::programFolder();
     if (!programs.empty()) winFolders.push_back(programs);
-    const std::string& docRoot = cmnDocumentRoot();
     if (!docRoot.empty()) {
         const std::string root = withoutClosingSeparator(docRoot);
         winFolders.push_back(root + "\\qv");
@@ -128,6 +136,7 @@ std::vector<std::string> installationFolders() {
     std::vector<std::string> real;
     for (const auto& w : winFolders)
         if (const auto r = realLocation(w)) real.push_back(*r);
+    cache = Cache{install, docRoot, true, real};
     return real;
 }
 
