@@ -130,9 +130,20 @@ void CgiRequest::readPostBody() {
 
 void CgiRequest::readRaw() {
     const int32_t n = std::min(maxFormData_, contentLength_);
-    std::string buf(size_t(n < 0 ? 0 : n), '\0');
-    // The body ends at the end of input, whatever CONTENT_LENGTH announced.
-    const size_t got = platform::readFully(STDIN_FILENO, buf.data(), buf.size());
+    const size_t want = size_t(n < 0 ? 0 : n);
+    // The buffer grows with the bytes that arrive, not with what
+    // CONTENT_LENGTH announces: a client cannot make the process take
+    // memory for a body it never sends. The body ends at the end of input.
+    constexpr size_t kBlock = 65536;
+    std::string buf;
+    size_t got = 0;
+    while (got < want) {
+        const size_t step = std::min(want - got, std::max(kBlock, got));
+        buf.resize(got + step);
+        const size_t r = platform::readFully(STDIN_FILENO, buf.data() + got, step);
+        got += r;
+        if (r < step) break;
+    }
     buf.resize(got);
     bytesRead_ = int32_t(got);
     data_ = std::move(buf);

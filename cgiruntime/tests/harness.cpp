@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -75,6 +76,11 @@ Run runDriver(const Env& env, const std::string& stdinBytes, const std::vector<s
 
     std::vector<std::string> envStrings;
     for (const auto& [k, v] : env) envStrings.push_back(k + "=" + v);
+    // A sanitizer build of the driver keeps its settings (where to report).
+    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+        const char* v = std::getenv(name);
+        if (v && !env.count(name)) envStrings.push_back(std::string(name) + "=" + v);
+    }
     std::vector<char*> envp;
     for (auto& s : envStrings) envp.push_back(s.data());
     envp.push_back(nullptr);
@@ -112,9 +118,11 @@ Run runDriver(const Env& env, const std::string& stdinBytes, const std::vector<s
         close(pipeFds[1]);
     }
     int status = 0;
-    waitpid(pid, &status, 0);
+    struct rusage usage {};
+    wait4(pid, &status, 0, &usage);
 
     Run run;
+    run.maxRssKb = usage.ru_maxrss;
     if (WIFEXITED(status)) run.exitStatus = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
     if (!options.closedStdout) run.out = readFile(outPath);

@@ -17,6 +17,7 @@ struct Run {
     std::vector<std::string> results;  // one line per call
     int exitStatus = -1;               // -1 when ended by a signal
     int signal = 0;
+    long maxRssKb = 0;                 // the process's peak resident memory
 
     // The result line of the n-th call (0-based).
     const std::string& result(size_t n) const;

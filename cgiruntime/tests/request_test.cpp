@@ -208,6 +208,39 @@ TEST(PostBody, ShortBodyEndsTheReadAtEndOfInput) {
     EXPECT_EQ(r.result(1), "GetFormDataB=2");
 }
 
+TEST(PostBody, AnnouncedLengthTakesNoMemoryUntilTheBytesArrive) {
+    // A client announces nearly 2 GB and sends a few bytes: the read takes
+    // what arrives, without a buffer of the announced size.
+    struct Case {
+        std::string type, limitKb, field, expected;
+    } cases[] = {
+        {kUrlEncoded, "0", "b", "2"},
+        {kUrlEncoded, "2097151", "b", "2"},
+        {"text/plain", "0", "", "a=1&b=2"},
+    };
+    for (const auto& c : cases) {
+        Env env = post(c.type, 0);
+        env["CONTENT_LENGTH"] = "2000000000";
+        const auto r = runDriver(env, "a=1&b=2",
+                                 {"SpecityContentTypeB", c.type, "SetContentLengthB", c.limitKb,
+                                  "GetRetrievedContentLengthB", "GetFormDataB", c.field, "@null"});
+        EXPECT_EQ(r.signal, 0) << c.type << " " << c.limitKb;
+        EXPECT_EQ(r.result(2), "GetRetrievedContentLengthB=7") << c.type << " " << c.limitKb;
+        EXPECT_EQ(r.result(3), "GetFormDataB=" + c.expected) << c.type << " " << c.limitKb;
+        EXPECT_LT(r.maxRssKb, 256 * 1024) << c.type << " " << c.limitKb;
+    }
+    // A long body still arrives whole, across many reads.
+    std::string body = "a=";
+    for (int i = 0; i < 300000; ++i) body += char('a' + i % 26);
+    Env env = post(kUrlEncoded, 0);
+    env["CONTENT_LENGTH"] = std::to_string(body.size());
+    const auto r = runDriver(env, body,
+                             {"SetContentLengthB", "0", "GetRetrievedContentLengthB",
+                              "GetFormDataB", "a", "@null"});
+    EXPECT_EQ(r.result(1), "GetRetrievedContentLengthB=" + std::to_string(body.size()));
+    EXPECT_TRUE(r.result(2) == "GetFormDataB=" + body.substr(2));
+}
+
 TEST(PostBody, RawBodyComesBackThroughWindows1252WithEveryByte) {
     const std::string body = std::string("a\0=\x80\x81\xE9&", 7);
     const auto r = runDriver(post("text/plain", body.size()), body,
