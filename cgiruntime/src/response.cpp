@@ -362,7 +362,8 @@ void HttpResponse::writeHeader(const Arg& statusArg, const Arg& typeArg, const A
 
     if (nph_ == '1') {
         emitLine(serverProtocol_ + " " + text);
-        Arg software = headerValue(env("SERVER_SOFTWARE"));
+        Arg software = env("SERVER_SOFTWARE");
+        if (software && breaksHeader(*software)) software.reset();
         emitLine("Server: " + software.value_or("WebTesselo"));
         emitLine("Date: " + formatHttpDate('H'));
         for (int i = 1; i <= 30; ++i) {
@@ -392,7 +393,9 @@ void HttpResponse::writeHeader(const Arg& statusArg, const Arg& typeArg, const A
 }
 
 void HttpResponse::redirect(const Arg& location, const Arg& status, const Arg& message) {
-    if (!location || breaksHeader(*location)) return;
+    // A redirect is a header: once one was written it does nothing, its
+    // message included.
+    if (state_ != '0' || !location || breaksHeader(*location)) return;
     writeHeader(status, Arg(kTextHtml), location);
     if (message) writeBody(*message, 'M');
 }

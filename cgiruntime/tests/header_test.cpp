@@ -180,9 +180,24 @@ TEST(Header, NphHeaderIsComplete) {
         "Content-Type: text/html\n\nm\n");
     EXPECT_TRUE(std::regex_match(out, form)) << out;
 
-    env.erase("SERVER_SOFTWARE");
-    const auto dflt = runDriver(env, "", {"SetCgiHeaderB", "200", "@null", "@null"});
-    EXPECT_NE(textOut(dflt).find("\nServer: WebTesselo\n"), std::string::npos);
+    // The server's own name as it is set; "WebTesselo" only when it is not
+    // (or when it would break the line).
+    struct Case {
+        bool set;
+        std::string software, line;
+    } cases[] = {
+        {false, "", "\nServer: WebTesselo\n"},
+        {true, "", "\nServer: \n"},
+        {true, "Apache", "\nServer: Apache\n"},
+        {true, "Apache\r\nX-Evil: 1", "\nServer: WebTesselo\n"},
+    };
+    for (const auto& c : cases) {
+        Env e = env;
+        e.erase("SERVER_SOFTWARE");
+        if (c.set) e["SERVER_SOFTWARE"] = c.software;
+        const auto r = runDriver(e, "", {"SetCgiHeaderB", "200", "@null", "@null"});
+        EXPECT_NE(textOut(r).find(c.line), std::string::npos) << c.software << "\n" << r.out;
+    }
 }
 
 TEST(Header, DateIsTheCurrentUtcTimeInEnglish) {
@@ -249,6 +264,29 @@ TEST(Redirect, StatusAndMessage) {
     r = runDriver(cgi(), "", {"wts.redirect", "c.htm", "@null", "@null"});
     EXPECT_EQ(textOut(r),
               "Status: 302 Moved Temporarily\nLocation: c.htm\nContent-Type: text/html\n\n");
+}
+
+TEST(Redirect, AfterTheHeaderDoesNothing) {
+    // Neither a second header nor the redirect's message line: after a
+    // redirect header only message lines may follow, and RedirectB acts
+    // only while no header was written.
+    struct Case {
+        std::vector<std::string> first;
+        std::string expected;
+    } cases[] = {
+        {{"SetCgiHeaderB", "302", "@null", "a.htm"},
+         "Status: 302 Found\nLocation: a.htm\nContent-Type: text/html\n\n"},
+        {{"RedirectB", "a.htm", "@null", "first"},
+         "Status: 302 Moved Temporarily\nLocation: a.htm\nContent-Type: text/html\n\nfirst\n"},
+        {{"SetCgiHeaderB", "404", "@null", "@null"},
+         "Status: 404 Not Found\nContent-Type: text/html\n\n"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> calls = c.first;
+        calls.insert(calls.end(), {"RedirectB", "b.htm", "301", "second", "SendMessageB", "m"});
+        const auto r = runDriver(cgi(), "", calls);
+        EXPECT_EQ(textOut(r), c.expected + "m\n") << c.first[0];
+    }
 }
 
 TEST(SafeHeaders, LineBreaksNeverReachAHeaderLine) {
