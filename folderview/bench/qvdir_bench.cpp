@@ -1,0 +1,88 @@
+// Times whole qvdir.exe requests on folders of 1,000, 10,000 and 100,000
+// files, next to `ls -l` on the same folders, and prints milliseconds per
+// request and per 1,000 entries.
+//
+//   qvdir_bench [<bin folder>] [<parent of the temporary root>] [<repeats>]
+//
+// The bin folder holds qvdir.exe and wtslob.dll (default: the build's
+// bin). Each request runs as the web server runs it: a new process with the
+// CGI variables of a logged-on administrator listing a root alias, its
+// output read through a pipe; `ls -l` runs the same way.
+#include "../tests/qvdir_install.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double millisSince(Clock::time_point t) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// `ls -l` on the folder, run and read the same way: wall and CPU time.
+std::pair<double, double> timeLs(const std::string& folder) {
+    const auto t = Clock::now();
+    const qvdirtest::Response r =
+        qvdirtest::Install::spawnAndRead({"/bin/ls", "-l", folder}, {{"PATH", "/usr/bin:/bin"}, {"LC_ALL", "C"}});
+    return {millisSince(t), r.cpuMs};
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::string binDir = argc > 1 ? argv[1] : QV_BIN_DIR;
+    const std::string tmpParent = argc > 2 ? argv[2] : "/tmp";
+    const int repeats = argc > 3 ? std::max(1, std::atoi(argv[3])) : 7;
+
+    qvdirtest::Install inst(binDir, tmpParent);
+    inst.account(1, "bench", false);
+    std::printf("qvdir.exe: whole requests (median of %d) and ls -l on the same folder,\n"
+                "wall-clock and CPU (user + system) milliseconds\n\n", repeats);
+    std::printf("%8s | %9s %8s %11s | %9s %8s | %10s %9s\n", "entries", "qvdir ms", "cpu ms",
+                "ms/1000", "ls -l ms", "cpu ms", "wall ratio", "cpu ratio");
+    for (const int count : {1000, 10000, 100000}) {
+        const std::string name = "f" + std::to_string(count);
+        const std::string folder = inst.nat("shares/" + name);
+        std::filesystem::create_directories(folder);
+        for (int i = 0; i < count; ++i) {
+            char file[64];
+            std::snprintf(file, sizeof file, "/document-%06d.%s", i, i % 3 ? "bin" : "txt");
+            std::ofstream(folder + file) << i;
+        }
+        inst.rootAlias(name, inst.win("shares/" + name));
+        std::vector<double> qvWall, qvCpu, lsWall, lsCpu;
+        // One warm-up run of each, then the timed ones, alternating.
+        for (int r = 0; r <= repeats; ++r) {
+            const std::string q = qvdirtest::query(inst.fields("bench", "1", "1", name, "", name));
+            const auto t = Clock::now();
+            const qvdirtest::Response resp = inst.run(q);
+            const double ms = millisSince(t);
+            const auto [lsMs, lsCpuMs] = timeLs(folder);
+            if (resp.body.find("NAME=\"ddrlstt\" VALUE=\"" + std::to_string(count) + "\">") ==
+                std::string::npos) {
+                std::fprintf(stderr, "qvdir_bench: the listing of %d files is incomplete\n", count);
+                return 1;
+            }
+            if (r == 0) continue;
+            qvWall.push_back(ms);
+            qvCpu.push_back(resp.cpuMs);
+            lsWall.push_back(lsMs);
+            lsCpu.push_back(lsCpuMs);
+        }
+        const double qw = median(qvWall), qc = median(qvCpu), lw = median(lsWall), lc = median(lsCpu);
+        std::printf("%8d | %9.1f %8.1f %11.2f | %9.1f %8.1f | %10.2f %9.2f\n", count, qw, qc,
+                    qw * 1000.0 / count, lw, lc, qw / lw, lc > 0 ? qc / lc : 0.0);
+        std::fflush(stdout);
+        std::filesystem::remove_all(folder);
+    }
+    return 0;
+}

@@ -1,0 +1,414 @@
+// qvdir.exe run as the web server runs it, against a throw-away
+// installation: the page, the item codes, the top-level lists of each
+// account type, the listing of a folder and the installation's own folders.
+#include "qvdir_install.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <regex>
+
+namespace {
+
+using qvdirtest::Install;
+using qvdirtest::query;
+using qvdirtest::Response;
+
+// The item codes of the page's checkboxes, in page order.
+std::vector<std::string> codes(const Response& r) {
+    std::vector<std::string> out;
+    static const std::regex re("NAME=\"ddrlst\" SIZE=\"15PX\" VALUE=\"([^\"]*)\"");
+    for (const auto& line : r.lines) {
+        std::smatch m;
+        if (std::regex_search(line, m, re)) out.push_back(m[1]);
+    }
+    return out;
+}
+
+std::vector<std::string> sorted(std::vector<std::string> v) {
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+// The value of the hidden row count.
+std::string rowCount(const Response& r) {
+    static const std::regex re("<INPUT TYPE=HIDDEN NAME=\"ddrlstt\" VALUE=\"([^\"]*)\">");
+    std::smatch m;
+    return std::regex_search(r.body, m, re) ? std::string(m[1]) : "(none)";
+}
+
+void writeFile(const std::string& path, size_t bytes) {
+    std::ofstream(path, std::ios::binary) << std::string(bytes, 'x');
+}
+
+// A sparse file of the given size.
+void sparseFile(const std::string& path, uint64_t bytes) {
+    std::ofstream(path, std::ios::binary).close();
+    std::filesystem::resize_file(path, bytes);
+}
+
+class QvdirCgi : public ::testing::Test {
+protected:
+    QvdirCgi() : inst(QV_BIN_DIR) {}
+    Install inst;
+};
+
+// An administrator with a root "Data" holding a sub-folder, a file a
+// browser shows and another file.
+class QvdirListing : public QvdirCgi {
+protected:
+    void SetUp() override {
+        std::filesystem::create_directories(inst.nat("shares/data/Reports"));
+        writeFile(inst.nat("shares/data/notes.txt"), 1024);
+        writeFile(inst.nat("shares/data/data.bin"), 1048577);
+        inst.rootAlias("Data", inst.win("shares/data"));
+        inst.account(1, "boss", false);
+    }
+    Response list(const std::string& parent, const std::string& current,
+                  const std::map<std::string, std::string>& env = {}) {
+        return inst.run(query(inst.fields("boss", "1", "1", "Data", parent, current)), env);
+    }
+};
+
+TEST_F(QvdirListing, FolderItemsCarryKindDigitAndNameParentAndCount) {
+    const Response r = list("", "data");
+    EXPECT_NE(r.header.find("Content-Type: text/html; charset=ISO-8859-1\r\n"), std::string::npos);
+    EXPECT_EQ(sorted(codes(r)), (std::vector<std::string>{"057Reports", "077notes.txt", "087data.bin"}));
+    EXPECT_EQ(rowCount(r), "3");
+    EXPECT_NE(r.body.find("    <INPUT TYPE=\"HIDDEN\" NAME=\"ddrprnt\" VALUE=\"064qvprnt\"></TD>\r\n"),
+              std::string::npos);
+    // Sizes: the title holds the bytes, the cell the unit.
+    EXPECT_NE(r.body.find("<SPAN TITLE=\"1024\" STYLE=\"CURSOR: DEFAULT\">1024&nbsp;</SPAN>"), std::string::npos);
+    EXPECT_NE(r.body.find("<SPAN TITLE=\"1048577\" STYLE=\"CURSOR: DEFAULT\">1M&nbsp;</SPAN>"), std::string::npos);
+}
+
+TEST_F(QvdirListing, PageLinesAreExact) {
+    // An empty folder: only the frame, the parent item and the echoed fields.
+    std::filesystem::create_directories(inst.nat("shares/data/Empty"));
+    const auto f = inst.fields("boss", "1", "1", "Data", "data", "Empty");
+    const Response r = inst.run(query(f));
+    const std::vector<std::string> expected = {
+        "<HTML>",
+        "<HEAD>",
+        "<STYLE TYPE=\"text/css\" MEDIA=screen>",
+        "<!--",
+        "  TD.light1 {WIDTH: 20PX; HEIGHT: 20PX; TEXT-ALIGN: LEFT; BACKGROUND-COLOR: #FDFDFD;}",
+        "  TD.light2 {WIDTH: 20PX; HEIGHT: 20PX; TEXT-ALIGN: CENTER; BACKGROUND-COLOR: #FDFDFD;}",
+        "  TD.light3 {HEIGHT: 20PX; BACKGROUND-COLOR: #FDFDFD; FONT-FAMILY: Verdana,Arial,Helvetica; FONT-SIZE: 11PX; COLOR: #003366;}",
+        "  TD.light4 {WIDTH: 55PX; HEIGHT: 20PX; TEXT-ALIGN: RIGHT; BACKGROUND-COLOR: #FDFDFD; FONT-FAMILY: Verdana,Arial,Helvetica; FONT-SIZE: 11PX; COLOR: #003366;}",
+        "  TD.light5 {WIDTH: 60PX; HEIGHT: 20PX; TEXT-ALIGN: RIGHT; BACKGROUND-COLOR: #FDFDFD; FONT-FAMILY: Verdana,Arial,Helvetica; FONT-SIZE: 11PX; COLOR: #003366;}",
+        "  TD.light6 {WIDTH: 10PX; HEIGHT: 20PX; BACKGROUND-COLOR: #FDFDFD; FONT-FAMILY: Verdana,Arial,Helvetica; FONT-SIZE: 11PX; COLOR: #003366;}",
+        "  TD.dark1 {WIDTH: 15PX; HEIGHT: 20PX; TEXT-ALIGN: LEFT; BACKGROUND-COLOR: #F1F3F9;}",
+        "  TD.dark2 {WIDTH: 15PX; HEIGHT: 20PX; TEXT-ALIGN: CENTER; BACKGROUND-COLOR: #F1F3F9;}",
+        "  TD.dark3 {HEIGHT: 20PX; BACKGROUND-COLOR: #F1F3F9; FONT-FAMILY: Verdana,Arial,Helvetica; FONT-SIZE: 11PX; COLOR: #003366;}",
+        "  TD.dark4 {WIDTH: 55PX; HEIGHT: 20PX; TEXT-ALIGN: RIGHT; BACKGROUND-COLOR: #F1F3F9; FONT-FAMILY: Verdana,Arial,Helvetica; FONT-SIZE: 11PX; COLOR: #003366;}",
+        "  TD.dark5 {WIDTH: 60PX; HEIGHT: 20PX; TEXT-ALIGN: RIGHT; BACKGROUND-COLOR: #F1F3F9; FONT-FAMILY: Verdana,Arial,Helvetica; FONT-SIZE: 11PX; COLOR: #003366;}",
+        "  TD.dark6 {WIDTH: 10PX; HEIGHT: 20PX; BACKGROUND-COLOR: #F1F3F9; FONT-FAMILY: Verdana,Arial,Helvetica; FONT-SIZE: 11PX; COLOR: #003366;}",
+        "-->",
+        "</STYLE>",
+        "</HEAD>",
+        "<BODY>",
+        " <FORM METHOD=\"POST\" ACTION=\"qvdir.exe\" NAME=\"fmFolderR\">",
+        "  <INPUT TYPE=HIDDEN NAME=\"sitm\" VALUE=\"\">",
+        "  <TABLE WIDTH=\"375PX\" CELLPADDING=\"0\" CELLSPACING=\"0\" BORDER=\"0\">",
+        "    <INPUT TYPE=\"HIDDEN\" NAME=\"ddrprnt\" VALUE=\"064qvprnt\"></TD>",
+        "  </TABLE>",
+        "  <INPUT TYPE=HIDDEN NAME=\"ddrlstt\" VALUE=\"0\">",
+        "  <INPUT TYPE=HIDDEN NAME=\"ui\" VALUE=\"boss\">",
+        "  <INPUT TYPE=HIDDEN NAME=\"ut\" VALUE=\"1\">",
+        "  <INPUT TYPE=HIDDEN NAME=\"lf\" VALUE=\"" + f[4].second + "\">",
+        "  <INPUT TYPE=HIDDEN NAME=\"lng\" VALUE=\"eng\">",
+        "  <INPUT TYPE=HIDDEN NAME=\"uuc\" VALUE=\"0\">",
+        "  <INPUT TYPE=HIDDEN NAME=\"dfdrttp\" VALUE=\"1\">",
+        "  <INPUT TYPE=HIDDEN NAME=\"dfdrtpa\" VALUE=\"Data\">",
+        "  <INPUT TYPE=HIDDEN NAME=\"dfdrpr\" VALUE=\"data\">",
+        "  <INPUT TYPE=HIDDEN NAME=\"dfdrcn\" VALUE=\"Empty\">",
+        "  <INPUT TYPE=HIDDEN NAME=\"dfdrsk\" VALUE=\"\">",
+        "  <INPUT TYPE=HIDDEN NAME=\"pts\" VALUE=\"" + f[0].second + "\">",
+        " </FORM>",
+        "</BODY>",
+        "</HTML>",
+    };
+    EXPECT_EQ(r.lines, expected);
+    EXPECT_EQ(r.body.substr(r.body.size() - 9), "</HTML>\r\n");
+}
+
+TEST_F(QvdirListing, RowsAlternateStartingDarkFoldersBeforeFiles) {
+    std::filesystem::create_directories(inst.nat("shares/data/Zeta"));
+    const Response r = list("", "data");
+    std::vector<std::string> classes;
+    static const std::regex re("<TD CLASS=(light|dark)1>");
+    for (const auto& line : r.lines) {
+        std::smatch m;
+        if (std::regex_search(line, m, re)) classes.push_back(m[1]);
+    }
+    EXPECT_EQ(classes, (std::vector<std::string>{"dark", "light", "dark", "light"}));
+    const auto c = codes(r);
+    ASSERT_EQ(c.size(), 4u);
+    EXPECT_EQ(c[0].substr(0, 2), "05");
+    EXPECT_EQ(c[1].substr(0, 2), "05");
+    EXPECT_EQ(sorted({c[2].substr(0, 2), c[3].substr(0, 2)}), (std::vector<std::string>{"07", "08"}));
+}
+
+TEST_F(QvdirListing, SizesAreSixtyFourBitAndUnitsTruncate) {
+    writeFile(inst.nat("shares/data/a1025.dat"), 1025);
+    writeFile(inst.nat("shares/data/a1048576.dat"), 1048576);
+    sparseFile(inst.nat("shares/data/huge.img"), 2147483648ull);
+    sparseFile(inst.nat("shares/data/bigger.img"), 5ull * 1024 * 1024 * 1024 + 123);
+    const Response r = list("", "data");
+    for (const char* cell : {"<SPAN TITLE=\"1025\" STYLE=\"CURSOR: DEFAULT\">1K&nbsp;",
+                             "<SPAN TITLE=\"1048576\" STYLE=\"CURSOR: DEFAULT\">1024K&nbsp;",
+                             "<SPAN TITLE=\"2147483648\" STYLE=\"CURSOR: DEFAULT\">2048M&nbsp;",
+                             "<SPAN TITLE=\"5368709243\" STYLE=\"CURSOR: DEFAULT\">5120M&nbsp;"})
+        EXPECT_NE(r.body.find(cell), std::string::npos) << cell;
+    EXPECT_EQ(rowCount(r), std::to_string(codes(r).size()));
+    EXPECT_EQ(codes(r).size(), 7u);
+}
+
+TEST_F(QvdirListing, DateColumnShowsTheLastChangeInLocalTime) {
+    const std::string file = inst.nat("shares/data/notes.txt");
+    std::tm when{};
+    when.tm_year = 2007 - 1900;
+    when.tm_mon = 0;
+    when.tm_mday = 15;
+    when.tm_hour = 4;
+    when.tm_min = 20;
+    when.tm_isdst = -1;
+    const std::time_t t = std::mktime(&when);
+    const auto ft = std::filesystem::file_time_type::clock::from_sys(std::chrono::system_clock::from_time_t(t));
+    std::filesystem::last_write_time(file, ft);
+    const Response r = list("", "data");
+    EXPECT_NE(r.body.find("<SPAN TITLE=\"070115 04:20\" STYLE=\"CURSOR: DEFAULT\">070115</SPAN>"),
+              std::string::npos);
+}
+
+TEST_F(QvdirListing, NamesAreEscapedAndCutWhole) {
+    writeFile(inst.nat("shares/data/R&D 'plan' of Q1 & Q2 and more.txt"), 10);
+    // The echoed fields come from the request: escaped too.
+    auto f = inst.fields("boss", "1", "1", "Data", "", "data");
+    f.back().second = "<b>\"x\"&";
+    const Response r = inst.run(query(f));
+    EXPECT_NE(r.body.find("VALUE=\"077R&amp;D 'plan' of Q1 &amp; Q2 and more.txt\""), std::string::npos);
+    EXPECT_NE(r.body.find("<SPAN TITLE=\"R&amp;D 'plan' of Q1 &amp; Q2 and more.txt\" STYLE=\"CURSOR: DEFAULT\"> "
+                          "R&amp;D 'plan' of Q1 &amp; Q2 an...</SPAN>"),
+              std::string::npos);
+    EXPECT_NE(r.body.find("<INPUT TYPE=HIDDEN NAME=\"dfdrsk\" VALUE=\"&lt;b&gt;&quot;x&quot;&amp;\">"),
+              std::string::npos);
+    EXPECT_EQ(r.body.find("<b>"), std::string::npos);
+}
+
+TEST_F(QvdirListing, EntriesWindowsCannotHoldAndLinksAreLeftOut) {
+    writeFile(inst.nat("shares/data/a|057b"), 5);           // would split an item list
+    writeFile(inst.nat("shares/data/what?.txt"), 5);
+    writeFile(inst.nat("shares/data/\xE6\x97\xA5\xE6\x9C\xAC.txt"), 5);  // not in Windows-1252
+    std::filesystem::create_symlink(inst.nat("shares/data/notes.txt"), inst.nat("shares/data/link.txt"));
+    std::filesystem::create_directory_symlink(inst.nat("inst"), inst.nat("shares/data/instlink"));
+    const Response r = list("", "data");
+    EXPECT_EQ(sorted(codes(r)), (std::vector<std::string>{"057Reports", "077notes.txt", "087data.bin"}));
+    EXPECT_EQ(rowCount(r), "3");
+}
+
+TEST_F(QvdirListing, NamesAreCutByCharactersInUtf8CodePage) {
+    std::string name;
+    for (int i = 0; i < 30; ++i) name += "\xC3\xA9";  // 30 x e acute
+    writeFile(inst.nat("shares/data/" + name), 1);
+    const Response r = list("", "data", {{"QUORVEL_ANSI_CODEPAGE", "65001"}});
+    std::string shown;
+    for (int i = 0; i < 24; ++i) shown += "\xC3\xA9";
+    EXPECT_NE(r.body.find("STYLE=\"CURSOR: DEFAULT\"> " + shown + "...</SPAN>"), std::string::npos);
+    EXPECT_NE(r.body.find("VALUE=\"087" + name + "\""), std::string::npos);
+}
+
+TEST_F(QvdirListing, SubFolderThroughTheParentChain) {
+    writeFile(inst.nat("shares/data/Reports/q1.pdf"), 3);
+    const Response r = list("data", "Reports");
+    EXPECT_EQ(codes(r), (std::vector<std::string>{"077q1.pdf"}));
+}
+
+TEST_F(QvdirListing, AnAddressOutsideTheAccountListsNothingButTheParent) {
+    // "..", a root the account may not use, a drive for an administrator.
+    for (const auto& [type, id, parent, current] :
+         std::vector<std::array<std::string, 4>>{{"1", "Data", "data", ".."},
+                                                 {"1", "Data", "data/..", "data"},
+                                                 {"1", "Nope", "", "x"},
+                                                 {"4", "C", "", "C:"},
+                                                 {"2", "Data", "", "data"}}) {
+        const Response r = inst.run(query(inst.fields("boss", "1", type, id, parent, current)));
+        EXPECT_TRUE(codes(r).empty()) << type << " " << id << " " << parent << " " << current;
+        EXPECT_EQ(rowCount(r), "0");
+        EXPECT_NE(r.body.find("NAME=\"ddrprnt\" VALUE=\"064qvprnt\""), std::string::npos);
+    }
+}
+
+TEST_F(QvdirCgi, OnlyGetIsAnswered) {
+    inst.account(1, "boss", false);
+    const Response r = inst.run(query(inst.fields("boss", "1")), {}, "POST");
+    EXPECT_EQ(r.raw, "");
+}
+
+TEST_F(QvdirCgi, StaleOrForgedSessionIsRedirected) {
+    inst.account(1, "boss", false);
+    auto f = inst.fields("boss", "1");
+    f[4].second = "abcz";  // an lf that was not made for this pts
+    Response r = inst.run(query(f));
+    EXPECT_NE(r.header.find("Location: qv.exe?refn="), std::string::npos) << r.raw;
+    EXPECT_EQ(r.body.find("ddrlst"), std::string::npos);
+}
+
+// ---- top-level lists
+
+TEST_F(QvdirCgi, AdministratorSeesHomeAndRootAliases) {
+    std::filesystem::create_directories(inst.nat("shares/home/boss"));
+    std::filesystem::create_directories(inst.nat("shares/one"));
+    std::filesystem::create_directories(inst.nat("shares/two"));
+    inst.writeMain({{12, inst.win("shares/home")}});
+    inst.account(1, "boss", true);
+    inst.rootAlias("One", inst.win("shares/one"));
+    inst.rootAlias("Two", inst.win("shares/two"));
+    inst.rootAlias("Gone", inst.win("shares/missing"));
+    const Response r = inst.run(query(inst.fields("boss", "1")));
+    auto c = codes(r);
+    ASSERT_FALSE(c.empty());
+    EXPECT_EQ(c[0], "007qvuhm|Home");
+    std::sort(c.begin() + 1, c.end());
+    EXPECT_EQ(c, (std::vector<std::string>{"007qvuhm|Home", "017One", "017Two"}));
+    EXPECT_EQ(rowCount(r), "3");
+    EXPECT_NE(r.body.find("STYLE=\"CURSOR: DEFAULT\"> Home</SPAN>"), std::string::npos);
+    EXPECT_NE(r.body.find("STYLE=\"CURSOR: DEFAULT\"> one</SPAN>"), std::string::npos);
+    EXPECT_EQ(r.body.find("ddrprnt"), std::string::npos);
+}
+
+TEST_F(QvdirCgi, HomeRowOnlyWhenTheFolderExists) {
+    inst.writeMain({{12, inst.win("shares/home")}});
+    inst.account(1, "boss", true);
+    const Response r = inst.run(query(inst.fields("boss", "1")));
+    EXPECT_TRUE(codes(r).empty());
+    EXPECT_EQ(rowCount(r), "0");
+}
+
+TEST_F(QvdirCgi, UserSeesPermissionsWithTheirAccessDigit) {
+    std::filesystem::create_directories(inst.nat("shares/data/pub"));
+    std::filesystem::create_directories(inst.nat("shares/data/team"));
+    inst.rootAlias("Data", inst.win("shares/data"));
+    inst.permission("Pub", "Data", "pub", "1", "0", "0", {"ann"});
+    inst.permission("Team", "Data", "team", "1", "1", "0", {"ann"});
+    inst.permission("Whole", "Data", "", "1", "1", "1", {"ann"});
+    inst.permission("Other", "Data", "pub", "1", "1", "1", {});
+    inst.account(2, "ann", false, {"Pub", "Team", "Whole", "Missing"});
+    const Response r = inst.run(query(inst.fields("ann", "2")));
+    EXPECT_EQ(codes(r), (std::vector<std::string>{"024Pub|pub", "026Team|team", "027Whole|data"}));
+
+    // Inside a permission folder every item carries the permission's digit.
+    writeFile(inst.nat("shares/data/team/plan.txt"), 1);
+    std::filesystem::create_directories(inst.nat("shares/data/team/sub"));
+    const Response in = inst.run(query(inst.fields("ann", "2", "2", "Team", "", "team")));
+    EXPECT_EQ(codes(in), (std::vector<std::string>{"056sub", "076plan.txt"}));
+}
+
+TEST_F(QvdirCgi, PermissionOnABareDriveIsShownByItsAlias) {
+    std::filesystem::create_directories(inst.nat("shares/d"));
+    inst.rootAlias("DriveD", "D:");
+    inst.permission("AllOfD", "DriveD", "", "1", "0", "0", {"ann"});
+    inst.account(2, "ann", false, {"AllOfD"});
+    const Response r = inst.run(query(inst.fields("ann", "2")),
+                                {{"QUORVEL_DRIVES", "C=/;D=" + inst.nat("shares/d")}});
+    EXPECT_EQ(codes(r), (std::vector<std::string>{"024AllOfD"}));
+    EXPECT_NE(r.body.find("<SPAN TITLE=\"\" STYLE=\"CURSOR: DEFAULT\"></SPAN>"), std::string::npos);
+}
+
+TEST_F(QvdirCgi, AnonymousVisitorSeesTheConfiguredFolders) {
+    std::filesystem::create_directories(inst.nat("shares/data/pub"));
+    std::filesystem::create_directories(inst.nat("shares/data/drop"));
+    inst.rootAlias("Data", inst.win("shares/data"));
+    inst.anonymous({{{"Data", "pub", "1"}, {"", "", ""}, {"Data", "drop", "0"}}});
+    const Response r = inst.run(query(inst.fields("0", "3")));
+    EXPECT_EQ(codes(r), (std::vector<std::string>{"034Folder1|pub", "030Folder3|drop"}));
+
+    // Only folder 2, on a bare drive: shown by its root alias.
+    inst.rootAlias("DriveD", "D:");
+    inst.anonymous({{{"", "", ""}, {"DriveD", "", "1"}, {"", "", ""}}});
+    const Response d = inst.run(query(inst.fields("0", "3")),
+                                {{"QUORVEL_DRIVES", "C=/;D=" + inst.nat("shares/data")}});
+    EXPECT_EQ(codes(d), (std::vector<std::string>{"034Folder2|DriveD"}));
+}
+
+TEST_F(QvdirCgi, DrivesOnlyForTheLocalBuiltInAdministrator) {
+    const std::map<std::string, std::string> drives = {
+        {"QUORVEL_DRIVES", "C=/;D=" + inst.nat("shares")}};
+    const Response local = inst.run(query(inst.fields("1", "0")), drives);
+    EXPECT_EQ(codes(local), (std::vector<std::string>{"047C", "047D"}));
+    EXPECT_NE(local.body.find("STYLE=\"CURSOR: DEFAULT\"> D:</SPAN>"), std::string::npos);
+
+    auto remote = drives;
+    remote["REMOTE_ADDR"] = "10.1.2.3";
+    remote["SERVER_ADDR"] = "10.1.2.4";
+    const Response r = inst.run(query(inst.fields("1", "0")), remote);
+    EXPECT_NE(r.header.find("Location: qv.exe?refn=10020"), std::string::npos) << r.raw;
+    EXPECT_EQ(r.body.find("047"), std::string::npos);
+
+    // Other accounts see no drives.
+    inst.account(1, "boss", false);
+    EXPECT_TRUE(codes(inst.run(query(inst.fields("boss", "1")), drives)).empty());
+}
+
+TEST_F(QvdirCgi, AccountTypeWithoutListAndRequestWithoutAccountListNothing) {
+    const auto f = inst.fields("x", "4");
+    Response r = inst.run(query(f));
+    EXPECT_TRUE(codes(r).empty());
+    // The script include's id passes without an account: no items.
+    r = inst.run(query({{"pts", inst.stamps("", "").pts}, {"fcb", "104"}, {"dfdrttp", "1"},
+                        {"dfdrtpa", "Data"}, {"dfdrcn", "data"}}));
+    EXPECT_TRUE(codes(r).empty());
+    EXPECT_EQ(rowCount(r), "0");
+}
+
+// ---- the installation's own folders
+
+TEST_F(QvdirCgi, InstallationFoldersAreListedOnlyToTheLocalBuiltInAdministrator) {
+    // A root over the whole serve root holds the installation directory, the
+    // programs' folder and the document root.
+    inst.rootAlias("All", inst.win(""));
+    inst.account(1, "boss", false);
+    std::filesystem::create_directories(inst.nat("inst2"));
+    const std::string rootName = std::filesystem::path(inst.root()).filename();
+    const Response admin = inst.run(query(inst.fields("boss", "1", "1", "All", "", rootName)));
+    auto c = codes(admin);
+    std::sort(c.begin(), c.end());
+    EXPECT_EQ(c, (std::vector<std::string>{"057cgi-bin", "057htdocs", "057inst2", "057shares"}));
+    // Below the document root: its qv and images\qv folders are the
+    // installation's; images itself is not.
+    const Response docs = inst.run(query(inst.fields("boss", "1", "1", "All", rootName, "htdocs")));
+    EXPECT_EQ(codes(docs), (std::vector<std::string>{"057images"}));
+    const Response images = inst.run(query(inst.fields("boss", "1", "1", "All", rootName + "/htdocs", "images")));
+    EXPECT_TRUE(codes(images).empty());
+    // Nor can they be opened.
+    const Response in = inst.run(query(inst.fields("boss", "1", "1", "All", rootName, "inst")));
+    EXPECT_TRUE(codes(in).empty());
+
+    // The built-in administrator on the server sees and opens them.
+    const std::string driveParent = inst.win("").substr(3);  // below "C:\"
+    std::string chain = "C:";
+    for (size_t from = 0; from < driveParent.size();) {
+        size_t end = driveParent.find('\\', from);
+        if (end == std::string::npos) end = driveParent.size();
+        chain += "/" + driveParent.substr(from, end - from);
+        from = end + 1;
+    }
+    const size_t cut = chain.rfind('/');
+    const Response own = inst.run(query(inst.fields("1", "0", "4", "C", chain.substr(0, cut), chain.substr(cut + 1))));
+    c = codes(own);
+    std::sort(c.begin(), c.end());
+    EXPECT_EQ(c, (std::vector<std::string>{"057cgi-bin", "057htdocs", "057inst", "057inst2", "057shares"}));
+}
+
+TEST_F(QvdirCgi, RootAliasOverTheInstallationIsNotListed) {
+    inst.rootAlias("Cfg", inst.win("inst") + "\\cfg");
+    inst.rootAlias("Pages", inst.win("htdocs") + "\\qv");
+    std::filesystem::create_directories(inst.nat("shares/ok"));
+    inst.rootAlias("Ok", inst.win("shares/ok"));
+    inst.account(1, "boss", false);
+    EXPECT_EQ(codes(inst.run(query(inst.fields("boss", "1")))), (std::vector<std::string>{"017Ok"}));
+}
+
+} // namespace
