@@ -2,6 +2,7 @@
 
 #include "common/modCmnLog.h"
 #include "common/modQvIO.h"
+#include "platform/fs.h"
 
 #include <array>
 #include <charconv>
@@ -94,6 +95,20 @@ std::string valueLine(std::string_view key, std::string_view name, std::string_v
     line += value;
     line += kCrLf;
     return line;
+}
+
+// Shifts backup\name-1 to name-2 and puts the file (moved, or copied with
+// keepSource) in as name-1. The older copy moves up only when there is a
+// file to take its place: without one the shift would leave no name-1 and
+// lose name-2. The file's own move logs its failure either way.
+int32_t rotateBackups(std::string_view folder, std::string_view name, std::string_view extension,
+                      bool keepSource) {
+    const std::string base = std::string(folder) + "\\backup\\" + std::string(name);
+    const std::string ext(extension);
+    const std::string file = path(folder, name, extension);
+    platform::fs::EntryInfo info;
+    if (platform::fs::stat(file, info).ok()) ioBackupFile(base + "-1." + ext, base + "-2." + ext);
+    return ioBackupFile(file, base + "-1." + ext, keepSource);
 }
 
 void logCaught(const std::exception& e, const char* procedure) {
@@ -271,11 +286,7 @@ int32_t iocCfgWriteFile(std::string_view folder, std::string_view name, std::str
     // The new text is complete: keep the previous versions, then put the new
     // file in place. The current file stays where it is until the rename, so
     // readers never find it missing.
-    if (backupFlag) {
-        const std::string base = std::string(folder) + "\\backup\\" + std::string(name);
-        ioBackupFile(base + "-1." + std::string(extension), base + "-2." + std::string(extension));
-        ioBackupFile(file, base + "-1." + std::string(extension), /*keepSource=*/true);
-    }
+    if (backupFlag) rotateBackups(folder, name, extension, /*keepSource=*/true);
     try {
         ioCloseFile(fileNumber);
     } catch (const std::exception& e) {
@@ -287,10 +298,7 @@ int32_t iocCfgWriteFile(std::string_view folder, std::string_view name, std::str
 
 int32_t iocCfgBackupFile(std::string_view folder, std::string_view name, std::string_view extension) {
     try {
-        const std::string base = std::string(folder) + "\\backup\\" + std::string(name);
-        const std::string ext(extension);
-        ioBackupFile(base + "-1." + ext, base + "-2." + ext);
-        return ioBackupFile(path(folder, name, extension), base + "-1." + ext);
+        return rotateBackups(folder, name, extension, /*keepSource=*/false);
     } catch (const std::exception& e) {
         logCaught(e, "iocCfgBackupFile");
         return 1;

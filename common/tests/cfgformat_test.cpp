@@ -270,7 +270,26 @@ TEST_F(CfgFormat, BackupRotationMovesTheFile) {
     EXPECT_EQ(iocCfgBackupFile(win, "r", "cfg"), 0);
     EXPECT_EQ(slurp(native / "backup" / "r-1.cfg"), "second");
     EXPECT_EQ(slurp(native / "backup" / "r-2.cfg"), "first");
+    cmnlog::resetForTest();
     EXPECT_EQ(iocCfgBackupFile(win, "r", "cfg"), 1) << "no file to move";
+    EXPECT_NE(cmnlog::pendingBuffer().find("SERV  53, File not found, ioBackupFile"), std::string::npos);
+    // ... and no copy is lost to a shift without a file to take its place.
+    EXPECT_EQ(slurp(native / "backup" / "r-1.cfg"), "second");
+    EXPECT_EQ(slurp(native / "backup" / "r-2.cfg"), "first");
+}
+
+TEST_F(CfgFormat, FirstWriteWithBackupKeepsOlderCopies) {
+    // A file written anew under a name that still has copies (a deleted root
+    // created again): its copies stay where they are.
+    fs::create_directories(native / "backup");
+    spit(native / "backup" / "n-1.cfg", "deleted");
+    spit(native / "backup" / "n-2.cfg", "older");
+    ASSERT_EQ(iocCfgWriteFile(win, "n", "cfg", header(1006, 3, 0), {"n", "C:\\a", ""}, {}, 1), 0);
+    EXPECT_EQ(slurp(native / "backup" / "n-1.cfg"), "deleted");
+    EXPECT_EQ(slurp(native / "backup" / "n-2.cfg"), "older");
+    ASSERT_EQ(iocCfgWriteFile(win, "n", "cfg", header(1006, 3, 0), {"n", "C:\\b", ""}, {}, 1), 0);
+    EXPECT_NE(slurp(native / "backup" / "n-1.cfg").find("C:\\a"), std::string::npos);
+    EXPECT_EQ(slurp(native / "backup" / "n-2.cfg"), "deleted");
 }
 
 TEST_F(CfgFormat, MissingBackupFolderStillWrites) {

@@ -138,6 +138,9 @@ TEST_F(CfgKinds, DeletingARootKeepsItInTheBackup) {
     EXPECT_NE(slurp(native / "cfg/root/backup/docs-1.cfg").find("C:\\second"), std::string::npos);
     EXPECT_NE(slurp(native / "cfg/root/backup/docs-2.cfg").find("C:\\first"), std::string::npos);
     EXPECT_EQ(cmnCfgDeleteFile("docs", kCfgKindRoot), 1) << "nothing left to delete";
+    // A second delete of the same root (two pages at once) leaves the copies.
+    EXPECT_NE(slurp(native / "cfg/root/backup/docs-1.cfg").find("C:\\second"), std::string::npos);
+    EXPECT_NE(slurp(native / "cfg/root/backup/docs-2.cfg").find("C:\\first"), std::string::npos);
     EXPECT_EQ(cmnCfgDeleteFile("docs", 1234), 1);
 }
 

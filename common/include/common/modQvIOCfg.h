@@ -97,7 +97,7 @@ int cfgKindPropertyIndex(int32_t kind, std::string_view caption);
 // Rotates folder\backup\name-1.ext to name-2.ext and moves folder\name.ext
 // to backup\name-1.ext. 0, or 1 when the file could not be moved (the shift
 // of an older copy may fail, e.g. on the first backup; it is logged and does
-// not count).
+// not count). A missing file shifts nothing: the backups stay as they were.
 int32_t iocCfgBackupFile(std::string_view folder, std::string_view name, std::string_view extension);
 
 // Moves fromFolder\name.ext to toFolder\name.ext. 0, or 1 failed.
