@@ -4,6 +4,7 @@
 #include "common/modCmnLanguage.h"
 #include "common/modCmnLog.h"
 #include "common/modCmnWebSession.h"
+#include "platform/codepage.h"
 #include "wtslob.hpp"
 
 #include <optional>
@@ -78,11 +79,17 @@ int32_t cmnLongFromString(std::string_view text) {
 
 void cmnSortingArray4String(std::vector<std::string>& list, int32_t n) {
     try {
+        // Ordinal order is the order of the characters' code points, not of
+        // the ANSI bytes (in Windows-1252 "\x80" is the euro sign, which
+        // sorts after "\xFF"); UTF-8 bytes compare in code point order.
+        const auto greater = [](const std::string& a, const std::string& b) {
+            return platform::ansiToUtf8(a) > platform::ansiToUtf8(b);
+        };
         bool swapped = n > 1;
         while (swapped) {
             swapped = false;
             for (int32_t i = 0; i + 1 < n; ++i) {
-                if (list.at(size_t(i)) > list.at(size_t(i) + 1)) {
+                if (greater(list.at(size_t(i)), list.at(size_t(i) + 1))) {
                     std::swap(list[size_t(i)], list[size_t(i) + 1]);
                     swapped = true;
                 }

@@ -30,6 +30,11 @@ TEST(RequestHelpers, SortIsOrdinalAndStable) {
     list = {"z", "\xE9", "a", "Z", "ab", "a"};
     cmnSortingArray4String(list, 6);
     EXPECT_EQ(list, (std::vector<std::string>{"Z", "a", "a", "ab", "z", "\xE9"}));
+    // Characters, not bytes: in Windows-1252 the euro sign (0x80, U+20AC)
+    // and S with caron (0x8A, U+0160) come after e acute (0xE9, U+00E9).
+    list = {"\x80", "\xE9", "\x8A", "\xFF", "~"};
+    cmnSortingArray4String(list, 5);
+    EXPECT_EQ(list, (std::vector<std::string>{"~", "\xE9", "\xFF", "\x8A", "\x80"}));
     for (int n : {0, 1, -3}) {
         list = {"b", "a"};
         cmnSortingArray4String(list, n);

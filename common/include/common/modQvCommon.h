@@ -19,8 +19,8 @@ std::string cmnFormDataRetrieve(std::string_view name, std::string_view defaultV
 // caller handles that as its own failure.
 int32_t cmnLongFromString(std::string_view text);
 
-// Sorts entries 0 to n - 1 ascending by byte comparison; equal entries keep
-// their order. A list shorter than n is a logged failure and stays as far as
+// Sorts entries 0 to n - 1 ascending by the code points of their characters
+// (letter case counts: "B" before "a"); equal entries keep their order. A list shorter than n is a logged failure and stays as far as
 // the sort got.
 void cmnSortingArray4String(std::vector<std::string>& list, int32_t n);
 
