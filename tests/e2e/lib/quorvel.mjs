@@ -239,7 +239,15 @@ export async function startQuorvel(options = {}) {
     layoutOutput,
     url,
     async get(p, init = {}) {
-      return toResult(await fetch(url(p), { redirect: 'manual', ...init }));
+      // A kept-alive connection that the server closes just as a request
+      // goes out fails with a socket error before anything was served; a
+      // GET is safe to send once more.
+      try {
+        return toResult(await fetch(url(p), { redirect: 'manual', ...init }));
+      } catch (err) {
+        if (!(err instanceof TypeError)) throw err;
+        return toResult(await fetch(url(p), { redirect: 'manual', ...init }));
+      }
     },
     async post(p, fields, init = {}) {
       return toResult(await fetch(url(p), {
