@@ -64,6 +64,36 @@ test('the file manager page after the hand-off, and a GET sent to the entry page
   assert.doesNotMatch(qv.errorLog(), /Premature end of script headers|malformed header/);
 });
 
+// Logs on through the logon program and returns the fields of the hand-off
+// that the entry page posts to the file manager.
+async function logon(fields) {
+  const res = await qv.post('qvlogon.exe', { lng: 'eng', uuc: '0', ...fields });
+  assert.equal(res.status, 200, qv.errorLog());
+  const m = /top\.to_files\(top\.document\.fmFiles, '([^']*)', '([^']*)', '([^']*)', '([^']*)', '([^']*)'\)/.exec(res.text);
+  assert.ok(m, res.text);
+  const [, ui, ut, fcb, pts, lf] = m;
+  return { ui, ut, fcb, pts, lf, lng: 'eng', uuc: '0' };
+}
+
+test('after a logon the hand-off reaches the file manager page', async (t) => {
+  if (!ready || !built('qvlogon.exe')) {
+    t.skip('qvfile.exe, qvstamp or qvlogon.exe is not built yet');
+    return;
+  }
+  const handOff = await logon({ fcb: '10', ui: 'alice', pw: 'secret99' });
+  assert.deepEqual([handOff.ui, handOff.ut, handOff.fcb], ['alice', '2', '13']);
+  const res = await qv.post('qvfile.exe', handOff);
+  assert.equal(res.status, 200, `${res.location}\n${qv.errorLog()}`);
+  assert.match(res.text, /NAME="frmUpload"/);
+  assert.match(res.text, /<IFRAME SRC="qvdir\.exe\?pts=[^"]*&ui=alice&ut=2&fcb=13&lf=[a-z]+&/);
+  // The page's forms carry a fresh session on to the next click.
+  const pts = /<INPUT TYPE=HIDDEN NAME="pts" VALUE="(-?\d+)">/.exec(res.text)[1];
+  const lf = /<INPUT TYPE=HIDDEN NAME="lf" VALUE="([a-z]+)">/.exec(res.text)[1];
+  const next = await qv.post('qvfile.exe', { ...handOff, pts, lf, fcb: '92', ddrlst: '027DocsRW' });
+  assert.equal(next.status, 200, next.location);
+  assert.match(next.text, /&nbsp;\/docs<\/SPAN>/);
+});
+
 test('an upload through the web server comes back byte for byte', async (t) => {
   if (!ready) {
     t.skip('qvfile.exe or qvstamp is not built yet');
