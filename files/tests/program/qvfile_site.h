@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <csignal>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -169,6 +170,9 @@ protected:
 
     // Runs qvfile.exe once.
     Response run(const std::map<std::string, std::string>& env, const std::string& body) const {
+        // A program that answers without reading its body closes the pipe
+        // early: the write fails instead of ending the test process.
+        ::signal(SIGPIPE, SIG_IGN);
         int in[2], out[2];
         if (pipe(in) != 0 || pipe(out) != 0) return {};
         const pid_t pid = fork();
