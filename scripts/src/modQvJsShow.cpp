@@ -3,6 +3,7 @@
 
 #include "common/RequestContext.h"
 #include "common/modCmnLanguage.h"
+#include "common/modQvCmn4Layout.h"
 #include "wtslob.hpp"
 
 #include <cmath>
@@ -51,10 +52,6 @@ std::string jsString(std::string_view text) {
     return out;
 }
 
-std::string jsUrlValue(std::string_view value) {
-    return wts::hexEncode(std::string(value), std::string("11")).value_or("");
-}
-
 std::string jsText(int number) { return cmnText(uint16_t(number)); }
 
 std::optional<int> jssScriptSelector(std::string_view ecc) {
@@ -93,8 +90,8 @@ std::optional<int> jssScriptSelector(std::string_view ecc) {
 
 void jssCommonFunctions() {
     const RequestContext& rc = requestContext();
-    const std::string uuc = jsUrlValue(rc.uuc);
-    const std::string lng = jsUrlValue(rc.lng);
+    const std::string uuc = lytUrlEncode(rc.uuc);
+    const std::string lng = lytUrlEncode(rc.lng);
 
     jsLine(2, "function menu_logoff_click() {");
     jsLine(6, "window.location.href=\"qv.exe\";");

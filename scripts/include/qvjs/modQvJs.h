@@ -9,7 +9,8 @@
 // (RequestContext.h) as the request road leaves it: lng, uuc, ui, ut, the
 // new pts and lf; and from the language texts of the request (qvTexts.h).
 // Every text is escaped for a script string literal (jsString); every value
-// that goes into a URL is URL-encoded first (jsUrlValue).
+// that goes into a URL is URL-encoded first (lytUrlEncode, the CGI runtime
+// library's URL encoding).
 #pragma once
 
 #include <optional>
@@ -71,10 +72,6 @@ void jsLine(int indent, std::string_view line);
 // backslash, either quote, "<", ">" and every control byte are written as
 // escapes, so no text can end the literal or the script.
 std::string jsString(std::string_view text);
-
-// A value URL-encoded as the CGI runtime library does it (a blank becomes
-// "+", reserved characters and bytes outside "!".."~" "%XX").
-std::string jsUrlValue(std::string_view value);
 
 // The language text of a number, with the table's built-in default.
 std::string jsText(int number);
