@@ -112,3 +112,22 @@ std::string htmOptionSelected(std::string_view text, std::string_view value) {
 std::string htmSelectEnd() {
     return "</SELECT>";
 }
+
+std::string htmScriptStringEscape(std::string_view text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        const bool special = b < 32 || b == 127 || c == '\\' || c == '\'' || c == '"' || c == '<' ||
+                             c == '>' || c == '&';
+        if (!special) {
+            out += c;
+            continue;
+        }
+        out += "\\x";
+        out += kHex[b >> 4];
+        out += kHex[b & 15];
+    }
+    return out;
+}

@@ -53,4 +53,13 @@ TEST(HtmlEmitters, Escape) {
     EXPECT_EQ(htmEscape(""), "");
 }
 
+TEST(HtmlEmitters, ScriptStringEscape) {
+    EXPECT_EQ(htmScriptStringEscape("plain id_1.x \xE9"), "plain id_1.x \xE9");
+    // Nothing that could end the string, the attribute or the script element survives.
+    EXPECT_EQ(htmScriptStringEscape("a'b\"c\\d"), "a\\x27b\\x22c\\x5cd");
+    EXPECT_EQ(htmScriptStringEscape("</script><b>&amp;"), "\\x3c/script\\x3e\\x3cb\\x3e\\x26amp;");
+    EXPECT_EQ(htmScriptStringEscape(std::string("l1\nl2\r\t\x7f") + '\0'), "l1\\x0al2\\x0d\\x09\\x7f\\x00");
+    EXPECT_EQ(htmScriptStringEscape(""), "");
+}
+
 } // namespace

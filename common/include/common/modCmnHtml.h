@@ -39,3 +39,10 @@ std::string htmSelectEnd();
 // HTML escaping of a value for text or a double-quoted attribute: & < > "
 // become &amp; &lt; &gt; &quot;.
 std::string htmEscape(std::string_view text);
+
+// Escaping of a value for a JavaScript string literal in either quote: \ ' "
+// and the characters that could end a script element or an attribute (< >
+// &), line breaks and every control character become \xHH. The result holds
+// no quote of either kind, so it may stand inside '...' or "..."; inside an
+// HTML attribute, pass it through htmEscape as well.
+std::string htmScriptStringEscape(std::string_view text);
