@@ -90,7 +90,7 @@ test('a generated password is printed once and stored only as its digest', () =>
   const m = /password (\S+)/.exec(first.stdout);
   assert.ok(m, first.stdout);
   const password = m[1];
-  assert.equal(password.length, 10);
+  assert.equal(password.length, 16);
 
   const adminFile = path.join(root, 'qvinst', 'cfg', 'user', 'dadmin', 'qvadm.cfg');
   const admin = readCfg(adminFile);
@@ -103,7 +103,7 @@ test('a generated password is printed once and stored only as its digest', () =>
   const second = layoutWithoutPassword(root);
   assert.equal(second.status, 0, second.stderr);
   assert.ok(!second.stdout.includes(password));
-  assert.doesNotMatch(second.stdout, /password [A-Za-z0-9]{10}\b/);
+  assert.doesNotMatch(second.stdout, /password [A-Za-z0-9]{16}\b/);
   assert.deepEqual(fs.readFileSync(adminFile), before);
 
   // Another first set-up gets another password.
@@ -144,13 +144,21 @@ test('a second run keeps the configuration, the accounts and the shares', () => 
 });
 
 test('an administrator password that the logon form could never send is refused', () => {
-  for (const [i, bad] of [' lead', 'trail ', 'tab\there', 'elevenchars'].entries()) {
+  for (const [i, bad] of [' lead', 'trail ', 'tab\there', 'seventeen-letters'].entries()) {
     const root = path.join(tmp, `bad${i}`);
     const res = runLayout(root, { QUORVEL_ADMIN_PASSWORD: bad });
     assert.notEqual(res.status, 0, bad);
     assert.match(res.stderr, /QUORVEL_ADMIN_PASSWORD/);
     assert.ok(!fs.existsSync(path.join(root, 'qvinst', 'cfg', 'user', 'dadmin', 'qvadm.cfg')));
   }
+});
+
+test('an administrator password of 16 characters, the most the logon form takes, is accepted', () => {
+  const root = path.join(tmp, 'long');
+  const res = runLayout(root, { QUORVEL_ADMIN_PASSWORD: 'sixteen-letters!' });
+  assert.equal(res.status, 0, res.stderr);
+  const admin = readCfg(path.join(root, 'qvinst', 'cfg', 'user', 'dadmin', 'qvadm.cfg'));
+  assert.equal(admin.properties[1].slice(2).toLowerCase(), md5('sixteen-letters!'));
 });
 
 test('a serve root whose path the drive table cannot carry is refused', () => {

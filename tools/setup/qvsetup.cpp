@@ -98,7 +98,7 @@ std::string today() {
 }
 
 // The logon form's password field takes at most this many characters.
-constexpr size_t kPasswordMaxLength = 10;
+constexpr size_t kPasswordMaxLength = 16;
 
 // A password of letters and digits as long as the logon form takes, without
 // the look-alikes 0 O 1 l I.

@@ -50,6 +50,15 @@ function handToServer(target) {
   execFileSync('chown', ['-R', 'www-data:', target]);
 }
 
+// The user and group ids the web server's programs run as (options for
+// spawn): www-data when we are root, else ourselves.
+function serverIds() {
+  if (process.getuid() !== 0) return {};
+  const entry = fs.readFileSync('/etc/passwd', 'utf8').split('\n')
+    .map((l) => l.split(':')).find((f) => f[0] === 'www-data');
+  return entry ? { uid: Number(entry[2]), gid: Number(entry[3]) } : {};
+}
+
 function freePort() {
   return new Promise((resolve, reject) => {
     const s = net.createServer();
@@ -151,14 +160,21 @@ export function runLayout(root, env = {}) {
  *   addPermission(alias, { root, path, download, upload, read, write,
  *                          execute, move, users })
  *   updateMain({ <index>: value, ... })  changes the main configuration
+ * and, to run a program as the web server would but with CGI variables of
+ * the test's choosing (a client that is not on the server, a method Apache
+ * would not pass on):
+ *   runCgi(name, { method, query, body, remoteAddr, serverAddr, env })
+ *                  runs <scriptsDir>/<name> directly (as the web server's
+ *                  user when run as root); returns { status, headers, body,
+ *                  text, raw } where raw is the whole standard output
  */
 export async function startQuorvel(options = {}) {
   const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'qv-e2e-'));
   // The web server's user must be able to enter the root when run as root.
   fs.chmodSync(tmp, 0o755);
   const root = path.join(tmp, 'root');
-  // At most 10 characters: the logon form's password field takes no more.
-  const adminPassword = options.adminPassword ?? crypto.randomBytes(8).toString('base64url').slice(0, 10);
+  // At most 16 characters: the logon form's password field takes no more.
+  const adminPassword = options.adminPassword ?? crypto.randomBytes(12).toString('base64url').slice(0, 16);
   const env = {
     ...process.env,
     ...options.env,
@@ -301,6 +317,44 @@ export async function startQuorvel(options = {}) {
       const properties = Array.from({ length: 13 }, (_, i) => main.properties[i] ?? '');
       for (const [index, value] of Object.entries(changes)) properties[Number(index)] = value;
       qv.writeCfg('cfg\\general', 'quorvel', 1001, properties, [], { backup: true });
+    },
+    runCgi(name, {
+      method = 'GET', query = '', body = '', remoteAddr = '127.0.0.1', serverAddr = '127.0.0.1', env: extra = {},
+    } = {}) {
+      const input = Buffer.from(typeof body === 'string' ? body : new URLSearchParams(body).toString(), 'latin1');
+      const cgiEnv = {
+        PATH: process.env.PATH || '/usr/bin:/bin',
+        QUORVEL_DRIVES: `C=${root}`,
+        GATEWAY_INTERFACE: 'CGI/1.1',
+        SERVER_PROTOCOL: 'HTTP/1.1',
+        SCRIPT_NAME: `/cgi-bin/qv/${name}`,
+        REQUEST_METHOD: method,
+        QUERY_STRING: query,
+        REMOTE_ADDR: remoteAddr,
+        SERVER_ADDR: serverAddr,
+        SERVER_PORT: String(port),
+        ...(input.length ? {
+          CONTENT_LENGTH: String(input.length), CONTENT_TYPE: 'application/x-www-form-urlencoded',
+        } : {}),
+        ...extra,
+      };
+      for (const [k, v] of Object.entries(cgiEnv)) if (v === undefined) delete cgiEnv[k];
+      const res = spawnSync(path.join(scriptsDir, name), [], {
+        cwd: scriptsDir, env: cgiEnv, input, maxBuffer: 64 << 20, ...serverIds(),
+      });
+      if (res.error) throw res.error;
+      const raw = res.stdout;
+      const split = raw.indexOf('\r\n\r\n') >= 0 ? raw.indexOf('\r\n\r\n') : raw.indexOf('\n\n');
+      const sep = split < 0 ? 0 : (raw[split] === 13 ? 4 : 2);
+      const head = split < 0 ? '' : raw.subarray(0, split).toString('latin1');
+      const headers = {};
+      for (const l of head.split(/\r?\n/)) {
+        const i = l.indexOf(':');
+        if (i > 0) headers[l.slice(0, i).trim().toLowerCase()] = l.slice(i + 1).trim();
+      }
+      const status = headers.status ? Number(headers.status.split(' ')[0]) : (split < 0 ? 0 : 200);
+      const bodyBytes = split < 0 ? raw : raw.subarray(split + sep);
+      return { status, headers, body: bodyBytes, text: decodeAnsi(bodyBytes), raw, exitCode: res.status };
     },
     async stop() {
       if (exitInfo === null) {

@@ -1,0 +1,7 @@
+// qvlogon.exe
+#include "logon.h"
+
+int main() {
+    lgnMain();
+    return 0;
+}
