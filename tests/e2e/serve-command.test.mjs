@@ -1,0 +1,92 @@
+// A newcomer's first run of the serve command: tools/serve.sh on a fresh
+// serve root ends with Apache serving the site at the address it prints,
+// and the entry page renders there with the logon boxes. The command builds
+// into <source>/build, so the test runs only against that build.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import fs from 'node:fs';
+import net from 'node:net';
+import os from 'node:os';
+import path from 'node:path';
+import { sourceDir, buildDir, decodeAnsi } from './lib/quorvel.mjs';
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const s = net.createServer();
+    s.once('error', reject);
+    s.listen(0, '127.0.0.1', () => {
+      const { port } = s.address();
+      s.close(() => resolve(port));
+    });
+  });
+}
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+test('the serve command ends with the entry page at the printed address', { timeout: 280000 }, async (t) => {
+  if (path.resolve(buildDir) !== path.join(sourceDir, 'build')) {
+    t.skip('the serve command builds into <source>/build, not the build under test');
+    return;
+  }
+  const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'qv-serve-'));
+  fs.chmodSync(tmp, 0o755);
+  const root = path.join(tmp, 'root');
+  const port = await freePort();
+  const env = { ...process.env, QUORVEL_PORT: String(port) };
+  delete env.QUORVEL_ADMIN_PASSWORD;
+  const child = spawn(path.join(sourceDir, 'tools', 'serve.sh'), [root], {
+    cwd: tmp, env, detached: true, stdio: ['ignore', 'pipe', 'pipe'],
+  });
+  let out = '';
+  let err = '';
+  child.stdout.on('data', (d) => { out += d; });
+  child.stderr.on('data', (d) => { err += d; });
+  let exited = null;
+  child.on('exit', (code, signal) => { exited = { code, signal }; });
+  try {
+    // The command prints the addresses once Apache is about to start.
+    let site;
+    let entry;
+    for (const deadline = Date.now() + 240000; Date.now() < deadline && !exited;) {
+      site = /Quorvel is served at\s+(http:\S+)/.exec(out)?.[1];
+      entry = /Entry page\s+(http:\S+)/.exec(out)?.[1];
+      if (site && entry) break;
+      await sleep(200);
+    }
+    assert.ok(site && entry, `no address printed (${JSON.stringify(exited)}):\n${out}\n${err}`);
+    assert.equal(site, `http://127.0.0.1:${port}/qv/`);
+    // The first set-up printed the generated password of the built-in administrator.
+    assert.match(out, /password \S{16}\b/);
+
+    let index;
+    for (const deadline = Date.now() + 20000; Date.now() < deadline && !exited;) {
+      index = await fetch(site).catch(() => null);
+      if (index) break;
+      await sleep(100);
+    }
+    assert.ok(index, `nothing answers at ${site}: ${JSON.stringify(exited)}\n${err}`);
+    assert.equal(index.status, 200);
+    const indexText = await index.text();
+    const target = /url=([^"]+)"/.exec(indexText)?.[1];
+    assert.equal(new URL(target, site).href, entry);
+
+    const page = await fetch(entry);
+    assert.equal(page.status, 200);
+    const text = decodeAnsi(Buffer.from(await page.arrayBuffer()));
+    assert.match(text, /<TITLE>Quorvel - Welcome<\/TITLE>/);
+    assert.doesNotMatch(text, /QVERR/);
+    assert.match(text, /src="qvlogon\.exe\?fcb=2&lng=eng&pts=-?\d+"/);
+    const box = /src="(qvlogon\.exe\?fcb=3&lng=eng&pts=-?\d+)"/.exec(text);
+    assert.ok(box);
+    const logon = await fetch(new URL(box[1], entry));
+    assert.match(await logon.text(), /NAME="fmUser"/);
+  } finally {
+    try { process.kill(-child.pid, 'SIGTERM'); } catch { /* gone */ }
+    for (let i = 0; i < 100 && !exited; i++) await sleep(100);
+    if (!exited) {
+      try { process.kill(-child.pid, 'SIGKILL'); } catch { /* gone */ }
+    }
+    fs.rmSync(tmp, { recursive: true, force: true });
+  }
+});
