@@ -1,0 +1,116 @@
+// The entry page and the logon frames in a real browser (the system's
+// chromium, driven by playwright-core): a logon in a frame hands the new
+// session to the entry page's script, which posts it on to the file
+// manager or the configuration program; the about pop-up opens.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { startQuorvel } from './lib/quorvel.mjs';
+
+let chromium = null;
+try {
+  ({ chromium } = await import('playwright-core'));
+} catch {
+  // tools/install-deps.sh installs it (npm ci in tests/e2e).
+}
+
+let qv;
+let browser;
+
+before(async () => {
+  if (!chromium) return;
+  qv = await startQuorvel();
+  qv.addAccount({ type: 'user', id: "o'neil&co", password: 'pass "word"' });
+  browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: ['--no-sandbox'] });
+});
+after(async () => {
+  await browser?.close();
+  await qv?.stop();
+});
+
+// Opens the entry page and catches the hand-off post to program (its
+// fields), answering it with a small page of our own.
+async function entryPage(program) {
+  const page = await browser.newPage();
+  const posted = new Promise((resolve) => {
+    page.route(`**/cgi-bin/qv/${program}`, async (route) => {
+      const request = route.request();
+      resolve({ method: request.method(), fields: Object.fromEntries(new URLSearchParams(request.postData() ?? '')) });
+      await route.fulfill({ status: 200, contentType: 'text/html', body: '<html><body>handed over</body></html>' });
+    });
+  });
+  await page.goto(qv.url('qv.exe'));
+  return { page, posted };
+}
+
+// The logon frame whose address has this fcb.
+async function logonFrame(page, fcb) {
+  const handle = await page.waitForSelector(`iframe[src^="qvlogon.exe?fcb=${fcb}&"]`);
+  const frame = await handle.contentFrame();
+  await frame.waitForSelector('input[name="null"]');
+  return frame;
+}
+
+function assertSession(fields, { ui, ut, fcb }) {
+  assert.equal(fields.ui, ui);
+  assert.equal(fields.ut, ut);
+  assert.equal(fields.fcb, fcb);
+  assert.equal(fields.lng, 'eng');
+  assert.equal(fields.uuc, '0');
+  assert.match(fields.pts, /^-?\d+$/);
+  for (const name of ['dfdrttp', 'dfdrtpa', 'dfdrpr', 'dfdrcn', 'fcfdtpt', 'fcfdals', 'fcfdprn', 'fcfdcrt', 'fcitm']) {
+    assert.equal(fields[name], '', name);
+  }
+}
+
+test('the built-in administrator logs on in its frame and is posted to the configuration program', async (t) => {
+  if (!chromium) return t.skip('playwright-core is not installed (tools/install-deps.sh)');
+  const { page, posted } = await entryPage('qvcfg.exe');
+  const frame = await logonFrame(page, '2');
+  await frame.fill('input[name="pw"]', qv.adminPassword);
+  await frame.click('input[name="null"]');
+  const { method, fields } = await posted;
+  assert.equal(method, 'POST');
+  assertSession(fields, { ui: '1', ut: '0', fcb: '14' });
+  assert.match(fields.lf, /^[a-y]+z[a-y]{12}$/);
+  await page.close();
+});
+
+test('a user whose id holds quotes and an ampersand arrives at the file manager with that id', async (t) => {
+  if (!chromium) return t.skip('playwright-core is not installed (tools/install-deps.sh)');
+  const { page, posted } = await entryPage('qvfile.exe');
+  const frame = await logonFrame(page, '3');
+  await frame.fill('input[name="ui"]', "o'neil&co");
+  await frame.fill('input[name="pw"]', 'pass "word"');
+  await frame.click('input[name="null"]');
+  const { fields } = await posted;
+  assertSession(fields, { ui: "o'neil&co", ut: '2', fcb: '13' });
+  assert.match(fields.lf, /^[a-y]+z[a-y]{12}$/);
+  await page.close();
+});
+
+test('a wrong password keeps the frame with its message and the typed id', async (t) => {
+  if (!chromium) return t.skip('playwright-core is not installed (tools/install-deps.sh)');
+  const page = await browser.newPage();
+  await page.goto(qv.url('qv.exe'));
+  const frame = await logonFrame(page, '3');
+  await frame.fill('input[name="ui"]', '<i>al</i>');
+  await frame.fill('input[name="pw"]', 'sixteen-letters!');
+  await frame.click('input[name="null"]');
+  await frame.waitForSelector('text=User ID is incorrect.');
+  assert.equal(await frame.inputValue('input[name="ui"]'), '<i>al</i>');
+  assert.equal(await frame.inputValue('input[name="pw"]'), '');
+  assert.equal(await frame.getAttribute('input[name="pw"]', 'maxlength'), '16');
+  await page.close();
+});
+
+test('ABOUT opens the about page in its pop-up', async (t) => {
+  if (!chromium) return t.skip('playwright-core is not installed (tools/install-deps.sh)');
+  const page = await browser.newPage();
+  await page.goto(qv.url('qv.exe'));
+  const [popup] = await Promise.all([page.waitForEvent('popup'), page.click('a.link-menu:has-text("ABOUT")')]);
+  await popup.waitForLoadState();
+  assert.match(popup.url(), /\/cgi-bin\/qv\/qvabout\.exe\?uuc=0&lng=eng$/);
+  assert.equal(await popup.title(), 'Quorvel - About');
+  assert.match(await popup.textContent('body'), /Version\s*:\s*1\.3\.0/);
+  await page.close();
+});
