@@ -13,8 +13,6 @@
 #include "common/modQvPageValidate.h"
 #include "wtslob.hpp"
 
-#include <exception>
-
 namespace {
 
 std::string upperAscii(std::string s) {
@@ -24,17 +22,6 @@ std::string upperAscii(std::string s) {
 }
 
 } // namespace
-
-void entpLogCaught(const char* procedure) {
-    const char* what = "Unexpected failure";
-    try {
-        throw;
-    } catch (const std::exception& e) {
-        what = e.what();
-    } catch (...) {
-    }
-    logWrite(1, what, procedure, "WARN");
-}
 
 void entpMain(void (*processData)(int32_t code, const std::string& text)) {
     try {
@@ -76,7 +63,7 @@ void entpMain(void (*processData)(int32_t code, const std::string& text)) {
         }
         processData(code, text);
     } catch (...) {
-        entpLogCaught("Main");
+        cmnLogCaught("Main");
     }
     logFlush();
 }

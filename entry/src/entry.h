@@ -44,5 +44,3 @@ inline constexpr std::string_view kEntrySearchAddress = "https://www.google.com/
 // The about page (qvabout.exe).
 void abtrspAboutShow();
 
-// Logs a failure caught by the named operation (inside a catch block).
-void entpLogCaught(const char* procedure);

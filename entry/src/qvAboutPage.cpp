@@ -1,6 +1,7 @@
 // The about page: the logo and the version, whatever the start-up found.
 #include "entry.h"
 
+#include "common/modCmnLog.h"
 #include "common/modQvCmn4Layout.h"
 
 namespace {
@@ -40,6 +41,6 @@ void abtrspAboutShow() {
         line(0, "</BODY>");
         line(0, "</HTML>");
     } catch (...) {
-        entpLogCaught("abtrspAboutShow");
+        cmnLogCaught("abtrspAboutShow");
     }
 }

@@ -4,6 +4,7 @@
 
 #include "common/modCmnHtml.h"
 #include "common/modCmnLanguage.h"
+#include "common/modCmnLog.h"
 #include "common/modQvCmn4Layout.h"
 
 #include <array>
@@ -62,6 +63,6 @@ void qvPageEntryMsgError(std::string_view message) {
         lytPrintLine(10, "</TD>");
         lytPrintLine(9, "</TR>");
     } catch (...) {
-        entpLogCaught("qvPageEntryMsgError");
+        cmnLogCaught("qvPageEntryMsgError");
     }
 }

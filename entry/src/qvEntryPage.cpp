@@ -7,6 +7,7 @@
 #include "common/modCmnCfg.h"
 #include "common/modCmnHtml.h"
 #include "common/modCmnLanguage.h"
+#include "common/modCmnLog.h"
 #include "common/modCmnWebSession.h"
 #include "common/modQvCharset.h"
 #include "common/modQvCmn4Layout.h"
@@ -31,7 +32,7 @@ void entpProcessData(int32_t code, const std::string& text) {
         entpRefn() = cmnFormDataRetrieve("refn", "");
         qvPageEntryShow(code, text);
     } catch (...) {
-        entpLogCaught("entpProcessData");
+        cmnLogCaught("entpProcessData");
     }
 }
 
@@ -46,7 +47,7 @@ void qvPageEntryShow(int32_t code, const std::string& text) {
         lytPageBodyEnd();
         lytPageFooter();
     } catch (...) {
-        entpLogCaught("qvPageEntryShow");
+        cmnLogCaught("qvPageEntryShow");
     }
 }
 
@@ -91,7 +92,7 @@ void erspPageContent(int32_t code, const std::string& text) {
         line(6, "</TR>");
         line(5, "</TABLE>");
     } catch (...) {
-        entpLogCaught("erspPageContent");
+        cmnLogCaught("erspPageContent");
     }
 }
 
@@ -124,6 +125,6 @@ void qvPageEntryMsgWelcome() {
         line(10, "</TD>");
         line(9, "</TR>");
     } catch (...) {
-        entpLogCaught("qvPageEntryMsgWelcome");
+        cmnLogCaught("qvPageEntryMsgWelcome");
     }
 }

@@ -2,11 +2,13 @@
 // itself ignores what the road found.
 #include "entry.h"
 
+#include "common/modCmnLog.h"
+
 void entpProcessData(int32_t /*code*/, const std::string& /*text*/) {
     try {
         abtrspAboutShow();
     } catch (...) {
-        entpLogCaught("entpProcessData");
+        cmnLogCaught("entpProcessData");
     }
 }
 

@@ -7,6 +7,7 @@
 #include "common/RequestContext.h"
 #include "common/modCmnCfg.h"
 #include "common/modCmnLanguage.h"
+#include "common/modCmnLog.h"
 #include "common/modQvCommon.h"
 #include "common/modQvCommon4Password.h"
 
@@ -61,7 +62,7 @@ void logonOfType(std::string_view acctType) {
         }
         handOffAccount(acctType);
     } catch (...) {
-        lgnLogCaught("lgnprcProcessLogon4UserAdmin");
+        cmnLogCaught("lgnprcProcessLogon4UserAdmin");
         logonState().message = kTryAgain;
         lgnrspFormUserAdmin();
     }
@@ -84,7 +85,7 @@ bool lgnprcFormDataRetrieve4Logon(std::string& ui, std::string& password) {
         }
         return true;
     } catch (...) {
-        lgnLogCaught("lgnprcFormDataRetrieve4Logon");
+        cmnLogCaught("lgnprcFormDataRetrieve4Logon");
         logonState().message = kTryAgain;
         return false;
     }
@@ -114,7 +115,7 @@ void lgnFrmBtnClk4LogonDefaultAdmin() {
         cmnlgLanguageReset(cfgDefaultAdmin.property(kCfgDadmLanguage));
         lgnrspToSettings();
     } catch (...) {
-        lgnLogCaught("lgnFrmBtnClk4LogonDefaultAdmin");
+        cmnLogCaught("lgnFrmBtnClk4LogonDefaultAdmin");
     }
 }
 
@@ -134,7 +135,7 @@ bool lgnprcValidateDefaultAdmin(std::string_view ui, std::string_view password) 
         rc.ui = std::string(ui);
         return true;
     } catch (...) {
-        lgnLogCaught("lgnprcValidateDefaultAdmin");
+        cmnLogCaught("lgnprcValidateDefaultAdmin");
         return false;
     }
 }
@@ -166,7 +167,7 @@ void lgnprcProcessLogon4UserAdmin() {
         }
         handOffAccount(rc.ut);
     } catch (...) {
-        lgnLogCaught("lgnprcProcessLogon4UserAdmin");
+        cmnLogCaught("lgnprcProcessLogon4UserAdmin");
         logonState().message = kTryAgain;
         lgnrspFormUserAdmin();
     }
@@ -187,7 +188,7 @@ bool lgnprcReadFileUser4UserAdmin(std::string_view ui) {
         logonState().message = kUserIdIncorrect;
         return false;
     } catch (...) {
-        lgnLogCaught("lgnprcReadFileUser4UserAdmin");
+        cmnLogCaught("lgnprcReadFileUser4UserAdmin");
         return false;
     }
 }
@@ -211,7 +212,7 @@ void logonProcessAnonymous() {
         rc.lf.clear();
         lgnrspToFiles();
     } catch (...) {
-        lgnLogCaught("logonProcessAnonymous");
+        cmnLogCaught("logonProcessAnonymous");
     }
 }
 
@@ -227,11 +228,11 @@ bool trnsfsTransferResourceExist(std::string_view acctType, std::string_view use
             }
             return false;
         } catch (...) {
-            lgnLogCaught("trnsfsTransferResourceExist4Anonymous");
+            cmnLogCaught("trnsfsTransferResourceExist4Anonymous");
             return false;
         }
     } catch (...) {
-        lgnLogCaught("trnsfsTransferResourceExist");
+        cmnLogCaught("trnsfsTransferResourceExist");
         return false;
     }
 }

@@ -81,5 +81,3 @@ inline constexpr std::string_view kLogonIncorrectRequest = "Error: incorrect acc
 // accept passwords of 6 to 16).
 inline constexpr int kLogonPasswordMaxLength = 16;
 
-// Logs a failure caught by the named operation (inside a catch block).
-void lgnLogCaught(const char* procedure);

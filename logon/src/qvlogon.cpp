@@ -12,8 +12,6 @@
 #include "common/modQvPageValidate.h"
 #include "wtslob.hpp"
 
-#include <exception>
-
 namespace {
 
 std::string upperAscii(std::string s) {
@@ -35,17 +33,6 @@ LogonState& logonState() {
     return state;
 }
 
-void lgnLogCaught(const char* procedure) {
-    const char* what = "Unexpected failure";
-    try {
-        throw;
-    } catch (const std::exception& e) {
-        what = e.what();
-    } catch (...) {
-    }
-    logWrite(1, what, procedure, "WARN");
-}
-
 void lgnMain() {
     try {
         // GET and POST, the whole form data.
@@ -58,7 +45,7 @@ void lgnMain() {
         const std::string method = upperAscii(wts::getCgiEnvironment("REQUEST_METHOD").value_or(""));
         qvmnReuestProcessFormData(method);
     } catch (...) {
-        lgnLogCaught("Main");
+        cmnLogCaught("Main");
     }
     logFlush();
 }
@@ -92,7 +79,7 @@ void qvmnReuestProcessFormData(std::string_view method) {
         else
             lgnProcessData4GET();
     } catch (...) {
-        lgnLogCaught("qvmnReuestProcessFormData");
+        cmnLogCaught("qvmnReuestProcessFormData");
         logFlush();
     }
 }
@@ -109,7 +96,7 @@ void lgnProcessData4GET() {
         else
             lgnrspErrorShow(kLogonIncorrectRequest);
     } catch (...) {
-        lgnLogCaught("lgnProcessData4GET");
+        cmnLogCaught("lgnProcessData4GET");
         logFlush();
     }
 }

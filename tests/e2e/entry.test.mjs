@@ -9,22 +9,14 @@ import { startQuorvel } from './lib/quorvel.mjs';
 
 let qv;
 let mainFile;
-let mainText;
 
 before(async () => {
   qv = await startQuorvel();
   mainFile = path.join(qv.installDir, 'cfg', 'general', 'quorvel.cfg');
-  mainText = fs.readFileSync(mainFile);
 });
 after(async () => {
   await qv?.stop();
 });
-
-// Puts the main configuration of the set-up back, with the given changes.
-function setMain(changes = {}) {
-  fs.writeFileSync(mainFile, mainText);
-  if (Object.keys(changes).length) qv.updateMain(changes);
-}
 
 // The logon boxes of a page: [{ fcb, cls, lng, pts }] in page order, and
 // whether a "<br>" follows each.
@@ -44,7 +36,7 @@ function errorBox(text) {
 const welcome = (text) => /<IFRAME SRC="qvwlcm\.exe\?uuc=[^"&]*&lng=eng" NAME="frameWelcome"/.test(text);
 
 test('each reason code shows its message in the error box', async () => {
-  setMain();
+  qv.restoreMain();
   const cases = [
     ['10002', "The quorvel's version is incorrect."],
     ['10007', 'The request method is incorrect.'],
@@ -71,7 +63,7 @@ test('each reason code shows its message in the error box', async () => {
 });
 
 test('without a reason code the page shows the welcome frame', async () => {
-  setMain();
+  qv.restoreMain();
   for (const query of ['', '?refn=', '?refn=%20%20']) {
     const res = await qv.get(`qv.exe${query}`);
     assert.ok(welcome(res.text), query);
@@ -92,7 +84,7 @@ test('the logon boxes follow the logon rights, each with the page\'s pts', async
     [{ 1: 'yes', 2: '01', 3: '1' }, [['2', 'box-login-badmin', true], ['6', 'box-login-anony', false]]],
   ];
   for (const [rights, want] of cases) {
-    setMain(rights);
+    qv.restoreMain(rights);
     const res = await qv.get('qv.exe?lng=eng');
     const got = boxes(res.text);
     assert.deepEqual(got.map((b) => [b.fcb, b.cls, b.br]), want, JSON.stringify(rights));
@@ -102,20 +94,20 @@ test('the logon boxes follow the logon rights, each with the page\'s pts', async
     assert.equal(pts.size, 1, JSON.stringify(rights));
     assert.ok(got.every((b) => b.lng === 'eng'));
   }
-  setMain();
+  qv.restoreMain();
 });
 
 test('without any logon right the server still gets the welcome frame and its administrator box', async () => {
-  setMain({ 1: '0', 2: '0', 3: '0' });
+  qv.restoreMain({ 1: '0', 2: '0', 3: '0' });
   const res = await qv.get('qv.exe');
   assert.ok(welcome(res.text));
   assert.doesNotMatch(res.text, /QVERR/);
   assert.deepEqual(boxes(res.text).map((b) => b.fcb), ['2']);
   // Any other client sees the configuration problem and no logon box.
-  const remote = qv.runCgi('qv.exe', { remoteAddr: '192.0.2.7' });
+  const remote = await qv.runCgi('qv.exe', { remoteAddr: '192.0.2.7' });
   assert.deepEqual(errorBox(remote.text), { heading: 'Error', message: 'QVERR110306' });
   assert.deepEqual(boxes(remote.text), []);
-  setMain();
+  qv.restoreMain();
 });
 
 test('a broken main configuration shows its QVERR code, unless a reason code is given', async () => {
@@ -135,11 +127,11 @@ test('a broken main configuration shows its QVERR code, unless a reason code is 
   res = await qv.get('qv.exe');
   assert.deepEqual(errorBox(res.text), { heading: 'Error', message: 'QVERR53' });
   assert.deepEqual(boxes(res.text).map((b) => b.fcb), ['2']);
-  setMain();
+  qv.restoreMain();
 });
 
-test('the built-in administrator\'s box appears only for a client on the server', () => {
-  setMain();
+test('the built-in administrator\'s box appears only for a client on the server', async () => {
+  qv.restoreMain();
   const cases = [
     ['127.0.0.1', '127.0.0.1', true],
     ['127.0.0.1', '10.1.2.3', true],
@@ -149,28 +141,28 @@ test('the built-in administrator\'s box appears only for a client on the server'
     ['', '10.1.2.3', false],
   ];
   for (const [remoteAddr, serverAddr, local] of cases) {
-    const res = qv.runCgi('qv.exe', { remoteAddr, serverAddr });
+    const res = await qv.runCgi('qv.exe', { remoteAddr, serverAddr });
     assert.equal(res.status, 200);
     assert.deepEqual(boxes(res.text).map((b) => b.fcb), local ? ['2', '3'] : ['3'], `${remoteAddr} -> ${serverAddr}`);
   }
 });
 
-test('the entry page serves GET and POST in any letter case and nothing else', () => {
-  setMain();
+test('the entry page serves GET and POST in any letter case and nothing else', async () => {
+  qv.restoreMain();
   for (const method of ['get', 'Post', 'GET', 'POST']) {
-    const res = qv.runCgi('qv.exe', { method, body: method.toUpperCase() === 'POST' ? 'refn=10008' : '' });
+    const res = await qv.runCgi('qv.exe', { method, body: method.toUpperCase() === 'POST' ? 'refn=10008' : '' });
     assert.match(res.headers['content-type'], /^text\/html; charset=ISO-8859-1$/, method);
     assert.match(res.text, /<\/HTML>/, method);
   }
-  assert.equal(qv.runCgi('qv.exe', { method: 'POST', body: 'refn=10008' }).text.includes('The session is expired'), true);
+  assert.equal((await qv.runCgi('qv.exe', { method: 'POST', body: 'refn=10008' })).text.includes('The session is expired'), true);
   for (const method of ['HEAD', 'PUT', 'OPTIONS']) {
-    const res = qv.runCgi('qv.exe', { method });
+    const res = await qv.runCgi('qv.exe', { method });
     assert.equal(res.raw.length, 0, method);
   }
 });
 
 test('the language of the request goes into every address, encoded', async () => {
-  setMain();
+  qv.restoreMain();
   const res = await qv.get(`qv.exe?lng=${encodeURIComponent('e"><b>\'x')}&refn=10008`);
   assert.doesNotMatch(res.text, /<b>/);
   assert.doesNotMatch(res.text, /"><b/);
@@ -180,7 +172,7 @@ test('the language of the request goes into every address, encoded', async () =>
 });
 
 test('the hand-off forms carry the page\'s session fields and an empty context', async () => {
-  setMain();
+  qv.restoreMain();
   const res = await qv.get('qv.exe');
   const forms = [...res.text.matchAll(/<FORM METHOD="POST" ACTION="(qvfile|qvcfg)\.exe" NAME="(fmFiles|fmSettings)">([\s\S]*?)<\/FORM>/g)];
   assert.deepEqual(forms.map((f) => [f[1], f[2]]), [['qvfile', 'fmFiles'], ['qvcfg', 'fmSettings']]);
@@ -204,7 +196,7 @@ test('the hand-off forms carry the page\'s session fields and an empty context',
 
 test('the about page shows the logo and the version with the library\'s default header', async () => {
   for (const broken of [false, true]) {
-    if (broken) fs.rmSync(mainFile); else setMain();
+    if (broken) fs.rmSync(mainFile); else qv.restoreMain();
     const res = await qv.get('qvabout.exe?lng=eng&uuc=0');
     assert.equal(res.status, 200);
     assert.equal(res.headers.get('content-type'), 'text/html');
@@ -214,6 +206,6 @@ test('the about page shows the logo and the version with the library\'s default 
     const logo = await qv.get(new URL('../../images/qv/qvimg/qvlogo80x160.gif', qv.url('qvabout.exe')).href);
     assert.equal(logo.status, 200);
   }
-  setMain();
-  assert.equal(qv.runCgi('qvabout.exe', { method: 'HEAD' }).raw.length, 0);
+  qv.restoreMain();
+  assert.equal((await qv.runCgi('qvabout.exe', { method: 'HEAD' })).raw.length, 0);
 });

@@ -9,12 +9,10 @@ import { startQuorvel } from './lib/quorvel.mjs';
 
 let qv;
 let mainFile;
-let mainText;
 
 before(async () => {
   qv = await startQuorvel();
   mainFile = path.join(qv.installDir, 'cfg', 'general', 'quorvel.cfg');
-  mainText = fs.readFileSync(mainFile);
   qv.addAccount({ type: 'admin', id: 'ada', password: 'lovelace', language: 'eng' });
   qv.addAccount({ type: 'user', id: 'alice', password: 'wonder land', language: 'eng' });
   qv.addAccount({ type: 'user', id: "o'neil&co", password: 'pass word6' });
@@ -30,11 +28,6 @@ before(async () => {
 after(async () => {
   await qv?.stop();
 });
-
-function setMain(changes = {}) {
-  fs.writeFileSync(mainFile, mainText);
-  if (Object.keys(changes).length) qv.updateMain(changes);
-}
 
 // The anonymous configuration with the given three roots.
 function setAnonymous(roots) {
@@ -76,7 +69,7 @@ function assertLogonFlag(lf, pts) {
 }
 
 test('each logon box gets the form of its account kind', async () => {
-  setMain();
+  qv.restoreMain();
   const cases = [
     ['2', 'fmDAdmin', 'Built-in Administrator<BR>Login', '7', '25px', false, true],
     ['3', 'fmUser', 'Administrator / User<BR>Login', '8', '25px', true, true],
@@ -110,7 +103,7 @@ test('each logon box gets the form of its account kind', async () => {
 });
 
 test('a request the program does not serve gets the error page', async () => {
-  setMain();
+  qv.restoreMain();
   for (const query of ['', '?fcb=', '?fcb=7', '?fcb=1', '?fcb=02', '?fcb=12']) {
     assert.equal((await qv.get(`qvlogon.exe${query}`)).text, errorPage, query);
   }
@@ -119,16 +112,16 @@ test('a request the program does not serve gets the error page', async () => {
   }
   // Any other method is answered as a GET, one without fields: the library
   // reads none for a method it does not accept.
-  const put = qv.runCgi('qvlogon.exe', { method: 'PUT', query: 'fcb=6&lng=eng' });
+  const put = await qv.runCgi('qvlogon.exe', { method: 'PUT', query: 'fcb=6&lng=eng' });
   assert.equal(put.text, errorPage);
   // GET and POST in any letter case.
-  assert.equal(form(qv.runCgi('qvlogon.exe', { method: 'get', query: 'fcb=6' }).text).name, 'fmAnonymous');
-  assert.equal(form(qv.runCgi('qvlogon.exe', { method: 'post', body: { fcb: '10', ui: '' } }).text).message,
+  assert.equal(form((await qv.runCgi('qvlogon.exe', { method: 'get', query: 'fcb=6' })).text).name, 'fmAnonymous');
+  assert.equal(form((await qv.runCgi('qvlogon.exe', { method: 'post', body: { fcb: '10', ui: '' } })).text).message,
     'User ID is empty.');
 });
 
 test('the built-in administrator logs on and is handed to the configuration program', async () => {
-  setMain();
+  qv.restoreMain();
   const res = await post({ fcb: '7', ui: '1', pw: qv.adminPassword });
   const h = handOff(res.text);
   assert.ok(h, res.text);
@@ -140,7 +133,7 @@ test('the built-in administrator logs on and is handed to the configuration prog
 });
 
 test('the built-in administrator\'s refusals keep its form with the reason', async () => {
-  setMain();
+  qv.restoreMain();
   const cases = [
     [{ ui: '1', pw: `${qv.adminPassword}x` }, 'Password is incorrect'],
     [{ ui: '1', pw: qv.adminPassword.toUpperCase() === qv.adminPassword ? 'wrong' : qv.adminPassword.toUpperCase() }, 'Password is incorrect'],
@@ -170,7 +163,7 @@ test('the built-in administrator\'s refusals keep its form with the reason', asy
 });
 
 test('administrators and users log on and are handed to the file manager', async () => {
-  setMain({ 1: '1', 2: '1' });
+  qv.restoreMain({ 1: '1', 2: '1' });
   const cases = [
     ['9', 'ada', 'lovelace', 'ada', '1'],
     ['8', 'ada', 'lovelace', 'ada', '1'],
@@ -194,13 +187,13 @@ test('administrators and users log on and are handed to the file manager', async
 });
 
 test('a user id with quotes and ampersands stays a string of the hand-off call', async () => {
-  setMain();
+  qv.restoreMain();
   const res = await post({ fcb: '10', ui: "o'neil&co", pw: 'pass word6' });
   assert.match(res.text, /^<HTML><BODY onload="top\.to_files\(top\.document\.fmFiles, 'o\\x27neil\\x26co', '2', '13', '-?\d+', '[a-z]+'\)">/);
 });
 
 test('administrators\' and users\' refusals keep their form and the typed id', async () => {
-  setMain({ 1: '1', 2: '1' });
+  qv.restoreMain({ 1: '1', 2: '1' });
   const cases = [
     ['8', 'alice', 'wrong', 'User ID and password don\'t match.', 'Administrator / User<BR>Login'],
     ['9', 'ada', 'wrong', 'User ID and password don\'t match.', 'Administrator Login'],
@@ -236,25 +229,25 @@ test('administrators\' and users\' refusals keep their form and the typed id', a
 });
 
 test('a closed logon right refuses administrators and users', async () => {
-  setMain({ 1: '0', 2: '1' });
+  qv.restoreMain({ 1: '0', 2: '1' });
   assert.equal((await post({ fcb: '9', ui: 'ada', pw: 'lovelace' })).text, errorPage);
   assert.equal((await post({ fcb: '8', ui: 'ada', pw: 'lovelace' })).text, errorPage);
   assert.equal(handOff((await post({ fcb: '8', ui: 'alice', pw: 'wonder land' })).text).ut, '2');
-  setMain({ 1: '1', 2: '0' });
+  qv.restoreMain({ 1: '1', 2: '0' });
   assert.equal((await post({ fcb: '10', ui: 'alice', pw: 'wonder land' })).text, errorPage);
   assert.equal((await post({ fcb: '8', ui: 'alice', pw: 'wonder land' })).text, errorPage);
   // The twin is found as the administrator first.
   assert.equal(handOff((await post({ fcb: '8', ui: 'twin', pw: 'admin-pw' })).text).ut, '1');
-  setMain();
+  qv.restoreMain();
 });
 
 test('anonymous access needs its logon right and a folder', async () => {
-  setMain({ 3: '0' });
+  qv.restoreMain({ 3: '0' });
   setAnonymous(['', '', '']);
   let f = form((await post({ fcb: '11', ui: '0' })).text);
   assert.deepEqual([f.name, f.message, f.hidden.fcb, f.hidden.ui], ['fmAnonymous', 'Anonymous access is not allowed.', '11', '0']);
 
-  setMain({ 3: '1' });
+  qv.restoreMain({ 3: '1' });
   f = form((await post({ fcb: '11', ui: '0' })).text);
   assert.equal(f.message, 'No resouece is available.');
 
@@ -262,7 +255,7 @@ test('anonymous access needs its logon right and a folder', async () => {
   const h = handOff((await post({ fcb: '11', ui: '0' })).text);
   assert.deepEqual([h.fn, h.form, h.ui, h.ut, h.fcb, h.lf], ['to_files', 'fmFiles', '0', '3', '13', '']);
   assert.match(h.pts, /^-?\d+$/);
-  setMain();
+  qv.restoreMain();
 });
 
 test('a broken main configuration shows in every form; no logon right shows nothing', async () => {
@@ -275,20 +268,20 @@ test('a broken main configuration shows in every form; no logon right shows noth
   // The built-in administrator needs no main configuration.
   assert.equal(handOff((await post({ fcb: '7', ui: '1', pw: qv.adminPassword })).text).fn, 'to_settings');
 
-  setMain({ 1: '0', 2: '0', 3: '0' });
+  qv.restoreMain({ 1: '0', 2: '0', 3: '0' });
   assert.equal(form((await qv.get('qvlogon.exe?fcb=3')).text).message, '');
   assert.equal(handOff((await post({ fcb: '7', ui: '1', pw: qv.adminPassword })).text).fn, 'to_settings');
-  setMain();
+  qv.restoreMain();
 });
 
 test('the language of the request is carried and escaped', async () => {
-  setMain();
+  qv.restoreMain();
   const f = form((await qv.get(`qvlogon.exe?fcb=3&lng=${encodeURIComponent('fre"><b>')}`)).text);
   assert.equal(f.hidden.lng, 'fre&quot;&gt;&lt;b&gt;');
 });
 
-test('the built-in administrator\'s form and logon are refused to a client that is not on the server', () => {
-  setMain();
+test('the built-in administrator\'s form and logon are refused to a client that is not on the server', async () => {
+  qv.restoreMain();
   const body = { fcb: '7', ui: '1', pw: qv.adminPassword, lng: 'eng' };
   const cases = [
     ['192.0.2.7', '127.0.0.1', false],
@@ -299,8 +292,8 @@ test('the built-in administrator\'s form and logon are refused to a client that 
     ['10.1.2.3', '10.1.2.3', true],
   ];
   for (const [remoteAddr, serverAddr, local] of cases) {
-    const get = qv.runCgi('qvlogon.exe', { query: 'fcb=2&lng=eng', remoteAddr, serverAddr });
-    const logon = qv.runCgi('qvlogon.exe', { method: 'POST', body, remoteAddr, serverAddr });
+    const get = await qv.runCgi('qvlogon.exe', { query: 'fcb=2&lng=eng', remoteAddr, serverAddr });
+    const logon = await qv.runCgi('qvlogon.exe', { method: 'POST', body, remoteAddr, serverAddr });
     const where = `${remoteAddr} -> ${serverAddr}`;
     if (local) {
       assert.equal(form(get.text).name, 'fmDAdmin', where);
@@ -311,9 +304,9 @@ test('the built-in administrator\'s form and logon are refused to a client that 
     }
   }
   // Other accounts log on from anywhere.
-  const remote = qv.runCgi('qvlogon.exe', {
+  const remote = await qv.runCgi('qvlogon.exe', {
     method: 'POST', body: { fcb: '10', ui: 'alice', pw: 'wonder land', lng: 'eng' }, remoteAddr: '192.0.2.7',
   });
   assert.equal(handOff(remote.text)?.ui, 'alice');
-  assert.equal(form(qv.runCgi('qvlogon.exe', { query: 'fcb=3', remoteAddr: '192.0.2.7' }).text).name, 'fmUser');
+  assert.equal(form((await qv.runCgi('qvlogon.exe', { query: 'fcb=3', remoteAddr: '192.0.2.7' })).text).name, 'fmUser');
 });

@@ -6,21 +6,9 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
-import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
-import { sourceDir, buildDir, decodeAnsi } from './lib/quorvel.mjs';
-
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const s = net.createServer();
-    s.once('error', reject);
-    s.listen(0, '127.0.0.1', () => {
-      const { port } = s.address();
-      s.close(() => resolve(port));
-    });
-  });
-}
+import { sourceDir, buildDir, decodeAnsi, freePort } from './lib/quorvel.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 

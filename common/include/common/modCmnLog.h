@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,19 @@ std::string logFileNameGet();
 
 // Appends the buffer to the log file and empties it.
 void logFlush();
+
+// Logs a caught failure; call it inside a catch block: the exception's text
+// (or "Unexpected failure"), the operation's name and the level.
+inline void cmnLogCaught(const char* procedure, const char* level = "WARN") {
+    const char* what = "Unexpected failure";
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        what = e.what();
+    } catch (...) {
+    }
+    logWrite(1, what, procedure, level);
+}
 
 namespace cmnlog {
 // For tests: the pending buffer, the program name used in file names, and a

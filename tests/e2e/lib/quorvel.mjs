@@ -59,7 +59,7 @@ function serverIds() {
   return entry ? { uid: Number(entry[2]), gid: Number(entry[3]) } : {};
 }
 
-function freePort() {
+export function freePort() {
   return new Promise((resolve, reject) => {
     const s = net.createServer();
     s.once('error', reject);
@@ -80,6 +80,20 @@ export function decodeAnsi(bytes) {
     return new TextDecoder('windows-1252').decode(bytes);
   } catch {
     return Buffer.from(bytes).toString('latin1');
+  }
+}
+
+// fetch, once more on a kept-alive connection that the server closed just
+// as the request went out (it fails with a socket error before anything was
+// served). The synchronous helpers (updateMain, writeCfg ...) block the
+// event loop, which may then miss the idle timeout of a pooled connection,
+// so the next request goes out on a socket that Apache has closed, unread.
+async function fetchOnce(target, init) {
+  try {
+    return await fetch(target, init);
+  } catch (e) {
+    if (e?.cause?.code !== 'UND_ERR_SOCKET' && e?.cause?.code !== 'ECONNRESET') throw e;
+    return fetch(target, init);
   }
 }
 
@@ -160,13 +174,15 @@ export function runLayout(root, env = {}) {
  *   addPermission(alias, { root, path, download, upload, read, write,
  *                          execute, move, users })
  *   updateMain({ <index>: value, ... })  changes the main configuration
+ *   restoreMain({ <index>: value, ... })  puts the set-up's main
+ *                  configuration back, then applies the changes given
  * and, to run a program as the web server would but with CGI variables of
  * the test's choosing (a client that is not on the server, a method Apache
  * would not pass on):
  *   runCgi(name, { method, query, body, remoteAddr, serverAddr, env })
  *                  runs <scriptsDir>/<name> directly (as the web server's
- *                  user when run as root); returns { status, headers, body,
- *                  text, raw } where raw is the whole standard output
+ *                  user when run as root); resolves to { status, headers,
+ *                  body, text, raw } where raw is the whole standard output
  */
 export async function startQuorvel(options = {}) {
   const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'qv-e2e-'));
@@ -241,6 +257,8 @@ export async function startQuorvel(options = {}) {
     }
   };
 
+  const mainFile = path.join(root, 'qvinst', 'cfg', 'general', 'quorvel.cfg');
+  const setUpMain = fs.readFileSync(mainFile);
   const base = `http://127.0.0.1:${port}`;
   const url = (p) => new URL(p, p.startsWith('/') ? base : `${base}/cgi-bin/qv/`).href;
   const qv = {
@@ -255,18 +273,10 @@ export async function startQuorvel(options = {}) {
     layoutOutput,
     url,
     async get(p, init = {}) {
-      // A kept-alive connection that the server closes just as a request
-      // goes out fails with a socket error before anything was served; a
-      // GET is safe to send once more.
-      try {
-        return toResult(await fetch(url(p), { redirect: 'manual', ...init }));
-      } catch (err) {
-        if (!(err instanceof TypeError)) throw err;
-        return toResult(await fetch(url(p), { redirect: 'manual', ...init }));
-      }
+      return toResult(await fetchOnce(url(p), { redirect: 'manual', ...init }));
     },
     async post(p, fields, init = {}) {
-      return toResult(await fetch(url(p), {
+      return toResult(await fetchOnce(url(p), {
         method: 'POST',
         redirect: 'manual',
         headers: { 'content-type': 'application/x-www-form-urlencoded' },
@@ -312,13 +322,18 @@ export async function startQuorvel(options = {}) {
       qv.writeCfg('cfg\\perm', alias, 1007,
         [alias, rootAlias, sub, download, upload, read, write, execute, move], users);
     },
+    restoreMain(changes = {}) {
+      fs.writeFileSync(mainFile, setUpMain);
+      handToServer(mainFile);
+      if (Object.keys(changes).length) qv.updateMain(changes);
+    },
     updateMain(changes) {
       const main = readCfg(path.join(root, 'qvinst', 'cfg', 'general', 'quorvel.cfg'));
       const properties = Array.from({ length: 13 }, (_, i) => main.properties[i] ?? '');
       for (const [index, value] of Object.entries(changes)) properties[Number(index)] = value;
       qv.writeCfg('cfg\\general', 'quorvel', 1001, properties, [], { backup: true });
     },
-    runCgi(name, {
+    async runCgi(name, {
       method = 'GET', query = '', body = '', remoteAddr = '127.0.0.1', serverAddr = '127.0.0.1', env: extra = {},
     } = {}) {
       const input = Buffer.from(typeof body === 'string' ? body : new URLSearchParams(body).toString(), 'latin1');
@@ -339,10 +354,19 @@ export async function startQuorvel(options = {}) {
         ...extra,
       };
       for (const [k, v] of Object.entries(cgiEnv)) if (v === undefined) delete cgiEnv[k];
-      const res = spawnSync(path.join(scriptsDir, name), [], {
-        cwd: scriptsDir, env: cgiEnv, input, maxBuffer: 64 << 20, ...serverIds(),
+      // Asynchronous, so that the event loop keeps serving the connections
+      // of qv.get and qv.post (a blocked loop misses their idle timeouts).
+      const res = await new Promise((resolve, reject) => {
+        const child = spawn(path.join(scriptsDir, name), [], {
+          cwd: scriptsDir, env: cgiEnv, stdio: ['pipe', 'pipe', 'inherit'], ...serverIds(),
+        });
+        const chunks = [];
+        child.stdout.on('data', (d) => chunks.push(d));
+        child.once('error', reject);
+        child.once('close', (status) => resolve({ status, stdout: Buffer.concat(chunks) }));
+        child.stdin.on('error', () => { /* the program need not read its input */ });
+        child.stdin.end(input);
       });
-      if (res.error) throw res.error;
       const raw = res.stdout;
       const split = raw.indexOf('\r\n\r\n') >= 0 ? raw.indexOf('\r\n\r\n') : raw.indexOf('\n\n');
       const sep = split < 0 ? 0 : (raw[split] === 13 ? 4 : 2);
