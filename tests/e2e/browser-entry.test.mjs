@@ -5,22 +5,15 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startQuorvel } from './lib/quorvel.mjs';
-
-let chromium = null;
-try {
-  ({ chromium } = await import('playwright-core'));
-} catch {
-  // tools/install-deps.sh installs it (npm ci in tests/e2e).
-}
+import { openBrowser } from './lib/browser.mjs';
 
 let qv;
 let browser;
 
 before(async () => {
-  if (!chromium) return;
   qv = await startQuorvel();
   qv.addAccount({ type: 'user', id: "o'neil&co", password: 'pass "word"' });
-  browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: ['--no-sandbox'] });
+  browser = await openBrowser();
 });
 after(async () => {
   await browser?.close();
@@ -62,8 +55,7 @@ function assertSession(fields, { ui, ut, fcb }) {
   }
 }
 
-test('the built-in administrator logs on in its frame and is posted to the configuration program', async (t) => {
-  if (!chromium) return t.skip('playwright-core is not installed (tools/install-deps.sh)');
+test('the built-in administrator logs on in its frame and is posted to the configuration program', async () => {
   const { page, posted } = await entryPage('qvcfg.exe');
   const frame = await logonFrame(page, '2');
   await frame.fill('input[name="pw"]', qv.adminPassword);
@@ -75,8 +67,7 @@ test('the built-in administrator logs on in its frame and is posted to the confi
   await page.close();
 });
 
-test('a user whose id holds quotes and an ampersand arrives at the file manager with that id', async (t) => {
-  if (!chromium) return t.skip('playwright-core is not installed (tools/install-deps.sh)');
+test('a user whose id holds quotes and an ampersand arrives at the file manager with that id', async () => {
   const { page, posted } = await entryPage('qvfile.exe');
   const frame = await logonFrame(page, '3');
   await frame.fill('input[name="ui"]', "o'neil&co");
@@ -88,8 +79,7 @@ test('a user whose id holds quotes and an ampersand arrives at the file manager 
   await page.close();
 });
 
-test('a wrong password keeps the frame with its message and the typed id', async (t) => {
-  if (!chromium) return t.skip('playwright-core is not installed (tools/install-deps.sh)');
+test('a wrong password keeps the frame with its message and the typed id', async () => {
   const page = await browser.newPage();
   await page.goto(qv.url('qv.exe'));
   const frame = await logonFrame(page, '3');
@@ -103,8 +93,7 @@ test('a wrong password keeps the frame with its message and the typed id', async
   await page.close();
 });
 
-test('ABOUT opens the about page in its pop-up', async (t) => {
-  if (!chromium) return t.skip('playwright-core is not installed (tools/install-deps.sh)');
+test('ABOUT opens the about page in its pop-up', async () => {
   const page = await browser.newPage();
   await page.goto(qv.url('qv.exe'));
   const [popup] = await Promise.all([page.waitForEvent('popup'), page.click('a.link-menu:has-text("ABOUT")')]);
