@@ -49,7 +49,8 @@ int main(int argc, char** argv) {
                 "wall-clock and CPU (user + system) milliseconds\n\n", repeats);
     std::printf("%8s | %9s %8s %11s | %9s %8s | %10s %9s\n", "entries", "qvdir ms", "cpu ms",
                 "ms/1000", "ls -l ms", "cpu ms", "wall ratio", "cpu ratio");
-    for (const int count : {1000, 10000, 100000}) {
+    // An empty folder first: the cost of a request without entries.
+    for (const int count : {0, 1000, 10000, 100000}) {
         const std::string name = "f" + std::to_string(count);
         const std::string folder = inst.nat("shares/" + name);
         std::filesystem::create_directories(folder);
@@ -79,8 +80,13 @@ int main(int argc, char** argv) {
             lsCpu.push_back(lsCpuMs);
         }
         const double qw = median(qvWall), qc = median(qvCpu), lw = median(lsWall), lc = median(lsCpu);
-        std::printf("%8d | %9.1f %8.1f %11.2f | %9.1f %8.1f | %10.2f %9.2f\n", count, qw, qc,
-                    qw * 1000.0 / count, lw, lc, qw / lw, lc > 0 ? qc / lc : 0.0);
+        if (count == 0) {
+            std::printf("%8d | %9.1f %8.1f %11s | %9.1f %8.1f | %10.2f %9.2f\n", count, qw, qc, "-", lw,
+                        lc, qw / lw, lc > 0 ? qc / lc : 0.0);
+        } else {
+            std::printf("%8d | %9.1f %8.1f %11.2f | %9.1f %8.1f | %10.2f %9.2f\n", count, qw, qc,
+                        qw * 1000.0 / count, lw, lc, qw / lw, lc > 0 ? qc / lc : 0.0);
+        }
         std::fflush(stdout);
         std::filesystem::remove_all(folder);
     }

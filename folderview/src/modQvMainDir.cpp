@@ -98,7 +98,9 @@ constexpr std::array<std::string_view, 12> kStyleLines = {
 // ANSI code page cannot represent. False (logged) when the folder cannot be
 // listed; what was read stays.
 bool drmFolderEntriesRead(std::string_view path) {
-    const platform::WinError err = fs::listFolder(std::string(path) + "\\", "*.*", folderEntries());
+    // The list shows no read-only state: the listing need not find it.
+    const platform::WinError err =
+        fs::listFolder(std::string(path) + "\\", "*.*", folderEntries(), false);
     if (!err.ok()) {
         logWrite(err.number, err.description, "dirFileList", "WARN");
         return false;

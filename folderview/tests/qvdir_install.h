@@ -225,9 +225,12 @@ public:
             throw std::runtime_error("cannot start " + argv[0]);
         }
         Response r;
-        char buf[65536];
+        std::vector<char> buf(1 << 20);
         ssize_t n;
-        while ((n = read(out[0], buf, sizeof buf)) > 0) r.raw.append(buf, size_t(n));
+        while ((n = read(out[0], buf.data(), buf.size())) > 0) {
+            if (r.raw.capacity() < r.raw.size() + size_t(n)) r.raw.reserve(2 * (r.raw.size() + size_t(n)));
+            r.raw.append(buf.data(), size_t(n));
+        }
         close(out[0]);
         int status = 0;
         struct rusage usage {};

@@ -72,13 +72,17 @@ bool readOnly(const std::string& native, const struct ::stat& st) {
     return readOnly(AT_FDCWD, native.c_str(), st);
 }
 
+// Folder, regular file, or anything else (a system entry).
+uint16_t kindOf(const struct ::stat& st) {
+    if (S_ISDIR(st.st_mode)) return kDirectory;
+    if (S_ISREG(st.st_mode)) return kArchive;
+    return kSystem;
+}
+
 uint16_t attributesOf(int dirfd, const char* path, const struct ::stat& st) {
-    uint16_t a;
-    if (S_ISDIR(st.st_mode)) a = kDirectory;
-    else if (S_ISREG(st.st_mode)) a = kArchive;
-    else return kSystem;
-    if (readOnly(dirfd, path, st)) a |= kReadOnly;
-    return a;
+    const uint16_t a = kindOf(st);
+    if (a == kSystem) return a;
+    return readOnly(dirfd, path, st) ? uint16_t(a | kReadOnly) : a;
 }
 
 uint16_t attributesOf(const std::string& native, const struct ::stat& st) {
@@ -341,7 +345,8 @@ bool fileExists(std::string_view winPath) {
     return stat(winPath, e).ok() && e.isFile();
 }
 
-WinError listFolder(std::string_view winFolder, std::string_view pattern, std::vector<EntryInfo>& out) {
+WinError listFolder(std::string_view winFolder, std::string_view pattern, std::vector<EntryInfo>& out,
+                    bool withReadOnly) {
     out.clear();
     const auto native = toNativePath(winFolder);
     if (!native) return winError(kPathNotFound);
@@ -366,7 +371,7 @@ WinError listFolder(std::string_view winFolder, std::string_view pattern, std::v
         if (lossy || !isValidName(ansi) || !matches(compiled, ansi)) continue;
         struct ::stat st;
         if (::fstatat(::dirfd(dir), name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-        const uint16_t attributes = attributesOf(::dirfd(dir), name, st);
+        const uint16_t attributes = withReadOnly ? attributesOf(::dirfd(dir), name, st) : kindOf(st);
         if (attributes & kSystem) continue;
         EntryInfo& info = out.emplace_back();
         info.name = std::move(ansi);

@@ -130,7 +130,8 @@ TEST_F(FsTest, AttributesAndDates) {
     std::time_t back = std::mktime(const_cast<std::tm*>(&tm));
     EXPECT_EQ(back, 1200000000);
 
-    // A listing reports the same attributes and dates.
+    // A listing reports the same attributes and dates; asked to, it leaves
+    // the read-only attribute out.
     std::vector<fs::EntryInfo> list;
     ASSERT_TRUE(fs::listFolder(win(), "*", list).ok());
     ASSERT_EQ(list.size(), 2u);
@@ -141,6 +142,9 @@ TEST_F(FsTest, AttributesAndDates) {
             EXPECT_EQ(entry.mtime, 1200000000);
         }
     }
+    ASSERT_TRUE(fs::listFolder(win(), "*", list, false).ok());
+    ASSERT_EQ(list.size(), 2u);
+    for (const auto& entry : list) EXPECT_EQ(entry.attributes, fs::kArchive) << entry.name;
 }
 
 TEST_F(FsTest, ListingSkipsSystemEntriesAndNamesWindowsCannotHold) {

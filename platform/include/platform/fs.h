@@ -80,9 +80,10 @@ bool fileExists(std::string_view winPath);
 // The entries of a folder that match the pattern ("*" for all), in the
 // file system's order, without "." and "..", system entries, and names that
 // the ANSI code page cannot represent or that break the name rule.
-// 76 when the folder is missing.
+// 76 when the folder is missing. withReadOnly false leaves kReadOnly unset
+// and spares a permission check per entry, for callers that do not use it.
 WinError listFolder(std::string_view winFolder, std::string_view pattern,
-                    std::vector<EntryInfo>& out);
+                    std::vector<EntryInfo>& out, bool withReadOnly = true);
 
 // Creates one folder. 76 when the parent is missing, 52 for a name that
 // breaks the rule, 75 when an entry of that name exists in any letter case.
