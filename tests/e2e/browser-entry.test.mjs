@@ -14,25 +14,36 @@ before(async () => {
   qv = await startQuorvel();
   qv.addAccount({ type: 'user', id: "o'neil&co", password: 'pass "word"' });
   browser = await openBrowser();
-});
+}, { timeout: 120000 });
 after(async () => {
   await browser?.close();
   await qv?.stop();
-});
+}, { timeout: 120000 });
 
 // Opens the entry page and catches the hand-off post to program (its
 // fields), answering it with a small page of our own.
 async function entryPage(program) {
   const page = await browser.newPage();
-  const posted = new Promise((resolve) => {
-    page.route(`**/cgi-bin/qv/${program}`, async (route) => {
-      const request = route.request();
-      resolve({ method: request.method(), fields: Object.fromEntries(new URLSearchParams(request.postData() ?? '')) });
-      await route.fulfill({ status: 200, contentType: 'text/html', body: '<html><body>handed over</body></html>' });
-    });
+  let handedOver;
+  let timer;
+  const posted = new Promise((resolve, reject) => {
+    handedOver = resolve;
+    timer = setTimeout(() => reject(new Error(`no post to ${program} within 60 s`)), 60000);
+  }).finally(() => clearTimeout(timer));
+  await page.route(`**/cgi-bin/qv/${program}`, async (route) => {
+    const request = route.request();
+    handedOver({ method: request.method(), fields: Object.fromEntries(new URLSearchParams(request.postData() ?? '')) });
+    await route.fulfill({ status: 200, contentType: 'text/html', body: '<html><body>handed over</body></html>' });
   });
   await page.goto(qv.url('qv.exe'));
   return { page, posted };
+}
+
+// Closes a page once it shows the stand-in answer of the hand-off: closing
+// it while that navigation is still under way can leave the close waiting.
+async function closeAfterHandOff(page, program) {
+  await page.waitForURL(`**/cgi-bin/qv/${program}`, { waitUntil: 'load' });
+  await page.close();
 }
 
 // The logon frame whose address has this fcb.
@@ -55,7 +66,7 @@ function assertSession(fields, { ui, ut, fcb }) {
   }
 }
 
-test('the built-in administrator logs on in its frame and is posted to the configuration program', async () => {
+test('the built-in administrator logs on in its frame and is posted to the configuration program', { timeout: 180000 }, async () => {
   const { page, posted } = await entryPage('qvcfg.exe');
   const frame = await logonFrame(page, '2');
   await frame.fill('input[name="pw"]', qv.adminPassword);
@@ -64,10 +75,10 @@ test('the built-in administrator logs on in its frame and is posted to the confi
   assert.equal(method, 'POST');
   assertSession(fields, { ui: '1', ut: '0', fcb: '14' });
   assert.match(fields.lf, /^[a-y]+z[a-y]{12}$/);
-  await page.close();
+  await closeAfterHandOff(page, 'qvcfg.exe');
 });
 
-test('a user whose id holds quotes and an ampersand arrives at the file manager with that id', async () => {
+test('a user whose id holds quotes and an ampersand arrives at the file manager with that id', { timeout: 180000 }, async () => {
   const { page, posted } = await entryPage('qvfile.exe');
   const frame = await logonFrame(page, '3');
   await frame.fill('input[name="ui"]', "o'neil&co");
@@ -76,10 +87,10 @@ test('a user whose id holds quotes and an ampersand arrives at the file manager 
   const { fields } = await posted;
   assertSession(fields, { ui: "o'neil&co", ut: '2', fcb: '13' });
   assert.match(fields.lf, /^[a-y]+z[a-y]{12}$/);
-  await page.close();
+  await closeAfterHandOff(page, 'qvfile.exe');
 });
 
-test('a wrong password keeps the frame with its message and the typed id', async () => {
+test('a wrong password keeps the frame with its message and the typed id', { timeout: 180000 }, async () => {
   const page = await browser.newPage();
   await page.goto(qv.url('qv.exe'));
   const frame = await logonFrame(page, '3');
@@ -93,7 +104,7 @@ test('a wrong password keeps the frame with its message and the typed id', async
   await page.close();
 });
 
-test('ABOUT opens the about page in its pop-up', async () => {
+test('ABOUT opens the about page in its pop-up', { timeout: 180000 }, async () => {
   const page = await browser.newPage();
   await page.goto(qv.url('qv.exe'));
   const [popup] = await Promise.all([page.waitForEvent('popup'), page.click('a.link-menu:has-text("ABOUT")')]);
