@@ -25,10 +25,6 @@ bool startsCharacter(unsigned char c, bool utf8) {
     return !utf8 || (c & 0xC0) != 0x80;
 }
 
-void logCaught(std::string_view procedure, const std::exception& e) {
-    logWrite(5, e.what(), procedure, "WARN");
-}
-
 void appendTwoDigits(std::string& out, int n) {
     out += char('0' + (n / 10) % 10);
     out += char('0' + n % 10);
@@ -164,8 +160,8 @@ void drhTR5Cols4FolderItem(std::string_view code, std::string_view name,
         const std::string row = drhRowText4FolderItem(code, name, dateText, style);
         wts::cprint(row);
         ++rows().count;
-    } catch (const std::exception& e) {
-        logCaught("drhTR5Cols4FolderItem", e);
+    } catch (...) {
+        cmnLogCaught("drhTR5Cols4FolderItem");
     }
 }
 
@@ -175,23 +171,23 @@ void drhTR6Cols4FileItem(std::string_view code, std::string_view name,
         const std::string row = drhRowText4FileItem(code, name, dateText, bytes, style);
         wts::cprint(row);
         ++rows().count;
-    } catch (const std::exception& e) {
-        logCaught("drhTR6Cols4FileItem", e);
+    } catch (...) {
+        cmnLogCaught("drhTR6Cols4FileItem");
     }
 }
 
 void drhTR6Cols4FolderParent(std::string_view code) {
     try {
         wts::cprint(drhRowText4FolderParent(code));
-    } catch (const std::exception& e) {
-        logCaught("drhTR6Cols4FolderParent", e);
+    } catch (...) {
+        cmnLogCaught("drhTR6Cols4FolderParent");
     }
 }
 
 void drhFormInputRowCount() {
     try {
         wts::cprint(drhRowText4RowCount(rows().count));
-    } catch (const std::exception& e) {
-        logCaught("drhFormInputRowCount", e);
+    } catch (...) {
+        cmnLogCaught("drhFormInputRowCount");
     }
 }

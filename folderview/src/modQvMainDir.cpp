@@ -35,10 +35,6 @@ std::vector<fs::EntryInfo>& folderEntries() {
     return e;
 }
 
-void logCaught(std::string_view procedure, const std::exception& e) {
-    logWrite(5, e.what(), procedure, "WARN");
-}
-
 std::string upper(std::string_view text) {
     std::string out(text);
     for (char& c : out) c = char(std::toupper(static_cast<unsigned char>(c)));
@@ -125,8 +121,8 @@ void dirmFileListNormalFolder(std::string_view path, std::string_view digit) {
             drhTR5Cols4FolderItem(code, entry.name, dirmDateTimeText(fs::localTime(entry.mtime)),
                                   dirmRowStyleNext());
         }
-    } catch (const std::exception& e) {
-        logCaught("dirmFileListNormalFolder", e);
+    } catch (...) {
+        cmnLogCaught("dirmFileListNormalFolder");
     }
 }
 
@@ -141,8 +137,8 @@ void dirmFileListNormalFile(std::string_view digit) {
             drhTR6Cols4FileItem(code, entry.name, dirmDateTimeText(fs::localTime(entry.mtime)),
                                 entry.size, dirmRowStyleNext());
         }
-    } catch (const std::exception& e) {
-        logCaught("dirmFileListNormalFile", e);
+    } catch (...) {
+        cmnLogCaught("dirmFileListNormalFile");
     }
 }
 
@@ -174,8 +170,8 @@ void dirmFileListOriginHome() {
         std::string dateText;
         if (!folderDateText(path, dateText)) return;
         drhTR5Cols4FolderItem("007qvuhm|Home", "Home", dateText, dirmRowStyleNext());
-    } catch (const std::exception& e) {
-        logCaught("dirmFileListOriginHome", e);
+    } catch (...) {
+        cmnLogCaught("dirmFileListOriginHome");
     }
 }
 
@@ -188,8 +184,8 @@ void dirmFileListOriginDefaultAdmin() {
             drhTR5Cols4FolderItem(std::string("047") + root[0], root.substr(0, 2), "",
                                   dirmRowStyleNext());
         }
-    } catch (const std::exception& e) {
-        logCaught("dirmFileListOriginDefaultAdmin", e);
+    } catch (...) {
+        cmnLogCaught("dirmFileListOriginDefaultAdmin");
     }
 }
 
@@ -207,8 +203,8 @@ void dirmFileListOriginAdmin() {
             const std::string code = "017" + alias;
             printTopLevelItem(path, code, alias, [&](const std::string&) { return code; });
         }
-    } catch (const std::exception& e) {
-        logCaught("dirmFileListOriginAdmin", e);
+    } catch (...) {
+        cmnLogCaught("dirmFileListOriginAdmin");
     }
 }
 
@@ -225,8 +221,8 @@ void dirmFileListOriginUser() {
             printTopLevelItem(path, head, alias,
                               [&](const std::string& name) { return head + "|" + name; });
         }
-    } catch (const std::exception& e) {
-        logCaught("dirmFileListOriginUser", e);
+    } catch (...) {
+        cmnLogCaught("dirmFileListOriginUser");
     }
 }
 
@@ -251,8 +247,8 @@ void dirmFileListOriginAnonymous() {
             printTopLevelItem(path, head + f.root, f.root,
                               [&](const std::string& name) { return head + name; });
         }
-    } catch (const std::exception& e) {
-        logCaught("dirmFileListOriginAnonymous", e);
+    } catch (...) {
+        cmnLogCaught("dirmFileListOriginAnonymous");
     }
 }
 
@@ -261,8 +257,8 @@ void dirmFileListOriginAnonymous() {
 void dirmFileListNormal(std::string_view path, std::string_view digit) {
     try {
         drmFolderEntriesRead(path);
-    } catch (const std::exception& e) {
-        logCaught("dirFileList", e);
+    } catch (...) {
+        cmnLogCaught("dirFileList");
     }
     dirmFileListNormalFolder(path, digit);
     dirmFileListNormalFile(digit);
@@ -290,8 +286,8 @@ void drmFormDataRetrieve() {
             return;
         }
         rc.pts = tick;
-    } catch (const std::exception& e) {
-        logCaught("drmFormDataRetrieve", e);
+    } catch (...) {
+        cmnLogCaught("drmFormDataRetrieve");
     }
 }
 
@@ -319,8 +315,8 @@ void drmShowFormInputHidden() {
             line += "\">";
             wts::cprint(line);
         }
-    } catch (const std::exception& e) {
-        logCaught("drmShowFormInputHidden", e);
+    } catch (...) {
+        cmnLogCaught("drmShowFormInputHidden");
     }
 }
 
@@ -358,8 +354,8 @@ int32_t drmClickedButtonProcess() {
         chrsSetCharset(rc.uuc, rc.lng);
         drmFolderListShow();
         return 0;
-    } catch (const std::exception& e) {
-        logCaught("drmClickedButtonProcess", e);
+    } catch (...) {
+        cmnLogCaught("drmClickedButtonProcess");
         return 1;
     }
 }
@@ -392,8 +388,8 @@ int qvdirMain() {
         chrsUnicodeSetting(cmnIsUnicodeEnabled(), cmnIsUnicodeSelectable());
         if (status == kBasicInfoAccepted) drmClickedButtonProcess();
         logFlush();
-    } catch (const std::exception& e) {
-        logCaught("Main", e);
+    } catch (...) {
+        cmnLogCaught("Main");
         logFlush();
     }
     return 0;

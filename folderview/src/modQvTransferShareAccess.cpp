@@ -31,10 +31,6 @@ long numberOf(std::string_view text) {
     return negative ? -n : n;
 }
 
-void logCaught(std::string_view procedure, const std::exception& e) {
-    logWrite(13, e.what(), procedure, "WARN");
-}
-
 } // namespace
 
 std::string trsFileAccessSettings(int typeSlot, int aliasSlot) {
@@ -55,8 +51,8 @@ std::string trsFileAccessSettings(int typeSlot, int aliasSlot) {
         default:
             return "0";
         }
-    } catch (const std::exception& e) {
-        logCaught("trsFileAccessSettings", e);
+    } catch (...) {
+        cmnLogCaught("trsFileAccessSettings");
         return "0";
     }
 }
