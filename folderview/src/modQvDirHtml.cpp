@@ -62,6 +62,17 @@ void appendNameAndDate(std::string& row, std::string_view s, std::string_view na
     row += "</SPAN></TD>\n";
 }
 
+// The opening of a row and its first four cells: checkbox, icon, name, date.
+std::string rowBegin(std::string_view style, std::string_view code, std::string_view image,
+                     std::string_view name, std::string_view dateText) {
+    std::string row;
+    row.reserve(720 + 2 * (code.size() + name.size()));
+    row += "   <TR>\n";
+    appendCheckboxAndIcon(row, style, code, image);
+    appendNameAndDate(row, style, name, dateText);
+    return row;
+}
+
 } // namespace
 
 std::string drhShownName(std::string_view name) {
@@ -112,11 +123,7 @@ void drhRowCountReset() { rows().count = 0; }
 
 std::string drhRowText4FolderItem(std::string_view code, std::string_view name,
                                   std::string_view dateText, std::string_view style) {
-    std::string row;
-    row.reserve(640 + 2 * name.size());
-    row += "   <TR>\n";
-    appendCheckboxAndIcon(row, style, code, "folder11x11.gif");
-    appendNameAndDate(row, style, name, dateText);
+    std::string row = rowBegin(style, code, "folder11x11.gif", name, dateText);
     row += "    <TD CLASS=";
     row += style;
     row += "5>&nbsp;</TD>\n    <TD CLASS=";
@@ -128,16 +135,11 @@ std::string drhRowText4FolderItem(std::string_view code, std::string_view name,
 std::string drhRowText4FileItem(std::string_view code, std::string_view name,
                                 std::string_view dateText, uint64_t bytes,
                                 std::string_view style) {
-    const std::string bytesText = std::to_string(bytes);
-    std::string row;
-    row.reserve(700 + 2 * name.size());
-    row += "   <TR>\n";
-    appendCheckboxAndIcon(row, style, code, "file11x11.gif");
-    appendNameAndDate(row, style, name, dateText);
+    std::string row = rowBegin(style, code, "file11x11.gif", name, dateText);
     row += "    <TD NOWRAP CLASS=";
     row += style;
     row += "5><SPAN TITLE=\"";
-    row += bytesText;
+    row += std::to_string(bytes);
     row += "\" STYLE=\"CURSOR: DEFAULT\">";
     row += drhSizeText(bytes);
     row += "&nbsp;</SPAN></TD>\n    <TD CLASS=";
