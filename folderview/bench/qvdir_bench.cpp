@@ -47,8 +47,11 @@ int main(int argc, char** argv) {
     inst.account(1, "bench", false);
     std::printf("qvdir.exe: whole requests (median of %d) and ls -l on the same folder,\n"
                 "wall-clock and CPU (user + system) milliseconds\n\n", repeats);
-    std::printf("%8s | %9s %8s %11s | %9s %8s | %10s %9s\n", "entries", "qvdir ms", "cpu ms",
-                "ms/1000", "ls -l ms", "cpu ms", "wall ratio", "cpu ratio");
+    std::printf("%8s | %9s %8s %8s %10s | %9s %8s | %10s %9s\n", "entries", "qvdir ms", "cpu ms",
+                "ms/1000", "added/1000", "ls -l ms", "cpu ms", "wall ratio", "cpu ratio");
+    // "added/1000": what the entries add to the empty folder's request, per 1,000 entries;
+    // it stays flat when the cost grows linearly with the folder.
+    double emptyWall = 0;
     // An empty folder first: the cost of a request without entries.
     for (const int count : {0, 1000, 10000, 100000}) {
         const std::string name = "f" + std::to_string(count);
@@ -81,11 +84,13 @@ int main(int argc, char** argv) {
         }
         const double qw = median(qvWall), qc = median(qvCpu), lw = median(lsWall), lc = median(lsCpu);
         if (count == 0) {
-            std::printf("%8d | %9.1f %8.1f %11s | %9.1f %8.1f | %10.2f %9.2f\n", count, qw, qc, "-", lw,
-                        lc, qw / lw, lc > 0 ? qc / lc : 0.0);
+            emptyWall = qw;
+            std::printf("%8d | %9.1f %8.1f %8s %10s | %9.1f %8.1f | %10.2f %9.2f\n", count, qw, qc, "-",
+                        "-", lw, lc, qw / lw, lc > 0 ? qc / lc : 0.0);
         } else {
-            std::printf("%8d | %9.1f %8.1f %11.2f | %9.1f %8.1f | %10.2f %9.2f\n", count, qw, qc,
-                        qw * 1000.0 / count, lw, lc, qw / lw, lc > 0 ? qc / lc : 0.0);
+            std::printf("%8d | %9.1f %8.1f %8.2f %10.2f | %9.1f %8.1f | %10.2f %9.2f\n", count, qw, qc,
+                        qw * 1000.0 / count, (qw - emptyWall) * 1000.0 / count, lw, lc, qw / lw,
+                        lc > 0 ? qc / lc : 0.0);
         }
         std::fflush(stdout);
         std::filesystem::remove_all(folder);
