@@ -57,6 +57,26 @@ RoundedNumber roundedNumber(std::string_view text) {
 
 } // namespace
 
+bool cmnIsNumberText(std::string_view s) {
+    size_t i = 0;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    size_t digits = 0;
+    while (i < s.size() && isDigit(s[i])) ++i, ++digits;
+    if (i < s.size() && s[i] == '.') {
+        ++i;
+        while (i < s.size() && isDigit(s[i])) ++i, ++digits;
+    }
+    if (digits == 0) return false;
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        ++i;
+        if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+        size_t exponentDigits = 0;
+        while (i < s.size() && isDigit(s[i])) ++i, ++exponentDigits;
+        if (exponentDigits == 0) return false;
+    }
+    return i == s.size();
+}
+
 std::string cmnFormDataRetrieve(std::string_view name, std::string_view defaultValue) {
     try {
         if (cmnTrimBlanks(name).empty()) return {};

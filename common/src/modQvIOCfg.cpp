@@ -1,6 +1,7 @@
 #include "common/modQvIOCfg.h"
 
 #include "common/modCmnLog.h"
+#include "common/modQvCommon.h"
 #include "common/modQvIO.h"
 #include "platform/fs.h"
 
@@ -55,28 +56,6 @@ long wholeNumber(std::string_view text, long limit) {
         if (v > limit) raise(kErrOverflow);
     }
     return v;
-}
-
-// A number as the key of a value line: an optional sign, digits with an
-// optional decimal point, an optional exponent.
-bool isNumeric(std::string_view s) {
-    size_t i = 0;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
-    size_t digits = 0;
-    while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i, ++digits;
-    if (i < s.size() && s[i] == '.') {
-        ++i;
-        while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i, ++digits;
-    }
-    if (digits == 0) return false;
-    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
-        ++i;
-        if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
-        size_t exp = 0;
-        while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i, ++exp;
-        if (exp == 0) return false;
-    }
-    return i == s.size();
 }
 
 size_t countOf(std::string_view s, char c) {
@@ -350,7 +329,7 @@ int32_t iocfgReadConfigRetrieveValue(std::string_view line, CfgValueTriple& out)
         }
         if (countOf(line, kKeySep) != 1) return kCfgParseLayout;
         const std::string_view key = trimSpaces(line.substr(0, line.find(kKeySep)));
-        if (!isNumeric(key)) return kCfgParseKeyNotNumber;
+        if (!cmnIsNumberText(key)) return kCfgParseKeyNotNumber;
         if (countOf(line, kNameSep) != 1) return kCfgParseLayout;
         out.section = std::string(key.substr(0, 1));
         out.index = std::string(key.substr(1));

@@ -36,23 +36,7 @@ int32_t refuse(int32_t code, int32_t refn, std::string_view logText, std::string
 // A number as the request fields and the configuration write them: an
 // optional sign, digits with an optional fraction, an optional exponent.
 std::optional<double> parseNumber(std::string_view s) {
-    size_t i = 0;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
-    size_t digits = 0;
-    while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i, ++digits;
-    if (i < s.size() && s[i] == '.') {
-        ++i;
-        while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i, ++digits;
-    }
-    if (digits == 0) return std::nullopt;
-    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
-        ++i;
-        if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
-        size_t exp = 0;
-        while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i, ++exp;
-        if (exp == 0) return std::nullopt;
-    }
-    if (i != s.size()) return std::nullopt;
+    if (!cmnIsNumberText(s)) return std::nullopt;
     const std::string text(s);
     const double v = std::strtod(text.c_str(), nullptr);
     if (!std::isfinite(v)) return std::nullopt;

@@ -20,6 +20,16 @@ TEST(RequestHelpers, LongFromString) {
     }
 }
 
+TEST(RequestHelpers, NumberTextIsSignDigitsFractionExponentAndNothingElse) {
+    for (const char* yes : {"0", "-1", "+7", "2.5", ".5", "7.", "1e3", "1E+3", "-2.5e-2", "1e999"}) {
+        EXPECT_TRUE(cmnIsNumberText(yes)) << yes;
+    }
+    for (const char* no : {"", "-", "+", ".", "e3", "1e", "1e+", " 1", "1 ", "1.2.3", "0x10", "1,5",
+                           "1e3.5", "--1", "inf", "nan"}) {
+        EXPECT_FALSE(cmnIsNumberText(no)) << no;
+    }
+}
+
 TEST(RequestHelpers, SortIsOrdinalAndStable) {
     std::vector<std::string> list = {"b", "C", "a"};
     cmnSortingArray4String(list, 3);

@@ -136,7 +136,9 @@ TEST_F(FsTest, AttributesAndDates) {
     ASSERT_TRUE(fs::listFolder(win(), "*", list).ok());
     ASSERT_EQ(list.size(), 2u);
     for (const auto& entry : list) {
-        if (entry.name == "ro.txt") EXPECT_EQ(entry.attributes, fs::kArchive | fs::kReadOnly);
+        if (entry.name == "ro.txt") {
+            EXPECT_EQ(entry.attributes, fs::kArchive | fs::kReadOnly);
+        }
         if (entry.name == "rw.txt") {
             EXPECT_EQ(entry.attributes, fs::kArchive);
             EXPECT_EQ(entry.mtime, 1200000000);

@@ -19,6 +19,11 @@ std::string cmnFormDataRetrieve(std::string_view name, std::string_view defaultV
 // caller handles that as its own failure.
 int32_t cmnLongFromString(std::string_view text);
 
+// Whether the whole text is a number as the request fields and the
+// configuration files write them: an optional sign, digits with an optional
+// fraction, an optional exponent; no blanks.
+bool cmnIsNumberText(std::string_view text);
+
 // Sorts entries 0 to n - 1 ascending by the code points of their characters
 // (letter case counts: "B" before "a"); equal entries keep their order. A list shorter than n is a logged failure and stays as far as
 // the sort got.
