@@ -324,6 +324,13 @@ TEST_F(QvdirCgi, AnonymousVisitorSeesTheConfiguredFolders) {
     inst.anonymous({{{"Data", "pub", "1"}, {"", "", ""}, {"Data", "drop", "0"}}});
     const Response r = inst.run(query(inst.fields("0", "3")));
     EXPECT_EQ(codes(r), (std::vector<std::string>{"034Folder1|pub", "030Folder3|drop"}));
+    // Inside an anonymous folder every item carries the folder's Read digit.
+    writeFile(inst.nat("shares/data/pub/a.txt"), 1);
+    writeFile(inst.nat("shares/data/drop/b.bin"), 1);
+    EXPECT_EQ(codes(inst.run(query(inst.fields("0", "3", "3", "Folder1", "", "pub")))),
+              (std::vector<std::string>{"074a.txt"}));
+    EXPECT_EQ(codes(inst.run(query(inst.fields("0", "3", "3", "Folder3", "", "drop")))),
+              (std::vector<std::string>{"080b.bin"}));
 
     // Only folder 2, on a bare drive: shown by its root alias.
     inst.rootAlias("DriveD", "D:");
@@ -375,7 +382,8 @@ TEST_F(QvdirCgi, InstallationFoldersAreListedOnlyToTheLocalBuiltInAdministrator)
     const Response admin = inst.run(query(inst.fields("boss", "1", "1", "All", "", rootName)));
     auto c = codes(admin);
     std::sort(c.begin(), c.end());
-    EXPECT_EQ(c, (std::vector<std::string>{"057cgi-bin", "057htdocs", "057inst2", "057shares"}));
+    // "inst2" begins with the installation directory's path: hidden too.
+    EXPECT_EQ(c, (std::vector<std::string>{"057cgi-bin", "057htdocs", "057shares"}));
     // Below the document root: its qv and images\qv folders are the
     // installation's; images itself is not.
     const Response docs = inst.run(query(inst.fields("boss", "1", "1", "All", rootName, "htdocs")));
@@ -400,6 +408,88 @@ TEST_F(QvdirCgi, InstallationFoldersAreListedOnlyToTheLocalBuiltInAdministrator)
     c = codes(own);
     std::sort(c.begin(), c.end());
     EXPECT_EQ(c, (std::vector<std::string>{"057cgi-bin", "057htdocs", "057inst", "057inst2", "057shares"}));
+}
+
+// The address of a folder below the serve root on drive C:, as the
+// built-in administrator opens it: parent chain and current name.
+std::pair<std::string, std::string> driveAddress(const Install& inst, const std::string& rel) {
+    const std::string below = inst.win(rel).substr(3);  // below "C:\"
+    std::string chain = "C:";
+    for (size_t from = 0; from < below.size();) {
+        size_t end = below.find('\\', from);
+        if (end == std::string::npos) end = below.size();
+        chain += "/" + below.substr(from, end - from);
+        from = end + 1;
+    }
+    const size_t cut = chain.rfind('/');
+    return {chain.substr(0, cut), chain.substr(cut + 1)};
+}
+
+TEST_F(QvdirCgi, FoldersWhosePathBeginsWithAnOwnFolderAreHiddenToo) {
+    // A folder whose path begins with the path of one of the installation's
+    // folders counts as one of them, though it lies beside it.
+    inst.rootAlias("All", inst.win(""));
+    inst.account(1, "boss", false);
+    for (const char* d : {"inst-old", "cgi-bin/qvold", "cgi-bin/other", "htdocs/qv2", "htdocs/images/qvx",
+                          "htdocs/images/logos"})
+        std::filesystem::create_directories(inst.nat(d));
+    const std::string rootName = std::filesystem::path(inst.root()).filename();
+    struct Case {
+        std::string parent, current;
+        std::vector<std::string> administrator, builtIn;
+    };
+    const std::vector<Case> cases = {
+        {"", rootName, {"057cgi-bin", "057htdocs", "057shares"},
+         {"057cgi-bin", "057htdocs", "057inst", "057inst-old", "057shares"}},
+        {rootName, "cgi-bin", {"057other"}, {"057other", "057qv", "057qvold"}},
+        {rootName, "htdocs", {"057images"}, {"057images", "057qv", "057qv2"}},
+        {rootName + "/htdocs", "images", {"057logos"}, {"057logos", "057qv", "057qvx"}},
+    };
+    for (const Case& k : cases) {
+        auto c = codes(inst.run(query(inst.fields("boss", "1", "1", "All", k.parent, k.current))));
+        EXPECT_EQ(sorted(c), k.administrator) << k.current;
+        const std::string rel = k.parent.empty() ? "" : k.parent.substr(rootName.size()) + "/" + k.current;
+        const auto [parent, current] = driveAddress(inst, rel.empty() ? "" : rel.substr(1));
+        c = codes(inst.run(query(inst.fields("1", "0", "4", "C", parent, current))));
+        EXPECT_EQ(sorted(c), k.builtIn) << k.current;
+    }
+}
+
+TEST_F(QvdirCgi, ProgramsOutsideAQvFolderMakeTheWholeDocumentRootOwn) {
+    // Scripts folder "web": the pages and images are the document root's.
+    inst.moveProgramFolder("cgi-bin/web");
+    for (const char* d : {"htdocs/public", "htdocs/images/logos"})
+        std::filesystem::create_directories(inst.nat(d));
+    writeFile(inst.nat("htdocs/index.html"), 10);
+    inst.rootAlias("Docs", inst.win("htdocs"));
+    inst.rootAlias("All", inst.win(""));
+    inst.account(1, "boss", false);
+    const std::string rootName = std::filesystem::path(inst.root()).filename();
+    EXPECT_EQ(codes(inst.run(query(inst.fields("boss", "1", "1", "Docs", "", "htdocs")))),
+              (std::vector<std::string>{"077index.html"}));
+    // The document root itself, seen from above.
+    EXPECT_EQ(sorted(codes(inst.run(query(inst.fields("boss", "1", "1", "All", "", rootName))))),
+              (std::vector<std::string>{"057cgi-bin", "057shares"}));
+    const auto [parent, current] = driveAddress(inst, "htdocs");
+    EXPECT_EQ(sorted(codes(inst.run(query(inst.fields("1", "0", "4", "C", parent, current))))),
+              (std::vector<std::string>{"057images", "057public", "057qv", "077index.html"}));
+}
+
+TEST_F(QvdirCgi, WithoutADocumentRootNoFolderIsListedButTheFilesAre) {
+    // The own folders cannot be worked out: the folder rows fail for
+    // everybody (logged), the file rows do not.
+    inst.writePointer(false);
+    std::filesystem::create_directories(inst.nat("shares/data/Reports"));
+    writeFile(inst.nat("shares/data/notes.txt"), 3);
+    inst.rootAlias("Data", inst.win("shares/data"));
+    inst.account(1, "boss", false);
+    const Response r = inst.run(query(inst.fields("boss", "1", "1", "Data", "", "data")));
+    EXPECT_EQ(codes(r), (std::vector<std::string>{"077notes.txt"}));
+    EXPECT_EQ(rowCount(r), "1");
+    const auto [parent, current] = driveAddress(inst, "shares/data");
+    EXPECT_EQ(codes(inst.run(query(inst.fields("1", "0", "4", "C", parent, current)))),
+              (std::vector<std::string>{"077notes.txt"}));
+    EXPECT_NE(inst.logText().find("dirmFileListNormalFolder"), std::string::npos) << inst.logText();
 }
 
 TEST_F(QvdirCgi, RootAliasOverTheInstallationIsNotListed) {

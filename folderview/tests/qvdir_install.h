@@ -26,6 +26,8 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -90,10 +92,7 @@ public:
             sfs::copy_file(binDir + "/" + f, nat(std::string("cgi-bin/qv/") + f),
                            sfs::copy_options::overwrite_existing);
         cmninstall::setForTest(win("inst") + "\\", win("htdocs") + "\\");
-        CfgList header;
-        cmnCfgHeaderSet(header, 1008, 1, 1, "");
-        iocCfgWriteFile(win("cgi-bin/qv/qvi"), "qvi", "cfg", header, {win("inst") + "\\"},
-                        {win("htdocs") + "\\"}, 0);
+        writePointer(true);
         writeMain({});
         // The built-in administrator's file.
         write("cfg\\user\\dadmin", "qvadm", 1002, {"0", "00unused", "20240101", "eng"});
@@ -112,6 +111,33 @@ public:
     // Its Windows path (drive C: is "/").
     std::string win(std::string_view rel) const {
         return platform::toWindowsPath(nat(rel)).value_or("");
+    }
+
+    // The pointer file beside the program: the installation directory and,
+    // when asked, the document root.
+    void writePointer(bool withDocumentRoot) {
+        CfgList header;
+        const CfgList rows = withDocumentRoot ? CfgList{win("htdocs") + "\\"} : CfgList{};
+        cmnCfgHeaderSet(header, 1008, 1, int16_t(rows.size()), "");
+        if (iocCfgWriteFile(win(programDir_ + "/qvi"), "qvi", "cfg", header, {win("inst") + "\\"},
+                            rows, 0) != 0)
+            throw std::runtime_error("cannot write the pointer file");
+    }
+    // Moves the programs' folder (program, library, pointer file) to another
+    // folder below the root, as a site whose scripts folder is not "qv".
+    void moveProgramFolder(const std::string& rel) {
+        sfs::create_directories(sfs::path(nat(rel)).parent_path());
+        sfs::rename(nat(programDir_), nat(rel));
+        programDir_ = rel;
+    }
+    // Everything the program logged so far.
+    std::string logText() const {
+        std::string all;
+        for (const auto& e : sfs::directory_iterator(nat("inst/log"))) {
+            std::ifstream in(e.path(), std::ios::binary);
+            all.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        return all;
     }
 
     // Writes <inst>\<folder>\<name>.cfg.
@@ -180,7 +206,7 @@ public:
         };
         if (const char* tz = std::getenv("TZ")) env["TZ"] = tz;
         for (const auto& [k, v] : extra) env[k] = v;
-        Response r = spawnAndRead({nat("cgi-bin/qv/qvdir.exe")}, env);
+        Response r = spawnAndRead({nat(programDir_ + "/qvdir.exe")}, env);
         const size_t split = r.raw.find("\r\n\r\n");
         if (split != std::string::npos) {
             r.header = r.raw.substr(0, split + 2);
@@ -242,6 +268,7 @@ public:
 
 private:
     std::string root_;
+    std::string programDir_ = "cgi-bin/qv";
 };
 
 } // namespace qvdirtest
