@@ -372,6 +372,21 @@ TEST_F(QvdirCgi, AccountTypeWithoutListAndRequestWithoutAccountListNothing) {
 
 // ---- the installation's own folders
 
+// The address of a folder below the serve root on drive C:, as the
+// built-in administrator opens it: parent chain and current name.
+std::pair<std::string, std::string> driveAddress(const Install& inst, const std::string& rel) {
+    const std::string below = inst.win(rel).substr(3);  // below "C:\"
+    std::string chain = "C:";
+    for (size_t from = 0; from < below.size();) {
+        size_t end = below.find('\\', from);
+        if (end == std::string::npos) end = below.size();
+        chain += "/" + below.substr(from, end - from);
+        from = end + 1;
+    }
+    const size_t cut = chain.rfind('/');
+    return {chain.substr(0, cut), chain.substr(cut + 1)};
+}
+
 TEST_F(QvdirCgi, InstallationFoldersAreListedOnlyToTheLocalBuiltInAdministrator) {
     // A root over the whole serve root holds the installation directory, the
     // programs' folder and the document root.
@@ -395,34 +410,11 @@ TEST_F(QvdirCgi, InstallationFoldersAreListedOnlyToTheLocalBuiltInAdministrator)
     EXPECT_TRUE(codes(in).empty());
 
     // The built-in administrator on the server sees and opens them.
-    const std::string driveParent = inst.win("").substr(3);  // below "C:\"
-    std::string chain = "C:";
-    for (size_t from = 0; from < driveParent.size();) {
-        size_t end = driveParent.find('\\', from);
-        if (end == std::string::npos) end = driveParent.size();
-        chain += "/" + driveParent.substr(from, end - from);
-        from = end + 1;
-    }
-    const size_t cut = chain.rfind('/');
-    const Response own = inst.run(query(inst.fields("1", "0", "4", "C", chain.substr(0, cut), chain.substr(cut + 1))));
+    const auto [parent, current] = driveAddress(inst, "");
+    const Response own = inst.run(query(inst.fields("1", "0", "4", "C", parent, current)));
     c = codes(own);
     std::sort(c.begin(), c.end());
     EXPECT_EQ(c, (std::vector<std::string>{"057cgi-bin", "057htdocs", "057inst", "057inst2", "057shares"}));
-}
-
-// The address of a folder below the serve root on drive C:, as the
-// built-in administrator opens it: parent chain and current name.
-std::pair<std::string, std::string> driveAddress(const Install& inst, const std::string& rel) {
-    const std::string below = inst.win(rel).substr(3);  // below "C:\"
-    std::string chain = "C:";
-    for (size_t from = 0; from < below.size();) {
-        size_t end = below.find('\\', from);
-        if (end == std::string::npos) end = below.size();
-        chain += "/" + below.substr(from, end - from);
-        from = end + 1;
-    }
-    const size_t cut = chain.rfind('/');
-    return {chain.substr(0, cut), chain.substr(cut + 1)};
 }
 
 TEST_F(QvdirCgi, FoldersWhosePathBeginsWithAnOwnFolderAreHiddenToo) {
