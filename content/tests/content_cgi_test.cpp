@@ -7,7 +7,8 @@ using namespace cgitest;
 
 // ---------------------------------------------------------------- qvimg.exe
 
-const std::string kGifBytes = std::string("GIF89a\x02\x00\x01\x00\x80\x00\x00\r\n\n\0\xff\x1a;", 24);
+constexpr char kGifLiteral[] = "GIF89a\x02\x00\x01\x00\x80\x00\x00\r\n\n\0\xff\x1a;";
+const std::string kGifBytes(kGifLiteral, sizeof kGifLiteral - 1);
 
 struct ImageCase {
     const char* query;
