@@ -97,6 +97,9 @@ int32_t cflCopyFolder(std::string_view sourceFolder, std::string_view name, std:
     try {
         const std::string source = join(sourceFolder, name);
         const std::string target = join(targetFolder, targetName);
+        // The installation's own folders stay where their protection holds:
+        // a tree that holds them is copied without them.
+        if (trsFolderRefused4Account(source)) return 1;
         // The listing is taken before the new folder is made.
         CflFolderListing listing;
         cflFolderContentList(source + "\\", "*.*", listing);

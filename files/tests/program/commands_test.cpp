@@ -425,4 +425,28 @@ TEST_F(Commands, InstallationFoldersAreOutOfReach) {
     EXPECT_FALSE(fs::exists(root / "outside"));
 }
 
+TEST_F(Commands, PasteNeverCopiesTheInstallation) {
+    // The installation's own folders, named by hand in a clipboard from an
+    // administrator's root on the whole drive, are not copied out of reach
+    // of their protection; the rest of a tree that holds them is.
+    spit(root / "docroot/index.htm", "welcome");
+    spit(root / "docroot/images/logo.gif", "gif");
+    const Fields clip = {{"fcfdtpt", "01"}, {"fcfdals", "All"}, {"fcfdprn", ""}, {"fcfdcrt", "All"},
+                         {"fcitm", "057inst|057INST|057cgi|057docroot"}};
+    const Fields inside = {{"fcfdtpt", "01"}, {"fcfdals", "All"}, {"fcfdprn", "All"}, {"fcfdcrt", "inst"},
+                           {"fcitm", "057cfg|087qvsession.key"}};
+    auto before = snapshot();
+    post(boss("94", "Public", "", "shares", clip));
+    post(boss("94", "Public", "", "shares", inside));
+    auto after = snapshot();
+    std::vector<std::string> added;
+    for (const auto& [path, content] : after)
+        if (!before.count(path)) added.push_back(path);
+    const std::vector<std::string> expected = {"data/shares/cgi", "data/shares/docroot",
+                                               "data/shares/docroot/images", "data/shares/docroot/images/logo.gif",
+                                               "data/shares/docroot/index.htm"};
+    EXPECT_EQ(added, expected);
+    EXPECT_EQ(slurp(shares / "docroot/index.htm"), "welcome");
+}
+
 } // namespace
