@@ -196,6 +196,31 @@ TEST_F(Commands, UploadRoundTripsByteExact) {
     EXPECT_TRUE(fs::is_empty(root / "inst/qvtmp"));
 }
 
+TEST_F(Commands, WritesNeverGoThroughLinksPlacedInTheFolder) {
+    // Another local user leaves links in a shared folder: dangling ones with
+    // the names of coming uploads and copies, and one to a folder outside.
+    fs::create_symlink(root / "outside/keep/up.txt", shares / "up.txt");
+    fs::create_symlink(root / "outside/keep/n.txt", root / "data/homes/ann/n.txt");
+    fs::create_symlink(root / "outside/keep", shares / "keeplink");
+    const auto outside = [&] {
+        std::vector<std::string> names;
+        for (const auto& e : fs::recursive_directory_iterator(root / "outside")) names.push_back(e.path().string());
+        return names;
+    };
+    const auto before = outside();
+    postMultipart(ann("87", "PermAll", "", "shares"), {{"file1", "up.txt", "mine"}});
+    postMultipart(ann("87", "PermAll", "shares", "keeplink"), {{"file1", "x.txt", "x"}});
+    post(with(with(session("ann", "2", "94"), {{"dfdrttp", "00"}, {"dfdrtpa", "qvuhm"}, {"dfdrcn", "Home"}}),
+              {{"fcfdtpt", "02"}, {"fcfdals", "PermAll"}, {"fcfdcrt", "shares"}, {"fcitm", "074n.txt"}}));
+    post(ann("90", "PermAll", "shares", "keeplink"));
+    EXPECT_EQ(outside(), before);
+    EXPECT_EQ(slurp(root / "outside/keep/k.txt"), "keep");
+    // The data went under free names beside the links.
+    EXPECT_EQ(slurp(shares / "Copy of up.txt"), "mine");
+    EXPECT_EQ(slurp(root / "data/homes/ann/Copy of n.txt"), "notes");
+    EXPECT_TRUE(fs::is_symlink(shares / "up.txt"));
+}
+
 TEST_F(Commands, UploadWithALargeClipboardKeepsTheSession) {
     std::string items;
     while (items.size() < 300 * 1024) items += "074a-rather-long-file-name-for-the-clipboard.txt|";
