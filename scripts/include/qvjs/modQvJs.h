@@ -69,8 +69,9 @@ void jsfFlsUncheckRemainItems();
 void jsLine(int indent, std::string_view line);
 
 // A text as a double-quoted script string literal, quotes included: a
-// backslash, either quote, "<", ">" and every control byte are written as
-// escapes, so no text can end the literal or the script.
+// backslash, the double quote, "<", ">" and every control byte are written
+// as escapes, so no text can end the literal or the script (a single quote
+// cannot end a double-quoted literal and stays as it is).
 std::string jsString(std::string_view text);
 
 // The language text of a number, with the table's built-in default.
