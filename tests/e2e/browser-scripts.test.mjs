@@ -25,7 +25,7 @@ function hidden(name, value = '') {
   return `<INPUT TYPE=HIDDEN NAME="${name}" VALUE="${value}">`;
 }
 
-function fileManagerPage(pts, clipboard) {
+function fileManagerPage(pts, clipboard, lng = 'eng') {
   const common = ['ui', 'ut', 'lng', 'uuc', 'pts', 'dfdrttp', 'dfdrtpa', 'dfdrcn', 'fcfdtpt', 'fcfdals']
     .map((n) => hidden(n, n === 'lng' ? 'eng' : '')).join('\n');
   const requestForm = (suffix, attrs) => `<FORM METHOD="POST" ACTION="qvfile.exe" NAME="fmFolderR${suffix}"${attrs}>
@@ -44,7 +44,7 @@ ${hidden('dnwnm')}
   const uploads = Array.from({ length: 15 }, (_, i) => `<INPUT TYPE="FILE" NAME="file${i + 1}">`).join('\n');
   return `<HTML>
 <HEAD>
- <SCRIPT LANGUAGE="JavaScript" SRC="qvjs.exe?pts=${pts}&ui=&ut=&fcb=104&lf=&lng=eng&uuc=0&ecc=4"></SCRIPT>
+ <SCRIPT LANGUAGE="JavaScript" SRC="qvjs.exe?pts=${pts}&ui=&ut=&fcb=104&lf=&lng=${lng}&uuc=0&ecc=4"></SCRIPT>
 </HEAD>
 <BODY>
 <FORM ACTION="qvfile.exe" ENCTYPE="multipart/form-data" METHOD="POST" NAME="frmUpload">
@@ -124,14 +124,14 @@ function fields(post) {
   return Object.fromEntries(new URLSearchParams(post.body.toString('latin1')));
 }
 
-async function openFileManager(list, clipboard = { parent: '', name: '', items: '' }) {
+async function openFileManager(list, clipboard = { parent: '', name: '', items: '' }, lng = 'eng') {
   listing = list;
   posts = [];
   viewerUrls = [];
   talk.take();
   const pts = freshPts();
   await browser.route('**/cgi-bin/qv/qvtest-fm.html', (route) => route.fulfill({
-    status: 200, headers: { 'content-type': 'text/html; charset=ISO-8859-1' }, body: latin1(fileManagerPage(pts, clipboard)),
+    status: 200, headers: { 'content-type': 'text/html; charset=ISO-8859-1' }, body: latin1(fileManagerPage(pts, clipboard, lng)),
   }));
   await page.goto(qv.url('qvtest-fm.html'));
   await page.waitForFunction(() => typeof fdr_btn_click === 'function' && window.frames.frameFolderView?.document?.fmFolderR);
@@ -355,4 +355,39 @@ test('Configuration forms check their fields before they post', { skip: !ready &
 
   await open('56', '<INPUT TYPE="TEXT" NAME="cfpthnm" VALUE="">');
   assert.deepEqual(await ok(true), [], 'a form without a check posts at once');
+});
+
+test('Texts of a language library that hold quotes, backslashes or markup are shown as they are', { skip: !ready && 'qvjs.exe is not built' }, async () => {
+  // A translation is outside text: whatever it holds, the script still
+  // parses and every button shows the text unchanged.
+  const texts = {
+    10850: 'Pick "one" \\ two',
+    10851: 'file\\',
+    10852: 'end</script><b>x \u00e9',
+    10853: 'two\nlines',
+    12120: "No 'read' & \"open\"",
+  };
+  const library = path.join(qv.installDir, 'rsc', 'qvtst.dll');
+  // The library's own format: one "number=text" line each, with a backslash
+  // and a line break written as \\ and \n.
+  const line = ([n, t]) => `${n}=${t.replace(/\\/g, '\\\\').replace(/\n/g, '\\n')}`;
+  fs.writeFileSync(library, `QVRSC 1\n${Object.entries(texts).map(line).join('\n')}\n`);
+  fs.chmodSync(library, 0o644);
+  try {
+    await openFileManager({ ...LIST, count: '5', items: [...LIST.items, "030Anon|it's"] }, undefined, 'tst');
+    const shown = async (id, ...codes) => {
+      for (const code of codes) await tick(code);
+      await click(id, { expectPost: false });
+      return talk.take().map((d) => d.message);
+    };
+    assert.deepEqual(await shown(99), ['end</script><b>x \u00e9']);
+    assert.deepEqual(await shown(92), ['Pick "one" \\ two']);
+    assert.deepEqual(await shown(86), ['file\\']);
+    talk.answer({ accept: false });
+    assert.deepEqual(await shown(96, '057report'), ['two\nlines']);
+    await folderView().uncheck('input[value="057report"]');
+    assert.deepEqual(await shown(92, "030Anon|it's"), [`No 'read' & "open" 'it's'`]);
+  } finally {
+    fs.rmSync(library, { force: true });
+  }
 });
