@@ -530,20 +530,20 @@ int32_t CgiRequest::saveUploadFileAs(const Arg& index, const Arg& path) {
     if (rec.state != kUploadComplete) return -2;
     if (rec.tempWindows.empty()) return -4;
 
+    // The saved file takes the permissions of any new file of the process.
+    // They are set on the temporary file, which only this process names:
+    // the saved name may be replaced by a link as soon as it exists.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::chmod(rec.tempNative.c_str(), 0666 & ~mask);
     // Never replaces an existing file (in any letter case). Across file
-    // systems the bytes are copied into a new file.
+    // systems the bytes are copied into a new file (which takes the mode).
     platform::WinError e = platform::fs::rename(rec.tempWindows, *path);
     if (!e.ok() && e.number == platform::kPathFileAccess) {
         e = platform::fs::copyFile(rec.tempWindows, *path);
         if (e.ok()) ::unlink(rec.tempNative.c_str());
     }
     if (!e.ok()) return -4;
-    // The saved file takes the permissions of any new file of the process.
-    if (const auto native = platform::toNativePath(*path)) {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::chmod(native->c_str(), 0666 & ~mask);
-    }
     rec.state = kUploadSaved;
     return 0;
 }

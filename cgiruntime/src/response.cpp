@@ -488,12 +488,12 @@ int32_t HttpResponse::sendFile(const Arg& pathArg, const Arg& mode, const Arg& c
     else
         return -4;
 
-    // Opens the file for reading; a folder or anything else that is not a
-    // regular file cannot be opened as a file.
+    // Opens the file for reading; a folder, a symbolic link or anything
+    // else that is not a regular file cannot be opened as a file.
     auto openFile = [&path]() -> int {
         const auto native = platform::toNativePath(path);
         if (!native) return -1;
-        const int fd = ::open(native->c_str(), O_RDONLY | O_CLOEXEC);
+        const int fd = ::open(native->c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) return -1;
         struct stat st {};
         if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {

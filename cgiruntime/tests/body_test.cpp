@@ -26,6 +26,9 @@ protected:
         wtstest::writeFile(root_ + "/data/a.pdf", pdf_);
         wtstest::writeFile(root_ + "/data/notes.txt", "line 1\nline 2\n");
         wtstest::writeFile(root_ + "/data/page.htm", "<p>hi</p>\n");
+        // Links are never followed: not to a file beside it, not outside.
+        symlink("a.pdf", (root_ + "/data/link.pdf").c_str());
+        symlink("/etc/passwd", (root_ + "/data/passwd.txt").c_str());
     }
     void TearDown() override { wtstest::removeTree(root_); }
 
@@ -201,6 +204,8 @@ TEST_F(FilesTest, Results) {
         {{"c:\\data\\sub.dir", "2", "text/plain", ""}, "-1"},
         {{"q:\\data\\a.pdf", "1", "text/plain", ""}, "-1"},
         {{"data\\a.pdf", "1", "text/plain", ""}, "-1"},
+        {{"c:\\data\\link.pdf", "1", "text/plain", ""}, "-1"},
+        {{"c:\\data\\passwd.txt", "1", "text/plain", ""}, "-1"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> calls = {"SendFileB"};

@@ -144,6 +144,13 @@ TEST_F(UploadTest, BinaryFilesRoundTripByteExact) {
         EXPECT_EQ(r.result(6), "SaveUploadFileAsB=0") << n;
         EXPECT_EQ(r.result(7), "GetFormDataB=after") << n;
         EXPECT_TRUE(wtstest::readFile(root_ + "/up/f" + std::to_string(n) + ".bin") == content) << n;
+        // Saved with the permissions of any new file, not the private ones
+        // of the temporary file.
+        struct stat st{};
+        ASSERT_EQ(::stat((root_ + "/up/f" + std::to_string(n) + ".bin").c_str(), &st), 0);
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask) << n;
         EXPECT_TRUE(tempEmpty()) << n;
     }
 }
