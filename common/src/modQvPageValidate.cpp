@@ -210,8 +210,11 @@ int32_t cmnRetrieveUserType(std::string& errText) {
         }
         const auto v = parseNumber(rc.ut);
         if (!v) return refuse(110604, 10014, "The user type format is incorrect", errText);
+        // Read as a whole number (halves to even), like the account types
+        // themselves; a text such as "2.5" passes here and meets the hidden
+        // time stamp, which is only ever made for "0", "1" or "2".
         const double t = toInt16(*v);
-        if (!isWhole(*v) || t < 0 || t > 4) return refuse(110603, 10015, "The user type is out of range", errText);
+        if (t < 0 || t > 4) return refuse(110603, 10015, "The user type is out of range", errText);
         return 0;
     } catch (const std::exception& e) {
         logWrite(1, e.what(), "cmnRetrieveUserType", "WARN");

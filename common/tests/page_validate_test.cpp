@@ -224,6 +224,14 @@ TEST_F(Validation, RefusalsInOrder) {
         {"ut text", with(ann, [](Request& r) { r.ut = "x"; }), 110604, 10014, "The user type format is incorrect"},
         {"ut 5", with(ann, [](Request& r) { r.ut = "5"; }), 110603, 10015, "The user type is out of range"},
         {"ut -1", with(ann, [](Request& r) { r.ut = "-1"; }), 110603, 10015, "The user type is out of range"},
+        // The user type is read as a whole number, halves to even: "4.6"
+        // is 5, out of range; "2.5" is 2 and "-0.4" is 0, in range, and
+        // then meet the hidden time stamp, which was made for "2" only.
+        {"ut 4.6", with(ann, [](Request& r) { r.ut = "4.6"; }), 110603, 10015, "The user type is out of range"},
+        {"ut 2.5", with(ann, [](Request& r) { r.ut = "2.5"; }), 110703, 10024, "The logon flag is incorrect"},
+        {"ut -0.4", with(ann, [](Request& r) { r.ut = "-0.4"; }), 110703, 10024, "The logon flag is incorrect"},
+        {"ut 2.5 without lf", with(ann, [](Request& r) { r.ut = "2.5"; r.lf.reset(); }), 110702, 10022,
+         "The logon flag is empty"},
         {"lf missing", with(ann, [](Request& r) { r.lf.reset(); }), 110702, 10022, "The logon flag is empty"},
         {"lf before logon", with(preLogon("5"), [](Request& r) { r.lf = "qwzabc"; }), 110705, 10023,
          "The logon flag exist before logged on"},
