@@ -2,9 +2,13 @@
 
 #include "common/RequestContext.h"
 #include "common/modCmnLog.h"
+#include "cmnInternal.h"
 #include "common/modQvCommon.h"
 
+#include <cmath>
+#include <cstdlib>
 #include <exception>
+#include <string>
 
 namespace {
 
@@ -20,24 +24,13 @@ constexpr SlotField kRetrieved[] = {
     {kTnfsClipItems, "fcitm"},
 };
 
-// A whole number in decimal (blanks around, optional sign); false for
-// anything else.
-bool wholeNumber(std::string_view s, long long& v) {
-    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-    bool neg = false;
-    if (!s.empty() && (s.front() == '-' || s.front() == '+')) {
-        neg = s.front() == '-';
-        s.remove_prefix(1);
-    }
-    if (s.empty() || s.size() > 15) return false;
-    v = 0;
-    for (char c : s) {
-        if (c < '0' || c > '9') return false;
-        v = v * 10 + (c - '0');
-    }
-    if (neg) v = -v;
-    return true;
+// The number a text stands for (blanks around, optional sign, fraction and
+// exponent, as the request's ids are read); false for anything else.
+bool numberOf(std::string_view s, double& v) {
+    s = cmnTrimBlanks(s);
+    if (!cmnIsNumberText(s)) return false;
+    v = std::strtod(std::string(s).c_str(), nullptr);
+    return std::isfinite(v);
 }
 
 } // namespace
@@ -54,8 +47,8 @@ void tnfsFrmBtnClk4TransferDataRetrieve() {
 std::string tnfsLinkClickedButton(std::string_view fcb) {
     const RequestContext& rc = requestContext();
     if (rc.ui.empty() || rc.ut.empty()) return "";
-    long long n = 0;
-    if (wholeNumber(fcb, n) && (n == 7 || n == 8 || n == 11)) return "16";
+    double n = 0;
+    if (numberOf(fcb, n) && (n == 7 || n == 8 || n == 11)) return "16";
     return std::string(fcb);
 }
 

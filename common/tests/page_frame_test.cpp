@@ -108,6 +108,9 @@ TEST_F(SessionFields, LinkRules) {
         {"2", "ann", "11", "16", "qwzabc"}, {"2", "ann", "13", "13", "qwzabc"}, {"0", "adm", "14", "14", "qwzabc"},
         {"3", "0", "13", "13", ""},          {"4", "t", "13", "13", ""},          {"2", "", "13", "", ""},
         {"", "ann", "13", "", ""},
+        // Read as a number: other spellings of 7, 8 and 11 count too.
+        {"2", "ann", "7.0", "16", "qwzabc"}, {"2", "ann", "8e0", "16", "qwzabc"}, {"2", "ann", "+11", "16", "qwzabc"},
+        {"2", "ann", "011.00", "16", "qwzabc"}, {"2", "ann", "70", "70", "qwzabc"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.ut) + "/" + c.ui + "/" + c.fcb);
