@@ -38,13 +38,53 @@ std::string_view trimBlanks(std::string_view s) {
     return s;
 }
 
-// The twelve digits of the check value of (pts, ut, ui); false when the
-// session key cannot be had (why says why).
+std::string& bootIdForTest() {
+    static std::string id;
+    return id;
+}
+
+// This start of the system: a stamp made before a restart is never valid
+// after it, even when the tick count comes round to its pts again.
+std::string bootId() {
+    if (!bootIdForTest().empty()) return bootIdForTest();
+    static const std::string id = [] {
+        std::string text;
+        if (std::FILE* f = std::fopen("/proc/sys/kernel/random/boot_id", "re")) {
+            char buf[64];
+            const size_t n = std::fread(buf, 1, sizeof buf, f);
+            std::fclose(f);
+            text.assign(buf, n);
+            while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+        }
+        return text;
+    }();
+    return id;
+}
+
+// The full boot-clock time (64-bit milliseconds) at which the tick count
+// last read pts: the 32-bit stamp placed in its own round of the count, so
+// that a stamp is never valid again when the count comes round after
+// 4294967296 ms.
+uint64_t stampTime(int32_t pts) {
+    const uint64_t now = platform::tickCount64();
+    const uint32_t elapsed = uint32_t(now) - uint32_t(pts);
+    return now - elapsed;
+}
+
+// The twelve digits of the check value of (pts, ut, ui), bound to this
+// start of the system and to the stamp's round of the tick count; false
+// when the session key cannot be had or pts is no stamp (why says why).
 bool checkValue(std::string_view pts, std::string_view ut, std::string_view ui, std::string& digits,
                 std::string& why) {
+    int32_t tick = 0;
+    if (!ssnPageTimeStampParse(pts, tick)) {
+        why = "The page time stamp is not a number";
+        return false;
+    }
     SessionKey key{};
     if (!sessionKeyGet(cmnInstallationDirectory(), key, why)) return false;
-    std::string message;
+    std::string message = bootId();
+    message.append("|").append(std::to_string(stampTime(tick))).append("|");
     message.append(pts).append("|").append(ut).append("|");
     message += platform::ansiToUtf8(ui);
     unsigned char mac[EVP_MAX_MD_SIZE];
@@ -188,5 +228,8 @@ bool ssnIsHiddenTimeStampValid(std::string_view lf, std::string_view pts, std::s
 namespace ssn {
 void resetEncoderForTest() {
     encoderState().fill(-1);
+}
+void setBootIdForTest(std::string_view id) {
+    bootIdForTest() = std::string(id);
 }
 } // namespace ssn

@@ -1,11 +1,13 @@
 #include "common/modCmnLog.h"
 #include "common/modCmnWebSession.h"
+#include "platform/tick.h"
 #include "session_test_util.h"
 
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -30,6 +32,13 @@ std::string referenceCheck(const std::string& key, const std::string& msg) {
     return buf;
 }
 
+// The full boot-clock time of the stamp pts: the last time the tick count
+// read it.
+std::string stampTime(int32_t pts) {
+    const uint64_t now = platform::tickCount64();
+    return std::to_string(now - (uint32_t(now) - uint32_t(pts)));
+}
+
 std::string decode(std::string_view letters) {
     std::string out;
     for (char c : letters) out += ssnAlphabetToDigit(c);
@@ -42,6 +51,12 @@ protected:
         SessionFixture::SetUp();
         ssn::resetEncoderForTest();
         cmnlog::resetForTest();
+        ssn::setBootIdForTest("boot-1");
+    }
+    void TearDown() override {
+        ssn::setBootIdForTest("");
+        unsetenv("QUORVEL_TICK_OFFSET_MS");
+        SessionFixture::TearDown();
     }
 };
 
@@ -65,14 +80,50 @@ TEST_F(StampTest, CheckValueIsTheKeyedDigestOfPtsTypeAndId) {
     const size_t z = lf.find('z');
     ASSERT_NE(z, std::string::npos);
     EXPECT_EQ(decode(lf.substr(0, z)), "123");
-    EXPECT_EQ(decode(lf.substr(z + 1)), referenceCheck(key, "-123|1|Ann Lee"));
+    EXPECT_EQ(decode(lf.substr(z + 1)),
+              referenceCheck(key, "boot-1|" + stampTime(-123) + "|-123|1|Ann Lee"));
 }
 
 TEST_F(StampTest, UserIdTravelsAsUtf8InTheMessage) {
     const std::string ansi = "J\xF6rg";  // Windows-1252 o-umlaut
     const std::string lf = ssnHiddenTimeStampCreate(42, ansi, "2");
     const std::string key = readFile(install.keyPath());
-    EXPECT_EQ(decode(lf.substr(lf.find('z') + 1)), referenceCheck(key, "42|2|J\xC3\xB6rg"));
+    EXPECT_EQ(decode(lf.substr(lf.find('z') + 1)),
+              referenceCheck(key, "boot-1|" + stampTime(42) + "|42|2|J\xC3\xB6rg"));
+}
+
+TEST_F(StampTest, StampIsNotValidAfterARestartOrARoundOfTheTickCount) {
+    // A captured stamp must not come back to life when the 32-bit tick count
+    // reads its pts again: after a restart of the system (the count starts
+    // again from 0), or 4294967296 ms later.
+    setenv("QUORVEL_TICK_OFFSET_MS", "0", 1);
+    const std::string pts = ssnPageTimeStampText(ssnTickCount());
+    const std::string lf = ssnHiddenTimeStampCreate(ssnTickCount(), "ann", "2");
+    ASSERT_TRUE(ssnIsHiddenTimeStampValid(lf, pts, "ann", "2"));
+
+    ssn::setBootIdForTest("boot-2");
+    EXPECT_TRUE(ssnIsTimeStempValid(pts, 60000));  // young by the count alone
+    EXPECT_FALSE(ssnIsHiddenTimeStampValid(lf, pts, "ann", "2"));
+    ssn::setBootIdForTest("boot-1");
+
+    setenv("QUORVEL_TICK_OFFSET_MS", "4294967296", 1);
+    EXPECT_TRUE(ssnIsTimeStempValid(pts, 60000));
+    EXPECT_FALSE(ssnIsHiddenTimeStampValid(lf, pts, "ann", "2"));
+}
+
+TEST_F(StampTest, StampStaysValidAcrossTheWrapOfTheCount) {
+    // Made just before the unsigned 32-bit count wraps, checked just after.
+    unsetenv("QUORVEL_TICK_OFFSET_MS");
+    const uint64_t real = platform::tickCount64();
+    const long long before = (long long)(4294967296ULL * 3 - 1000 - real);
+    setenv("QUORVEL_TICK_OFFSET_MS", std::to_string(before).c_str(), 1);
+    const double tick = ssnTickCount();
+    const std::string pts = ssnPageTimeStampText(tick);
+    const std::string lf = ssnHiddenTimeStampCreate(tick, "ann", "1");
+    setenv("QUORVEL_TICK_OFFSET_MS", std::to_string(before + 2000).c_str(), 1);
+    ASSERT_GT(ssnTickCount(), 0.0);  // the count has wrapped
+    EXPECT_TRUE(ssnIsTimeStempValid(pts, 60000));
+    EXPECT_TRUE(ssnIsHiddenTimeStampValid(lf, pts, "ann", "1"));
 }
 
 TEST_F(StampTest, WrongLengthOrNoSeparatorIsNotValid) {

@@ -20,12 +20,15 @@ int64_t offsetMs() {
 
 } // namespace
 
-int32_t tickCount() {
+uint64_t tickCount64() {
     timespec ts{};
     if (::clock_gettime(CLOCK_BOOTTIME, &ts) != 0) ::clock_gettime(CLOCK_MONOTONIC, &ts);
     const uint64_t ms = uint64_t(ts.tv_sec) * 1000u + uint64_t(ts.tv_nsec) / 1000000u;
-    const uint32_t low = uint32_t(ms + uint64_t(offsetMs()));
-    return static_cast<int32_t>(low);
+    return ms + uint64_t(offsetMs());
+}
+
+int32_t tickCount() {
+    return static_cast<int32_t>(uint32_t(tickCount64()));
 }
 
 } // namespace platform

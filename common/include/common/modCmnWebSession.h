@@ -29,7 +29,10 @@ bool ssnIsTimeStempValid(std::string_view pts, int32_t limit);
 std::string ssnHiddenTimeStampCreate(double tick, std::string_view ui, std::string_view ut);
 
 // True when lf was made for the page time stamp text pts (as the request
-// carries it), ui and ut.
+// carries it), ui and ut, since the system last started and within the
+// current round of the 32-bit tick count: a stamp captured once does not
+// become valid again when the count reads its pts after a restart or
+// 4294967296 ms later.
 bool ssnIsHiddenTimeStampValid(std::string_view lf, std::string_view pts, std::string_view ui,
                                std::string_view ut);
 
@@ -54,4 +57,7 @@ double ssnTimeStampElapsed(double t, double now);
 namespace ssn {
 // For tests: start the digit-to-letter encoder afresh, as a new process.
 void resetEncoderForTest();
+// For tests: the system start that stamps are bound to ("" again: the
+// system's own).
+void setBootIdForTest(std::string_view bootId);
 }

@@ -17,4 +17,9 @@ namespace platform {
 // value: the web server never sets it from a request.
 int32_t tickCount();
 
+// The same count before the truncation: milliseconds since the system
+// started plus the offset, as an unsigned 64-bit value that does not wrap
+// (in practice). Its low 32 bits are tickCount().
+uint64_t tickCount64();
+
 } // namespace platform
