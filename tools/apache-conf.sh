@@ -82,7 +82,10 @@ HostnameLookups Off
 
 ErrorLog "$root/apache/logs/error.log"
 LogLevel warn
-LogFormat "%h %t \"%r\" %>s %b" qv
+# The pages carry the session (user id and time stamps) in their query
+# strings: the access log keeps the method and path of a request, never
+# its query string.
+LogFormat "%h %t \"%m %U %H\" %>s %b" qv
 CustomLog "$root/apache/logs/access.log" qv
 
 <Directory />

@@ -133,6 +133,11 @@ test('an administrator after the hand-off: home and root aliases, then a folder 
   const echoed = await view(boss, { dfdrttp: '1', dfdrtpa: 'Data', dfdrcn: 'data', dfdrsk: '<b>"&' });
   assert.match(echoed.text, /NAME="dfdrsk" VALUE="&lt;b&gt;&quot;&amp;"/);
   assert.doesNotMatch(qv.errorLog(), /Premature end of script headers|malformed header/);
+  // The session travels in the frame's query string; the access log keeps no query string.
+  const accessLog = fs.readFileSync(path.join(qv.root, 'apache', 'logs', 'access.log'), 'utf8');
+  assert.match(accessLog, /"GET \/cgi-bin\/qv\/qvdir\.exe HTTP\/1\.1" 200/);
+  assert.ok(!accessLog.includes(boss.lf), 'the hidden time stamp is in the access log');
+  assert.doesNotMatch(accessLog, /[?&]lf=/);
 });
 
 test('a user sees the permissions with their access digit; the anonymous visitor folders 1 to 3', async (t) => {
