@@ -112,8 +112,6 @@ int32_t saveUploadFileAs(const Text& index, const Text& path) {
 
 Text getUploadFileName(int32_t index) { return getUploadFileName(Text(std::to_string(index))); }
 
-Text getUploadFileType(int32_t index) { return getUploadFileType(Text(std::to_string(index))); }
-
 int32_t getUploadFileSize(int32_t index) { return getUploadFileSize(Text(std::to_string(index))); }
 
 int32_t saveUploadFileAs(int32_t index, const Text& path) {

@@ -38,7 +38,6 @@ int32_t getUploadFileSize(const Text& index);                     // GetUploadFi
 // replaced); -5 index or path missing.
 int32_t saveUploadFileAs(const Text& index, const Text& path);    // SaveUploadFileAsB
 Text getUploadFileName(int32_t index);
-Text getUploadFileType(int32_t index);
 int32_t getUploadFileSize(int32_t index);
 int32_t saveUploadFileAs(int32_t index, const Text& path);
 

@@ -2,8 +2,6 @@
 // and the Set-Cookie lines a program adds to its header.
 #include "wtslob_internal.h"
 
-#include <cstdlib>
-
 namespace wtslob {
 namespace {
 
@@ -71,21 +69,6 @@ int32_t parseVersion(std::string_view header, bool& syntaxError) {
     return (*v)[0] - '0';
 }
 
-Arg env(const char* name) {
-    const char* v = std::getenv(name);
-    if (!v) return std::nullopt;
-    return std::string(v);
-}
-
-// A count or slot given as text: missing gives dflt, "" gives 0, digits
-// their value, anything else dflt.
-int32_t occurrenceOf(const Arg& t) {
-    if (!t) return 1;
-    const std::string_view v = trimBoth(*t, ' ');
-    if (v.empty()) return 0;
-    return allDigits(v) ? digitsValue(v) : 1;
-}
-
 // A cookie text: trimmed of spaces; blank, or holding CR, LF or NUL, counts
 // as missing, so that nothing can end the header line early.
 Arg cookieText(const Arg& t) {
@@ -109,11 +92,9 @@ CookieJar::CookieJar() {
         clientVersion_ = parseVersion(*cookie2, error2);
     }
     if (header_ && !error) parse(*header_);
-    else if (header_) parseOutcome_ = -1;
 }
 
 void CookieJar::parse(std::string_view header) {
-    parseOutcome_ = 1;
     const bool v1 = headerVersion_ == 1;
     Cursor c{header};
     std::string_view nameEnds = ";=";
@@ -129,19 +110,13 @@ void CookieJar::parse(std::string_view header) {
     NameValueEntry current;
     while (!c.atEnd()) {
         const auto name = c.name(nameEnds);
-        if (!name) {
-            parseOutcome_ = -2;
-            break;
-        }
+        if (!name) break;
         int slot = 0;
         if (v1 && (*name)[0] == '$') {
             if (*name == "$Path") slot = 1;
             else if (*name == "$Domain") slot = 2;
             else if (*name == "$Port") slot = 3;
-            else {
-                parseOutcome_ = -3;
-                break;
-            }
+            else break;
         } else {
             if (current.name(0)) cookies_.push_back(current);
             current = NameValueEntry(name, std::nullopt, v1 ? 4 : 1);
@@ -150,10 +125,7 @@ void CookieJar::parse(std::string_view header) {
         std::string value;
         if (v1) {
             const auto q = c.quoted();
-            if (!q) {
-                parseOutcome_ = -4;
-                break;
-            }
+            if (!q) break;
             value = std::string(trimBoth(*q, 'W'));
         } else {
             c.skipWs();
@@ -184,7 +156,7 @@ int32_t CookieJar::count(const Arg& name) const {
 }
 
 std::string CookieJar::get(const Arg& nameArg, const Arg& occurrenceArg, const Arg& slotArg) const {
-    const int32_t occurrence = occurrenceOf(occurrenceArg);
+    const int32_t occurrence = occurrenceOf(occurrenceArg, true);
     int slot = 0;
     if (slotArg) {
         const std::string_view s = trimBoth(*slotArg, ' ');

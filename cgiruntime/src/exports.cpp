@@ -65,7 +65,7 @@ BSTR toBstr(std::string_view bytes) {
     return s;
 }
 
-CgiRequest& req() { return theLibrary.request; }
+// The response, once the request is parsed.
 HttpResponse& resp() {
     theLibrary.request.ensureParsed();
     return theLibrary.response;
@@ -113,14 +113,14 @@ extern "C" BSTR GetCgiEnvironmentB(const char* name) {
 }
 
 extern "C" void SetRequestMethodB(BSTR mode, BSTR maxFormDataKB) {
-    req().setRequestMethod(fromBstr(mode), fromBstr(maxFormDataKB));
+    theRequest().setRequestMethod(fromBstr(mode), fromBstr(maxFormDataKB));
 }
 
-extern "C" int32_t CountFormDataB(BSTR name) { return req().countFormData(fromBstr(name)); }
+extern "C" int32_t CountFormDataB(BSTR name) { return theRequest().countFormData(fromBstr(name)); }
 
 extern "C" BSTR GetFormDataB(BSTR name, BSTR occurrence) {
     bool raw = false;
-    const std::string v = req().getFormData(fromBstr(name), fromBstr(occurrence), raw);
+    const std::string v = theRequest().getFormData(fromBstr(name), fromBstr(occurrence), raw);
     if (!raw) return toBstr(v);
     // The unsplit body: every byte read, NULs included, through Windows-1252.
     const std::u16string u = platform::cp1252ToUtf16(v);
@@ -128,41 +128,41 @@ extern "C" BSTR GetFormDataB(BSTR name, BSTR occurrence) {
 }
 
 extern "C" void SpecityContentTypeB(BSTR contentType) {
-    req().specifyContentType(fromBstr(contentType));
+    theRequest().specifyContentType(fromBstr(contentType));
 }
 
 extern "C" void SetContentLengthB(BSTR maxFormDataKB) {
-    req().setContentLength(fromBstr(maxFormDataKB));
+    theRequest().setContentLength(fromBstr(maxFormDataKB));
 }
 
-extern "C" int32_t GetRetrievedContentLengthB(void) { return req().bytesRead(); }
+extern "C" int32_t GetRetrievedContentLengthB(void) { return theRequest().bytesRead(); }
 
 // --- Uploads ---------------------------------------------------------------------
 
-extern "C" void SetMaxUploadFilesB(BSTR count) { req().setMaxUploadFiles(fromBstr(count)); }
+extern "C" void SetMaxUploadFilesB(BSTR count) { theRequest().setMaxUploadFiles(fromBstr(count)); }
 
-extern "C" void SetTempDirectoryB(BSTR folder) { req().setTempDirectory(fromBstr(folder)); }
+extern "C" void SetTempDirectoryB(BSTR folder) { theRequest().setTempDirectory(fromBstr(folder)); }
 
 extern "C" void SetMaxFormDataForFileUploadB(BSTR maxFieldDataKB) {
-    req().setMaxFormDataForFileUpload(fromBstr(maxFieldDataKB));
+    theRequest().setMaxFormDataForFileUpload(fromBstr(maxFieldDataKB));
 }
 
-extern "C" int32_t CountUploadFilesB(void) { return req().countUploadFiles(); }
+extern "C" int32_t CountUploadFilesB(void) { return theRequest().countUploadFiles(); }
 
 extern "C" BSTR GetUploadFileNameB(BSTR index) {
-    return toBstr(req().uploadFileName(fromBstr(index)));
+    return toBstr(theRequest().uploadFileName(fromBstr(index)));
 }
 
 extern "C" BSTR GetUploadFileTypeB(BSTR index) {
-    return toBstr(req().uploadFileType(fromBstr(index)));
+    return toBstr(theRequest().uploadFileType(fromBstr(index)));
 }
 
 extern "C" int32_t GetUploadFileSizeB(BSTR index) {
-    return req().uploadFileSize(fromBstr(index));
+    return theRequest().uploadFileSize(fromBstr(index));
 }
 
 extern "C" int32_t SaveUploadFileAsB(BSTR index, BSTR path) {
-    return req().saveUploadFileAs(fromBstr(index), fromBstr(path));
+    return theRequest().saveUploadFileAs(fromBstr(index), fromBstr(path));
 }
 
 // --- Cookies ---------------------------------------------------------------------
@@ -180,7 +180,7 @@ extern "C" BSTR GetCookieB(BSTR name, BSTR occurrence, BSTR slot) {
 extern "C" void SetCookieB(const char* name, const char* value, BSTR expiry, BSTR domain,
                            BSTR path, BSTR secure, BSTR comment, BSTR commentUrl, BSTR discard,
                            BSTR port, BSTR reserved) {
-    resp();
+    theRequest().ensureParsed();
     const Arg attrs[9] = {fromBstr(expiry),     fromBstr(domain),  fromBstr(path),
                           fromBstr(secure),     fromBstr(comment), fromBstr(commentUrl),
                           fromBstr(discard),    fromBstr(port),    fromBstr(reserved)};

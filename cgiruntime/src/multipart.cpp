@@ -5,6 +5,7 @@
 
 #include "platform/drives.h"
 #include "platform/fs.h"
+#include "platform/stdio.h"
 
 #include <fcntl.h>
 #include <sys/random.h>
@@ -92,6 +93,10 @@ private:
     void spool(std::string_view bytes);
     void flushSpool();
     void finishUpload();
+    // Ends the upload being read (if any) as one that never completes.
+    void abandonUpload();
+    // The native folder for temporary files, looked up at the first upload.
+    const std::optional<std::string>& nativeTempFolder();
     void appendFieldName(std::string_view name);
     void appendFieldValue(std::string_view bytes);
     bool overFormLimit() const { return taken_ > r_.maxFormData_; }
@@ -113,6 +118,8 @@ private:
     int current_ = -1;            // the accepted upload being read
     std::string spool_;
     size_t chunkLimit_ = kChunk;
+    bool nativeTempFolderKnown_ = false;
+    std::optional<std::string> nativeTempFolder_;  // missing: the named folder has no drive
 
     // Standard input, read no further than CONTENT_LENGTH.
     char buf_[65536];
@@ -128,18 +135,15 @@ bool MultipartReader::readChunk(std::string& out, bool& complete) {
         if (pos_ == len_) {
             if (unread_ <= 0) break;
             const size_t want = size_t(std::min<int64_t>(unread_, int64_t(sizeof buf_)));
-            ssize_t n;
-            do {
-                n = ::read(STDIN_FILENO, buf_, want);
-            } while (n < 0 && errno == EINTR);
+            const size_t n = platform::readFully(STDIN_FILENO, buf_, want);
             // The body ends at the end of input, whatever CONTENT_LENGTH said.
-            if (n <= 0) {
+            if (n == 0) {
                 unread_ = 0;
                 break;
             }
             pos_ = 0;
-            len_ = size_t(n);
-            unread_ -= n;
+            len_ = n;
+            unread_ -= int64_t(n);
         }
         const size_t room = std::min(len_ - pos_, chunkLimit_ - out.size());
         const char* start = buf_ + pos_;
@@ -191,8 +195,7 @@ void MultipartReader::run() {
         if (openMarkers_.empty()) break;
     }
     // An upload whose closing boundary never came is not complete.
-    if (CgiRequest::UploadRecord* rec = current()) rec->failed = true;
-    finishUpload();
+    abandonUpload();
 
     r_.bytesRead_ = int32_t(std::min<int64_t>(taken_, r_.maxFormData_));
     r_.uploadCount_ = std::min(r_.uploadCount_, std::max(r_.maxUploads_, 0));
@@ -232,8 +235,7 @@ void MultipartReader::process(const std::string& chunk, bool complete) {
     // Content: a line that follows a line end and matches the boundary ends
     // the part; the line end before it belongs to the boundary.
     if (atLineStart_ && complete) {
-        if (const int m = matchBoundary(text)) {
-            (void)m;
+        if (matchBoundary(text)) {
             pendingEnd_.clear();
             if (lineState_ == 6) finishUpload();
             lineState_ = 1;
@@ -278,8 +280,7 @@ void MultipartReader::processHeaderLine(std::string_view text, std::string_view 
     }
     if (matchBoundary(text)) {
         // A part that never reached its content: its upload is not complete.
-        if (CgiRequest::UploadRecord* rec = current()) rec->failed = true;
-        finishUpload();
+        abandonUpload();
         lineState_ = 1;
         return;
     }
@@ -355,16 +356,19 @@ void MultipartReader::transferEncodingLine(const std::string& line) {
     rec->state = CgiRequest::kUploadEncodingSeen;
 }
 
-bool MultipartReader::makeTempFile(CgiRequest::UploadRecord& rec) {
+const std::optional<std::string>& MultipartReader::nativeTempFolder() {
     // The folder the program named (a Windows path), or the system's.
-    std::string nativeFolder;
-    if (r_.tempFolder_) {
-        const auto mapped = platform::toNativePath(*r_.tempFolder_);
-        if (!mapped) return false;
-        nativeFolder = *mapped;
-    } else {
-        nativeFolder = systemTempFolder();
+    if (!nativeTempFolderKnown_) {
+        nativeTempFolder_ =
+            r_.tempFolder_ ? platform::toNativePath(*r_.tempFolder_) : systemTempFolder();
+        nativeTempFolderKnown_ = true;
     }
+    return nativeTempFolder_;
+}
+
+bool MultipartReader::makeTempFile(CgiRequest::UploadRecord& rec) {
+    if (!nativeTempFolder()) return false;
+    const std::string& nativeFolder = *nativeTempFolder();
     for (int attempt = 0; attempt < 16; ++attempt) {
         const std::string path =
             (nativeFolder == "/" ? "" : nativeFolder) + "/" + randomName();
@@ -383,8 +387,7 @@ bool MultipartReader::makeTempFile(CgiRequest::UploadRecord& rec) {
 
 void MultipartReader::beginUpload(const std::string& fileName) {
     // A part left unfinished is not complete.
-    if (CgiRequest::UploadRecord* rec = current()) rec->failed = true;
-    finishUpload();
+    abandonUpload();
 
     const int32_t index = r_.uploadCount_;
     if (r_.uploadCount_ < INT32_MAX) ++r_.uploadCount_;
@@ -435,6 +438,11 @@ void MultipartReader::finishUpload() {
     }
     if (!rec->failed) rec->state = CgiRequest::kUploadComplete;
     current_ = -1;
+}
+
+void MultipartReader::abandonUpload() {
+    if (CgiRequest::UploadRecord* rec = current()) rec->failed = true;
+    finishUpload();
 }
 
 void MultipartReader::emitContent(std::string_view bytes) {

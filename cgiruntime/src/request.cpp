@@ -6,17 +6,10 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstdlib>
 #include <unistd.h>
 
 namespace wtslob {
 namespace {
-
-Arg env(const char* name) {
-    const char* v = std::getenv(name);
-    if (!v) return std::nullopt;
-    return std::string(v);
-}
 
 // CONTENT_LENGTH as a number; unset, negative or not a number counts as 0.
 int32_t envContentLength() {
@@ -159,11 +152,7 @@ void CgiRequest::splitData() {
         equals += c == '=';
         ands += c == '&';
     }
-    if (equals != ands + 1) {
-        pairCount_ = 0;
-        return;
-    }
-    pairCount_ = int32_t(equals);
+    if (equals != ands + 1) return;
     size_t start = 0;
     for (size_t k = 0; k < equals; ++k) {
         size_t end = d.find('&', start);
@@ -186,8 +175,8 @@ void CgiRequest::splitData() {
 
 int32_t CgiRequest::countFormData(const Arg& name) {
     ensureParsed();
-    if (pairCount_ == 0) return 0;
-    if (!name) return pairCount_;
+    if (pairs_.empty()) return 0;
+    if (!name) return int32_t(pairs_.size());
     int32_t n = 0;
     for (const auto& p : pairs_) n += cString(p.name) == cString(*name);
     return n;
@@ -195,13 +184,7 @@ int32_t CgiRequest::countFormData(const Arg& name) {
 
 std::string CgiRequest::getFormData(const Arg& name, const Arg& occurrence, bool& raw) {
     raw = false;
-    int32_t occ = 1;
-    if (occurrence) {
-        if (occurrence->empty())
-            occ = 0;
-        else if (allDigits(*occurrence))
-            occ = digitsValue(*occurrence);
-    }
+    const int32_t occ = occurrenceOf(occurrence, false);
     ensureParsed();
     if (!data_) return "";
     if (isBlank(name)) {
@@ -216,7 +199,7 @@ std::string CgiRequest::getFormData(const Arg& name, const Arg& occurrence, bool
         raw = true;
         return data_->substr(0, size_t(bytesRead_));
     }
-    if (occ < 1 || pairCount_ == 0) return "";
+    if (occ < 1 || pairs_.empty()) return "";
     int32_t seen = 0;
     for (const auto& p : pairs_) {
         if (cString(p.name) == cString(*name) && ++seen == occ) return p.value;
@@ -226,7 +209,7 @@ std::string CgiRequest::getFormData(const Arg& name, const Arg& occurrence, bool
 
 std::string CgiRequest::dataForUrl() {
     ensureParsed();
-    if (pairCount_ == 0 || !data_) return "";
+    if (pairs_.empty() || !data_) return "";
     return std::string(cString(*data_));
 }
 

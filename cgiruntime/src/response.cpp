@@ -2,15 +2,10 @@
 // data), the body gate and file sending.
 #include "wtslob_internal.h"
 
-#include "platform/drives.h"
+#include "platform/fs.h"
 #include "platform/stdio.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
-
-#include <cerrno>
-#include <cstdlib>
 
 namespace wtslob {
 namespace {
@@ -181,12 +176,6 @@ const ExtensionRow kExtensionContentTypes[] = {
     {"x-conference/x-cooltalk", "ice"},
 };
 
-Arg env(const char* name) {
-    const char* v = std::getenv(name);
-    if (!v) return std::nullopt;
-    return std::string(v);
-}
-
 // A value for a header line: blank, or holding CR, LF or NUL, counts as
 // absent, so that no value can end a header line early.
 Arg headerValue(const Arg& t) {
@@ -221,7 +210,9 @@ std::string contentTypeForExtension(std::string_view path, const Arg& defaultTyp
 }
 
 HttpResponse::HttpResponse() {
-    serverProtocol_ = env("SERVER_PROTOCOL").value_or("HTTP/1.1");
+    // It starts the status line of the NPH form: a value that would break
+    // the line counts as missing.
+    serverProtocol_ = headerEnv("SERVER_PROTOCOL").value_or("HTTP/1.1");
     requestMethod_ = env("REQUEST_METHOD").value_or("POST");
     if (const Arg script = env("SCRIPT_NAME")) {
         const size_t slash = script->rfind('/');
@@ -355,16 +346,11 @@ void HttpResponse::writeHeader(const Arg& statusArg, const Arg& typeArg, const A
     }
 
     state_ = newState;
-    if (state_ == '3') {
-        out().flush();
-        if (!out().setBinary()) return;
-    }
+    if (state_ == '3') out().setBinary();
 
     if (nph_ == '1') {
         emitLine(serverProtocol_ + " " + text);
-        Arg software = env("SERVER_SOFTWARE");
-        if (software && breaksHeader(*software)) software.reset();
-        emitLine("Server: " + software.value_or("WebTesselo"));
+        emitLine("Server: " + headerEnv("SERVER_SOFTWARE").value_or("WebTesselo"));
         emitLine("Date: " + formatHttpDate('H'));
         for (int i = 1; i <= 30; ++i) {
             const Arg name = headerSlots_[i].name(0);
@@ -488,27 +474,14 @@ int32_t HttpResponse::sendFile(const Arg& pathArg, const Arg& mode, const Arg& c
     else
         return -4;
 
-    // Opens the file for reading; a folder, a symbolic link or anything
-    // else that is not a regular file cannot be opened as a file.
-    auto openFile = [&path]() -> int {
-        const auto native = platform::toNativePath(path);
-        if (!native) return -1;
-        const int fd = ::open(native->c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) return -1;
-        struct stat st {};
-        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-            ::close(fd);
-            return -1;
-        }
-        return fd;
-    };
-
+    // A folder, a symbolic link or anything else that is not a regular file
+    // cannot be opened as a file.
     int fd = -1;
     if (state_ == '0') {
         // The file is opened before any header goes out: a file that cannot
         // be opened leaves the response untouched, so the program can still
         // answer with a page or a redirect of its own.
-        fd = openFile();
+        fd = platform::fs::openRegularFile(path);
         if (fd < 0) return -1;
         writeHeader(Arg("200"), Arg(type), std::nullopt);
     }
@@ -519,19 +492,17 @@ int32_t HttpResponse::sendFile(const Arg& pathArg, const Arg& mode, const Arg& c
     }
     if (!text) state_ = '2';
 
-    out().flush();
-    if (fd < 0) fd = openFile();
-    if (fd < 0) return -1;
-    if (!out().setBinary()) {
-        ::close(fd);
-        return -2;
+    if (fd < 0) fd = platform::fs::openRegularFile(path);
+    if (fd < 0) {
+        out().flush();
+        return -1;
     }
+    out().setBinary();
     char buf[65536];
     for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        out().write(std::string_view(buf, size_t(n)));
+        const size_t n = platform::readFully(fd, buf, sizeof buf);
+        out().write(std::string_view(buf, n));
+        if (n < sizeof buf) break;
     }
     out().flush();
     ::close(fd);

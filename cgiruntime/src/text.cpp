@@ -3,6 +3,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -159,6 +160,25 @@ std::string hexEncodeSet(std::string_view t, std::string_view chars) {
             out += c;
     }
     return out;
+}
+
+Arg env(const char* name) {
+    const char* v = std::getenv(name);
+    if (!v) return std::nullopt;
+    return std::string(v);
+}
+
+Arg headerEnv(const char* name) {
+    Arg v = env(name);
+    if (v && breaksHeader(*v)) v.reset();
+    return v;
+}
+
+int32_t occurrenceOf(const Arg& t, bool trimSpaces) {
+    if (!t) return 1;
+    const std::string_view v = trimSpaces ? trimBoth(*t, ' ') : std::string_view(*t);
+    if (v.empty()) return 0;
+    return allDigits(v) ? digitsValue(v) : 1;
 }
 
 std::string formatHttpDate(char style, int64_t offsetSeconds) {

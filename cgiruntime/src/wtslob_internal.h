@@ -54,6 +54,17 @@ void hexDecodeInPlace(std::string& t);
 // '%' and every byte of chars as "%xx".
 std::string hexEncodeSet(std::string_view t, std::string_view chars);
 
+// An environment variable; missing when it is not set.
+Arg env(const char* name);
+// An environment variable for a header line: missing when it is not set or
+// when it holds CR, LF or NUL.
+Arg headerEnv(const char* name);
+
+// An occurrence (1-based) or count given as text: missing gives 1, "" gives
+// 0, digits their value, anything else 1. trimSpaces cuts the spaces around
+// the text first.
+int32_t occurrenceOf(const Arg& t, bool trimSpaces);
+
 // HTTP date of the current UTC time plus offset seconds, English names.
 // style 'H': "Sun, 06 Nov 1994 08:49:37 GMT";
 // style 'C': "Sunday, 06-Nov-1994 08:49:37 GMT".
@@ -76,7 +87,6 @@ public:
     Arg name(int flag) const;
     Arg value(int slot, int flag) const;
     int countValues() const;
-    int slotCount() const { return slotCount_; }
 
 private:
     int slotCount_ = 0;
@@ -108,7 +118,6 @@ public:
     void specifyContentType(const Arg& type);
 
     int32_t ensureParsed();
-    int32_t parseState() const { return parseState_; }
     int32_t bytesRead() { ensureParsed(); return bytesRead_; }
 
     int32_t countFormData(const Arg& name);
@@ -176,7 +185,6 @@ private:
     int32_t bytesRead_ = 0;
     Arg data_;
     Arg decodedData_;
-    int32_t pairCount_ = 0;
     int32_t maxFormData_ = 10240;
     int32_t parseState_ = kNotParsed;
     int32_t splitFlag_ = 0;
@@ -195,7 +203,6 @@ public:
     HttpResponse();
 
     char state() const { return state_; }
-    bool nph() const { return nph_ == '1'; }
 
     void writeHeader(const Arg& status, const Arg& contentType, const Arg& location);
     void redirect(const Arg& location, const Arg& status, const Arg& message);
@@ -257,7 +264,6 @@ private:
     Arg header_;
     int32_t headerVersion_ = 0;
     int32_t clientVersion_ = 0;
-    int32_t parseOutcome_ = 0;
 };
 
 // --- The process-wide objects ------------------------------------------------

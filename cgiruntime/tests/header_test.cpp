@@ -200,6 +200,29 @@ TEST(Header, NphHeaderIsComplete) {
     }
 }
 
+TEST(Header, NphStatusLineTakesTheServerProtocolUnlessItBreaksTheLine) {
+    struct Case {
+        bool set;
+        std::string protocol, first;
+    } cases[] = {
+        {false, "", "HTTP/1.1 200 OK"},
+        {true, "HTTP/1.0", "HTTP/1.0 200 OK"},
+        {true, "HTTP/2.0", "HTTP/2.0 200 OK"},
+        {true, "HTTP/1.1\r\nX-Evil: 1", "HTTP/1.1 200 OK"},
+        {true, "HTTP/1.0\nX-Evil: 1", "HTTP/1.1 200 OK"},
+    };
+    for (const auto& c : cases) {
+        Env env = cgi();
+        env.erase("SERVER_PROTOCOL");
+        if (c.set) env["SERVER_PROTOCOL"] = c.protocol;
+        env["SCRIPT_NAME"] = "/cgi-bin/nph-qv.exe";
+        const auto r = runDriver(env, "", {"SetCgiHeaderB", "200", "@null", "@null"});
+        const std::string out = textOut(r);
+        EXPECT_EQ(firstLine(out), c.first) << c.protocol;
+        EXPECT_EQ(out.find("X-Evil"), std::string::npos) << out;
+    }
+}
+
 TEST(Header, DateIsTheCurrentUtcTimeInEnglish) {
     Env env = cgi();
     env["SCRIPT_NAME"] = "/nph-a";

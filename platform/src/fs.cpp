@@ -89,13 +89,17 @@ uint16_t attributesOf(const std::string& native, const struct ::stat& st) {
     return attributesOf(AT_FDCWD, native.c_str(), st);
 }
 
-EntryInfo infoOf(const std::string& native, const struct ::stat& st) {
+EntryInfo entryOf(std::string ansiName, uint16_t attributes, const struct ::stat& st) {
     EntryInfo e;
-    e.name = utf8ToAnsi(nativeBase(native));
-    e.attributes = attributesOf(native, st);
+    e.name = std::move(ansiName);
+    e.attributes = attributes;
     e.size = S_ISREG(st.st_mode) ? uint64_t(st.st_size) : 0;
     e.mtime = st.st_mtime;
     return e;
+}
+
+EntryInfo infoOf(const std::string& native, const struct ::stat& st) {
+    return entryOf(utf8ToAnsi(nativeBase(native)), attributesOf(native, st), st);
 }
 
 bool isDriveRoot(std::string_view win, const std::string& native) {
@@ -129,6 +133,32 @@ bool taken(std::string_view win, struct ::stat* st = nullptr) {
     const auto native = toNativePath(win);
     struct ::stat local;
     return native && ::lstat(native->c_str(), st ? st : &local) == 0;
+}
+
+// Opens a regular file for reading, never through a link at the end of the
+// path; st receives its status. The descriptor is blocking, or -1 with err
+// set: 53/76 when missing, 75 for a folder, 53 for a link or another system
+// entry.
+int openRegular(const std::string& native, struct ::stat& st, WinError& err) {
+    // Non-blocking while it is not known to be a regular file: opening a
+    // FIFO must not wait for a writer.
+    Fd fd(::open(native.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!fd) {
+        err = errno == ENOENT ? missing(native) : fromErrno(errno);
+        return -1;
+    }
+    if (::fstat(fd.fd, &st) != 0) {
+        err = fromErrno(errno);
+        return -1;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        err = winError(S_ISDIR(st.st_mode) ? kPathFileAccess : kFileNotFound);
+        return -1;
+    }
+    ::fcntl(fd.fd, F_SETFL, 0);
+    const int f = fd.fd;
+    fd.fd = -1;
+    return f;
 }
 
 bool writeAll(int fd, const char* data, size_t size) {
@@ -373,11 +403,7 @@ WinError listFolder(std::string_view winFolder, std::string_view pattern, std::v
         if (::fstatat(::dirfd(dir), name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
         const uint16_t attributes = withReadOnly ? attributesOf(::dirfd(dir), name, st) : kindOf(st);
         if (attributes & kSystem) continue;
-        EntryInfo& info = out.emplace_back();
-        info.name = std::move(ansi);
-        info.attributes = attributes;
-        info.size = S_ISREG(st.st_mode) ? uint64_t(st.st_size) : 0;
-        info.mtime = st.st_mtime;
+        out.push_back(entryOf(std::move(ansi), attributes, st));
     }
     ::closedir(dir);
     return err ? fromErrno(err, true) : ok();
@@ -426,12 +452,10 @@ WinError rename(std::string_view winFrom, std::string_view winTo) {
 WinError copyFile(std::string_view winFrom, std::string_view winTo) {
     const auto from = toNativePath(winFrom);
     if (!from) return winError(kPathNotFound);
-    Fd in(::open(from->c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (!in) return errno == ENOENT ? missing(*from) : fromErrno(errno);
     struct ::stat src;
-    if (::fstat(in.fd, &src) != 0) return fromErrno(errno);
-    if (!S_ISREG(src.st_mode)) return winError(S_ISDIR(src.st_mode) ? kPathFileAccess : kFileNotFound);
-    ::fcntl(in.fd, F_SETFL, 0);
+    WinError openError;
+    Fd in(openRegular(*from, src, openError));
+    if (!in) return openError;
 
     NewEntry n;
     if (WinError e = prepareNew(winTo, n); !e.ok()) return e;
@@ -506,16 +530,27 @@ WinError deleteTree(std::string_view winFolder, std::vector<TreeFailure>* failur
     return del.first;
 }
 
+int openRegularFile(std::string_view winPath, WinError* err) {
+    WinError e;
+    int fd = -1;
+    if (const auto native = toNativePath(winPath)) {
+        struct ::stat st;
+        fd = openRegular(*native, st, e);
+    } else {
+        e = winError(kPathNotFound);
+    }
+    if (err) *err = e;
+    return fd;
+}
+
 WinError readFile(std::string_view winPath, std::string& out) {
     out.clear();
     const auto native = toNativePath(winPath);
     if (!native) return winError(kPathNotFound);
-    Fd fd(::open(native->c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (!fd) return errno == ENOENT ? missing(*native) : fromErrno(errno);
     struct ::stat st;
-    if (::fstat(fd.fd, &st) != 0) return fromErrno(errno);
-    if (!S_ISREG(st.st_mode)) return winError(S_ISDIR(st.st_mode) ? kPathFileAccess : kFileNotFound);
-    ::fcntl(fd.fd, F_SETFL, 0);
+    WinError openError;
+    Fd fd(openRegular(*native, st, openError));
+    if (!fd) return openError;
     out.reserve(size_t(st.st_size));
     char buf[1 << 16];
     for (;;) {

@@ -54,10 +54,9 @@ bool TextModeWriter::flush() {
     return !failed_;
 }
 
-bool TextModeWriter::setBinary() {
+void TextModeWriter::setBinary() {
     flush();
     binary_ = true;
-    return true;
 }
 
 TextModeWriter& standardOutput() {

@@ -351,6 +351,38 @@ TEST_F(FsTest, ReadAndWriteWholeFiles) {
     EXPECT_EQ(fs::writeFile(win("pipe"), "x").number, 75);
 }
 
+TEST_F(FsTest, OpenRegularFileOpensOnlyPlainFilesForBlockingReads) {
+    file("plain.txt", "bytes");
+    stdfs::create_directories(disk("folder"));
+    std::ofstream(outside_ / "secret") << "secret";
+    stdfs::create_symlink(outside_ / "secret", disk("link"));
+    ::mkfifo(disk("pipe").c_str(), 0644);
+
+    platform::WinError err = platform::winError(99);
+    const int fd = fs::openRegularFile(win("PLAIN.TXT"), &err);
+    ASSERT_GE(fd, 0);
+    EXPECT_TRUE(err.ok());
+    EXPECT_EQ(::fcntl(fd, F_GETFL) & O_NONBLOCK, 0);
+    EXPECT_NE(::fcntl(fd, F_GETFD) & FD_CLOEXEC, 0);
+    char buf[8];
+    EXPECT_EQ(::read(fd, buf, sizeof buf), 5);
+    ::close(fd);
+
+    struct Case {
+        std::string path;
+        int number;
+    } cases[] = {
+        {win("none.txt"), 53}, {win("none\\x.txt"), 76}, {win("folder"), 75},
+        {win("link"), 53},     {win("pipe"), 53},
+    };
+    for (const auto& c : cases) {
+        err = {};
+        EXPECT_EQ(fs::openRegularFile(c.path, &err), -1) << c.path;
+        EXPECT_EQ(err.number, c.number) << c.path;
+        EXPECT_EQ(fs::openRegularFile(c.path), -1) << c.path;
+    }
+}
+
 TEST_F(FsTest, LinkBelowABase) {
     stdfs::create_directories(disk("top/a/b"));
     file("top/a/f.txt");

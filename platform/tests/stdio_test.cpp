@@ -27,7 +27,8 @@ TEST(TextModeWriter, TextModeWritesLineFeedsAsCrLfUntilBinary) {
         platform::TextModeWriter w(fds[1]);
         w.write("a\nb\r\n");
         EXPECT_FALSE(w.binary());
-        EXPECT_TRUE(w.setBinary());
+        w.setBinary();
+        EXPECT_TRUE(w.binary());
         w.write(std::string_view("c\n\0d", 4));
     }
     close(fds[1]);

@@ -14,7 +14,8 @@
 //   (53 a missing file, 76 a missing folder, 58 an existing target, ...).
 //
 // Operations on an entry (stat, delete, rename, copy, read, write, create)
-// never follow a link at the end of the path. Links in the parts above it,
+// never follow a link at the end of the path, unless the caller asks stat to
+// follow it. Links in the parts above it,
 // and at the end of a folder to list, are followed, as the drive table's
 // roots and the administrator's folders may be links. Callers that must not
 // follow links below a top-level folder ask linkBelow() first.
@@ -123,6 +124,12 @@ struct TreeFailure {
 // removed is reported in failures (innermost first). Success only when the
 // whole tree is gone.
 WinError deleteTree(std::string_view winFolder, std::vector<TreeFailure>* failures = nullptr);
+
+// Opens a regular file for reading (not through a link at its end): a
+// blocking, close-on-exec descriptor for the caller to close, or -1 with
+// *err set (when given): 53/76 when missing, 75 for a folder, 53 for a link
+// or another system entry, 70 when it may not be read.
+int openRegularFile(std::string_view winPath, WinError* err = nullptr);
 
 // Reads a whole regular file (not through a link at its end).
 WinError readFile(std::string_view winPath, std::string& out);

@@ -23,8 +23,9 @@ public:
     // Writes the buffer out. False once a write has failed (for example the
     // reader went away); later output is then dropped.
     bool flush();
-    // Flushes, then writes bytes unchanged from now on. True on success.
-    bool setBinary();
+    // Flushes, then writes bytes unchanged from now on. A failed flush
+    // shows in failed(), as with flush().
+    void setBinary();
     bool binary() const { return binary_; }
     bool failed() const { return failed_; }
 
