@@ -1,6 +1,5 @@
 #include "common/modQvCommon4Password.h"
 
-#include "../src/cmnInternal.h"
 #include "common/modCmnLog.h"
 #include "wtmdb.hpp"
 

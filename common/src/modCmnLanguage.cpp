@@ -17,7 +17,7 @@ constexpr int kBufferSize = 256;
 
 LanguageHandle gHandle = 0;
 
-bool isBlank(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
+bool isBlank(std::string_view s) { return cmnTrimBlanks(s).empty(); }
 
 bool isLettersAndDigits(std::string_view code) {
     for (unsigned char c : code) {

@@ -1,5 +1,7 @@
 #include "common/modCmnLog.h"
 
+#include "common/modQvCommon.h"
+
 #include "platform/drives.h"
 #include "platform/program.h"
 
@@ -26,12 +28,6 @@ struct LogState {
 
 LogState& state() {
     static LogState s;
-    return s;
-}
-
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
     return s;
 }
 
@@ -90,7 +86,7 @@ void logWrite(int32_t number, std::string_view description, std::string_view pro
         line += state().context;
 
         LogState& s = state();
-        if (!trim(s.buffer).empty()) s.buffer += "\r\n" + line;
+        if (!cmnTrimBlanks(s.buffer).empty()) s.buffer += "\r\n" + line;
         else s.buffer = line;
         if (s.buffer.size() >= kFlushAt) logFlush();
     } catch (...) {
@@ -99,11 +95,11 @@ void logWrite(int32_t number, std::string_view description, std::string_view pro
 
 void logContextSet(std::string_view userId, std::string_view clientAddress) {
     std::string ctx;
-    if (!trim(clientAddress).empty()) {
+    if (!cmnTrimBlanks(clientAddress).empty()) {
         ctx += ", ";
         appendEscaped(ctx, clientAddress);
     }
-    if (!trim(userId).empty()) {
+    if (!cmnTrimBlanks(userId).empty()) {
         ctx += ", ";
         appendEscaped(ctx, userId);
     }
@@ -129,7 +125,7 @@ std::string logFileNameGet() {
 
 void logFlush() {
     LogState& s = state();
-    if (trim(s.buffer).empty()) return;
+    if (cmnTrimBlanks(s.buffer).empty()) return;
     const auto native = platform::toNativePath(logFileNameGet());
     if (!native) return;
     const int fd = ::open(native->c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);

@@ -7,6 +7,9 @@
 #include "platform/codepage.h"
 #include "wtslob.hpp"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <optional>
 #include <stdexcept>
 
@@ -77,6 +80,13 @@ bool cmnIsNumberText(std::string_view s) {
     return i == s.size();
 }
 
+std::optional<double> cmnNumberFromText(std::string_view s) {
+    if (!cmnIsNumberText(s)) return std::nullopt;
+    const double v = std::strtod(std::string(s).c_str(), nullptr);
+    if (!std::isfinite(v)) return std::nullopt;
+    return v;
+}
+
 std::string cmnFormDataRetrieve(std::string_view name, std::string_view defaultValue) {
     try {
         if (cmnTrimBlanks(name).empty()) return {};
@@ -102,14 +112,17 @@ void cmnSortingArray4String(std::vector<std::string>& list, int32_t n) {
         // Ordinal order is the order of the characters' code points, not of
         // the ANSI bytes (in Windows-1252 "\x80" is the euro sign, which
         // sorts after "\xFF"); UTF-8 bytes compare in code point order.
-        const auto greater = [](const std::string& a, const std::string& b) {
-            return platform::ansiToUtf8(a) > platform::ansiToUtf8(b);
-        };
+        // Each entry is converted once; the keys move with their entries
+        // (a list shorter than n fails at the same step as without keys).
+        std::vector<std::string> keys;
+        for (size_t i = 0; i < list.size() && i < size_t(std::max(n, 0)); ++i)
+            keys.push_back(platform::ansiToUtf8(list[i]));
         bool swapped = n > 1;
         while (swapped) {
             swapped = false;
             for (int32_t i = 0; i + 1 < n; ++i) {
-                if (greater(list.at(size_t(i)), list.at(size_t(i) + 1))) {
+                if (keys.at(size_t(i)) > keys.at(size_t(i) + 1)) {
+                    std::swap(keys[size_t(i)], keys[size_t(i) + 1]);
                     std::swap(list[size_t(i)], list[size_t(i) + 1]);
                     swapped = true;
                 }

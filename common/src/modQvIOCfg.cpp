@@ -30,12 +30,6 @@ constexpr int kErrBadArgument = 5;
     }
 }
 
-std::string_view trimSpaces(std::string_view s) {
-    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-    return s;
-}
-
 std::string path(std::string_view folder, std::string_view name, std::string_view extension) {
     std::string p(folder);
     p += '\\';
@@ -47,7 +41,7 @@ std::string path(std::string_view folder, std::string_view name, std::string_vie
 
 // A whole number of decimal digits (no sign), at most `limit`.
 long wholeNumber(std::string_view text, long limit) {
-    text = trimSpaces(text);
+    text = cmnTrimBlanks(text);
     if (text.empty()) raise(kErrTypeMismatch);
     long v = 0;
     for (char c : text) {
@@ -323,17 +317,17 @@ int32_t iocCfgReadFile(std::string_view folder, std::string_view name, std::stri
 
 int32_t iocfgReadConfigRetrieveValue(std::string_view line, CfgValueTriple& out) {
     try {
-        if (trimSpaces(line).empty()) {
+        if (cmnTrimBlanks(line).empty()) {
             out = {};
             return 0;
         }
         if (countOf(line, kKeySep) != 1) return kCfgParseLayout;
-        const std::string_view key = trimSpaces(line.substr(0, line.find(kKeySep)));
+        const std::string_view key = cmnTrimBlanks(line.substr(0, line.find(kKeySep)));
         if (!cmnIsNumberText(key)) return kCfgParseKeyNotNumber;
         if (countOf(line, kNameSep) != 1) return kCfgParseLayout;
         out.section = std::string(key.substr(0, 1));
         out.index = std::string(key.substr(1));
-        out.value = std::string(trimSpaces(line.substr(line.find(kNameSep) + 1)));
+        out.value = std::string(cmnTrimBlanks(line.substr(line.find(kNameSep) + 1)));
         return 0;
     } catch (const std::exception& e) {
         logCaught(e, "iocfgReadConfigRetrieveValue");
@@ -356,7 +350,7 @@ void iocCfgReadFileStoreValue(CfgList& target, const CfgValueTriple& triple, Cfg
 
 int32_t iocCfgReadFileParseData(std::string_view text, CfgList& header, CfgList& properties, CfgList& data) {
     try {
-        if (trimSpaces(text).empty()) return kCfgParseBlank;
+        if (cmnTrimBlanks(text).empty()) return kCfgParseBlank;
         if (header.size() < size_t(kCfgHeaderCount)) header.resize(kCfgHeaderCount);
         CfgSectionCounter counter;
         bool dataCreated = false;

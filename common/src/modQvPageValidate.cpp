@@ -33,16 +33,6 @@ int32_t refuse(int32_t code, int32_t refn, std::string_view logText, std::string
     return code;
 }
 
-// A number as the request fields and the configuration write them: an
-// optional sign, digits with an optional fraction, an optional exponent.
-std::optional<double> parseNumber(std::string_view s) {
-    if (!cmnIsNumberText(s)) return std::nullopt;
-    const std::string text(s);
-    const double v = std::strtod(text.c_str(), nullptr);
-    if (!std::isfinite(v)) return std::nullopt;
-    return v;
-}
-
 // A number converted to a 16-bit integer the way the request's ids are
 // read: rounded half to even; outside -32768..32767 is a failure.
 double toInt16(double v) {
@@ -166,7 +156,7 @@ int32_t cmnCheckTimeStemp(int32_t defaultMinutes, std::string& errText) {
         for (char c : cfgMain.property(kCfgMainSessionExpireTime))
             if (c != ' ' && c != '\t') setting += c;
         if (!setting.empty()) {
-            const auto v = parseNumber(setting);
+            const auto v = cmnNumberFromText(setting);
             if (!v) throw std::invalid_argument("Type mismatch");
             minutes = std::nearbyint(*v);
         }
@@ -186,7 +176,7 @@ int32_t cmnRetrieveClickedButton(std::string& errText) {
         RequestContext& rc = requestContext();
         rc.fcb = cmnFormDataRetrieve("fcb", "");
         if (rc.fcb.empty()) return refuse(110502, 10009, "The clicked button id is empty", errText);
-        const auto v = parseNumber(rc.fcb);
+        const auto v = cmnNumberFromText(rc.fcb);
         if (!v) return refuse(110504, 10010, "The clicked button id is not numeric", errText);
         // Every id of the system lies in 1..104 and is a whole number.
         const double id = toInt16(*v);
@@ -208,7 +198,7 @@ int32_t cmnRetrieveUserType(std::string& errText) {
             if (preLogonOrScript(rc.fcb)) return 0;
             return refuse(110602, 10013, "The user type is empty", errText);
         }
-        const auto v = parseNumber(rc.ut);
+        const auto v = cmnNumberFromText(rc.ut);
         if (!v) return refuse(110604, 10014, "The user type format is incorrect", errText);
         // Read as a whole number (halves to even), like the account types
         // themselves; a text such as "2.5" passes here and meets the hidden
@@ -298,24 +288,15 @@ int32_t cmnOverWriteCfgErr(int32_t code, std::string& errText) {
     if (rc.ut == "1") right = kCfgMainAdministrator;
     else if (rc.ut == "2") right = kCfgMainUser;
     else if (rc.ut == "3") right = kCfgMainAnonymous;
-    if (right >= 0 && cfgMain.property(right) != "1") {
-        errText = "QVEER110311";
-        cmnRedirectToEntryPage(10016, "The user type has no logon right");
-        return 110311;
-    }
-    if (errText == "QVERR110306" && code != 0) {
-        if (right >= 0) {
-            errText = "QVEER110311";
-            cmnRedirectToEntryPage(10016, "The user type has no logon right");
-            return 110311;
-        }
+    if (right >= 0 && cfgMain.property(right) != "1")
+        return refuse(110311, 10016, "The user type has no logon right", errText);
+    // No logon right at all: only requests from the server itself go on.
+    if (errText == "QVERR110306") {
         if (cmnIsLocalClient(requestClient(), rc.serverAddress)) {
             errText.clear();
             return 0;
         }
-        errText = "QVEER110311";
-        cmnRedirectToEntryPage(10016, "The user type has no remote logon right");
-        return 110311;
+        return refuse(110311, 10016, "The user type has no remote logon right", errText);
     }
     return code;
 }

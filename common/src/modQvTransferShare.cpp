@@ -24,15 +24,6 @@ constexpr SlotField kRetrieved[] = {
     {kTnfsClipItems, "fcitm"},
 };
 
-// The number a text stands for (blanks around, optional sign, fraction and
-// exponent, as the request's ids are read); false for anything else.
-bool numberOf(std::string_view s, double& v) {
-    s = cmnTrimBlanks(s);
-    if (!cmnIsNumberText(s)) return false;
-    v = std::strtod(std::string(s).c_str(), nullptr);
-    return std::isfinite(v);
-}
-
 } // namespace
 
 void tnfsFrmBtnClk4TransferDataRetrieve() {
@@ -47,8 +38,8 @@ void tnfsFrmBtnClk4TransferDataRetrieve() {
 std::string tnfsLinkClickedButton(std::string_view fcb) {
     const RequestContext& rc = requestContext();
     if (rc.ui.empty() || rc.ut.empty()) return "";
-    double n = 0;
-    if (numberOf(fcb, n) && (n == 7 || n == 8 || n == 11)) return "16";
+    const auto n = cmnNumberFromText(cmnTrimBlanks(fcb));
+    if (n && (*n == 7 || *n == 8 || *n == 11)) return "16";
     return std::string(fcb);
 }
 

@@ -30,7 +30,8 @@ int32_t cmnCfgDataCheck4Main();
 bool cmnCfgDataCheck4Language(std::string_view language);
 
 // 0 when the main configuration's version (header V up to its first "-",
-// trimmed) is "1.3.0", which becomes the configuration version; else 1 and
+// trimmed; the whole value when it has no "-") is "1.3.0", which becomes
+// the configuration version; else 1 and
 // the configuration version becomes "".
 int32_t fcmQuorvelVersionCheck();
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,10 +20,21 @@ std::string cmnFormDataRetrieve(std::string_view name, std::string_view defaultV
 // caller handles that as its own failure.
 int32_t cmnLongFromString(std::string_view text);
 
+// The text without the blanks (spaces) at both ends.
+inline std::string_view cmnTrimBlanks(std::string_view s) {
+    const size_t first = s.find_first_not_of(' ');
+    if (first == std::string_view::npos) return {};
+    return s.substr(first, s.find_last_not_of(' ') - first + 1);
+}
+
 // Whether the whole text is a number as the request fields and the
 // configuration files write them: an optional sign, digits with an optional
 // fraction, an optional exponent; no blanks.
 bool cmnIsNumberText(std::string_view text);
+
+// The value of such a number text; nothing for any other text or a value
+// beyond the range of a double.
+std::optional<double> cmnNumberFromText(std::string_view text);
 
 // Sorts entries 0 to n - 1 ascending by the code points of their characters
 // (letter case counts: "B" before "a"); equal entries keep their order. A list shorter than n is a logged failure and stays as far as
