@@ -100,6 +100,12 @@ std::string cmnFormDataRetrieve(std::string_view name, std::string_view defaultV
     return {};
 }
 
+std::optional<int32_t> cmnLongFromStringChecked(std::string_view text) {
+    const RoundedNumber n = roundedNumber(text);
+    if (!n.isNumber || n.tooLarge || n.value < INT32_MIN || n.value > INT32_MAX) return std::nullopt;
+    return int32_t(n.value);
+}
+
 int32_t cmnLongFromString(std::string_view text) {
     const RoundedNumber n = roundedNumber(text);
     if (!n.isNumber) return 0;

@@ -11,7 +11,6 @@
 #include "common/modQvPageValidate.h"
 #include "wtslob.hpp"
 
-#include <exception>
 
 namespace {
 
@@ -24,15 +23,14 @@ std::string upper(std::string s) {
 void road() {
     wts::setRequestMethod(std::string("2"), std::nullopt);
 
+    // Only GET: anything else ends here, without output and without a log.
+    if (upper(wts::getCgiEnvironment("REQUEST_METHOD").value_or("")) != "GET") return;
+
     RequestContext& rc = requestContext();
-    const std::string method = upper(wts::getCgiEnvironment("REQUEST_METHOD").value_or(""));
     rc.clientAddress = wts::getCgiEnvironment("REMOTE_ADDR").value_or("");
     cmnInstalledDirectory();
     logFolderSet(cmnInstallationDirectory() + "log");
     logContextSet("", rc.clientAddress);
-
-    // Only GET: anything else ends here, without output and without a log.
-    if (method != "GET") return;
 
     try {
         ErrorInfo errorInfo;
@@ -42,8 +40,7 @@ void road() {
         }
 
         rc.pts = ssnTickCount();
-        rc.lf = (rc.ut == "0" || rc.ut == "1" || rc.ut == "2") ? cmnHiddenTimeStampCreate(rc.pts, rc.ui, rc.ut)
-                                                                 : std::string();
+        rc.lf = cmnHiddenTimeStampCreate(rc.pts, rc.ui, rc.ut);
         logContextSet(rc.ui, rc.clientAddress);
 
         cmnLangaugeSettingGet();
@@ -53,10 +50,8 @@ void road() {
         const std::optional<int> ecc =
             jssScriptSelector(wts::getFormData(std::string("ecc"), std::nullopt).value_or(""));
         if (ecc) jssScriptShow(*ecc);
-    } catch (const std::exception& e) {
-        // A failure while printing ends the script where it happened.
-        (void)e;
     } catch (...) {
+        // A failure while printing ends the script where it happened.
     }
     logFlush();
 }

@@ -4,9 +4,9 @@
 #include "common/RequestContext.h"
 #include "common/modCmnLanguage.h"
 #include "common/modQvCmn4Layout.h"
+#include "common/modQvCommon.h"
 #include "wtslob.hpp"
 
-#include <cmath>
 #include <cstdint>
 
 namespace {
@@ -16,15 +16,9 @@ constexpr std::string_view kHelpWindow =
 constexpr std::string_view kAboutWindow =
     "status=no,menubar=no,toolbar=no,locationbar=no,personalbar=no,scrollbars=yes,Width=380,Height=380";
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
 } // namespace
 
-void jsLine(int indent, std::string_view line) {
-    std::string s(size_t(indent > 0 ? indent : 0), ' ');
-    s.append(line);
-    wts::cprint(s);
-}
+void jsLine(int indent, std::string_view line) { lytPrintLine(indent, line); }
 
 std::string jsString(std::string_view text) {
     static const char* hex = "0123456789ABCDEF";
@@ -55,37 +49,7 @@ std::string jsString(std::string_view text) {
 std::string jsText(int number) { return cmnText(uint16_t(number)); }
 
 std::optional<int> jssScriptSelector(std::string_view ecc) {
-    size_t b = 0, e = ecc.size();
-    while (b < e && ecc[b] == ' ') ++b;
-    while (e > b && ecc[e - 1] == ' ') --e;
-    std::string_view t = ecc.substr(b, e - b);
-    if (t.empty()) return std::nullopt;
-    size_t i = 0;
-    bool negative = false;
-    if (t[i] == '+' || t[i] == '-') negative = t[i++] == '-';
-    const size_t intStart = i;
-    while (i < t.size() && isDigit(t[i])) ++i;
-    const size_t intEnd = i;
-    size_t fracStart = i, fracEnd = i;
-    if (i < t.size() && t[i] == '.') {
-        fracStart = ++i;
-        while (i < t.size() && isDigit(t[i])) ++i;
-        fracEnd = i;
-    }
-    if (i != t.size() || (intEnd == intStart && fracEnd == fracStart)) return std::nullopt;
-    if (intEnd - intStart > 12) return std::nullopt;
-    double value = 0;
-    for (size_t k = intStart; k < intEnd; ++k) value = value * 10 + (t[k] - '0');
-    double frac = 0, scale = 1;
-    for (size_t k = fracStart; k < fracEnd && k < fracStart + 15; ++k) {
-        scale /= 10;
-        frac += (t[k] - '0') * scale;
-    }
-    value += frac;
-    double rounded = std::nearbyint(value);  // half to even
-    if (negative) rounded = -rounded;
-    if (rounded < INT32_MIN || rounded > INT32_MAX) return std::nullopt;
-    return int(rounded);
+    return cmnLongFromStringChecked(ecc);
 }
 
 void jssCommonFunctions() {

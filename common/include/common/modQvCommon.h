@@ -20,6 +20,10 @@ std::string cmnFormDataRetrieve(std::string_view name, std::string_view defaultV
 // caller handles that as its own failure.
 int32_t cmnLongFromString(std::string_view text);
 
+// The same reading, but nothing for a blank text, one that is not a number
+// or one beyond 32 bits.
+std::optional<int32_t> cmnLongFromStringChecked(std::string_view text);
+
 // The text without the blanks (spaces) at both ends.
 inline std::string_view cmnTrimBlanks(std::string_view s) {
     const size_t first = s.find_first_not_of(' ');
