@@ -18,11 +18,3 @@ if ((${#missing[@]})); then
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
-
-# The browser tests' driver: playwright-core, which drives the chromium of
-# the Debian packages (no browser download).
-e2e="$here/../tests/e2e"
-if [[ -f "$e2e/package-lock.json" && ! -d "$e2e/node_modules/playwright-core" ]]; then
-  echo "Installing the browser tests' driver (npm ci in tests/e2e)"
-  (cd "$e2e" && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --silent)
-fi

@@ -8,8 +8,7 @@
 //   await browser.close();                      // in after()
 //
 // playwright-core comes from tests/e2e/package.json (`npm ci` there, which
-// tools/install-deps.sh runs for tools/test.sh); no browser is ever
-// downloaded.
+// tools/test.sh runs); no browser is ever downloaded.
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -28,7 +27,7 @@ async function loadPlaywright() {
   try {
     return await import('playwright-core');
   } catch (e) {
-    throw new Error(`playwright-core is not installed (run "npm ci" in tests/e2e, or tools/install-deps.sh): ${e.message}`);
+    throw new Error(`playwright-core is not installed (run "npm ci" in tests/e2e, or tools/test.sh): ${e.message}`);
   }
 }
 
