@@ -1,17 +1,13 @@
 #include "modQvContentShare.h"
 
+#include "common/modQvDir.h"
 #include "platform/fs.h"
 #include "wtslob.hpp"
 
 #include <cstdio>
 
 bool cntCustomFilePresent(std::string_view winPath) {
-    const size_t cut = winPath.find_last_of('\\');
-    const std::string_view name = cut == std::string_view::npos ? winPath : winPath.substr(cut + 1);
-    if (name.empty()) return false;
-    platform::fs::EntryInfo entry;
-    if (!platform::fs::stat(winPath, entry).ok()) return false;
-    return entry.isFile() && entry.name == name;
+    return dirFileValidateExistWithFullName(winPath) == 0;
 }
 
 bool cntFileReadable(std::string_view winPath) {

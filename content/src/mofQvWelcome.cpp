@@ -13,18 +13,14 @@
 
 namespace {
 
-std::string gInstallDir;   // the installation directory, ending in "\"
-std::string gDocumentRoot; // kept from the pointer file; not used here
+std::string gInstallDir;  // the installation directory, ending in "\"
 
 // Reads the installation pointer file. 0, the reader's result, or 1 after
 // an unexpected failure.
 int32_t wlcmInstalledDirectory() {
     try {
         const int32_t result = cmnInstalledDirectory();
-        if (result == 0) {
-            gInstallDir = cmnInstallationDirectory();
-            gDocumentRoot = cmnDocumentRoot();
-        }
+        if (result == 0) gInstallDir = cmnInstallationDirectory();
         return result;
     } catch (...) {
         return 1;
@@ -46,12 +42,10 @@ void wlcmFileSend() {
 int main() {
     try {
         wts::setRequestMethod(std::string("2"), std::nullopt);
-        // The client's address and the language are read but change nothing:
-        // the welcome page is the same for every visitor and language.
-        const std::string client = wts::getCgiEnvironment("REMOTE_ADDR").value_or("");
+        // The language names the character set only: the welcome page is
+        // the same for every visitor and language.
         std::string lng = cntFormFieldAsSent("lng");
         if (lng.empty()) lng = "eng";
-        (void)client;
 
         chrsSetCharset("1", lng);
         wlcmInstalledDirectory();

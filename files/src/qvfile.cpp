@@ -34,8 +34,6 @@ std::string upper(std::string s) {
     return s;
 }
 
-void logCaught(std::string_view procedure, const std::exception& e) { logWrite(1, e.what(), procedure, "WARN"); }
-
 // The ids the program accepts, as numbers.
 bool acceptedButton(int id) {
     return (id >= 7 && id <= 13) || id == 16 || (id >= 86 && id <= 90) || (id >= 92 && id <= 96) || id == 98 ||
@@ -73,8 +71,8 @@ void qvmnUploadRequestSetup(std::string_view method) {
         wts::setMaxUploadFiles(std::to_string(kUploadRows));
         wts::setTempDirectory(cmnInstallationDirectory() + "qvtmp\\");
         qvmnReuestProcessFormData(method);
-    } catch (const std::exception& e) {
-        logCaught("qvmnUploadRequestSetup", e);
+    } catch (...) {
+        cmnLogCaught("qvmnUploadRequestSetup");
     }
 }
 
@@ -99,8 +97,8 @@ void qvmnReuestProcessFormData(std::string_view) {
             qvmnShowError();
         else
             qvmnClickedButtonProcess();
-    } catch (const std::exception& e) {
-        logCaught("qvmnReuestProcessFormData", e);
+    } catch (...) {
+        cmnLogCaught("qvmnReuestProcessFormData");
     }
 }
 
@@ -111,8 +109,8 @@ int32_t qvmnValidateClickedButton() {
         if (acceptedButton(id)) return 0;
         cmnRedirectToEntryPage(0, "");
         return 110505;
-    } catch (const std::exception& e) {
-        logCaught("qvmnValidateClickedButton", e);
+    } catch (...) {
+        cmnLogCaught("qvmnValidateClickedButton");
         return 110501;
     }
 }
@@ -129,8 +127,8 @@ int32_t qvmnClickedButtonProcess() {
                 return 0;
             }
         return 0;
-    } catch (const std::exception& e) {
-        logCaught("qvmnClickedButtonProcess", e);
+    } catch (...) {
+        cmnLogCaught("qvmnClickedButtonProcess");
         return 1;
     }
 }
@@ -141,8 +139,8 @@ int32_t qvmnMenuTransferClick() {
         trnsfsFolderCurrent(requestContext().transfer);
         tnfPageTransferShow("");
         return 0;
-    } catch (const std::exception& e) {
-        logCaught("qvmnMenuTransferClick", e);
+    } catch (...) {
+        cmnLogCaught("qvmnMenuTransferClick");
         return 111201;
     }
 }
@@ -163,8 +161,8 @@ void tnfFrmBtnClk4Transfer(int16_t buttonId) {
         case 98: flsFrmBtnClk4ClipboardClear(buttonId); break;
         default: break;
         }
-    } catch (const std::exception& e) {
-        logCaught("tnfFrmBtnClk4Transfer", e);
+    } catch (...) {
+        cmnLogCaught("tnfFrmBtnClk4Transfer");
     }
 }
 
@@ -181,8 +179,8 @@ int main() {
         std::string err;
         const int32_t r = cmnValidateRequestMethod(method, err);
         if (r != 111102 && r != 111103) qvmnContentTypeDispatch(method);
-    } catch (const std::exception& e) {
-        logCaught("Main", e);
+    } catch (...) {
+        cmnLogCaught("Main");
     }
     logFlush();
     return 0;

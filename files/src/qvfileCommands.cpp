@@ -30,12 +30,6 @@ namespace {
 
 const char* const kErrorLine = "<CENTER>Error in opening file</CENTER>";
 
-std::string trim(std::string_view s) {
-    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-    return std::string(s);
-}
-
 TransferData& transfer() { return requestContext().transfer; }
 
 std::string shownFolderPath() {
@@ -85,9 +79,9 @@ bool fileReadable(const std::string& path) {
 std::string selectedFile(int right, std::string& name) {
     const std::string folder = shownFolderPath();
     name = itemName(transfer()[kTnfsSelection]);
-    if (trim(name).empty() || folder.empty() || shownFolderRights()[right] != 1 || !tnfsIsValidItemName(name))
+    if (cmnTrimBlanks(name).empty() || folder.empty() || shownFolderRights()[right] != 1 || !tnfsIsValidItemName(name))
         return "";
-    const std::string path = trim(folder + "\\" + name);
+    const std::string path(cmnTrimBlanks(folder + "\\" + name));
     return fileReadable(path) ? path : "";
 }
 
@@ -177,7 +171,7 @@ void tnfFrmBtnClk4TransferUpload(int16_t) {
                 const std::string client = wts::getUploadFileName(i).value_or("");
                 // An empty row of the form: no name, nothing to store. A
                 // named file without content is stored as an empty file.
-                if (trim(client).empty()) continue;
+                if (cmnTrimBlanks(client).empty()) continue;
                 const std::string name = tnfFrmBtnClk4TransferUploadFileName(folder, client);
                 if (name.empty() || wts::saveUploadFileAs(i, folder + "\\" + name) != 0)
                     notStored.push_back(client);
@@ -196,7 +190,7 @@ void tnfFrmBtnClk4TransferUpload(int16_t) {
 
 std::string tnfFrmBtnClk4TransferUploadFileName(std::string_view folder, std::string_view clientName) {
     try {
-        if (trim(clientName).empty() || !tnfsIsValidItemName(clientName)) return "";
+        if (cmnTrimBlanks(clientName).empty() || !tnfsIsValidItemName(clientName)) return "";
         const std::string n(clientName);
         for (int k = 0; k <= 20; ++k) {
             const std::string candidate =

@@ -26,10 +26,8 @@ int32_t cflFolderContentList(std::string_view folder, std::string_view pattern, 
         const platform::WinError e = fs::listFolder(dir, pattern, entries);
         for (auto& entry : entries) {
             if (entry.isDirectory()) {
-                if (out.folders.size() % 50 == 0) out.folders.reserve(out.folders.size() + 50);
                 out.folders.push_back(std::move(entry.name));
             } else if (entry.isFile()) {
-                if (out.files.size() % 50 == 0) out.files.reserve(out.files.size() + 50);
                 out.files.push_back(std::move(entry.name));
             }
         }

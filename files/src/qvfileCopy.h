@@ -1,6 +1,7 @@
 // Copying files and folder trees under free names (Paste). Paths are Windows
-// paths without a closing "\" unless said otherwise. Nothing here writes to
-// the log or prints; results are 0 done, 1 failed.
+// paths without a closing "\" unless said otherwise. Nothing here prints,
+// and only the folder checks it calls log their failures; results are 0
+// done, 1 failed.
 //
 // A copy never replaces anything: the target name is the first free one of
 // name, "Copy of <name>", "Copy (2) of <name>", ... (files and folders both

@@ -25,12 +25,7 @@ void line(int indent, std::string_view text) { lytPrintLine(indent, text); }
 
 bool flag(int index) { return folderAccessRights()[size_t(index)] == 1; }
 
-bool clipboardPresent() {
-    std::string_view items = requestContext().transfer[kTnfsClipItems];
-    while (!items.empty() && items.front() == ' ') items.remove_prefix(1);
-    while (!items.empty() && items.back() == ' ') items.remove_suffix(1);
-    return !items.empty();
-}
+bool clipboardPresent() { return !cmnTrimBlanks(requestContext().transfer[kTnfsClipItems]).empty(); }
 
 std::string commandCall(int id) {
     return "fdr_btn_click(document.fmFolderR, document.fmFolderRv, " + std::to_string(id) + ")";

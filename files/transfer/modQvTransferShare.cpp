@@ -3,6 +3,7 @@
 #include "common/modCmnCfg.h"
 #include "common/modCmnInstall.h"
 #include "common/modCmnLog.h"
+#include "common/modQvCommon.h"
 #include "common/modQvDir.h"
 #include "common/modQvPageValidate.h"
 #include "platform/drives.h"
@@ -19,21 +20,10 @@
 
 namespace {
 
-std::string_view trimBlanks(std::string_view s) {
-    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-    return s;
-}
-
-// An unexpected failure of an operation: one "WARN" line under its name.
-void logCaught(std::string_view procedure, const std::exception& e) {
-    logWrite(1, e.what(), procedure, "WARN");
-}
-
 // The kind slot as a whole number (blanks around and leading zeros allowed).
 // Throws for a text that is not a number: the caller logs it as its failure.
 int kindNumber(std::string_view text) {
-    std::string_view s = trimBlanks(text);
+    std::string_view s = cmnTrimBlanks(text);
     bool negative = false;
     if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
         negative = s.front() == '-';
@@ -154,7 +144,7 @@ bool tnfsFolderFullPathNameAddCurrentFolder(std::string& path, int parentSlot, i
 std::string homeBasePath() {
     const std::string& ui = requestContext().ui;
     const std::string& folder = cfgMain.property(kCfgMainUserHomeFolder);
-    if (folder.empty() || !tnfsIsValidItemName(ui) || ui != trimBlanks(ui)) return "";
+    if (folder.empty() || !tnfsIsValidItemName(ui) || ui != cmnTrimBlanks(ui)) return "";
     const std::string path = withoutClosingSeparator(folder) + "\\" + ui;
     return tnfsIsAbsoluteDrivePath(path) ? path : "";
 }
@@ -183,8 +173,8 @@ std::string addBelow(std::string path, int parentSlot, int currentSlot) {
 std::string tnfsFolderFullPathNameUnderUserHome(int parentSlot, int currentSlot) {
     try {
         return addBelow(baseOf(0, -1), parentSlot, currentSlot);
-    } catch (const std::exception& e) {
-        logCaught("tnfsFolderFullPathNameUnderUserHome", e);
+    } catch (...) {
+        cmnLogCaught("tnfsFolderFullPathNameUnderUserHome");
         return "";
     }
 }
@@ -192,8 +182,8 @@ std::string tnfsFolderFullPathNameUnderUserHome(int parentSlot, int currentSlot)
 std::string tnfsFolderFullPathNameUnderRootAlias(int idSlot, int parentSlot, int currentSlot) {
     try {
         return addBelow(baseOf(1, idSlot), parentSlot, currentSlot);
-    } catch (const std::exception& e) {
-        logCaught("tnfsFolderFullPathNameUnderRootAlias", e);
+    } catch (...) {
+        cmnLogCaught("tnfsFolderFullPathNameUnderRootAlias");
         return "";
     }
 }
@@ -201,8 +191,8 @@ std::string tnfsFolderFullPathNameUnderRootAlias(int idSlot, int parentSlot, int
 std::string tnfsFolderFullPathNameUnderPermissionAlias(int idSlot, int parentSlot, int currentSlot) {
     try {
         return addBelow(baseOf(2, idSlot), parentSlot, currentSlot);
-    } catch (const std::exception& e) {
-        logCaught("tnfsFolderFullPathNameUnderPermissionAlias", e);
+    } catch (...) {
+        cmnLogCaught("tnfsFolderFullPathNameUnderPermissionAlias");
         return "";
     }
 }
@@ -210,8 +200,8 @@ std::string tnfsFolderFullPathNameUnderPermissionAlias(int idSlot, int parentSlo
 std::string tnfsFolderFullPathNameUnderAnonymousFolder(int idSlot, int parentSlot, int currentSlot) {
     try {
         return addBelow(baseOf(3, idSlot), parentSlot, currentSlot);
-    } catch (const std::exception& e) {
-        logCaught("tnfsFolderFullPathNameUnderAnonymousFolder", e);
+    } catch (...) {
+        cmnLogCaught("tnfsFolderFullPathNameUnderAnonymousFolder");
         return "";
     }
 }
@@ -219,8 +209,8 @@ std::string tnfsFolderFullPathNameUnderAnonymousFolder(int idSlot, int parentSlo
 std::string tnfsFolderFullPathNameUnderDrive(int idSlot, int parentSlot, int currentSlot) {
     try {
         return addBelow(baseOf(4, idSlot), parentSlot, currentSlot);
-    } catch (const std::exception& e) {
-        logCaught("tnfsFolderFullPathNameUnderDrive", e);
+    } catch (...) {
+        cmnLogCaught("tnfsFolderFullPathNameUnderDrive");
         return "";
     }
 }
@@ -236,8 +226,8 @@ bool tnfsFolderFullPathNameAddParentFolders(std::string& path, int parentSlot) {
             path += parts[i];
         }
         return true;
-    } catch (const std::exception& e) {
-        logCaught("tnfsFolderFullPathNameAddParentFolders", e);
+    } catch (...) {
+        cmnLogCaught("tnfsFolderFullPathNameAddParentFolders");
         return false;
     }
 }
@@ -250,8 +240,8 @@ bool tnfsFolderFullPathNameAddCurrentFolder(std::string& path, int parentSlot, i
         path += "\\";
         path += current;
         return true;
-    } catch (const std::exception& e) {
-        logCaught("tnfsFolderFullPathNameAddCurrentFolder", e);
+    } catch (...) {
+        cmnLogCaught("tnfsFolderFullPathNameAddCurrentFolder");
         return false;
     }
 }
@@ -284,10 +274,10 @@ bool topLevelAccepted(int kind, std::string_view id) {
         if (cfgUser.property(kCfgUserHomeFolder) != "1") return false;
         return !cfgMain.property(kCfgMainUserHomeFolder).empty();
     case 1:
-        if (rc.ut != "1" || !tnfsIsValidItemName(id) || id != trimBlanks(id)) return false;
+        if (rc.ut != "1" || !tnfsIsValidItemName(id) || id != cmnTrimBlanks(id)) return false;
         return cmnCfgReadFileRoot(id) == 0;
     case 2: {
-        if (rc.ut != "2" || !tnfsIsValidItemName(id) || id != trimBlanks(id)) return false;
+        if (rc.ut != "2" || !tnfsIsValidItemName(id) || id != cmnTrimBlanks(id)) return false;
         if (!readRequestAccount()) return false;
         const auto rows = cfgUser.rows();
         return std::find(rows.begin(), rows.end(), id) != rows.end();
@@ -324,7 +314,7 @@ std::string joinBelowRoot(const std::string& rootPath, std::string_view sub) {
 bool tnfsIsValidItemName(std::string_view name) {
     // Trimming removes blanks only, which the rule allows anywhere, so the
     // check of the trimmed text covers every character of the whole text.
-    return platform::fs::isValidName(trimBlanks(name));
+    return platform::fs::isValidName(cmnTrimBlanks(name));
 }
 
 bool tnfsIsAbsoluteDrivePath(std::string_view path) {
@@ -347,8 +337,8 @@ bool trsFolderInInstallation(std::string_view winPath) {
         for (const auto& folder : installationFolders())
             if (atOrBelow(*real, folder)) return true;
         return false;
-    } catch (const std::exception& e) {
-        logCaught("trsFolderInInstallation", e);
+    } catch (...) {
+        cmnLogCaught("trsFolderInInstallation");
         return true;
     }
 }
@@ -360,8 +350,8 @@ bool trsFolderHoldsInstallation(std::string_view winPath) {
         for (const auto& folder : installationFolders())
             if (atOrBelow(folder, *real)) return true;
         return false;
-    } catch (const std::exception& e) {
-        logCaught("trsFolderHoldsInstallation", e);
+    } catch (...) {
+        cmnLogCaught("trsFolderHoldsInstallation");
         return true;
     }
 }
@@ -371,8 +361,8 @@ bool trsPathAtOrBelow(std::string_view winInner, std::string_view winOuter) {
         const auto inner = realLocation(winInner);
         const auto outer = realLocation(winOuter);
         return inner && outer && atOrBelow(*inner, *outer);
-    } catch (const std::exception& e) {
-        logCaught("trsPathAtOrBelow", e);
+    } catch (...) {
+        cmnLogCaught("trsPathAtOrBelow");
         return true;
     }
 }
@@ -391,28 +381,16 @@ bool trsFolderRefused4Account(std::string_view winPath) {
 void trnsfsFolderCurrent(TransferData& t) {
     try {
         if (t[kTnfsFolderCurrent].empty()) trnsfsFolderCurrentOrigin(t);
-    } catch (const std::exception& e) {
-        logCaught("trnsfsFolderCurrent", e);
+    } catch (...) {
+        cmnLogCaught("trnsfsFolderCurrent");
     }
 }
 
 void trnsfsFolderCurrentOrigin(TransferData& t) {
     try {
         for (int i = kTnfsFolderTopType; i <= kTnfsSeek; ++i) t[size_t(i)].clear();
-    } catch (const std::exception& e) {
-        logCaught("trnsfsFolderCurrentOrigin", e);
-    }
-}
-
-bool tnfsFolderAddressAccepted(int kindSlot, int idSlot, int parentSlot, int currentSlot) {
-    try {
-        const int kind = kindNumber(slot(kindSlot));
-        if (kind < 0 || kind > 4) return false;
-        if (!topLevelAccepted(kind, slot(idSlot))) return false;
-        return namesBelowTopArePlain(parentSlot, currentSlot);
-    } catch (const std::exception& e) {
-        logCaught("tnfsFolderAddressAccepted", e);
-        return false;
+    } catch (...) {
+        cmnLogCaught("trnsfsFolderCurrentOrigin");
     }
 }
 
@@ -435,8 +413,8 @@ std::string tnfsFolderFullPathName(int kindSlot, int idSlot, int parentSlot, int
         if (base.empty() || platform::fs::linkBelow(base, path)) return "";
         if (trsFolderRefused4Account(path)) return "";
         return path;
-    } catch (const std::exception& e) {
-        logCaught("tnfsFolderFullPathName", e);
+    } catch (...) {
+        cmnLogCaught("tnfsFolderFullPathName");
         return "";
     }
 }
@@ -448,8 +426,8 @@ std::string trsFolderFullPathName4Root(std::string_view alias) {
         if (cmnCfgReadFileRoot(alias) != 0) return "";
         const std::string path = cfgRoot.property(kCfgRootPathName);
         return tnfsIsAbsoluteDrivePath(path) ? path : "";
-    } catch (const std::exception& e) {
-        logCaught("trsFolderFullPathName4Root", e);
+    } catch (...) {
+        cmnLogCaught("trsFolderFullPathName4Root");
         return "";
     }
 }
@@ -460,8 +438,8 @@ std::string trsFolderFullPathName4Permission(std::string_view alias) {
         const std::string rootAlias = cfgPermission.property(kCfgPermRootAlias);
         const std::string sub = cfgPermission.property(kCfgPermPathName);
         return joinBelowRoot(trsFolderFullPathName4Root(rootAlias), sub);
-    } catch (const std::exception& e) {
-        logCaught("trsFolderFullPathName4Permission", e);
+    } catch (...) {
+        cmnLogCaught("trsFolderFullPathName4Permission");
         return "";
     }
 }
@@ -471,8 +449,8 @@ std::string trsFolderFullPathName4Anonymous(std::string_view rootAlias, std::str
         if (rootAlias.empty()) return "";
         const std::string sub(subFolder);
         return joinBelowRoot(trsFolderFullPathName4Root(rootAlias), sub);
-    } catch (const std::exception& e) {
-        logCaught("trsFolderFullPathName4Anonymous", e);
+    } catch (...) {
+        cmnLogCaught("trsFolderFullPathName4Anonymous");
         return "";
     }
 }
@@ -484,8 +462,8 @@ std::string trsFolderFullPathName4AnonymousByFolderID(int folderId) {
         const std::string root = cfgAnonymous.property(cfgAnonymousIndex(folderId + 1, kCfgAnonRoot));
         const std::string sub = cfgAnonymous.property(cfgAnonymousIndex(folderId + 1, kCfgAnonFolder));
         return trsFolderFullPathName4Anonymous(root, sub);
-    } catch (const std::exception& e) {
-        logCaught("trsFolderFullPathName4AnonymousByFolderID", e);
+    } catch (...) {
+        cmnLogCaught("trsFolderFullPathName4AnonymousByFolderID");
         return "";
     }
 }
@@ -498,8 +476,8 @@ std::string trsFolderFullPathNameOrAlias4Root(std::string_view alias) {
             return cfgRoot.property(kCfgRootAlias);
         }
         return p;
-    } catch (const std::exception& e) {
-        logCaught("trsFolderFullPathNameOrAlias4Root", e);
+    } catch (...) {
+        cmnLogCaught("trsFolderFullPathNameOrAlias4Root");
         return "";
     }
 }
@@ -515,8 +493,8 @@ std::string trsFolderFullPathNameOrAlias4Permission(std::string_view alias) {
         if (!sub.empty()) return joinBelowRoot(root, sub);
         if (dirFolderValidateFormatForDrive(upper(root)) == 0) return permAlias;
         return root;
-    } catch (const std::exception& e) {
-        logCaught("trsFolderFullPathNameOrAlias4Permission", e);
+    } catch (...) {
+        cmnLogCaught("trsFolderFullPathNameOrAlias4Permission");
         return "";
     }
 }
@@ -526,8 +504,8 @@ std::string trsFolderFullPathNameOrAlias4Anonymous(std::string_view rootAlias, s
         const std::string sub(subFolder);
         const std::string r = trsFolderFullPathNameOrAlias4Root(rootAlias);
         return sub.empty() ? r : r + "\\" + sub;
-    } catch (const std::exception& e) {
-        logCaught("trsFolderFullPathNameOrAlias4Anonymous", e);
+    } catch (...) {
+        cmnLogCaught("trsFolderFullPathNameOrAlias4Anonymous");
         return "";
     }
 }
@@ -539,8 +517,8 @@ std::string trsFolderFullPathNameOrAlias4AnonymousByFolderID(int folderId) {
         const std::string root = cfgAnonymous.property(cfgAnonymousIndex(folderId + 1, kCfgAnonRoot));
         const std::string sub = cfgAnonymous.property(cfgAnonymousIndex(folderId + 1, kCfgAnonFolder));
         return trsFolderFullPathNameOrAlias4Anonymous(root, sub);
-    } catch (const std::exception& e) {
-        logCaught("trsFolderFullPathNameOrAlias4AnonymousByFolderID", e);
+    } catch (...) {
+        cmnLogCaught("trsFolderFullPathNameOrAlias4AnonymousByFolderID");
         return "";
     }
 }
@@ -573,8 +551,8 @@ void tnfsFolderAccessRightsCheck4Permission(FolderAccessRights& r, std::string_v
         if (set(kCfgPermWrite)) r[kRightNew] = r[kRightPaste] = r[kRightRename] = r[kRightDelete] = 1;
         if (set(kCfgPermDownload)) r[kRightDownload] = 1;
         if (set(kCfgPermUpload)) r[kRightUpload] = 1;
-    } catch (const std::exception& e) {
-        logCaught("tnfsFolderAccessRightsCheck4Permission", e);
+    } catch (...) {
+        cmnLogCaught("tnfsFolderAccessRightsCheck4Permission");
     }
 }
 
@@ -587,8 +565,8 @@ void tnfsFolderAccessRightsCheck4Anonymous(FolderAccessRights& r, std::string_vi
         if (set(kCfgAnonDownload)) r[kRightDownload] = 1;
         if (set(kCfgAnonUpload)) r[kRightUpload] = 1;
         if (set(kCfgAnonRead)) r[kRightOpen] = 1;
-    } catch (const std::exception& e) {
-        logCaught("tnfsFolderAccessRightsCheck4Anonymous", e);
+    } catch (...) {
+        cmnLogCaught("tnfsFolderAccessRightsCheck4Anonymous");
     }
 }
 
@@ -618,8 +596,8 @@ FolderAccessRights tnfsFolderAccessRights4Address(int kindSlot, int idSlot, int 
         case 2: tnfsFolderAccessRightsCheck4Permission(r, slot(idSlot)); break;
         case 3: tnfsFolderAccessRightsCheck4Anonymous(r, slot(idSlot)); break;
         }
-    } catch (const std::exception& e) {
-        logCaught("tnfsFolderAccessRightsCheck", e);
+    } catch (...) {
+        cmnLogCaught("tnfsFolderAccessRightsCheck");
     }
     return r;
 }

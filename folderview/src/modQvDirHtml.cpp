@@ -118,9 +118,6 @@ const std::string& dirmRowStyleNext() {
 
 void dirmRowStyleSet(std::string_view style) { rows().style = std::string(style); }
 
-int32_t drhRowCount() { return rows().count; }
-void drhRowCountReset() { rows().count = 0; }
-
 std::string drhRowText4FolderItem(std::string_view code, std::string_view name,
                                   std::string_view dateText, std::string_view style) {
     std::string row = rowBegin(style, code, "folder11x11.gif", name, dateText);

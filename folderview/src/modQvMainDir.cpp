@@ -430,7 +430,9 @@ int qvdirMain() {
         }
         logContextSet(rc.ui, rc.clientAddress);
         // The page echoes the request's own stamps and prints no language
-        // text: no new stamps are made and no language library is loaded.
+        // text: no hidden time stamp is made (the tick count stands in
+        // only when the request's pts cannot be read) and no language
+        // library is loaded.
         rc.pts = ssnTickCount();
         cmnLangaugeSettingGet();
         chrsUnicodeSetting(cmnIsUnicodeEnabled(), cmnIsUnicodeSelectable());

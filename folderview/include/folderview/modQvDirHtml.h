@@ -39,11 +39,6 @@ const std::string& dirmRowStyleNext();
 // Sets the current style (the page starts with "light").
 void dirmRowStyleSet(std::string_view style);
 
-// The number of item rows printed so far (top-level items, folders, files;
-// not the parent item).
-int32_t drhRowCount();
-void drhRowCountReset();
-
 // ---- row texts (one text, lines joined by "\n", no closing line end)
 
 // A folder-like item: a top-level folder or a folder inside the shown one.

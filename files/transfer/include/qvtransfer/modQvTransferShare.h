@@ -98,12 +98,6 @@ void trnsfsFolderCurrent(TransferData& transfer);
 // Empties slots 0 to 5; the clipboard slots 6 to 10 keep their values.
 void trnsfsFolderCurrentOrigin(TransferData& transfer);
 
-// True when the address in the four slots of the request's TransferData is
-// accepted for the requesting account (the table above, names included; the
-// base path, links and installation folders are checked by the resolution).
-// False for a kind that is not a number (logged) and for every refusal.
-bool tnfsFolderAddressAccepted(int kindSlot, int idSlot, int parentSlot, int currentSlot);
-
 // The server path (no closing "\") of the address held in those slots of the
 // request's TransferData, or "" when it names no folder the account may
 // reach. A kind that is not a number is logged ("WARN") and gives "".
