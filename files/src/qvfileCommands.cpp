@@ -36,9 +36,9 @@ std::string shownFolderPath() {
     return tnfsFolderFullPathName(kTnfsFolderTopType, kTnfsFolderTopAlias, kTnfsFolderParent, kTnfsFolderCurrent);
 }
 
-FolderAccessRights shownFolderRights() {
-    return tnfsFolderAccessRights4Address(kTnfsFolderTopType, kTnfsFolderTopAlias, kTnfsFolderParent,
-                                          kTnfsFolderCurrent);
+// The rights of the shown folder, whose path shownFolderPath() just gave.
+FolderAccessRights shownFolderRights(std::string_view folder) {
+    return tnfsFolderAccessRights4Path(kTnfsFolderTopType, kTnfsFolderTopAlias, kTnfsFolderCurrent, folder);
 }
 
 // The kind (characters 1 and 2) and the name (from character 4) of an item
@@ -79,7 +79,7 @@ bool fileReadable(const std::string& path) {
 std::string selectedFile(int right, std::string& name) {
     const std::string folder = shownFolderPath();
     name = itemName(transfer()[kTnfsSelection]);
-    if (cmnTrimBlanks(name).empty() || folder.empty() || shownFolderRights()[right] != 1 || !tnfsIsValidItemName(name))
+    if (cmnTrimBlanks(name).empty() || folder.empty() || shownFolderRights(folder)[right] != 1 || !tnfsIsValidItemName(name))
         return "";
     const std::string path(cmnTrimBlanks(folder + "\\" + name));
     return fileReadable(path) ? path : "";
@@ -165,7 +165,7 @@ void tnfFrmBtnClk4TransferUpload(int16_t) {
         tnfsFrmBtnClk4TransferDataRetrieve();
         const std::string folder = shownFolderPath();
         std::vector<std::string> notStored;
-        if (!folder.empty() && shownFolderRights()[kRightUpload] == 1) {
+        if (!folder.empty() && shownFolderRights(folder)[kRightUpload] == 1) {
             const int32_t count = wts::countUploadFiles();
             for (int32_t i = 0; i < count; ++i) {
                 const std::string client = wts::getUploadFileName(i).value_or("");
@@ -261,7 +261,7 @@ void flsFrmBtnClk4FilesListOpenFolder(std::string_view name, std::string_view ki
             const std::string path = valid && !moved[kTnfsFolderCurrent].empty() ? shownFolderPath() : "";
             // A sub-folder is entered only while it is there.
             const bool ok = !path.empty() && (kind != "05" || fs::folderExists(path)) &&
-                            shownFolderRights()[kRightOpen] == 1;
+                            shownFolderRights(path)[kRightOpen] == 1;
             if (!ok) t = before;
         }
         tnfPageTransferShow("");
@@ -330,7 +330,7 @@ void flsFrmBtnClk4FilesListNew(int16_t) {
     try {
         tnfsFrmBtnClk4TransferDataRetrieve();
         const std::string folder = shownFolderPath();
-        if (!folder.empty() && shownFolderRights()[kRightNew] == 1) dirFolderCreate(folder + "\\", "New Folder");
+        if (!folder.empty() && shownFolderRights(folder)[kRightNew] == 1) dirFolderCreate(folder + "\\", "New Folder");
         tnfPageTransferShow("");
     } catch (const std::exception& e) {
         handlerFailed("flsFrmBtnClk4FilesListNew", e);
@@ -341,7 +341,7 @@ void flsFrmBtnClk4FilesListCopy(int16_t) {
     try {
         tnfsFrmBtnClk4TransferDataRetrieve();
         TransferData& t = transfer();
-        if (shownFolderRights()[kRightCopy] == 1) {
+        if (shownFolderRights(shownFolderPath())[kRightCopy] == 1) {
             t[kTnfsClipTopType] = t[kTnfsFolderTopType];
             t[kTnfsClipTopAlias] = t[kTnfsFolderTopAlias];
             t[kTnfsClipParent] = t[kTnfsFolderParent];
@@ -361,9 +361,8 @@ void flsFrmBtnClk4FilesListPaste(int16_t) {
             tnfsFolderFullPathName(kTnfsClipTopType, kTnfsClipTopAlias, kTnfsClipParent, kTnfsClipCurrent);
         const std::string target = shownFolderPath();
         const bool sourceCopy =
-            tnfsFolderAccessRights4Address(kTnfsClipTopType, kTnfsClipTopAlias, kTnfsClipParent,
-                                           kTnfsClipCurrent)[kRightCopy] == 1;
-        if (!source.empty() && !target.empty() && sourceCopy && shownFolderRights()[kRightPaste] == 1) {
+            tnfsFolderAccessRights4Path(kTnfsClipTopType, kTnfsClipTopAlias, kTnfsClipCurrent, source)[kRightCopy] == 1;
+        if (!source.empty() && !target.empty() && sourceCopy && shownFolderRights(target)[kRightPaste] == 1) {
             for (const std::string& item : splitItems(transfer()[kTnfsClipItems])) {
                 const std::string kind = itemKind(item);
                 const std::string name = itemName(item);
@@ -387,7 +386,7 @@ void flsFrmBtnClk4FilesListRename(int16_t) {
         const std::string oldName = itemName(transfer()[kTnfsSelection]);
         const std::string newName = cmnFormDataRetrieve("dnwnm", "");
         std::string message;
-        if (!folder.empty() && shownFolderRights()[kRightRename] == 1 && tnfsIsValidItemName(oldName) &&
+        if (!folder.empty() && shownFolderRights(folder)[kRightRename] == 1 && tnfsIsValidItemName(oldName) &&
             tnfsIsValidItemName(newName)) {
             const std::string from = folder + "\\" + oldName;
             if (holdsInstallation(from)) {
@@ -411,7 +410,7 @@ void tnfFrmBtnClk4FilesListDelete(int16_t) {
     try {
         tnfsFrmBtnClk4TransferDataRetrieve();
         const std::string folder = shownFolderPath();
-        if (!folder.empty() && shownFolderRights()[kRightDelete] == 1) {
+        if (!folder.empty() && shownFolderRights(folder)[kRightDelete] == 1) {
             for (const std::string& item : splitItems(transfer()[kTnfsSelection])) {
                 const std::string kind = itemKind(item);
                 const std::string name = itemName(item);

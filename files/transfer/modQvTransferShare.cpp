@@ -577,7 +577,12 @@ FolderAccessRights& folderAccessRights() {
     return rights;
 }
 
-FolderAccessRights tnfsFolderAccessRights4Address(int kindSlot, int idSlot, int parentSlot, int currentSlot) {
+namespace {
+
+// The rights of an address; resolvedPath() gives its path (or "") and is
+// asked only for an address that has a kind.
+template <class ResolvedPath>
+FolderAccessRights rightsOf(int kindSlot, int idSlot, int currentSlot, ResolvedPath resolvedPath) {
     FolderAccessRights r{};
     try {
         if (slot(currentSlot).empty()) {
@@ -588,7 +593,7 @@ FolderAccessRights tnfsFolderAccessRights4Address(int kindSlot, int idSlot, int 
         const int kind = kindNumber(slot(kindSlot));
         // Rights only for an address that resolves for this account.
         if (kind < 0 || kind > 4) return r;
-        if (tnfsFolderFullPathName(kindSlot, idSlot, parentSlot, currentSlot).empty()) return r;
+        if (resolvedPath().empty()) return r;
         switch (kind) {
         case 0: tnfsFolderAccessRightsCheck4Home(r); break;
         case 4: tnfsFolderAccessRightsCheck4Drive(r); break;
@@ -600,6 +605,17 @@ FolderAccessRights tnfsFolderAccessRights4Address(int kindSlot, int idSlot, int 
         cmnLogCaught("tnfsFolderAccessRightsCheck");
     }
     return r;
+}
+
+} // namespace
+
+FolderAccessRights tnfsFolderAccessRights4Address(int kindSlot, int idSlot, int parentSlot, int currentSlot) {
+    return rightsOf(kindSlot, idSlot, currentSlot,
+                    [&] { return tnfsFolderFullPathName(kindSlot, idSlot, parentSlot, currentSlot); });
+}
+
+FolderAccessRights tnfsFolderAccessRights4Path(int kindSlot, int idSlot, int currentSlot, std::string_view path) {
+    return rightsOf(kindSlot, idSlot, currentSlot, [&] { return path; });
 }
 
 void tnfsFolderAccessRightsCheck() {

@@ -151,3 +151,8 @@ void tnfsFolderAccessRightsCheck();
 //   value of exactly "1"; anonymous folder n: Download n, Upload n, Open by
 //   Read n.
 FolderAccessRights tnfsFolderAccessRights4Address(int kindSlot, int idSlot, int parentSlot, int currentSlot);
+
+// The same for an address whose path the caller has just resolved with
+// tnfsFolderFullPathName (path "" when it names no folder), so that it is
+// not resolved again.
+FolderAccessRights tnfsFolderAccessRights4Path(int kindSlot, int idSlot, int currentSlot, std::string_view path);
