@@ -132,11 +132,6 @@ std::vector<std::string> installationFolders() {
 
 // ---- steps of the resolution
 
-std::string tnfsFolderFullPathNameUnderUserHome(int parentSlot, int currentSlot);
-std::string tnfsFolderFullPathNameUnderRootAlias(int idSlot, int parentSlot, int currentSlot);
-std::string tnfsFolderFullPathNameUnderPermissionAlias(int idSlot, int parentSlot, int currentSlot);
-std::string tnfsFolderFullPathNameUnderAnonymousFolder(int idSlot, int parentSlot, int currentSlot);
-std::string tnfsFolderFullPathNameUnderDrive(int idSlot, int parentSlot, int currentSlot);
 bool tnfsFolderFullPathNameAddParentFolders(std::string& path, int parentSlot);
 bool tnfsFolderFullPathNameAddCurrentFolder(std::string& path, int parentSlot, int currentSlot);
 
@@ -170,47 +165,18 @@ std::string addBelow(std::string path, int parentSlot, int currentSlot) {
     return path;
 }
 
-std::string tnfsFolderFullPathNameUnderUserHome(int parentSlot, int currentSlot) {
+// The top-level folder of the address and the folders below it, each kind
+// logging its failures under its own name. base gets the top-level path.
+std::string pathUnderTop(int kind, int idSlot, int parentSlot, int currentSlot, std::string& base) {
+    static constexpr const char* kNames[] = {
+        "tnfsFolderFullPathNameUnderUserHome", "tnfsFolderFullPathNameUnderRootAlias",
+        "tnfsFolderFullPathNameUnderPermissionAlias", "tnfsFolderFullPathNameUnderAnonymousFolder",
+        "tnfsFolderFullPathNameUnderDrive"};
     try {
-        return addBelow(baseOf(0, -1), parentSlot, currentSlot);
+        base = baseOf(kind, idSlot);
+        return addBelow(base, parentSlot, currentSlot);
     } catch (...) {
-        cmnLogCaught("tnfsFolderFullPathNameUnderUserHome");
-        return "";
-    }
-}
-
-std::string tnfsFolderFullPathNameUnderRootAlias(int idSlot, int parentSlot, int currentSlot) {
-    try {
-        return addBelow(baseOf(1, idSlot), parentSlot, currentSlot);
-    } catch (...) {
-        cmnLogCaught("tnfsFolderFullPathNameUnderRootAlias");
-        return "";
-    }
-}
-
-std::string tnfsFolderFullPathNameUnderPermissionAlias(int idSlot, int parentSlot, int currentSlot) {
-    try {
-        return addBelow(baseOf(2, idSlot), parentSlot, currentSlot);
-    } catch (...) {
-        cmnLogCaught("tnfsFolderFullPathNameUnderPermissionAlias");
-        return "";
-    }
-}
-
-std::string tnfsFolderFullPathNameUnderAnonymousFolder(int idSlot, int parentSlot, int currentSlot) {
-    try {
-        return addBelow(baseOf(3, idSlot), parentSlot, currentSlot);
-    } catch (...) {
-        cmnLogCaught("tnfsFolderFullPathNameUnderAnonymousFolder");
-        return "";
-    }
-}
-
-std::string tnfsFolderFullPathNameUnderDrive(int idSlot, int parentSlot, int currentSlot) {
-    try {
-        return addBelow(baseOf(4, idSlot), parentSlot, currentSlot);
-    } catch (...) {
-        cmnLogCaught("tnfsFolderFullPathNameUnderDrive");
+        cmnLogCaught(kNames[kind]);
         return "";
     }
 }
@@ -399,18 +365,11 @@ std::string tnfsFolderFullPathName(int kindSlot, int idSlot, int parentSlot, int
         const int kind = kindNumber(slot(kindSlot));
         if (kind < 0 || kind > 4) return "";
         if (!topLevelAccepted(kind, slot(idSlot)) || !namesBelowTopArePlain(parentSlot, currentSlot)) return "";
-        std::string path;
-        switch (kind) {
-        case 0: path = tnfsFolderFullPathNameUnderUserHome(parentSlot, currentSlot); break;
-        case 1: path = tnfsFolderFullPathNameUnderRootAlias(idSlot, parentSlot, currentSlot); break;
-        case 2: path = tnfsFolderFullPathNameUnderPermissionAlias(idSlot, parentSlot, currentSlot); break;
-        case 3: path = tnfsFolderFullPathNameUnderAnonymousFolder(idSlot, parentSlot, currentSlot); break;
-        case 4: path = tnfsFolderFullPathNameUnderDrive(idSlot, parentSlot, currentSlot); break;
-        }
+        std::string base;
+        const std::string path = pathUnderTop(kind, idSlot, parentSlot, currentSlot, base);
         if (path.empty()) return "";
         // Nothing below the top-level folder is followed when it is a link.
-        const std::string base = baseOf(kind, idSlot);
-        if (base.empty() || platform::fs::linkBelow(base, path)) return "";
+        if (platform::fs::linkBelow(base, path)) return "";
         if (trsFolderRefused4Account(path)) return "";
         return path;
     } catch (...) {
