@@ -3,7 +3,7 @@
 #include "common/modCmnLog.h"
 #include "common/modQvCmn4Layout.h"
 #include "common/modQvCmn4LayoutNavStyle.h"
-#include "common/modQvTransferShare.h"
+#include "common/modQvTransferFields.h"
 
 #include <gtest/gtest.h>
 
