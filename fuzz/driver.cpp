@@ -10,6 +10,7 @@
 
 int main(int argc, char** argv) {
     namespace fs = std::filesystem;
+    LLVMFuzzerInitialize(&argc, &argv);
     std::vector<fs::path> inputs;
     for (int i = 1; i < argc; ++i) {
         if (argv[i][0] == '-') continue;  // libFuzzer options

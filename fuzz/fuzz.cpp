@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <map>
-#include <memory>
 #include <system_error>
 
 namespace qvfuzz {
@@ -23,24 +22,40 @@ void setStdin(std::string_view bytes) {
     if (::dup2(fd, 0) < 0 || ::lseek(0, 0, SEEK_SET) != 0) fail("stdin");
 }
 
-const fs::path& scratch(const std::string& name) {
-    struct Folder {
-        fs::path path;
-        ~Folder() {
-            std::error_code ec;
-            fs::remove_all(path, ec);
-        }
-    };
-    static std::map<std::string, std::unique_ptr<Folder>> folders;
-    auto& f = folders[name];
-    if (!f) {
+namespace {
+
+struct Area {
+    fs::path path;
+    Area() {
         const fs::path base = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
-        std::string tmpl = (base / ("qvfuzz-" + name + "-XXXXXX")).string();
+        std::string tmpl = (base / "qvfuzz-XXXXXX").string();
         if (!::mkdtemp(tmpl.data())) fail("mkdtemp");
-        f = std::make_unique<Folder>();
-        f->path = tmpl;
+        path = tmpl;
+        // A short drive root keeps the programs' case-insensitive path
+        // lookups to these few folders.
+        ::setenv("QUORVEL_DRIVES", ("C=" + path.string()).c_str(), 1);
     }
-    return f->path;
+    ~Area() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+};
+
+const Area& area() {
+    static const Area a;
+    return a;
+}
+
+} // namespace
+
+const fs::path& scratch(const std::string& name) {
+    static std::map<std::string, fs::path> folders;
+    auto& f = folders[name];
+    if (f.empty()) {
+        f = area().path / name;
+        fs::create_directories(f);
+    }
+    return f;
 }
 
 void setEnv(const char* name, std::string_view value) {
@@ -55,3 +70,8 @@ size_t entriesBelow(const fs::path& folder) {
 }
 
 } // namespace qvfuzz
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    (void)qvfuzz::area();
+    return 0;
+}

@@ -12,6 +12,9 @@
 #include <string_view>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+// Makes the scratch area drive C: of the process, before anything reads the
+// drive table (libFuzzer calls it first; so does the driver).
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv);
 
 namespace qvfuzz {
 
@@ -24,8 +27,10 @@ namespace qvfuzz {
 // Standard input reads exactly the bytes from the start.
 void setStdin(std::string_view bytes);
 
-// A fresh folder of this process, on /dev/shm when there is one (the
-// configuration writer flushes every file), removed at exit.
+// A folder of this process's scratch area, which is a fresh folder on
+// /dev/shm when there is one (the configuration writer flushes every file),
+// drive C: of the process, and removed at exit. The folder's Windows path
+// is "C:\<name>".
 const std::filesystem::path& scratch(const std::string& name);
 
 // Sets or removes an environment variable; values stop at a NUL.

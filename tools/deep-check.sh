@@ -6,6 +6,8 @@
 #
 #   tools/deep-check.sh [<seconds per fuzz target, default 300>] [<targets>...]
 #
+# QV_FUZZ_JOBS=<n> runs n fuzzing processes per target side by side (default
+# 1); their executions are added up.
 # New inputs the fuzzers find go to build-fuzz/corpus/<target>, not into
 # the seed corpora in fuzz/corpus/. A crash leaves its input in
 # build-fuzz/crash-<target>-* and ends the check with a failure.
@@ -46,21 +48,31 @@ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
   -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
 cmake --build build-fuzz --target $(printf 'fuzz_%s ' "${targets[@]}")
+jobs=${QV_FUZZ_JOBS:-1}
 summary=()
 for t in "${targets[@]}"; do
   work=build-fuzz/corpus/$t
   mkdir -p "$work"
-  log=build-fuzz/fuzz-$t.log
-  echo "-- $t"
-  if ! build-fuzz/fuzz/fuzz_$t -max_total_time="$seconds" -print_final_stats=1 -timeout=10 -rss_limit_mb=2048 \
-       -artifact_prefix="build-fuzz/crash-$t-" "$work" "fuzz/corpus/$t" >"$log" 2>&1; then
-    tail -n 40 "$log"
-    echo "deep check: fuzz target $t failed (log: $log)" >&2
+  echo "-- $t ($jobs x ${seconds} s)"
+  pids=()
+  for j in $(seq "$jobs"); do
+    build-fuzz/fuzz/fuzz_$t -max_total_time="$seconds" -print_final_stats=1 -timeout=60 -rss_limit_mb=2048 \
+      -artifact_prefix="build-fuzz/crash-$t-" "$work" "fuzz/corpus/$t" >"build-fuzz/fuzz-$t-$j.log" 2>&1 &
+    pids+=($!)
+  done
+  failed=0
+  for j in "${!pids[@]}"; do
+    if ! wait "${pids[$j]}"; then
+      failed=1
+      tail -n 40 "build-fuzz/fuzz-$t-$((j + 1)).log"
+    fi
+  done
+  if ((failed)); then
+    echo "deep check: fuzz target $t failed (logs: build-fuzz/fuzz-$t-*.log)" >&2
     exit 1
   fi
-  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
-  speed=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log")
-  summary+=("$(printf '%-12s %12s executions %8s per second' "$t" "$runs" "$speed")")
+  runs=$(cat build-fuzz/fuzz-$t-*.log | sed -n 's/^stat::number_of_executed_units: *//p' | awk '{ s += $1 } END { print s + 0 }')
+  summary+=("$(printf '%-12s %12s executions in %s s (%s processes)' "$t" "$runs" "$seconds" "$jobs")")
 done
 # Nothing of the fuzzers' scratch folders may stay behind.
 if compgen -G "/dev/shm/qvfuzz-*" >/dev/null; then
