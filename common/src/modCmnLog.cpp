@@ -123,7 +123,7 @@ void logFlush() {
     // Never through a link planted in place of the log file, never waiting
     // on a FIFO.
     platform::File f = platform::fs::openForAppend(logFileNameGet());
-    if (f && f.writeAll(s.buffer + "\r\n") && f.close()) s.buffer.clear();
+    if (f && f.write(s.buffer + "\r\n") && f.close()) s.buffer.clear();
 }
 
 namespace cmnlog {

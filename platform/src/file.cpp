@@ -119,7 +119,7 @@ bool File::readAll(std::string& out) {
     }
 }
 
-bool File::writeAll(std::string_view bytes) {
+bool File::write(std::string_view bytes) {
     if (fd_ < 0) {
         fail(EBADF);
         return false;
@@ -341,7 +341,7 @@ WinError createNewFile(std::string_view winPath, std::string_view data, unsigned
 
     // Preferably written unnamed and given its name when whole.
     if (File f = openUnnamed(folder, mode & 0777)) {
-        if (::fchmod(FileAccess::fd(f), mode) != 0 || !f.writeAll(data) || !f.sync())
+        if (::fchmod(FileAccess::fd(f), mode) != 0 || !f.write(data) || !f.sync())
             return f.failed() ? f.error() : failure(errno);
         const int err = nameUnnamed(f, *native);
         if (err == 0) {
@@ -359,7 +359,7 @@ WinError createNewFile(std::string_view winPath, std::string_view data, unsigned
     if (!f) return failure(errno, true);
     bool written = ::fchmod(FileAccess::fd(f), mode) == 0;
     if (!written) noteFailure(errno);
-    written = written && f.writeAll(data) && f.sync() && f.close();
+    written = written && f.write(data) && f.sync() && f.close();
     WinError result;
     if (!written) {
         result = f.failed() ? f.error() : winError(kPathFileAccess);
@@ -470,7 +470,7 @@ bool Replacement::write(std::string_view bytes) {
         error_ = winError(kBadFileName);
         return false;
     }
-    return temp_.writeAll(bytes);
+    return temp_.write(bytes);
 }
 
 WinError Replacement::commit() {

@@ -155,7 +155,7 @@ WinError copyContent(File& in, File& out) {
     for (;;) {
         const size_t n = in.read(buf.data(), buf.size());
         if (in.failed()) return in.error();
-        if (n > 0 && !out.writeAll(std::string_view(buf.data(), n))) return out.error();
+        if (n > 0 && !out.write(std::string_view(buf.data(), n))) return out.error();
         if (n < buf.size()) return ok();
     }
 }
@@ -539,7 +539,7 @@ WinError writeFile(std::string_view winPath, std::string_view data) {
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return winError(kPathFileAccess);
     ::fcntl(fd, F_SETFL, 0);
     if (::ftruncate(fd, 0) != 0) return fromErrno(errno);
-    if (!f.writeAll(data)) return f.error();
+    if (!f.write(data)) return f.error();
     if (!f.close()) return f.error();
     return ok();
 }

@@ -36,7 +36,7 @@ public:
     // Appends the rest of the file to out. False on a failure.
     bool readAll(std::string& out);
     // Writes every byte. False on a failure.
-    bool writeAll(std::string_view bytes);
+    bool write(std::string_view bytes);
     // The file's size in bytes; -1 when it cannot be read.
     int64_t size() const;
     // Flushes the file's data to the disk.
@@ -158,7 +158,7 @@ public:
     static SpoolFile create(std::string_view winFolder, WinError* err = nullptr);
 
     explicit operator bool() const { return bool(file_); }
-    bool write(std::string_view bytes) { return file_.writeAll(bytes); }
+    bool write(std::string_view bytes) { return file_.write(bytes); }
     // Gives the spool's bytes the path as a new file with the permissions of
     // any new file of the process: never replaces anything (in any letter
     // case), follows the name rules of createFolder and rename. Across file
