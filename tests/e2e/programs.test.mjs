@@ -6,6 +6,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
+import { execFileSync } from 'node:child_process';
 import { startQuorvel, binDir } from './lib/quorvel.mjs';
 
 const PROGRAMS = ['qv.exe', 'qvabout.exe', 'qvcfg.exe', 'qvclpbd.exe', 'qvdir.exe', 'qvfile.exe',
@@ -57,4 +58,32 @@ test('the built-in administrator logs on with the password of the first set-up',
   const wrong = await logon(`${qv.adminPassword}x`);
   assert.match(wrong.text, /Password is incorrect/);
   assert.doesNotMatch(wrong.text, /to_settings\(top/);
+});
+
+test('a FIFO planted as a language library or an account file holds no program up', async (t) => {
+  if (!built('qv.exe') || !built('qvlogon.exe')) {
+    t.skip('qv.exe or qvlogon.exe is not built yet');
+    return;
+  }
+  const library = path.join(qv.installDir, 'rsc', 'qvfifo.dll');
+  const account = path.join(qv.installDir, 'cfg', 'user', 'user', 'fifo.cfg');
+  const planted = [library, account];
+  for (const p of planted) execFileSync('mkfifo', [p]);
+  try {
+    // Apache would wait two minutes for a program stuck on the FIFO.
+    const entry = await qv.get('qv.exe?lng=fifo', { signal: AbortSignal.timeout(15000) });
+    assert.equal(entry.status, 200);
+    assert.doesNotMatch(entry.text, /QVERR/);
+    const logon = await qv.post('qvlogon.exe', { fcb: '10', ui: 'fifo', pw: 'x', lng: 'eng', uuc: '0', null: 'Login' },
+      { signal: AbortSignal.timeout(15000) });
+    assert.equal(logon.status, 200);
+    assert.doesNotMatch(logon.text, /to_files\(top/);
+  } finally {
+    for (const p of planted) {
+      // Opening a FIFO for reading and writing never waits, and lets go of
+      // any program that is stuck opening it.
+      fs.closeSync(fs.openSync(p, fs.constants.O_RDWR | fs.constants.O_NONBLOCK));
+      fs.rmSync(p);
+    }
+  }
 });
