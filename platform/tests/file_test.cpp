@@ -112,6 +112,9 @@ TEST_P(BothKinds, ReplacementPutsTheWholeContentInPlaceOrNothing) {
     ASSERT_TRUE(r.write("b"));
     ASSERT_TRUE(r.commit().ok());
     EXPECT_EQ(slurp(disk("b.cfg")), "b");
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    EXPECT_EQ(modeOf(disk("b.cfg")), 0644u & ~mask) << "a new file has the mode of one the process creates";
     EXPECT_EQ(names(), (std::set<std::string>{"a.cfg", "b.cfg"}));
 }
 
