@@ -127,7 +127,9 @@ File openRegular(const std::string& native, struct ::stat& st, WinError& err, bo
     const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW);
     File f = FileAccess::adopt(::open(native.c_str(), flags));
     if (!f) {
-        err = errno == ENOENT ? missing(native) : fromErrno(errno);
+        const int e = errno;
+        err = e == ENOENT ? missing(native) : fromErrno(e);
+        noteFailure(e);
         return {};
     }
     const int fd = FileAccess::fd(f);
