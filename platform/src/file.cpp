@@ -34,8 +34,7 @@ std::string lastSystemMessage() { return lastMessage(); }
 bool writeAllTo(int fd, const void* data, std::size_t n) {
     const char* p = static_cast<const char*>(data);
     while (n > 0) {
-        const ssize_t w = ::write(fd, p, n);
-        if (w < 0 && errno == EINTR) continue;
+        const ssize_t w = retryInterrupted([&] { return ::write(fd, p, n); });
         if (w < 0) return false;
         if (w == 0) {
             errno = EIO;
@@ -52,12 +51,11 @@ std::size_t readUpTo(int fd, void* buf, std::size_t n, int* err) {
     std::size_t got = 0;
     if (err) *err = 0;
     while (got < n) {
-        const ssize_t r = ::read(fd, p + got, n - got);
+        const ssize_t r = retryInterrupted([&] { return ::read(fd, p + got, n - got); });
         if (r > 0) {
             got += std::size_t(r);
             continue;
         }
-        if (r < 0 && errno == EINTR) continue;
         if (r < 0 && err) *err = errno;
         break;
     }
@@ -226,8 +224,8 @@ int copyInto(const File& from, const std::string& target, unsigned mode) {
     std::vector<char> buf(1 << 16);
     int err = 0;
     for (off_t at = 0;;) {
-        const ssize_t n = ::pread(FileAccess::fd(from), buf.data(), buf.size(), at);
-        if (n < 0 && errno == EINTR) continue;
+        const ssize_t n =
+            retryInterrupted([&] { return ::pread(FileAccess::fd(from), buf.data(), buf.size(), at); });
         if (n < 0) {
             err = errno;
             break;

@@ -8,6 +8,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -19,6 +20,16 @@ struct FileAccess {
     // Takes over a descriptor (-1 gives an empty File).
     static File adopt(int fd) { return File(fd); }
 };
+
+// Calls f until it is not interrupted by a signal (a result of -1 with
+// errno EINTR): the one retry loop of the layer.
+template <class F>
+auto retryInterrupted(F f) {
+    for (;;) {
+        const auto r = f();
+        if (!(r == -1 && errno == EINTR)) return r;
+    }
+}
 
 // Writes every byte to a descriptor, resuming interrupted writes. False on
 // a failure, with errno set.

@@ -5,7 +5,6 @@
 #include <fcntl.h>
 #include <sys/random.h>
 
-#include <cerrno>
 #include <cstdlib>
 
 namespace platform {
@@ -14,8 +13,7 @@ void randomBytes(void* buf, std::size_t n) {
     auto* p = static_cast<unsigned char*>(buf);
     std::size_t got = 0;
     while (got < n) {
-        const ssize_t r = ::getrandom(p + got, n - got, 0);
-        if (r < 0 && errno == EINTR) continue;
+        const ssize_t r = retryInterrupted([&] { return ::getrandom(p + got, n - got, 0); });
         if (r <= 0) std::abort();
         got += std::size_t(r);
     }
