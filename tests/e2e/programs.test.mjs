@@ -7,6 +7,8 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { execFileSync } from 'node:child_process';
+import { once } from 'node:events';
+import net from 'node:net';
 import { startQuorvel, binDir } from './lib/quorvel.mjs';
 
 const PROGRAMS = ['qv.exe', 'qvabout.exe', 'qvcfg.exe', 'qvclpbd.exe', 'qvdir.exe', 'qvfile.exe',
@@ -86,4 +88,56 @@ test('a FIFO planted as a language library or an account file holds no program u
       fs.rmSync(p);
     }
   }
+});
+
+// The process id of a running program of this installation that holds a
+// file open in the folder (named or not), or null.
+function holderIn(programPath, folder) {
+  for (const pid of fs.readdirSync('/proc').filter((p) => /^\d+$/.test(p))) {
+    try {
+      if (fs.readlinkSync(`/proc/${pid}/exe`) !== programPath) continue;
+      for (const fd of fs.readdirSync(`/proc/${pid}/fd`)) {
+        if (fs.readlinkSync(`/proc/${pid}/fd/${fd}`).startsWith(`${folder}/`)) return Number(pid);
+      }
+    } catch { /* gone, or not ours to look at */ }
+  }
+  return null;
+}
+
+async function waitFor(probe, ms) {
+  const end = Date.now() + ms;
+  for (;;) {
+    const v = probe();
+    if (v || Date.now() > end) return v;
+    await new Promise((r) => setTimeout(r, 20));
+  }
+}
+
+test('an upload whose program is ended halfway leaves nothing in the temporary folder', async (t) => {
+  if (!built('qvfile.exe')) {
+    t.skip('qvfile.exe is not built yet');
+    return;
+  }
+  const qvtmp = fs.realpathSync(path.join(qv.installDir, 'qvtmp'));
+  const program = fs.realpathSync(path.join(qv.scriptsDir, 'qvfile.exe'));
+  const boundary = '----qvcutoff';
+  const socket = net.connect(qv.port, '127.0.0.1');
+  socket.on('error', () => { /* the server may close first */ });
+  await once(socket, 'connect');
+  // Anyone may send a body: it is read before the session is checked.
+  socket.write(`POST /cgi-bin/qv/qvfile.exe HTTP/1.1\r\nHost: 127.0.0.1\r\n`
+    + `Content-Type: multipart/form-data; boundary=${boundary}\r\nContent-Length: ${8 * 1024 * 1024}\r\n\r\n`
+    + `--${boundary}\r\nContent-Disposition: form-data; name="up"; filename="big.bin"\r\n`
+    + 'Content-Type: application/octet-stream\r\n\r\n');
+  socket.write(Buffer.alloc(1024 * 1024, 0x61));
+  const pid = await waitFor(() => holderIn(program, qvtmp), 20000);
+  try {
+    assert.ok(pid, 'the program writes the upload');
+    // The web server ends the program of a client that went away.
+    process.kill(pid, 'SIGKILL');
+    await waitFor(() => !fs.existsSync(`/proc/${pid}`), 10000);
+  } finally {
+    socket.destroy();
+  }
+  assert.deepEqual(fs.readdirSync(qvtmp), []);
 });
