@@ -57,7 +57,8 @@ void cfgsTRProfileText(int32_t captionId, std::string_view captionDefault, std::
 void cfgsTRProfileImage(int32_t captionId, std::string_view captionDefault, std::string_view image) {
     rowBegin();
     captionCells(captionId, captionDefault);
-    valueCells(htmImage(image, "11", "11", "0", "../../images/qv/qvimg/"));
+    // The common emitter always adds "/": the folder is given without one.
+    valueCells(htmImage(image, "11", "11", "0", "../../images/qv/qvimg"));
     rowEnd();
 }
 
