@@ -3,11 +3,15 @@
 // the option lists and three-entry arrays that feed them.
 #include "cgi_capture.h"
 #include "config/cfgForm.h"
+#include "config/cfgPage.h"
+
+#include "common/RequestContext.h"
 
 #include "common/modCmnHtml.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -218,6 +222,58 @@ TEST(CfgFormRows, OptionListsAndArrays) {
     Text3 f;
     cfgpArraySet3Flags(f, 1, 0, -3);
     EXPECT_EQ(f, (Text3{"1", "0", "-3"}));
+}
+
+} // namespace
+
+namespace {
+
+TEST(CfgFormHead, FormHeadAndFooterFormsCarryTheSession) {
+    const auto lines = printed([] {
+        RequestContext& rc = requestContext();
+        rc = RequestContext{};
+        rc.ui = "a\"b";
+        rc.ut = "1";
+        rc.lng = "eng";
+        rc.uuc = "0";
+        rc.pts = 42;
+        rc.lf = "qwz";
+        cfgHtmlFormBegin(65);
+        cfgFooterForms();
+    });
+    const std::string I12(12, ' ');
+    const std::vector<std::string> head = {
+        R"(           <FORM METHOD="POST" ACTION="qvcfg.exe" NAME="fmConfig">)",
+        I12 + R"(<INPUT TYPE=HIDDEN NAME="ui" VALUE="a&quot;b">)",
+        I12 + R"(<INPUT TYPE=HIDDEN NAME="ut" VALUE="1">)",
+        I12 + R"(<INPUT TYPE=HIDDEN NAME="fcb" VALUE="65">)",
+    };
+    ASSERT_GE(lines.size(), head.size());
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + long(head.size())), head);
+    const auto nf = std::find(lines.begin(), lines.end(), R"( <FORM METHOD="POST" ACTION="qvcfg.exe" NAME="nfConfig">)");
+    ASSERT_NE(nf, lines.end());
+    EXPECT_EQ(*(nf + 3), R"(  <INPUT TYPE=HIDDEN NAME="fcb" VALUE="">)") << "filled by the navigation link";
+    const auto mf = std::find(lines.begin(), lines.end(), R"( <FORM METHOD="POST" ACTION="qvfile.exe" NAME="mfFile">)");
+    ASSERT_NE(mf, lines.end());
+    EXPECT_EQ(*(mf + 3), R"(  <INPUT TYPE=HIDDEN NAME="fcb" VALUE="13">)");
+    EXPECT_EQ(lines.back(), " </FORM>");
+}
+
+TEST(CfgFormHead, NavigationMappingAndIdTables) {
+    const std::pair<int16_t, int16_t> map[] = {{56, 23}, {57, 25}, {58, 26}, {59, 28}, {61, 29}, {63, 30},
+                                               {66, 33}, {67, 34}, {70, 41}, {73, 42}, {74, 43}, {77, 44},
+                                               {78, 46}, {80, 48}, {82, 50}, {83, 51}, {84, 53}, {85, 54},
+                                               {24, 24}, {20, 20}, {99, 99}};
+    for (const auto& [form, navId] : map) EXPECT_EQ(cfgsFrmNavButtonMapping(form), navId) << form;
+    std::string accepted;
+    for (int id = 0; id <= 110; ++id)
+        if (cfgIsAcceptedId(id, "0")) accepted += std::to_string(id) + " ";
+    EXPECT_EQ(accepted, "14 20 23 24 25 26 28 29 30 32 33 34 40 41 42 43 44 46 47 48 50 51 52 53 54 56 57 58 59 60 "
+                        "61 62 63 64 65 66 67 68 69 70 71 72 73 74 75 76 77 78 79 80 82 83 84 85 ");
+    EXPECT_TRUE(cfgIsAcceptedId(14, "3"));
+    EXPECT_FALSE(cfgIsAcceptedId(52, "3"));
+    EXPECT_FALSE(cfgIsAcceptedId(52, "01"));
+    EXPECT_FALSE(cfgIsAcceptedId(52, ""));
 }
 
 } // namespace
