@@ -279,4 +279,29 @@ TEST_F(QvcfgProgram, ProfilesOfEachAccountKind) {
                       "FONT-SIZE: 12PX; COLOR: #000066;\">No data available</FONT></TD>"));
 }
 
+TEST_F(QvcfgProgram, NavigationPaneOfAUserGolden) {
+    const Response r = as("2", "53");
+    const std::vector<std::string> want = {
+        "        <TABLE WIDTH=\"100%\" HEIGHT=\"100%\" CELLPADDING=\"0\" CELLSPACING=\"5\" BORDER=\"0\">",
+        "         <TR>",
+        "          <TD VALIGN=\"TOP\" STYLE=\"BACKGROUND-COLOR: #e8eefa;\">",
+        "           <TABLE WIDTH=\"100%\" CELLPADDING=\"0\" CELLSPACING=\"0\" BORDER=\"0\">",
+        "            <TR><TD ALIGN=\"LEFT\" HEIGHT=\"7PX\"><FONT STYLE=\"FONT-FAMILY: Verdana,Arial,Helvetica; FONT-SIZE: "
+        "5PX; COLOR: #FFFFFF;\">&nbsp;</FONT></TD></TR>",
+        "            <TR><TD ALIGN=\"LEFT\" CLASS=\"td-nav-enabled1\">&nbsp; <A HREF=\"javascript:nav_item_click("
+        "document.nfConfig, 52)\" CLASS=\"link-nav-enabled1\">My Preference</A></TD></TR>",
+        "            <TR><TD ALIGN=\"LEFT\" CLASS=\"td-nav-selected2\">&nbsp;&nbsp;&nbsp;&nbsp; <A "
+        "HREF=\"javascript:nav_item_click(document.nfConfig, 53)\" CLASS=\"link-nav-selected2\">My Password</A></TD></TR>",
+        "           </TABLE>",
+        "          </TD>",
+        "         </TR>",
+        "        </TABLE>",
+    };
+    const auto at = std::find(r.lines.begin(), r.lines.end(), want[0]);
+    ASSERT_NE(at, r.lines.end()) << r.body;
+    EXPECT_EQ(std::vector<std::string>(at, at + long(want.size())), want);
+    EXPECT_TRUE(r.has("> -- ann</FONT>"));
+    EXPECT_TRUE(r.has("&nbsp;Change password</FONT>"));
+}
+
 } // namespace
