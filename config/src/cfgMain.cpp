@@ -161,6 +161,7 @@ int qvcfgMain() {
         logFolderSet(cmnInstallationDirectory() + "log");
         logContextSet("", rc.clientAddress);
         cfgLayoutHooksSet();
+        cfgPagesRegister();
         const std::string method = upper(wts::getCgiEnvironment("REQUEST_METHOD").value_or(""));
         std::string err;
         const int32_t m = cmnValidateRequestMethod(method, err);

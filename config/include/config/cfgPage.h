@@ -16,9 +16,11 @@
 // Everything else (the group headings 27, 31, 39, 45, 49 and 81 among them)
 // is refused with the entry page's reason 10012.
 //
-// A page's body and a form's processing are bound in cfgPageBodies() and
-// cfgFormProcessors(): a page program registers its routines there. A form
-// id without a processing routine shows its page with the instruction.
+// A page's body and a form's processing are bound by id in cfgPageBodies()
+// and cfgFormProcessors() (cfgPagesRegister, cfgPages.cpp). The form router
+// runs a processing routine inside cfgpConfigChange (cfgProc.h): under the
+// configuration lock, with the main configuration read again. A form id
+// without a processing routine shows its page with the instruction.
 #pragma once
 
 #include <cstdint>
@@ -59,6 +61,8 @@ using CfgPageBody = std::function<void(int16_t id, int16_t kind)>;
 using CfgFormProcess = std::function<void(int16_t id)>;
 std::map<int16_t, CfgPageBody>& cfgPageBodies();
 std::map<int16_t, CfgFormProcess>& cfgFormProcessors();
+// Binds the pages (cfgPages.cpp); called once at the start of the road.
+void cfgPagesRegister();
 
 // ---- page assembly
 void cfgsShowConfig(int16_t id, std::string_view message, int16_t kind);
