@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <map>
 #include <thread>
 
 namespace {
@@ -373,6 +374,33 @@ TEST_F(CfgInstallation, InvariantCheckerPassesAWholeTreeAndNamesEachBreak) {
     root("other", {"Anonymous_Folder2"});
     permission("alpha", "pub", {"ann", "bob", "carl"});
     EXPECT_EQ(cfgInvariantViolations(), Rows{"perm\\alpha: account \"carl\" does not exist"});
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CfgInstallation, OptionListsFromFilesEscapeTheirTexts) {
+    root("pub", {});
+    root("a&b", {});
+    DropdownOptions o;
+    cfgpOptionsDataWithEmptyEntry(o, "cfg\\root");
+    ASSERT_EQ(o.size(), 3u);
+    EXPECT_EQ(o[0].text, "&nbsp;");
+    EXPECT_EQ(o[0].value, "");
+    std::map<std::string, std::string> byValue;
+    for (size_t i = 1; i < o.size(); ++i) byValue[o[i].value] = o[i].text;
+    EXPECT_EQ(byValue, (std::map<std::string, std::string>{{"a&b", "a&amp;b"}, {"pub", "pub"}}));
+    cfgpOptionsDataWithEmptyEntry(o, "cfg\\perm");
+    EXPECT_EQ(o.size(), 1u) << "a folder without files: the empty choice alone";
+
+    fs::create_directories(native / "inst/rsc");
+    spit(native / "inst/rsc/qvkor.dll", "x");
+    DropdownOptions l;
+    EXPECT_EQ(cfgplptionsDataAdd4Language(l), 0);
+    ASSERT_EQ(l.size(), 1u);
+    EXPECT_EQ(l[0].value, "kor");
+    EXPECT_EQ(l[0].text, "") << "a code without a display name";
 }
 
 } // namespace

@@ -82,7 +82,10 @@ bool cfgprDataProcess4RootAlias(std::string_view alias, std::string_view folder,
 // The real name (without ".cfg") of the configuration file that name finds
 // in folder (under the installation directory, e.g. "cfg\perm") without
 // regard to letter case; "" when there is none. Several such folders (the
-// active and suspended accounts) are looked through in order.
+// active and suspended accounts) are looked through in order. Under the
+// configuration lock a name this finds nothing for stays free until the
+// lock is let go: a new record is checked with it and then written, so a
+// file that appeared meanwhile is never replaced.
 std::string cfgpCfgFileRealName(const std::vector<std::string_view>& folders, std::string_view name);
 
 // ---- data rows and back-references
