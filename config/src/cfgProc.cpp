@@ -31,6 +31,13 @@ bool sameRow(std::string_view a, std::string_view b) { return lower(a) == lower(
 // ---- lock
 
 int32_t cfgpConfigChange(std::string_view caller, const std::function<void()>& change) {
+    // A change inside a change runs under the lock already held: taking it
+    // a second time in the same process would wait for ever.
+    static bool held = false;
+    if (held) {
+        change();
+        return 0;
+    }
     platform::fs::FileLock lock = cmnCfgLock(cmnInstallationDirectory(), caller);
     if (!lock.held()) return 1;
     // The change starts from the main configuration as it is now.
@@ -39,7 +46,14 @@ int32_t cfgpConfigChange(std::string_view caller, const std::function<void()>& c
         logWrite(1, "The main configuration could not be read again: " + err, caller, "WARN");
         return 1;
     }
-    change();
+    held = true;
+    try {
+        change();
+    } catch (...) {
+        held = false;
+        throw;
+    }
+    held = false;
     return 0;
 }
 

@@ -341,6 +341,14 @@ TEST_F(CfgInstallation, ChangeReadsTheMainConfigurationAgainUnderTheLock) {
     std::string seen;
     EXPECT_EQ(cfgpConfigChange("test", [&] { seen = cfgMain.property(kCfgMainUserHomeFolder); }), 0);
     EXPECT_EQ(seen, "");
+    // A change inside a change runs under the lock already held.
+    int depth = 0;
+    EXPECT_EQ(cfgpConfigChange("test", [&] {
+                  ++depth;
+                  EXPECT_EQ(cfgpConfigChange("inner", [&] { ++depth; }), 0);
+              }),
+              0);
+    EXPECT_EQ(depth, 2);
     // Without a readable main configuration the change does not run.
     fs::remove(native / "inst/cfg/general/quorvel.cfg");
     bool ran = false;

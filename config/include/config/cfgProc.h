@@ -25,9 +25,9 @@
 // its last write, and the main configuration (cfgMain) has been read again
 // under it, so a change starts from the file as it is now, not from the copy
 // the request validation read. A processing routine re-reads every other
-// file it changes (cmnCfgReadFileRoot ...) before changing it, and never
-// takes the lock itself (a second lock in the same process would wait for
-// ever).
+// file it changes (cmnCfgReadFileRoot ...) before changing it. It never
+// takes the lock with cmnCfgLock itself (a second lock in the same process
+// would wait for ever); a cfgpConfigChange inside the change just runs.
 //
 // Result: 0 when the change ran; 1 when the lock could not be taken or the
 // main configuration could not be read again: the change did not run and
