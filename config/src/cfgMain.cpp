@@ -12,7 +12,7 @@
 #include "common/modQvCmn4FileCfgMain.h"
 #include "common/modQvCommon.h"
 #include "common/modQvPageValidate.h"
-#include "common/modQvTransferShare.h"
+#include "common/modQvTransferFields.h"
 #include "wtslob.hpp"
 
 #include <cctype>

@@ -1,7 +1,7 @@
 // The form rows of the configuration pages, line by line: the five-column
 // grid, the radio row, the ten-cell grid, hidden inputs and options, and
 // the option lists and three-entry arrays that feed them.
-#include "cgi_capture.h"
+#include "qvtest/cgi.h"
 #include "config/cfgForm.h"
 #include "config/cfgPage.h"
 
@@ -21,11 +21,11 @@ namespace {
 using Lines = std::vector<std::string>;
 
 Lines printed(const std::function<void()>& print) {
-    const CgiRun r = runCgi({}, [&] {
+    const qvtest::Response r = qvtest::runPiece({}, [&] {
         print();
         return std::string();
     });
-    EXPECT_TRUE(r.exitedOk);
+    EXPECT_TRUE(r.exitedOk());
     Lines l = r.lines;
     if (!l.empty() && l.back().empty()) l.pop_back();
     return l;

@@ -3,7 +3,7 @@
 // the configuration lock around a change, and the back-reference checker.
 #include "cfg_invariants.h"
 #include "cfgtestdir.h"
-#include "cgi_capture.h"
+#include "qvtest/cgi.h"
 #include "config/cfgProc.h"
 
 #include "common/modCmnCfg.h"
@@ -243,9 +243,9 @@ TEST_F(CfgInstallation, FileExistenceAndAliasChecks) {
 
 // The folder checks read cfcrt and cfdlt from the request.
 std::string folderCheck(const std::string& query, const std::string& base, const std::string& path) {
-    return runCgi({{"QUERY_STRING", query}}, [&] {
+    return qvtest::runPiece({{"QUERY_STRING", query}}, [&] {
                return std::to_string(cfgpProcessFolderExistence(base, path));
-           }).side;
+           }).err;
 }
 
 TEST_F(CfgInstallation, FolderChecks) {
@@ -293,12 +293,12 @@ TEST_F(CfgInstallation, FolderDeleteOnlyWithTheBox) {
     fs::create_directories(native / "data/home/bob/sub");
     const std::string folder = win + "\\data\\home\\bob";
     for (const char* q : {"", "cfdlt=0", "cfdlt=true", "cfdlt=11"}) {
-        EXPECT_EQ(runCgi({{"QUERY_STRING", q}}, [&] { return std::to_string(cfgpProcessFolderDelete(folder)); }).side,
+        EXPECT_EQ(qvtest::runPiece({{"QUERY_STRING", q}}, [&] { return std::to_string(cfgpProcessFolderDelete(folder)); }).err,
                   "0");
         EXPECT_TRUE(fs::exists(native / "data/home/bob/sub")) << q;
     }
-    EXPECT_EQ(runCgi({{"QUERY_STRING", "cfdlt=1"}}, [&] { return std::to_string(cfgpProcessFolderDelete(folder)); })
-                  .side,
+    EXPECT_EQ(qvtest::runPiece({{"QUERY_STRING", "cfdlt=1"}}, [&] { return std::to_string(cfgpProcessFolderDelete(folder)); })
+                  .err,
               "0");
     EXPECT_FALSE(fs::exists(native / "data/home/bob"));
 }

@@ -1,46 +1,55 @@
 // qvcfg.exe run as a CGI process on a throw-away installation: the request
 // road (method, id check per account type, dispatch), the page frame with
 // the navigation of each account type, the summary and the profile.
-#include "../../../files/tests/program/qvfile_site.h"
+#include "qvtest/install.h"
 
+#include "common/modCmnCfg.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
 #include <regex>
 #include <set>
 
 namespace {
 
-using namespace qvsite;
+namespace fs = std::filesystem;
+using qvtest::Fields;
+using qvtest::Response;
+using qvtest::with;
 
-const auto& kDrive = driveRoot();  // before anything reads the drive table
+const std::string kServer = "127.0.0.1";  // a client on the server itself
+const std::string kRemote = "192.0.2.7";
 
-const std::string kServer = "192.0.2.1";  // a client on the server itself
-
-class QvcfgProgram : public Site {
+class QvcfgProgram : public ::testing::Test {
 protected:
+    QvcfgProgram() : inst({.programs = {"qvcfg.exe"}}) {}
+    qvtest::Installation inst;
+
     void SetUp() override {
-        Site::SetUp();
-        fs::copy_file(fs::path(QV_BIN_DIR) / "qvcfg.exe", root / "cgi/qv/qvcfg.exe",
-                      fs::copy_options::overwrite_existing);
-        for (const char* f : {"inst/cfg/user/admin/susp", "inst/cfg/user/user/susp"}) fs::create_directories(root / f);
-        program = (root / "cgi/qv/qvcfg.exe").string();
-        CfgList header, props{"0", "00unused", "20240101", "eng"}, rows;
-        cmnCfgHeaderSet(header, kCfgKindDefaultAdmin, kCfgDadmPropertyCount, 0, "");
-        ASSERT_EQ(iocCfgWriteFile("C:\\inst\\cfg\\user\\dadmin", "qvadm", "cfg", header, props, rows, 0), 0);
-        cfgwrite::user(1, "boss", "0", {});
-        cfgwrite::user(2, "ann", "1", {});
+        fs::create_directories(inst.path("shares/homes"));
+        for (const char* f : {"qvinst/cfg/user/admin/susp", "qvinst/cfg/user/user/susp"})
+            fs::create_directories(inst.path(f));
+        inst.writeMain({{kCfgMainUserHomeFolder, inst.win("shares\\homes")}});
+        inst.writeDefaultAdmin();
+        inst.writeAccount(1, "boss", false);
+        inst.writeAccount(2, "ann", true);
+    }
+
+    Response post(const Fields& fields, const std::string& client) const {
+        return inst.run("qvcfg.exe", qvtest::Request::post(qvtest::formBody(fields),
+                                                             "application/x-www-form-urlencoded", client));
     }
 
     // A post by an account of the type: "0" the built-in administrator
     // (from the server itself), "1" boss, "2" ann.
     Response as(const std::string& ut, const std::string& fcb, const Fields& more = {}) const {
         const std::string ui = ut == "0" ? "1" : ut == "1" ? "boss" : "ann";
-        return post(with(session(ui, ut, fcb), more), ut == "0" ? kServer : "192.0.2.7");
+        return post(with(qvtest::session(ut, ui, fcb), more), ut == "0" ? kServer : kRemote);
     }
 
-    static std::string location(const Response& r) {
-        const size_t at = r.header.find("Location: ");
-        if (at == std::string::npos) return "";
-        return r.header.substr(at + 10, r.header.find_first_of("\r\n", at) - at - 10);
-    }
+    static std::string location(const Response& r) { return r.field("Location"); }
 
     // The ids of the navigation links, in page order.
     static std::vector<int> nav(const Response& r) {
@@ -66,22 +75,11 @@ protected:
             out[(*it)[1]] = (*it)[2];
         return out;
     }
-
-    static void anonymousFolders(const std::vector<std::pair<std::string, std::string>>& folders) {
-        cfgAnonymous.clear();
-        for (size_t n = 0; n < folders.size(); ++n) {
-            cfgAnonymous.setProperty(cfgAnonymousIndex(int(n + 1), kCfgAnonRoot), folders[n].first);
-            cfgAnonymous.setProperty(cfgAnonymousIndex(int(n + 1), kCfgAnonFolder), folders[n].second);
-        }
-        cmnCfgHeaderSet(cfgAnonymous.header, kCfgKindAnonymous, kCfgAnonPropertyCount, 0, "");
-        ASSERT_EQ(cmnCfgWriteFileAnonymous(0), 0);
-    }
 };
 
 TEST_F(QvcfgProgram, GetGoesToTheEntryPage) {
-    const Response r = run({{"REQUEST_METHOD", "GET"}, {"QUERY_STRING", formBody(session("1", "0", "20"))},
-                            {"REMOTE_ADDR", kServer}, {"SERVER_ADDR", kServer}},
-                           "");
+    const Response r =
+        inst.run("qvcfg.exe", qvtest::Request::get(qvtest::formBody(qvtest::session("0", "1", "20")), kServer));
     EXPECT_EQ(location(r), "qv.exe?refn=10007") << r.raw;
     EXPECT_EQ(r.body, "");
 }
@@ -101,7 +99,7 @@ TEST_F(QvcfgProgram, IdsOutsideTheAccountTypesGroupsAreRefused) {
 }
 
 TEST_F(QvcfgProgram, EveryAcceptedIdShowsItsPageFrameWithTheNavigationOfTheType) {
-    cfgwrite::root("pub", "C:\\data");
+    inst.writeRoot("pub", inst.win("shares"));
     // The navigation of each type on the summary (20) or profile (52).
     const std::map<std::string, std::vector<int>> navOnStart = {
         {"0", {20, 23, 26, 28, 32, 40, 46, 52}}, {"1", {20, 23, 32, 40, 46, 52}}, {"2", {52}}};
@@ -194,13 +192,13 @@ TEST_F(QvcfgProgram, GroupHeadingPageAndFormPagesWithoutProcessing) {
 }
 
 TEST_F(QvcfgProgram, StaleSessionAndOtherVersionAreRefused) {
-    Response r = post(with(session("ann", "2", "52"), {{"ui", "boss"}}));
+    Response r = post(with(qvtest::session("2", "ann", "52"), {{"ui", "boss"}}), kRemote);
     EXPECT_NE(location(r).find("qv.exe?refn="), std::string::npos);
     EXPECT_EQ(r.body, "");
     // The built-in administrator only from the server itself.
-    r = post(session("1", "0", "20"), "192.0.2.7");
+    r = post(qvtest::session("0", "1", "20"), kRemote);
     EXPECT_NE(location(r).find("qv.exe?refn="), std::string::npos);
-    writeMain("C:\\data\\homes", "1.2.9");
+    inst.writeMain({}, "1.2.9");
     r = as("0", "27");
     EXPECT_EQ(location(r), "qv.exe?refn=10002") << "the version is checked before the id";
 }
@@ -216,18 +214,15 @@ TEST_F(QvcfgProgram, SummaryCountsActiveAccountsAndWholeAnonymousFolders) {
                            {"Optional Language", "0"}}));
     EXPECT_FALSE(r.has("value=\"OK\"") || r.has("VALUE=\"OK\""));
 
-    cfgwrite::user(1, "second", "0", {});
-    cfgwrite::user(1, "gone", "0", {});
-    fs::rename(root / "inst/cfg/user/admin/gone.cfg", root / "inst/cfg/user/admin/susp/gone.cfg");
-    cfgwrite::user(2, "bob", "0", {});
-    cfgwrite::root("pub", "C:\\data");
-    cfgwrite::root("two", "C:\\data");
-    cfgwrite::permission("alpha", "pub", "", {"1", "", "1", ""});
-    anonymousFolders({{"pub", "x"}, {"pub", ""}, {"", "y"}});
-    writeMain("");
-    cfgMain.setProperty(kCfgMainOptionalLanguage1, "fre");
-    cfgMain.setProperty(kCfgMainOptionalLanguage3, "zhs");
-    ASSERT_EQ(cmnCfgWriteFileMain(), 0);
+    inst.writeAccount(1, "second", false);
+    inst.writeAccount(1, "gone", false);
+    fs::rename(inst.path("qvinst/cfg/user/admin/gone.cfg"), inst.path("qvinst/cfg/user/admin/susp/gone.cfg"));
+    inst.writeAccount(2, "bob", false);
+    inst.writeRoot("pub", inst.win("shares"));
+    inst.writeRoot("two", inst.win("shares"));
+    inst.writePermission("alpha", "pub", "", {});
+    inst.writeAnonymous({{"pub", "x", "1"}, {"pub", "", "1"}, {"", "y", "1"}});
+    inst.writeMain({{kCfgMainUserHomeFolder, ""}, {kCfgMainOptionalLanguage1, "fre"}, {kCfgMainOptionalLanguage3, "zhs"}});
     r = as("0", "20");
     const auto got = rows(r);
     EXPECT_EQ(got.at("Administrator"), "2") << "the suspended one is not counted";
@@ -240,7 +235,7 @@ TEST_F(QvcfgProgram, SummaryCountsActiveAccountsAndWholeAnonymousFolders) {
 }
 
 TEST_F(QvcfgProgram, ProfilesOfEachAccountKind) {
-    cfgwrite::user(2, "ann", "1", {"alpha", "b<e>ta"});
+    inst.writeAccount(2, "ann", true, {"alpha", "b<e>ta"});
     Response r = as("2", "52");
     const std::vector<std::string> want = {
         "            <CENTER>",
@@ -273,7 +268,7 @@ TEST_F(QvcfgProgram, ProfilesOfEachAccountKind) {
                                                            {"Prefered Language", "English"}}));
     EXPECT_TRUE(r.has("> -- Default Administrator</FONT>"));
     // A profile that cannot be read shows the no-data row.
-    fs::remove(root / "inst/cfg/user/dadmin/qvadm.cfg");
+    fs::remove(inst.path("qvinst/cfg/user/dadmin/qvadm.cfg"));
     r = as("0", "52");
     EXPECT_TRUE(r.has("<TD COLSPAN=\"5\" ALIGN=\"CENTER\"><FONT STYLE=\"FONT-FAMILY: Verdana,Arial,Helvetica; "
                       "FONT-SIZE: 12PX; COLOR: #000066;\">No data available</FONT></TD>"));
