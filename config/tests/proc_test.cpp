@@ -4,13 +4,18 @@
 #include "cfg_invariants.h"
 #include "cfgtestdir.h"
 #include "qvtest/cgi.h"
+#include "config/cfgPage.h"
 #include "config/cfgProc.h"
+
+#include "common/RequestContext.h"
 
 #include "common/modCmnCfg.h"
 #include "common/modCmnInstall.h"
 #include "common/modQvDir.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -409,6 +414,61 @@ TEST_F(CfgInstallation, OptionListsFromFilesEscapeTheirTexts) {
     ASSERT_EQ(l.size(), 1u);
     EXPECT_EQ(l[0].value, "kor");
     EXPECT_EQ(l[0].text, "") << "a code without a display name";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CfgInstallation, FormRouterRunsTheProcessingUnderTheLock) {
+    // The processing sees the main configuration as the file holds it now
+    // and finds the lock taken (a second taker waits: tried without waiting
+    // from another process).
+    const qvtest::Response ran = qvtest::runPiece({}, [&] {
+        requestContext().ut = "0";
+        cfgMain.setProperty(kCfgMainUserHomeFolder, "copy read at validation");
+        std::string seen;
+        cfgFormProcessors()[56] = [&](int16_t id) {
+            seen = std::to_string(id) + ":" + cfgMain.property(kCfgMainUserHomeFolder);
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                const int fd = ::open((native / "inst/cfg/qvcfg.lck").c_str(), O_RDWR);
+                ::_exit(fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0 ? 0 : 1);
+            }
+            int status = 0;
+            ::waitpid(pid, &status, 0);
+            seen += WIFEXITED(status) && WEXITSTATUS(status) == 0 ? " locked" : " not locked";
+        };
+        cfgFrmBtnClk4Config(56);
+        return seen;
+    });
+    EXPECT_EQ(ran.err, "56: locked");
+
+    // Without the lock nothing runs, and the page says the change failed.
+    fs::remove(native / "inst/cfg/qvcfg.lck");
+    fs::create_directories(native / "inst/cfg/qvcfg.lck");
+    const qvtest::Response refused = qvtest::runPiece({}, [&] {
+        requestContext().ut = "0";
+        bool called = false;
+        cfgFormProcessors()[56] = [&](int16_t) { called = true; };
+        cfgFrmBtnClk4Config(56);
+        return std::string(called ? "called" : "not called");
+    });
+    EXPECT_EQ(refused.err, "not called");
+    EXPECT_TRUE(refused.has("<BLINK>*Failed to save the changes</BLINK>")) << refused.body;
+    EXPECT_FALSE(refused.has("form_submit(document.fmConfig)")) << "no OK button after a failure";
+}
+
+TEST_F(CfgInstallation, CreateFolderBoxKeepsThePostedChoice) {
+    for (const auto& [query, checked] : std::vector<std::pair<std::string, bool>>{
+             {"cfcrt=1", true}, {"cfcrt=0", false}, {"", false}, {"cfcrt=+1+", true}}) {
+        const qvtest::Response r = qvtest::runPiece({{"QUERY_STRING", query}}, [] {
+            cfgpShowFormBody4FolderCheckboxCreateNew();
+            return std::string();
+        });
+        EXPECT_EQ(r.has(R"(<INPUT TYPE="CHECKBOX" NAME="cfcrt" VALUE="1" CHECKED>)"), checked) << query;
+        EXPECT_TRUE(r.has("&nbsp;*Creating a new folder if it's not exist</FONT></TD>")) << query;
+    }
 }
 
 } // namespace
