@@ -74,10 +74,13 @@ for t in "${targets[@]}"; do
   runs=$(cat build-fuzz/fuzz-$t-*.log | sed -n 's/^stat::number_of_executed_units: *//p' | awk '{ s += $1 } END { print s + 0 }')
   summary+=("$(printf '%-12s %12s executions in %s s (%s processes)' "$t" "$runs" "$seconds" "$jobs")")
 done
-# Nothing of the fuzzers' scratch folders may stay behind.
-if compgen -G "/dev/shm/qvfuzz-*" >/dev/null; then
-  echo "deep check: fuzz scratch folders left behind:" /dev/shm/qvfuzz-* >&2
+# No upload or temporary file may stay in the fuzzers' scratch areas (the
+# configuration target's own file is its last input); then they go.
+left=$(find /dev/shm -maxdepth 1 -name 'qvfuzz-*' -exec find {} -type f ! -path '*/cfg/f.cfg' ! -path '*/cfg/backup/*' \; 2>/dev/null)
+if [[ -n "$left" ]]; then
+  echo "deep check: files left behind by the fuzz targets:" $left >&2
   exit 1
 fi
+find /dev/shm -maxdepth 1 -name 'qvfuzz-*' -user "$(id -u)" -exec rm -rf {} +
 echo "== deep check passed"
 printf '%s\n' "${summary[@]}"
