@@ -4,7 +4,8 @@
 //
 // Texts are bytes: each byte crosses the boundary as the character of the
 // same value. A missing value (a null automation string, or an argument the
-// library treats as missing) is std::nullopt, distinct from "".
+// library treats as missing) is std::nullopt, distinct from "". Request
+// values come back whole, with any NUL the client sent in them.
 #pragma once
 
 #include <cstdint>

@@ -16,6 +16,7 @@
 #include "common/modQvDir.h"
 #include "common/modQvIO.h"
 #include "common/modQvTransferShare.h"
+#include "platform/codepage.h"
 #include "platform/fs.h"
 #include "qvtransfer/modQvTransferShare.h"
 #include "wtslob.hpp"
@@ -81,8 +82,44 @@ std::string selectedFile(int right, std::string& name) {
     name = itemName(transfer()[kTnfsSelection]);
     if (cmnTrimBlanks(name).empty() || folder.empty() || shownFolderRights(folder)[right] != 1 || !tnfsIsValidItemName(name))
         return "";
-    const std::string path(cmnTrimBlanks(folder + "\\" + name));
+    const std::string path(cmnTrimBlanks(fs::joinPath(folder, name)));
     return fileReadable(path) ? path : "";
+}
+
+// The Content-Disposition of a file sent as an attachment: the name as a
+// quoted string ('"' and '\' escaped), so that commas, semicolons and blanks
+// stay in it; a name that is not plain ASCII also goes as UTF-8 in
+// filename*, which browsers prefer, and the quoted one has "_" for each
+// character outside ASCII.
+std::string attachmentDisposition(std::string_view name) {
+    std::string quoted;
+    bool ascii = true;
+    for (const char c : name) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            quoted += '_';
+            ascii = false;
+            continue;
+        }
+        if (c == '"' || c == '\\') quoted += '\\';
+        quoted += c;
+    }
+    std::string value = "attachment;filename=\"" + quoted + "\"";
+    if (ascii) return value;
+    static const char hex[] = "0123456789ABCDEF";
+    value += ";filename*=UTF-8''";
+    for (const char ch : platform::ansiToUtf8(name)) {
+        const auto c = static_cast<unsigned char>(ch);
+        const bool attrChar = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                              (c != 0 && std::string_view("!#$&+-.^_`|~").find(char(c)) != std::string_view::npos);
+        if (attrChar) {
+            value += char(c);
+        } else {
+            value += '%';
+            value += hex[c >> 4];
+            value += hex[c & 15];
+        }
+    }
+    return value;
 }
 
 // Headers that keep a user's file from acting in the site's origin: the
@@ -131,7 +168,7 @@ void tnfFrmBtnClk4TransferDownload(int16_t) {
             wts::cprint(kErrorLine);
             return;
         }
-        wts::setExtHeader("Content-Disposition", "attachment;filename=" + name);
+        wts::setExtHeader("Content-Disposition", attachmentDisposition(name));
         userFileHeaders();
         wts::setCgiHeader(std::string("200"), std::string("application/x-download"), std::nullopt);
         if (wts::sendFile(path, "2", "application/octet-stream", "10") == -1) wts::cprint(kErrorLine);
@@ -150,7 +187,7 @@ void flsFrmBtnClk4FilesListOpenFile(std::string_view, std::string_view kind) {
             wts::cprint(kErrorLine);
             return;
         }
-        if (kind == "08") wts::setExtHeader("Content-Disposition", "attachment;filename=" + name);
+        if (kind == "08") wts::setExtHeader("Content-Disposition", attachmentDisposition(name));
         userFileHeaders();
         if (wts::sendFile(path, "1", "text/plain", "10") == -1) wts::cprint(kErrorLine);
     } catch (const std::exception& e) {
@@ -166,6 +203,8 @@ void tnfFrmBtnClk4TransferUpload(int16_t) {
         const std::string folder = shownFolderPath();
         std::vector<std::string> notStored;
         if (!folder.empty() && shownFolderRights(folder)[kRightUpload] == 1) {
+            // Each free-name test is one lookup: the folder's names are read once.
+            const fs::NameIndexScope names;
             const int32_t count = wts::countUploadFiles();
             for (int32_t i = 0; i < count; ++i) {
                 const std::string client = wts::getUploadFileName(i).value_or("");
@@ -173,7 +212,7 @@ void tnfFrmBtnClk4TransferUpload(int16_t) {
                 // named file without content is stored as an empty file.
                 if (cmnTrimBlanks(client).empty()) continue;
                 const std::string name = tnfFrmBtnClk4TransferUploadFileName(folder, client);
-                if (name.empty() || wts::saveUploadFileAs(i, folder + "\\" + name) != 0)
+                if (name.empty() || wts::saveUploadFileAs(i, fs::joinPath(folder, name)) != 0)
                     notStored.push_back(client);
             }
         }
@@ -330,7 +369,7 @@ void flsFrmBtnClk4FilesListNew(int16_t) {
     try {
         tnfsFrmBtnClk4TransferDataRetrieve();
         const std::string folder = shownFolderPath();
-        if (!folder.empty() && shownFolderRights(folder)[kRightNew] == 1) dirFolderCreate(folder + "\\", "New Folder");
+        if (!folder.empty() && shownFolderRights(folder)[kRightNew] == 1) dirFolderCreate(fs::joinPath(folder, ""), "New Folder");
         tnfPageTransferShow("");
     } catch (const std::exception& e) {
         handlerFailed("flsFrmBtnClk4FilesListNew", e);
@@ -363,6 +402,9 @@ void flsFrmBtnClk4FilesListPaste(int16_t) {
         const bool sourceCopy =
             tnfsFolderAccessRights4Path(kTnfsClipTopType, kTnfsClipTopAlias, kTnfsClipCurrent, source)[kRightCopy] == 1;
         if (!source.empty() && !target.empty() && sourceCopy && shownFolderRights(target)[kRightPaste] == 1) {
+            // Each free-name test, and each new entry of a copied tree, is one
+            // lookup: every folder's names are read once for the whole paste.
+            const fs::NameIndexScope names;
             for (const std::string& item : splitItems(transfer()[kTnfsClipItems])) {
                 const std::string kind = itemKind(item);
                 const std::string name = itemName(item);
@@ -388,12 +430,12 @@ void flsFrmBtnClk4FilesListRename(int16_t) {
         std::string message;
         if (!folder.empty() && shownFolderRights(folder)[kRightRename] == 1 && tnfsIsValidItemName(oldName) &&
             tnfsIsValidItemName(newName)) {
-            const std::string from = folder + "\\" + oldName;
+            const std::string from = fs::joinPath(folder, oldName);
             if (holdsInstallation(from)) {
                 message = platform::winErrorDescription(platform::kPermissionDenied);
             } else {
                 // Never replaces an existing file or folder.
-                const platform::WinError e = fs::rename(from, folder + "\\" + newName);
+                const platform::WinError e = fs::rename(from, fs::joinPath(folder, newName));
                 if (!e.ok()) {
                     message = e.description;
                     logWrite(e.number, e.description, "flsFrmBtnClk4FilesListRename", "WARN");
@@ -415,7 +457,7 @@ void tnfFrmBtnClk4FilesListDelete(int16_t) {
                 const std::string kind = itemKind(item);
                 const std::string name = itemName(item);
                 if (!tnfsIsValidItemName(name)) continue;
-                const std::string path = folder + "\\" + name;
+                const std::string path = fs::joinPath(folder, name);
                 if (kind == "05") {
                     // Links inside the tree are removed, never what they point to.
                     if (!holdsInstallation(path) && fs::folderExists(path)) dirFolderDelete(path);

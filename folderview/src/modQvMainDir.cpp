@@ -98,7 +98,7 @@ constexpr std::array<std::string_view, 12> kStyleLines = {
 bool drmFolderEntriesRead(std::string_view path) {
     // The list shows no read-only state: the listing need not find it.
     const platform::WinError err =
-        fs::listFolder(std::string(path) + "\\", "*.*", folderEntries(), false);
+        fs::listFolder(fs::joinPath(path, ""), "*.*", folderEntries(), false);
     if (!err.ok()) {
         logWrite(err.number, err.description, "dirFileList", "WARN");
         return false;
@@ -148,8 +148,7 @@ void dirmFileListNormalFolder(std::string_view path, std::string_view digit) {
         // link: those are not listed) lies in the installation only when
         // the shown folder holds one of its folders; ask only then.
         const bool mayHoldOwn = !reachable && trsFolderHoldsInstallation(path);
-        std::string full(path);
-        full += '\\';
+        std::string full = fs::joinPath(path, "");
         const size_t fullHead = full.size();
         std::string code = "05";
         code += digit;
@@ -213,7 +212,7 @@ void dirmFileListOriginHome() {
         std::string home = cfgMain.property(kCfgMainUserHomeFolder);
         if (home.empty() || !tnfsIsValidItemName(rc.ui)) return;
         while (home.size() > 2 && home.back() == '\\') home.pop_back();
-        const std::string path = home + "\\" + rc.ui;
+        const std::string path = fs::joinPath(home, rc.ui);
         if (!tnfsIsAbsoluteDrivePath(path) || trsFolderRefused4Account(path)) return;
         std::string dateText;
         if (!folderDateText(path, dateText)) return;

@@ -1,6 +1,7 @@
 #include "platform/drives.h"
 
 #include "platform/codepage.h"
+#include "nameindex.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <unordered_map>
 
 namespace platform {
 namespace {
@@ -48,9 +50,11 @@ std::string joinNative(const std::string& base, const std::string& part) {
     return base + "/" + part;
 }
 
-// Splits the part after "X:" into native (UTF-8) parts, resolving "." and "..".
-std::vector<std::string> splitParts(std::string_view rest) {
-    std::vector<std::string> parts;
+// Splits the part after "X:" into native (UTF-8) parts, resolving "." and
+// "..". Each part names what Windows names by it: the part without its
+// trailing blanks and dots. False when a part is left empty by that (" ",
+// "..."): no entry can have such a name.
+bool splitParts(std::string_view rest, std::vector<std::string>& parts) {
     size_t i = 0;
     while (i <= rest.size()) {
         size_t j = i;
@@ -59,21 +63,117 @@ std::vector<std::string> splitParts(std::string_view rest) {
         if (part == "..") {
             if (!parts.empty()) parts.pop_back();
         } else if (!part.empty() && part != ".") {
+            part = storedNamePart(part);
+            if (part.empty()) return false;
             parts.push_back(ansiToUtf8(part));
         }
         i = j + 1;
     }
-    return parts;
+    return true;
 }
 
 std::optional<std::pair<const Drive*, std::vector<std::string>>> parse(std::string_view win) {
     if (win.size() < 2 || win[1] != ':') return std::nullopt;
     const Drive* d = findDrive(win[0]);
     if (!d) return std::nullopt;
-    return std::make_pair(d, splitParts(win.substr(2)));
+    std::vector<std::string> parts;
+    if (!splitParts(win.substr(2), parts)) return std::nullopt;
+    return std::make_pair(d, std::move(parts));
+}
+
+// ---- Folder name indexes ------------------------------------------------------
+
+// While an index scope is open: per native folder, its entries' fold keys
+// and on-disk names, read once.
+struct FolderIndexes {
+    int scopes = 0;
+    std::unordered_map<std::string, std::unordered_map<std::string, std::string>> folders;
+};
+
+FolderIndexes& indexes() {
+    static FolderIndexes i;
+    return i;
+}
+
+// The on-disk name of the entry of the folder whose fold key is key, or "".
+// Scans the folder, or looks the key up in its index while a scope is open.
+std::string findFolded(const std::string& folder, const std::string& key) {
+    FolderIndexes& ix = indexes();
+    auto build = [&](auto&& visit) {
+        if (DIR* dir = ::opendir(folder.c_str())) {
+            while (dirent* e = ::readdir(dir))
+                if (!visit(e->d_name)) break;
+            ::closedir(dir);
+        }
+    };
+    if (ix.scopes == 0) {
+        std::string found;
+        build([&](const char* name) {
+            if (nameFoldKey(name) != key) return true;
+            found = name;
+            return false;
+        });
+        return found;
+    }
+    auto it = ix.folders.find(folder);
+    if (it == ix.folders.end()) {
+        it = ix.folders.emplace(folder, std::unordered_map<std::string, std::string>()).first;
+        auto& names = it->second;
+        build([&](const char* name) {
+            names.emplace(nameFoldKey(name), name);
+            return true;
+        });
+    }
+    const auto hit = it->second.find(key);
+    return hit == it->second.end() ? std::string() : hit->second;
 }
 
 } // namespace
+
+std::string_view storedNamePart(std::string_view name) {
+    while (!name.empty() && (name.back() == ' ' || name.back() == '.')) name.remove_suffix(1);
+    return name;
+}
+
+void nameIndexOpen() { ++indexes().scopes; }
+
+void nameIndexClose() {
+    FolderIndexes& ix = indexes();
+    if (--ix.scopes == 0) ix.folders.clear();
+}
+
+namespace {
+
+std::string parentOf(const std::string& nativePath) {
+    const size_t slash = nativePath.rfind('/');
+    if (slash == std::string::npos) return "";
+    return slash == 0 ? "/" : nativePath.substr(0, slash);
+}
+
+} // namespace
+
+void nameIndexAdded(const std::string& nativePath) {
+    FolderIndexes& ix = indexes();
+    if (ix.scopes == 0) return;
+    const auto it = ix.folders.find(parentOf(nativePath));
+    if (it == ix.folders.end()) return;
+    const std::string name = nativePath.substr(nativePath.rfind('/') + 1);
+    it->second.emplace(nameFoldKey(name), name);
+}
+
+void nameIndexRemoved(const std::string& nativePath) {
+    FolderIndexes& ix = indexes();
+    if (ix.scopes == 0) return;
+    // Its folder is read again when next needed (another entry of the same
+    // letters in another case may still be there); a folder takes the
+    // indexes below it along.
+    ix.folders.erase(parentOf(nativePath));
+    const std::string below = nativePath + "/";
+    for (auto f = ix.folders.begin(); f != ix.folders.end();)
+        f = f->first.compare(0, below.size(), below) == 0 ? ix.folders.erase(f) : std::next(f);
+}
+
+void nameIndexForget() { indexes().folders.clear(); }
 
 const std::vector<Drive>& driveTable() {
     static const std::vector<Drive> table = loadTable();
@@ -108,14 +208,7 @@ std::optional<std::string> toNativePath(std::string_view winPath) {
                 cur = exact;
                 continue;
             }
-            std::string found;
-            if (DIR* dir = ::opendir(cur.c_str())) {
-                const std::string key = nameFoldKey(part);
-                while (dirent* e = ::readdir(dir)) {
-                    if (nameFoldKey(e->d_name) == key) { found = e->d_name; break; }
-                }
-                ::closedir(dir);
-            }
+            const std::string found = findFolded(cur, nameFoldKey(part));
             if (!found.empty()) {
                 cur = joinNative(cur, found);
                 continue;

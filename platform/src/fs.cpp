@@ -2,6 +2,7 @@
 
 #include "platform/codepage.h"
 #include "platform/drives.h"
+#include "nameindex.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -116,9 +117,10 @@ struct NewEntry {
 };
 
 WinError prepareNew(std::string_view win, NewEntry& out) {
-    const std::string_view given = lastPart(win);
+    std::string_view given = lastPart(win);
     if (given.empty()) return winError(kPathFileAccess);  // a drive's root
     if (!isValidName(given)) return winError(kBadFileName);
+    given = storedNamePart(given);  // stored as Windows stores it
     const auto native = toNativePath(win);
     if (!native || isDriveRoot(win, *native)) return winError(kPathNotFound);
     out.parent = nativeParent(*native);
@@ -255,7 +257,7 @@ bool matches(const std::u32string& compiled, std::string_view ansiName) {
 // ---- Tree deletion ----------------------------------------------------------
 
 std::string joinWin(const std::string& folder, const std::string& nativeName) {
-    return folder + "\\" + utf8ToAnsi(nativeName);
+    return joinPath(folder, utf8ToAnsi(nativeName));
 }
 
 struct TreeDeleter {
@@ -330,7 +332,7 @@ std::tm localTime(int64_t seconds) {
 }
 
 bool isValidName(std::string_view name) {
-    if (name.empty() || name == "." || name == "..") return false;
+    if (storedNamePart(name).empty()) return false;  // "", ".", "..", " ", "..."
     for (unsigned char c : name) {
         if (c < 32) return false;
         switch (c) {
@@ -343,6 +345,20 @@ bool isValidName(std::string_view name) {
     }
     return true;
 }
+
+std::string_view storedName(std::string_view name) { return storedNamePart(name); }
+
+bool isHeldName(std::string_view name) { return isValidName(name) && storedNamePart(name).size() == name.size(); }
+
+std::string joinPath(std::string_view folder, std::string_view sub) {
+    std::string out(folder);
+    if (out.empty() || (out.back() != '\\' && out.back() != '/')) out += '\\';
+    out.append(sub);
+    return out;
+}
+
+NameIndexScope::NameIndexScope() { nameIndexOpen(); }
+NameIndexScope::~NameIndexScope() { nameIndexClose(); }
 
 bool wildcardMatch(std::string_view pattern, std::string_view name) {
     return matches(compilePattern(pattern), name);
@@ -398,7 +414,7 @@ WinError listFolder(std::string_view winFolder, std::string_view pattern, std::v
         if (!std::strcmp(name, ".") || !std::strcmp(name, "..")) continue;
         bool lossy = false;
         std::string ansi = utf8ToAnsi(name, &lossy);
-        if (lossy || !isValidName(ansi) || !matches(compiled, ansi)) continue;
+        if (lossy || !isHeldName(ansi) || !matches(compiled, ansi)) continue;
         struct ::stat st;
         if (::fstatat(::dirfd(dir), name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
         const uint16_t attributes = withReadOnly ? attributesOf(::dirfd(dir), name, st) : kindOf(st);
@@ -416,6 +432,7 @@ WinError createFolder(std::string_view winPath) {
     if (::mkdir(n.native.c_str(), 0777) != 0) {
         return errno == EEXIST ? winError(kPathFileAccess) : fromErrno(errno, true);
     }
+    nameIndexAdded(n.native);
     return ok();
 }
 
@@ -446,6 +463,8 @@ WinError rename(std::string_view winFrom, std::string_view winTo) {
         if (errno == EXDEV || errno == EINVAL) return winError(kPathFileAccess);
         return fromErrno(errno);
     }
+    nameIndexRemoved(*from);
+    nameIndexAdded(n.native);
     return ok();
 }
 
@@ -483,6 +502,7 @@ WinError copyFile(std::string_view winFrom, std::string_view winTo) {
         out.fd = -1;
     }
     if (!result.ok()) ::unlink(n.native.c_str());
+    else nameIndexAdded(n.native);
     return result;
 }
 
@@ -494,6 +514,7 @@ WinError deleteFile(std::string_view winPath) {
     if (!S_ISREG(st.st_mode)) return winError(kFileNotFound);
     if (readOnly(*native, st)) return winError(kPathFileAccess);
     if (::unlink(native->c_str()) != 0) return fromErrno(errno);
+    nameIndexRemoved(*native);
     return ok();
 }
 
@@ -506,10 +527,12 @@ WinError removeFolder(std::string_view winPath) {
     if (::rmdir(native->c_str()) != 0) {
         return errno == ENOENT ? winError(kPathNotFound) : winError(kPathFileAccess);
     }
+    nameIndexForget();
     return ok();
 }
 
 WinError deleteTree(std::string_view winFolder, std::vector<TreeFailure>* failures) {
+    nameIndexForget();
     TreeDeleter del{failures, {}};
     const std::string win(winFolder);
     const auto native = toNativePath(winFolder);
@@ -580,6 +603,7 @@ WinError writeFile(std::string_view winPath, std::string_view data) {
     }
     Fd fd(::open(target.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
     if (!fd) return errno == ELOOP ? winError(kPathFileAccess) : fromErrno(errno, true);
+    nameIndexAdded(target);
     if (::fstat(fd.fd, &st) != 0 || !S_ISREG(st.st_mode)) return winError(kPathFileAccess);
     ::fcntl(fd.fd, F_SETFL, 0);
     if (::ftruncate(fd.fd, 0) != 0 || !writeAll(fd.fd, data.data(), data.size())) {

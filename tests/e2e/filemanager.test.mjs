@@ -113,7 +113,7 @@ test('an upload through the web server comes back byte for byte', async (t) => {
 
   const down = await qv.post('qvfile.exe', { ...session('86'), ...inDocs, ddrlst: '087random.bin' });
   assert.equal(down.status, 200);
-  assert.equal(down.headers.get('content-disposition'), 'attachment;filename=random.bin');
+  assert.equal(down.headers.get('content-disposition'), 'attachment;filename="random.bin"');
   assert.equal(down.headers.get('content-type'), 'application/x-download');
   assert.equal(down.headers.get('x-content-type-options'), 'nosniff');
   assert.equal(down.headers.get('content-security-policy'), 'sandbox');
