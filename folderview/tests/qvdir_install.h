@@ -223,9 +223,11 @@ public:
     }
 
     // Runs a program with the environment, its output read through a pipe
-    // to the end, as a web server reads a CGI program's output.
+    // to the end, as a web server reads a CGI program's output; standard
+    // input is the file named by input.
     static Response spawnAndRead(std::vector<std::string> argv,
-                                 const std::map<std::string, std::string>& env) {
+                                 const std::map<std::string, std::string>& env,
+                                 const std::string& input = "/dev/null") {
         std::vector<std::string> envText;
         for (const auto& [k, v] : env) envText.push_back(k + "=" + v);
         std::vector<char*> envp;
@@ -241,7 +243,7 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, out[1], 1);
         posix_spawn_file_actions_addclose(&actions, out[0]);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
         pid_t pid;
         const int rc = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data());
         posix_spawn_file_actions_destroy(&actions);

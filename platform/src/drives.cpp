@@ -88,6 +88,9 @@ std::optional<std::pair<const Drive*, std::vector<std::string>>> parse(std::stri
 struct FolderIndexes {
     int scopes = 0;
     std::unordered_map<std::string, std::unordered_map<std::string, std::string>> folders;
+    // Folders on the way to an entry, found once: native folder, NUL and the
+    // part as given, to the part's native path.
+    std::unordered_map<std::string, std::string> resolved;
 };
 
 FolderIndexes& indexes() {
@@ -139,7 +142,10 @@ void nameIndexOpen() { ++indexes().scopes; }
 
 void nameIndexClose() {
     FolderIndexes& ix = indexes();
-    if (--ix.scopes == 0) ix.folders.clear();
+    if (--ix.scopes == 0) {
+        ix.folders.clear();
+        ix.resolved.clear();
+    }
 }
 
 namespace {
@@ -171,9 +177,15 @@ void nameIndexRemoved(const std::string& nativePath) {
     const std::string below = nativePath + "/";
     for (auto f = ix.folders.begin(); f != ix.folders.end();)
         f = f->first.compare(0, below.size(), below) == 0 ? ix.folders.erase(f) : std::next(f);
+    for (auto r = ix.resolved.begin(); r != ix.resolved.end();)
+        r = r->second == nativePath || r->second.compare(0, below.size(), below) == 0 ? ix.resolved.erase(r)
+                                                                                       : std::next(r);
 }
 
-void nameIndexForget() { indexes().folders.clear(); }
+void nameIndexForget() {
+    indexes().folders.clear();
+    indexes().resolved.clear();
+}
 
 const std::vector<Drive>& driveTable() {
     static const std::vector<Drive> table = loadTable();
@@ -200,17 +212,41 @@ std::optional<std::string> toNativePath(std::string_view winPath) {
     if (!p) return std::nullopt;
     std::string cur = p->first->root;
     bool resolving = true;
+    FolderIndexes& ix = indexes();
+    const size_t last = p->second.size();
+    size_t i = 0;
     for (const auto& part : p->second) {
+        ++i;
         if (resolving) {
-            struct stat st;
-            const std::string exact = joinNative(cur, part);
-            if (::lstat(exact.c_str(), &st) == 0) {
-                cur = exact;
-                continue;
+            // While an index scope is open, a folder on the way is looked
+            // up once.
+            std::string key;
+            if (ix.scopes > 0 && i < last) {
+                key = cur + '\0' + part;
+                if (const auto hit = ix.resolved.find(key); hit != ix.resolved.end()) {
+                    cur = hit->second;
+                    continue;
+                }
             }
-            const std::string found = findFolded(cur, nameFoldKey(part));
-            if (!found.empty()) {
-                cur = joinNative(cur, found);
+            // The last part, in a folder whose names are kept: they answer.
+            if (ix.scopes > 0 && i == last) {
+                if (const auto f = ix.folders.find(cur); f != ix.folders.end()) {
+                    const auto hit = f->second.find(nameFoldKey(part));
+                    cur = joinNative(cur, hit == f->second.end() ? part : hit->second);
+                    continue;
+                }
+            }
+            struct stat st;
+            std::string next = joinNative(cur, part);
+            bool found = ::lstat(next.c_str(), &st) == 0;
+            if (!found) {
+                const std::string onDisk = findFolded(cur, nameFoldKey(part));
+                found = !onDisk.empty();
+                if (found) next = joinNative(cur, onDisk);
+            }
+            if (found) {
+                if (!key.empty()) ix.resolved.emplace(std::move(key), next);
+                cur = std::move(next);
                 continue;
             }
             resolving = false;

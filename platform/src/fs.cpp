@@ -114,9 +114,13 @@ struct NewEntry {
     std::string native;  // parent + the name as given
     std::string parent;
     std::string name;    // native (UTF-8) spelling of the given name
+    std::string resolved;  // the path as looked up: an entry of that name in
+                           // another letter case is found under its own spelling
 };
 
-WinError prepareNew(std::string_view win, NewEntry& out) {
+// checkParent false leaves the test that the folder exists to the call that
+// makes the entry (a missing folder fails it with 76).
+WinError prepareNew(std::string_view win, NewEntry& out, bool checkParent = true) {
     std::string_view given = lastPart(win);
     if (given.empty()) return winError(kPathFileAccess);  // a drive's root
     if (!isValidName(given)) return winError(kBadFileName);
@@ -126,7 +130,8 @@ WinError prepareNew(std::string_view win, NewEntry& out) {
     out.parent = nativeParent(*native);
     out.name = ansiToUtf8(given);
     out.native = out.parent == "/" ? "/" + out.name : out.parent + "/" + out.name;
-    if (!isFolder(out.parent)) return winError(kPathNotFound);
+    out.resolved = *native;
+    if (checkParent && !isFolder(out.parent)) return winError(kPathNotFound);
     return ok();
 }
 
@@ -426,13 +431,14 @@ WinError listFolder(std::string_view winFolder, std::string_view pattern, std::v
 }
 
 WinError createFolder(std::string_view winPath) {
+    // Made under the looked-up spelling: an entry of the name in any letter
+    // case makes it fail.
     NewEntry n;
-    if (WinError e = prepareNew(winPath, n); !e.ok()) return e;
-    if (taken(winPath)) return winError(kPathFileAccess);
-    if (::mkdir(n.native.c_str(), 0777) != 0) {
+    if (WinError e = prepareNew(winPath, n, false); !e.ok()) return e;
+    if (::mkdir(n.resolved.c_str(), 0777) != 0) {
         return errno == EEXIST ? winError(kPathFileAccess) : fromErrno(errno, true);
     }
-    nameIndexAdded(n.native);
+    nameIndexAdded(n.resolved);
     return ok();
 }
 
@@ -476,10 +482,11 @@ WinError copyFile(std::string_view winFrom, std::string_view winTo) {
     Fd in(openRegular(*from, src, openError));
     if (!in) return openError;
 
+    // Created exclusively under the looked-up spelling: an entry of the name
+    // in any letter case (a link too) makes it fail.
     NewEntry n;
-    if (WinError e = prepareNew(winTo, n); !e.ok()) return e;
-    if (taken(winTo)) return winError(kFileAlreadyExists);
-    Fd out(::open(n.native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+    if (WinError e = prepareNew(winTo, n, false); !e.ok()) return e;
+    Fd out(::open(n.resolved.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                   src.st_mode & 0666));
     if (!out) return errno == EEXIST ? winError(kFileAlreadyExists) : fromErrno(errno, true);
 
@@ -501,8 +508,8 @@ WinError copyFile(std::string_view winFrom, std::string_view winTo) {
         if (::close(out.fd) != 0) result = fromErrno(errno);
         out.fd = -1;
     }
-    if (!result.ok()) ::unlink(n.native.c_str());
-    else nameIndexAdded(n.native);
+    if (!result.ok()) ::unlink(n.resolved.c_str());
+    else nameIndexAdded(n.resolved);
     return result;
 }
 
