@@ -11,6 +11,7 @@
 #include "common/modQvCommon.h"
 #include "common/modQvDir.h"
 #include "common/modQvPageValidate.h"
+#include "common/modQvTransferShare.h"
 #include "folderview/modQvDirHtml.h"
 #include "folderview/modQvDirProc.h"
 #include "folderview/modQvTransferShareAccess.h"
@@ -323,8 +324,8 @@ void drmFormDataRetrieve() {
         rc.uuc = cmnFormDataRetrieve("uuc", "");
         rc.transfer[kTnfsFolderTopType] = cmnFormDataRetrieve("dfdrttp", "");
         rc.transfer[kTnfsFolderTopAlias] = cmnFormDataRetrieve("dfdrtpa", "");
-        rc.transfer[kTnfsFolderParent] = cmnFormDataRetrieve("dfdrpr", "");
-        rc.transfer[kTnfsFolderCurrent] = cmnFormDataRetrieve("dfdrcn", "");
+        rc.transfer[kTnfsFolderParent] = tnfsFolderNamesRetrieve("dfdrpr");
+        rc.transfer[kTnfsFolderCurrent] = tnfsFolderNamesRetrieve("dfdrcn");
         rc.transfer[kTnfsSeek] = cmnFormDataRetrieve("dfdrsk", "");
         const std::string pts = cmnFormDataRetrieve("pts", "");
         int32_t tick = 0;

@@ -83,6 +83,20 @@ TEST_F(Names, ListedItemsAreTheItemsActedOn) {
     EXPECT_EQ(slurp(shares / "dot."), "dot");
 }
 
+// A folder whose name begins with a blank is the folder shown and acted
+// in, not the one named without the blank.
+TEST_F(Names, AFolderNameThatBeginsWithABlankKeepsIt) {
+    spit(shares / " sub/x.txt", "blank");
+    spit(shares / " sub/only-here.txt", "o");
+    spit(shares / "sub/x.txt", "plain");
+    const Response open = post(boss("92", "", "shares", {{"ddrlst", "057 sub"}}));
+    EXPECT_TRUE(open.has("NAME=\"dfdrcn\" VALUE=\" sub\">")) << open.body;
+    EXPECT_EQ(listed("shares", " sub"), (std::vector<std::string>{"077only-here.txt", "077x.txt"}));
+    post(boss("96", "shares", " sub", {{"ddrlst", "077x.txt"}}));
+    EXPECT_FALSE(fs::exists(shares / " sub/x.txt"));
+    EXPECT_EQ(slurp(shares / "sub/x.txt"), "plain");
+}
+
 // Uploads, renames and copies store a name as Windows stores it, without
 // trailing blanks and dots, or take the next free name where that one is
 // taken.
