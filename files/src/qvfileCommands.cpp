@@ -42,6 +42,13 @@ FolderAccessRights shownFolderRights(std::string_view folder) {
     return tnfsFolderAccessRights4Path(kTnfsFolderTopType, kTnfsFolderTopAlias, kTnfsFolderCurrent, folder);
 }
 
+// True when the rights grant what the command of the button needs (its
+// right in the program's button table).
+bool allowed(const FolderAccessRights& rights, int buttonId) {
+    const int right = fileManagerButtonRight(buttonId);
+    return right >= 0 && rights[size_t(right)] == 1;
+}
+
 // The kind (characters 1 and 2) and the name (from character 4) of an item
 // code.
 std::string itemKind(std::string_view code) { return std::string(code.substr(0, 2)); }
@@ -74,13 +81,14 @@ bool fileReadable(const std::string& path) {
 
 // The path of the selected file of the shown folder (its name into name),
 // or "" when the selection is empty or not a valid name, the folder does
-// not resolve, the folder's right is not granted, or the file cannot be
+// not resolve, the folder's right for the button is not granted, or the file cannot be
 // read now (which then gets the error line, never a download with an empty
 // body).
-std::string selectedFile(int right, std::string& name) {
+std::string selectedFile(int buttonId, std::string& name) {
     const std::string folder = shownFolderPath();
     name = itemName(transfer()[kTnfsSelection]);
-    if (cmnTrimBlanks(name).empty() || folder.empty() || shownFolderRights(folder)[right] != 1 || !tnfsIsValidItemName(name))
+    if (cmnTrimBlanks(name).empty() || folder.empty() || !allowed(shownFolderRights(folder), buttonId) ||
+        !tnfsIsValidItemName(name))
         return "";
     const std::string path(cmnTrimBlanks(fs::joinPath(folder, name)));
     return fileReadable(path) ? path : "";
@@ -159,11 +167,11 @@ void flsFrmBtnClk4FilesListOpenFile(std::string_view name, std::string_view kind
 
 // ---- download, open and upload
 
-void tnfFrmBtnClk4TransferDownload(int16_t) {
+void tnfFrmBtnClk4TransferDownload(int16_t buttonId) {
     try {
         tnfsFrmBtnClk4TransferDataRetrieve();
         std::string name;
-        const std::string path = selectedFile(kRightDownload, name);
+        const std::string path = selectedFile(buttonId, name);
         if (path.empty()) {
             wts::cprint(kErrorLine);
             return;
@@ -182,7 +190,8 @@ namespace {
 void flsFrmBtnClk4FilesListOpenFile(std::string_view, std::string_view kind) {
     try {
         std::string name;
-        const std::string path = kind == "07" || kind == "08" ? selectedFile(kRightOpen, name) : "";
+        // Open of a file: Open's right, whichever button brought the item.
+        const std::string path = kind == "07" || kind == "08" ? selectedFile(92, name) : "";
         if (path.empty()) {
             wts::cprint(kErrorLine);
             return;
@@ -197,12 +206,12 @@ void flsFrmBtnClk4FilesListOpenFile(std::string_view, std::string_view kind) {
 
 } // namespace
 
-void tnfFrmBtnClk4TransferUpload(int16_t) {
+void tnfFrmBtnClk4TransferUpload(int16_t buttonId) {
     try {
         tnfsFrmBtnClk4TransferDataRetrieve();
         const std::string folder = shownFolderPath();
         std::vector<std::string> notStored;
-        if (!folder.empty() && shownFolderRights(folder)[kRightUpload] == 1) {
+        if (!folder.empty() && allowed(shownFolderRights(folder), buttonId)) {
             // Each free-name test is one lookup: the folder's names are read once.
             const fs::NameIndexScope names;
             const int32_t count = wts::countUploadFiles();
@@ -365,22 +374,22 @@ bool tnfFrmBtnClk4TransferParentToCurrent(std::string& parent, std::string& curr
 
 // ---- file and clipboard commands
 
-void flsFrmBtnClk4FilesListNew(int16_t) {
+void flsFrmBtnClk4FilesListNew(int16_t buttonId) {
     try {
         tnfsFrmBtnClk4TransferDataRetrieve();
         const std::string folder = shownFolderPath();
-        if (!folder.empty() && shownFolderRights(folder)[kRightNew] == 1) dirFolderCreate(fs::joinPath(folder, ""), "New Folder");
+        if (!folder.empty() && allowed(shownFolderRights(folder), buttonId)) dirFolderCreate(fs::joinPath(folder, ""), "New Folder");
         tnfPageTransferShow("");
     } catch (const std::exception& e) {
         handlerFailed("flsFrmBtnClk4FilesListNew", e);
     }
 }
 
-void flsFrmBtnClk4FilesListCopy(int16_t) {
+void flsFrmBtnClk4FilesListCopy(int16_t buttonId) {
     try {
         tnfsFrmBtnClk4TransferDataRetrieve();
         TransferData& t = transfer();
-        if (shownFolderRights(shownFolderPath())[kRightCopy] == 1) {
+        if (allowed(shownFolderRights(shownFolderPath()), buttonId)) {
             t[kTnfsClipTopType] = t[kTnfsFolderTopType];
             t[kTnfsClipTopAlias] = t[kTnfsFolderTopAlias];
             t[kTnfsClipParent] = t[kTnfsFolderParent];
@@ -393,15 +402,16 @@ void flsFrmBtnClk4FilesListCopy(int16_t) {
     }
 }
 
-void flsFrmBtnClk4FilesListPaste(int16_t) {
+void flsFrmBtnClk4FilesListPaste(int16_t buttonId) {
     try {
         tnfsFrmBtnClk4TransferDataRetrieve();
         const std::string source =
             tnfsFolderFullPathName(kTnfsClipTopType, kTnfsClipTopAlias, kTnfsClipParent, kTnfsClipCurrent);
         const std::string target = shownFolderPath();
+        // The clipboard's source folder must grant Copy's right.
         const bool sourceCopy =
-            tnfsFolderAccessRights4Path(kTnfsClipTopType, kTnfsClipTopAlias, kTnfsClipCurrent, source)[kRightCopy] == 1;
-        if (!source.empty() && !target.empty() && sourceCopy && shownFolderRights(target)[kRightPaste] == 1) {
+            allowed(tnfsFolderAccessRights4Path(kTnfsClipTopType, kTnfsClipTopAlias, kTnfsClipCurrent, source), 93);
+        if (!source.empty() && !target.empty() && sourceCopy && allowed(shownFolderRights(target), buttonId)) {
             // Each free-name test, and each new entry of a copied tree, is one
             // lookup: every folder's names are read once for the whole paste.
             const fs::NameIndexScope names;
@@ -421,14 +431,14 @@ void flsFrmBtnClk4FilesListPaste(int16_t) {
     }
 }
 
-void flsFrmBtnClk4FilesListRename(int16_t) {
+void flsFrmBtnClk4FilesListRename(int16_t buttonId) {
     try {
         tnfsFrmBtnClk4TransferDataRetrieve();
         const std::string folder = shownFolderPath();
         const std::string oldName = itemName(transfer()[kTnfsSelection]);
         const std::string newName = cmnFormDataRetrieve("dnwnm", "");
         std::string message;
-        if (!folder.empty() && shownFolderRights(folder)[kRightRename] == 1 && tnfsIsValidItemName(oldName) &&
+        if (!folder.empty() && allowed(shownFolderRights(folder), buttonId) && tnfsIsValidItemName(oldName) &&
             tnfsIsValidItemName(newName)) {
             const std::string from = fs::joinPath(folder, oldName);
             if (holdsInstallation(from)) {
@@ -448,11 +458,11 @@ void flsFrmBtnClk4FilesListRename(int16_t) {
     }
 }
 
-void tnfFrmBtnClk4FilesListDelete(int16_t) {
+void tnfFrmBtnClk4FilesListDelete(int16_t buttonId) {
     try {
         tnfsFrmBtnClk4TransferDataRetrieve();
         const std::string folder = shownFolderPath();
-        if (!folder.empty() && shownFolderRights(folder)[kRightDelete] == 1) {
+        if (!folder.empty() && allowed(shownFolderRights(folder), buttonId)) {
             for (const std::string& item : splitItems(transfer()[kTnfsSelection])) {
                 const std::string kind = itemKind(item);
                 const std::string name = itemName(item);
