@@ -1,0 +1,20 @@
+// The configuration lock: one writer at a time over the whole configuration
+// tree of an installation. A change takes it before its first read of the
+// files it changes, reads them again under it, writes them (each replaced
+// atomically) and lets it go. Readers take none: an atomic replace shows
+// them the old file or the new one, never a part of either.
+#pragma once
+
+#include "platform/lock.h"
+
+#include <string>
+#include <string_view>
+
+// The lock file, cfg\qvcfg.lck under the installation directory (given with
+// or without its trailing "\").
+std::string cmnCfgLockPath(std::string_view installDir);
+
+// Waits for the lock and holds it until the result is destroyed or
+// released. A result that holds nothing (held() false) means the lock could
+// not be taken; the failure is logged under the caller's name.
+platform::fs::FileLock cmnCfgLock(std::string_view installDir, std::string_view caller);

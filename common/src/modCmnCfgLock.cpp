@@ -1,0 +1,16 @@
+#include "common/modCmnCfgLock.h"
+
+#include "common/modCmnLog.h"
+
+std::string cmnCfgLockPath(std::string_view installDir) {
+    std::string path(installDir);
+    if (path.empty() || path.back() != '\\') path += '\\';
+    return path + "cfg\\qvcfg.lck";
+}
+
+platform::fs::FileLock cmnCfgLock(std::string_view installDir, std::string_view caller) {
+    platform::WinError err;
+    platform::fs::FileLock lock = platform::fs::lockFile(cmnCfgLockPath(installDir), &err);
+    if (!lock.held()) logWrite(err.number ? err.number : 1, err.description, caller, "SERV");
+    return lock;
+}

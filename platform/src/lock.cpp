@@ -1,0 +1,67 @@
+#include "platform/lock.h"
+
+#include "platform/fs.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <utility>
+
+namespace platform::fs {
+
+FileLock::FileLock(FileLock&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
+
+FileLock& FileLock::operator=(FileLock&& other) noexcept {
+    if (this != &other) {
+        release();
+        handle_ = std::exchange(other.handle_, -1);
+    }
+    return *this;
+}
+
+FileLock::~FileLock() { release(); }
+
+void FileLock::release() {
+    if (handle_ >= 0) {
+        ::close(handle_); // closing the last descriptor drops the lock
+        handle_ = -1;
+    }
+}
+
+FileLock lockFile(std::string_view winPath, WinError* err) {
+    FileLock lock;
+    auto fail = [&](int e) {
+        if (err) *err = winErrorFromErrno(e);
+        return FileLock{};
+    };
+    const std::string native = nativePath(winPath);
+    if (native.empty()) return fail(ENOENT);
+    int fd;
+    do {
+        fd = ::open(native.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return fail(errno);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return fail(EACCES);
+    }
+    int rc;
+    do {
+        rc = ::flock(fd, LOCK_EX);
+    } while (rc != 0 && errno == EINTR);
+    if (rc != 0) {
+        const int e = errno;
+        ::close(fd);
+        return fail(e);
+    }
+    lock.handle_ = fd;
+    if (err) *err = WinError{};
+    return lock;
+}
+
+} // namespace platform::fs
