@@ -71,7 +71,8 @@ void setUrlTransfer(const Text& mode);                                     // Se
 void cprint(std::string_view text);                               // CPrint
 void sendMessage(std::string_view text);                          // SendMessageB
 // Paths are Windows paths. 1 sent; 0 the response does not allow it; -1 the
-// file cannot be opened (nothing has been written when no header had been);
+// file cannot be opened, or the path holds a NUL (nothing has been written
+// when no header had been);
 // -3 an argument is blank; -4 mode is not "1" (type by extension) or "2".
 int32_t sendHtmlFile(std::string_view path);                      // SendHtmlFileB
 int32_t sendFile(std::string_view path, std::string_view mode, std::string_view contentType,

@@ -74,6 +74,8 @@ bool splitParts(std::string_view rest, std::vector<std::string>& parts) {
 
 std::optional<std::pair<const Drive*, std::vector<std::string>>> parse(std::string_view win) {
     if (win.size() < 2 || win[1] != ':') return std::nullopt;
+    // The system would take the path only up to a NUL: another path.
+    if (win.find('\0') != std::string_view::npos) return std::nullopt;
     const Drive* d = findDrive(win[0]);
     if (!d) return std::nullopt;
     std::vector<std::string> parts;
