@@ -32,21 +32,6 @@ double median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-std::string urlEncode(std::string_view s) {
-    static const char* hex = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : s) {
-        if (std::isalnum(c) || c == '-' || c == '_' || c == '.') {
-            out += char(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
-}
-
 size_t entriesIn(const std::string& folder) {
     return size_t(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()));
 }
@@ -93,8 +78,7 @@ public:
             {"dfdrtpa", "target"}, {"dfdrpr", ""},    {"dfdrcn", "target"}, {"fcfdtpt", "01"},
             {"fcfdals", alias},  {"fcfdprn", parent}, {"fcfdcrt", current}, {"fcitm", items},
         };
-        std::string body;
-        for (const auto& [k, v] : fields) body += (body.empty() ? "" : "&") + k + "=" + urlEncode(v);
+        const std::string body = qvdirtest::query(fields);
         const std::string bodyFile = inst_.nat("body.txt");
         std::ofstream(bodyFile, std::ios::binary) << body;
         const std::map<std::string, std::string> env = {
