@@ -11,7 +11,7 @@
 // server runs it: a new process with the CGI variables and the form body of
 // a logged-on administrator, its output read through a pipe; `cp -r` runs
 // the same way. The target is emptied between runs.
-#include "../../folderview/tests/qvdir_install.h"
+#include "qvtest/install.h"
 
 #include <algorithm>
 #include <chrono>
@@ -21,7 +21,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using qvdirtest::Install;
 
 double millisSince(Clock::time_point t) {
     return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
@@ -42,73 +41,55 @@ void emptyFolder(const std::string& folder) {
 
 class Bench {
 public:
-    Bench(const std::string& binDir, const std::string& tmpParent) : inst_(binDir, tmpParent) {
-        std::filesystem::copy_file(binDir + "/qvfile.exe", inst_.nat("cgi-bin/qv/qvfile.exe"),
-                                   std::filesystem::copy_options::overwrite_existing);
-        std::filesystem::create_directories(inst_.nat("inst/rsc"));
-        std::filesystem::create_directories(inst_.nat("inst/qvtmp"));
-        std::filesystem::copy_file(binDir + "/qveng.dll", inst_.nat("inst/rsc/qveng.dll"),
-                                   std::filesystem::copy_options::overwrite_existing);
-        inst_.account(1, "bench", false);
-        std::filesystem::create_directories(inst_.nat("shares/target"));
-        inst_.rootAlias("target", inst_.win("shares/target"));
+    Bench(const std::string& binDir, const std::string& tmpParent)
+        : inst_({.programs = {"qvfile.exe"}, .bin = binDir, .parent = tmpParent}) {
+        inst_.writeAccount(1, "bench", false);
+        std::filesystem::create_directories(inst_.path("shares/target"));
+        inst_.writeRoot("target", inst_.win("shares/target"));
     }
 
     // A folder of count files below shares/<name>/files, published as the
     // root alias name.
     void source(const std::string& name, int count) {
-        const std::string folder = inst_.nat("shares/" + name + "/files");
+        const std::string folder = inst_.path("shares/" + name + "/files").string();
         std::filesystem::create_directories(folder);
         for (int i = 0; i < count; ++i) {
             char file[64];
             std::snprintf(file, sizeof file, "/document-%06d.%s", i, i % 3 ? "bin" : "txt");
             std::ofstream(folder + file) << "content of document " << i << '\n';
         }
-        inst_.rootAlias(name, inst_.win("shares/" + name));
+        inst_.writeRoot(name, inst_.win("shares/" + name));
     }
 
     // One Paste into the target of the clipboard items from the source's
     // folder (parent chain, current folder); wall and CPU milliseconds.
     std::pair<double, double> paste(const std::string& alias, const std::string& parent,
                                     const std::string& current, const std::string& items) {
-        const qvdirtest::Stamps s = inst_.stamps("bench", "1");
-        const std::vector<std::pair<std::string, std::string>> fields = {
-            {"pts", s.pts},      {"ui", "bench"},     {"ut", "1"},          {"fcb", "94"},
-            {"lf", s.lf},        {"lng", "eng"},      {"uuc", "0"},         {"dfdrttp", "01"},
-            {"dfdrtpa", "target"}, {"dfdrpr", ""},    {"dfdrcn", "target"}, {"fcfdtpt", "01"},
-            {"fcfdals", alias},  {"fcfdprn", parent}, {"fcfdcrt", current}, {"fcitm", items},
-        };
-        const std::string body = qvdirtest::query(fields);
-        const std::string bodyFile = inst_.nat("body.txt");
-        std::ofstream(bodyFile, std::ios::binary) << body;
-        const std::map<std::string, std::string> env = {
-            {"PATH", "/usr/bin:/bin"},
-            {"REQUEST_METHOD", "POST"},
-            {"CONTENT_TYPE", "application/x-www-form-urlencoded"},
-            {"CONTENT_LENGTH", std::to_string(body.size())},
-            {"REMOTE_ADDR", "127.0.0.1"},
-            {"SERVER_ADDR", "127.0.0.1"},
-            {"GATEWAY_INTERFACE", "CGI/1.1"},
-        };
+        const std::string body = qvtest::formBody(qvtest::with(
+            qvtest::session(qvtest::Kind::administrator, "bench", "94"),
+            {{"dfdrttp", "01"}, {"dfdrtpa", "target"}, {"dfdrpr", ""}, {"dfdrcn", "target"}, {"fcfdtpt", "01"},
+             {"fcfdals", alias}, {"fcfdprn", parent}, {"fcfdcrt", current}, {"fcitm", items}}));
         const auto t = Clock::now();
-        const qvdirtest::Response r =
-            Install::spawnAndRead({inst_.nat("cgi-bin/qv/qvfile.exe")}, env, bodyFile);
+        const qvtest::Response r = inst_.run("qvfile.exe", qvtest::Request::post(body));
         const double ms = millisSince(t);
-        if (r.raw.find("NAME=\"frmUpload\"") == std::string::npos)
-            throw std::runtime_error("the paste answered without the file manager page");
+        if (!r.has("NAME=\"frmUpload\"")) throw std::runtime_error("the paste answered without the file manager page");
         return {ms, r.cpuMs};
     }
 
-    std::pair<double, double> cp(const std::vector<std::string>& argv) {
+    // cp with the arguments, run and read the same way.
+    static std::pair<double, double> cp(const std::vector<std::string>& args) {
+        qvtest::Request request;
+        request.env = {{"PATH", "/usr/bin:/bin"}, {"LC_ALL", "C"}};
+        request.args = args;
         const auto t = Clock::now();
-        const qvdirtest::Response r = Install::spawnAndRead(argv, {{"PATH", "/usr/bin:/bin"}, {"LC_ALL", "C"}});
+        const qvtest::Response r = qvtest::runCgi("/bin/cp", request);
         return {millisSince(t), r.cpuMs};
     }
 
-    Install& inst() { return inst_; }
+    qvtest::Installation& inst() { return inst_; }
 
 private:
-    Install inst_;
+    qvtest::Installation inst_;
 };
 
 } // namespace
@@ -120,7 +101,7 @@ int main(int argc, char** argv) {
 
     try {
         Bench bench(binDir, tmpParent);
-        const std::string target = bench.inst().nat("shares/target");
+        const std::string target = bench.inst().path("shares/target").string();
         std::printf("qvfile.exe Paste into an empty folder: whole requests (median of %d) and cp -r of the\n"
                     "same files, wall-clock and CPU (user + system) milliseconds\n\n", repeats);
         std::printf("%7s %-7s | %9s %8s %8s | %9s %8s | %10s %9s\n", "files", "paste", "qvfile ms", "cpu ms",
@@ -128,7 +109,7 @@ int main(int argc, char** argv) {
         for (const int count : {1000, 10000}) {
             const std::string alias = "s" + std::to_string(count);
             bench.source(alias, count);
-            const std::string files = bench.inst().nat("shares/" + alias + "/files");
+            const std::string files = bench.inst().path("shares/" + alias + "/files").string();
             std::string items;
             for (const auto& e : std::filesystem::directory_iterator(files))
                 items += (items.empty() ? "" : "|") + std::string(e.path().extension() == ".txt" ? "077" : "087") +
@@ -136,13 +117,13 @@ int main(int argc, char** argv) {
             struct Kind {
                 const char* name;
                 std::string parent, current, items;
-                std::vector<std::string> cp;
+                std::vector<std::string> cpArgs;
             };
             const Kind kinds[] = {
                 // The files ticked one by one, pasted into the target.
-                {"files", alias, "files", items, {"/bin/cp", "-r", files + "/.", target}},
+                {"files", alias, "files", items, {"-r", files + "/.", target}},
                 // The folder that holds them: a new folder with its files.
-                {"folder", "", alias, "057files", {"/bin/cp", "-r", files, target}},
+                {"folder", "", alias, "057files", {"-r", files, target}},
             };
             for (const Kind& k : kinds) {
                 std::vector<double> qvWall, qvCpu, cpWall, cpCpu;
@@ -155,7 +136,7 @@ int main(int argc, char** argv) {
                         return 1;
                     }
                     emptyFolder(target);
-                    const auto [cpMs, cpCpuMs] = bench.cp(k.cp);
+                    const auto [cpMs, cpCpuMs] = Bench::cp(k.cpArgs);
                     if (r == 0) continue;  // a warm-up run of each
                     qvWall.push_back(ms);
                     qvCpu.push_back(cpu);
@@ -168,7 +149,7 @@ int main(int argc, char** argv) {
                 std::fflush(stdout);
             }
             emptyFolder(target);
-            std::filesystem::remove_all(bench.inst().nat("shares/" + alias));
+            std::filesystem::remove_all(bench.inst().path("shares/" + alias));
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "qvfile_paste_bench: %s\n", e.what());

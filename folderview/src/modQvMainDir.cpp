@@ -11,7 +11,7 @@
 #include "common/modQvCommon.h"
 #include "common/modQvDir.h"
 #include "common/modQvPageValidate.h"
-#include "common/modQvTransferShare.h"
+#include "common/modQvTransferFields.h"
 #include "folderview/modQvDirHtml.h"
 #include "folderview/modQvDirProc.h"
 #include "folderview/modQvTransferShareAccess.h"

@@ -10,7 +10,7 @@ namespace {
 
 using namespace qvsite;
 
-const auto& kDrive = driveRoot();  // before anything reads the drive table
+const auto& kDrive = qvtest::ownDriveC();  // before anything reads the drive table
 
 std::string withNul(const std::string& a, const std::string& b) { return a + std::string(1, '\0') + b; }
 
@@ -20,14 +20,14 @@ protected:
 
     void SetUp() override {
         Site::SetUp();
-        fs::copy_file(fs::path(QV_BIN_DIR) / "qvdir.exe", root / "cgi/qv/qvdir.exe",
+        fs::copy_file(fs::path(QV_BIN_DIR) / "qvdir.exe", site->scripts() / "qvdir.exe",
                       fs::copy_options::overwrite_existing);
         shares = root / "data/shares";
         fs::create_directories(shares / "other");
         spit(shares / "a.txt", "a");
-        cfgwrite::root("Public", "C:\\data\\shares");
-        cfgwrite::root("Top", "C:\\");
-        cfgwrite::user(1, "boss", "0", {});
+        site->writeRoot("Public", "C:\\data\\shares");
+        site->writeRoot("Top", "C:\\");
+        site->writeAccount(1, "boss", false);
     }
 
     // A request of the administrator on a folder of the root alias.
@@ -41,14 +41,9 @@ protected:
     // The folder view's item codes for the address, as the frame asks for them.
     std::vector<std::string> listed(const std::string& parent, const std::string& current,
                                     const std::string& alias = "Public") {
-        const std::string fileManager = program;
-        program = (root / "cgi/qv/qvdir.exe").string();
-        const Response r = run({{"REQUEST_METHOD", "GET"},
-                                     {"QUERY_STRING", formBody(boss("13", parent, current, {}, alias))},
-                                     {"REMOTE_ADDR", "192.0.2.7"},
-                                     {"SERVER_ADDR", "192.0.2.1"}},
-                                    "");
-        program = fileManager;
+        qvtest::Request request = qvtest::Request::get(formBody(boss("13", parent, current, {}, alias)), "192.0.2.7");
+        request.set("SERVER_ADDR", "192.0.2.1");
+        const Response r = site->run("qvdir.exe", request);
         std::vector<std::string> out;
         static const std::regex re("NAME=\"ddrlst\" SIZE=\"15PX\" VALUE=\"([^\"]*)\"");
         for (const auto& line : r.lines) {
@@ -148,19 +143,19 @@ TEST_F(Names, ControlCharactersInNamesAreRefused) {
     };
     spit(shares / "other/a.txt", "other a");
     for (const auto& c : cases) {
-        const auto before = snapshot({"inst"});
+        const auto before = snapshot({"qvinst"});
         const Response r = post(boss(c.fcb, "", "shares", c.more));
-        EXPECT_EQ(snapshot({"inst"}), before) << c.what;
+        EXPECT_EQ(snapshot({"qvinst"}), before) << c.what;
         EXPECT_FALSE(r.headerHas("attachment")) << c.what;
         if (c.fcb == "86" || c.fcb == "92") EXPECT_TRUE(r.has("<CENTER>Error in opening file</CENTER>")) << c.what;
     }
 
-    const auto before = snapshot({"inst"});
+    const auto before = snapshot({"qvinst"});
     const Response up = postMultipart(boss("87", "", "shares"),
                                       {{"file1", withNul("nul", "evil.txt"), "evil"}, {"file2", "tab\tname.txt", "t"}});
-    EXPECT_EQ(snapshot({"inst"}), before);
+    EXPECT_EQ(snapshot({"qvinst"}), before);
     EXPECT_TRUE(up.has("Not stored: nul&#65533;evil.txt, tab\tname.txt")) << up.body;
-    EXPECT_TRUE(fs::is_empty(root / "inst/qvtmp"));
+    EXPECT_TRUE(fs::is_empty(root / "qvinst/qvtmp"));
 }
 
 // A carried field that holds a NUL comes back whole in the page, without
@@ -199,10 +194,10 @@ TEST_F(Names, AttachmentNamesAreQuotedAndEncoded) {
 // "\": a folder beside the installation directory whose name begins with it
 // counts as the installation's, as it does anywhere else.
 TEST_F(Names, ARootAtTheTopOfADriveHidesTheInstallationsFolders) {
-    fs::create_directories(root / "inst2");
+    fs::create_directories(root / "qvinst2");
     // The parents of the programs' and the pages' folders are not the
-    // installation's; the installation directory and inst2 are.
-    EXPECT_EQ(listed("", "C", "Top"), (std::vector<std::string>{"057cgi", "057data", "057docroot"}));
+    // installation's; the installation directory and qvinst2 are.
+    EXPECT_EQ(listed("", "C", "Top"), (std::vector<std::string>{"057cgi-bin", "057data", "057htdocs", "057shares"}));
     // Commands act on the folder under the same joined paths.
     post(boss("90", "", "C", {}, "Top"));
     EXPECT_TRUE(fs::is_directory(root / "New Folder"));
