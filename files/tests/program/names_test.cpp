@@ -103,6 +103,11 @@ TEST_F(Names, NewNamesAreStoredWithoutTrailingBlanksAndDots) {
     EXPECT_EQ(slurp(shares / "a.txt"), "a");
     EXPECT_EQ(slurp(shares / "Copy of a.txt"), "second a");
     EXPECT_EQ(slurp(shares / "b"), "b");
+    // Two uploads of one request whose names differ in letter case only.
+    postMultipart(boss("87", "", "shares"), {{"file1", "Case.txt", "first"}, {"file2", "CASE.TXT", "second"}});
+    EXPECT_EQ(slurp(shares / "Case.txt"), "first");
+    EXPECT_EQ(slurp(shares / "Copy of CASE.TXT"), "second");
+    EXPECT_FALSE(fs::exists(shares / "CASE.TXT"));
 
     post(boss("95", "", "shares", {{"ddrlst", "077b"}, {"dnwnm", "renamed. "}}));
     EXPECT_EQ(slurp(shares / "renamed"), "b");
