@@ -212,15 +212,20 @@ void tnfFrmBtnClk4TransferUpload(int16_t buttonId) {
         const std::string folder = shownFolderPath();
         std::vector<std::string> notStored;
         if (!folder.empty() && allowed(shownFolderRights(folder), buttonId)) {
-            // Each free-name test is one lookup: the folder's names are read once.
-            const fs::NameIndexScope names;
             const int32_t count = wts::countUploadFiles();
             for (int32_t i = 0; i < count; ++i) {
                 const std::string client = wts::getUploadFileName(i).value_or("");
                 // An empty row of the form: no name, nothing to store. A
                 // named file without content is stored as an empty file.
                 if (cmnTrimBlanks(client).empty()) continue;
-                const std::string name = tnfFrmBtnClk4TransferUploadFileName(folder, client);
+                // The free-name tests of one upload read the folder's names
+                // once. The save is the runtime library's, which the kept
+                // names would not see: they last for this upload only.
+                std::string name;
+                {
+                    const fs::NameIndexScope names;
+                    name = tnfFrmBtnClk4TransferUploadFileName(folder, client);
+                }
                 if (name.empty() || wts::saveUploadFileAs(i, fs::joinPath(folder, name)) != 0)
                     notStored.push_back(client);
             }

@@ -1,7 +1,6 @@
 #include "platform/file.h"
 
 #include "internal.h"
-#include "nameindex.h"
 #include "platform/drives.h"
 #include "platform/fs.h"
 #include "platform/system.h"
@@ -582,7 +581,6 @@ WinError SpoolFile::saveAs(std::string_view winTarget) {
     }
     if (err == EEXIST) return winError(kFileAlreadyExists);
     if (err != 0) return failure(err, true);
-    nameIndexAdded(n.native);
     discard();
     return {};
 }

@@ -104,9 +104,10 @@ TEST_F(Names, NewNamesAreStoredWithoutTrailingBlanksAndDots) {
     EXPECT_EQ(slurp(shares / "Copy of a.txt"), "second a");
     EXPECT_EQ(slurp(shares / "b"), "b");
     // Two uploads of one request whose names differ in letter case only.
-    postMultipart(boss("87", "", "shares"), {{"file1", "Case.txt", "first"}, {"file2", "CASE.TXT", "second"}});
+    const Response cases =
+        postMultipart(boss("87", "", "shares"), {{"file1", "Case.txt", "first"}, {"file2", "CASE.TXT", "second"}});
     EXPECT_EQ(slurp(shares / "Case.txt"), "first");
-    EXPECT_EQ(slurp(shares / "Copy of CASE.TXT"), "second");
+    EXPECT_EQ(slurp(shares / "Copy of CASE.TXT"), "second") << cases.body;
     EXPECT_FALSE(fs::exists(shares / "CASE.TXT"));
 
     post(boss("95", "", "shares", {{"ddrlst", "077b"}, {"dnwnm", "renamed. "}}));

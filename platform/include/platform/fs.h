@@ -79,8 +79,10 @@ std::string joinPath(std::string_view winFolder, std::string_view sub);
 // the entries this process adds (copies, new folders, renames and deletes
 // keep them right). For operations that test many new names in the same
 // folders: free names for copies and uploads, the files of a copied tree.
-// Entries that other processes add meanwhile are not seen by the lookup
-// (the exclusive create still refuses an exact name taken meanwhile).
+// Entries that other processes add meanwhile, or this process through
+// another module's copy of this layer (the runtime library's upload save),
+// are not seen by the lookup (the exclusive create still refuses an exact
+// name taken meanwhile).
 class NameIndexScope {
 public:
     NameIndexScope();
