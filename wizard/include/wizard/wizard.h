@@ -148,6 +148,9 @@ public:
     // installation's bin folder), with or without a trailing "\".
     Wizard(std::string programFolder, Hooks hooks = {});
 
+    // A window built after the wizard hands its hooks over here.
+    void setHooks(Hooks hooks) { hooks_ = std::move(hooks); }
+
     // Start-up: log folder, page stack, reading the records file, first page.
     void start();
 
