@@ -11,6 +11,8 @@
 //   qvsetup deploy <installation root> <document root> <scripts folder>
 //       after the package is installed: Upgrade (when a backup is there)
 //       and then Modify to refresh the site, or New on a fresh installation
+//   qvsetup delete <installation root>
+//       Delete: takes the recorded site off the web server's folders
 //
 // Paths are Windows paths through the drive table (QUORVEL_DRIVES), without
 // a trailing "\", e.g. C:\qvinst C:\htdocs C:\cgi-bin. The site is an
@@ -83,6 +85,19 @@ int backup(const Setup& s) {
     return finished(w);
 }
 
+int remove(const Setup& s) {
+    wizard::Wizard w(s.installRoot + "\\bin", printingHooks());
+    w.start();
+    w.next();
+    if (w.page() != wizard::kPageAction || !w.form.cmdDelete.enabled) {
+        std::fprintf(stderr, "qvsetup: no site is recorded\n");
+        return 1;
+    }
+    w.clickDelete();
+    w.next();
+    return finished(w);
+}
+
 int deploy(const Setup& s) {
     const std::string bin = s.installRoot + "\\bin";
     int upgraded = 0;
@@ -134,9 +149,15 @@ int main(int argc, char** argv) {
         }
         return 0;
     }
+    if (command == "delete" && argc == 3) {
+        const int rc = remove(Setup{withoutBackslash(argv[2]), "", ""});
+        logFlush();
+        return rc;
+    }
     if ((command != "backup" && command != "deploy") || argc != 5) {
         std::fprintf(stderr, "usage: qvsetup check-password\n"
                              "       qvsetup backup|deploy <installation root> <document root> <scripts folder>\n"
+                             "       qvsetup delete <installation root>\n"
                              "       (Windows paths through QUORVEL_DRIVES, e.g. C:\\qvinst C:\\htdocs C:\\cgi-bin)\n");
         return 2;
     }
