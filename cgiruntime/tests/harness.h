@@ -1,6 +1,10 @@
-// Runs the test driver as a CGI process: a given environment, a given
-// request body on standard input, and the calls to make.
+// The test driver run as a CGI process through the test support: a given
+// environment (exactly), a request body on standard input, and the calls to
+// make as its arguments; each call's result comes back on standard error.
 #pragma once
+
+#include "qvtest/cgi.h"
+#include "qvtest/install.h"
 
 #include <map>
 #include <string>
@@ -20,28 +24,43 @@ struct Run {
     long maxRssKb = 0;                 // the process's peak resident memory
 
     // The result line of the n-th call (0-based).
-    const std::string& result(size_t n) const;
+    const std::string& result(size_t n) const {
+        static const std::string none = "<no result>";
+        return n < results.size() ? results[n] : none;
+    }
 };
 
 struct Options {
     bool closedStdout = false;  // standard output is a pipe nobody reads
 };
 
-Run runDriver(const Env& env, const std::string& stdinBytes, const std::vector<std::string>& calls,
-              const Options& options = {});
+inline Run runDriver(const Env& env, const std::string& stdinBytes, const std::vector<std::string>& calls,
+                     const Options& options = {}) {
+    qvtest::Request request;
+    request.env = env;
+    request.body = stdinBytes;
+    request.args = calls;
+    request.closedStdout = options.closedStdout;
+    const qvtest::Response r = qvtest::runCgi(WTSLOB_DRIVER, request);
+    Run run;
+    run.out = r.raw;
+    run.exitStatus = r.exitStatus;
+    run.signal = r.signal;
+    run.maxRssKb = r.maxRssKb;
+    run.results = r.errLines();
+    if (!run.results.empty() && run.results.back().empty()) run.results.pop_back();
+    return run;
+}
 
-// A fresh empty folder under the test temporary area; removed by the caller.
-std::string makeTempDir();
-void removeTree(const std::string& path);
-void writeFile(const std::string& path, const std::string& bytes);
-std::string readFile(const std::string& path);
-
-// Standard output of the process with CR LF shown as "\n" for reading; the
-// test first checks that no bare line feed was written.
-std::string crlfLines(const std::string& out);
+// Fresh empty folders for a test, removed by the caller.
+inline std::string makeTempDir() { return qvtest::makeTempFolder("wtslob-test").string(); }
+inline void removeTree(const std::string& path) { qvtest::removeTree(path); }
+using qvtest::crlfLines;
+inline void writeFile(const std::string& path, const std::string& bytes) { qvtest::writeFile(path, bytes); }
+inline std::string readFile(const std::string& path) { return qvtest::readFile(path); }
 
 // Standard output written in text mode, with CR LF shown as "\n"; fails the
 // current test when a line feed went out without its CR or a CR alone.
-std::string textOut(const Run& r);
+inline std::string textOut(const Run& r) { return qvtest::textOut(r.out); }
 
 } // namespace wtstest

@@ -6,7 +6,7 @@
 #include "common/modCmnLog.h"
 #include "common/modCmnWebSession.h"
 #include "common/modQvCmn4FileCfgMain.h"
-#include "common/modQvTransferShare.h"
+#include "common/modQvTransferFields.h"
 #include "wtslob.hpp"
 
 #include <exception>

@@ -5,7 +5,7 @@
 #include "common/modCmnCfg.h"
 #include "common/modQvIOCfg.h"
 
-#include <cstdio>
+#include "qvtest/cgi.h"
 
 namespace fs = std::filesystem;
 
@@ -32,12 +32,9 @@ protected:
         fs::create_directories(folder);
         const fs::path exe = folder / "qvprobe.exe";
         fs::copy_file(QV_INSTALL_PROBE, exe, fs::copy_options::overwrite_existing);
-        const std::string cmd = "QUORVEL_DRIVES='C=" + driveC.string() + "' '" + exe.string() + "'";
-        FILE* p = ::popen(cmd.c_str(), "r");
-        std::string out;
-        char buf[512];
-        while (p && std::fgets(buf, sizeof buf, p)) out += buf;
-        if (p) ::pclose(p);
+        qvtest::Request request;
+        request.env = {{"QUORVEL_DRIVES", "C=" + driveC.string()}};
+        const std::string out = qvtest::runCgi(exe, request).raw;
         ProbeResult r;
         std::istringstream in(out);
         std::string first;

@@ -9,15 +9,11 @@
 #include "common/modQvCharset.h"
 #include "common/modQvCommon.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
+#include "qvtest/cgi.h"
 
 #include <cstdlib>
 #include <map>
 #include <vector>
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -57,41 +53,21 @@ protected:
     // or a POST body) and the steps, after install=<installation>.
     ProbeRun run(const std::string& method, const std::string& query, std::vector<std::string> steps,
                  const std::string& body = "") {
-        const fs::path in = native / "stdin", out = native / "stdout", err = native / "stderr";
-        spit(in, body);
-        std::vector<std::string> env = {"REQUEST_METHOD=" + method, "QUERY_STRING=" + query,
-                                        "REMOTE_ADDR=127.0.0.1", "GATEWAY_INTERFACE=CGI/1.1"};
+        qvtest::Request request;
+        request.env = {{"REQUEST_METHOD", method}, {"QUERY_STRING", query}, {"REMOTE_ADDR", "127.0.0.1"},
+                       {"GATEWAY_INTERFACE", "CGI/1.1"}};
         if (!body.empty()) {
-            env.push_back("CONTENT_LENGTH=" + std::to_string(body.size()));
-            env.push_back("CONTENT_TYPE=application/x-www-form-urlencoded");
+            request.env["CONTENT_LENGTH"] = std::to_string(body.size());
+            request.env["CONTENT_TYPE"] = "application/x-www-form-urlencoded";
         }
-        if (const char* drives = std::getenv("QUORVEL_DRIVES")) env.push_back(std::string("QUORVEL_DRIVES=") + drives);
-        steps.insert(steps.begin(), "install=" + install);
-        std::vector<std::string> args = {QV_REQUEST_PROBE};
-        args.insert(args.end(), steps.begin(), steps.end());
-
-        std::vector<char*> argv, envp;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        for (auto& e : env) envp.push_back(e.data());
-        envp.push_back(nullptr);
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_addopen(&fa, 0, in.c_str(), O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        pid_t pid = 0;
-        const int rc = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy(&fa);
+        request.body = body;
+        request.args = {"install=" + install};
+        request.args.insert(request.args.end(), steps.begin(), steps.end());
+        const qvtest::Response response = qvtest::runCgi(QV_REQUEST_PROBE, request);
+        EXPECT_EQ(response.exitStatus, 0);
         ProbeRun r;
-        EXPECT_EQ(rc, 0);
-        if (rc != 0) return r;
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-        r.out = slurp(out);
-        std::istringstream lines(slurp(err));
-        for (std::string line; std::getline(lines, line);) {
+        r.out = response.raw;
+        for (const std::string& line : response.errLines()) {
             if (line.rfind("LOG ", 0) == 0) {
                 r.log.push_back(line.substr(4));
             } else if (const size_t eq = line.find('='); eq != std::string::npos) {

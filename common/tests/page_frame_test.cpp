@@ -1,9 +1,9 @@
-#include "cgi_capture.h"
+#include "qvtest/cgi.h"
 #include "common/RequestContext.h"
 #include "common/modCmnLog.h"
 #include "common/modQvCmn4Layout.h"
 #include "common/modQvCmn4LayoutNavStyle.h"
-#include "common/modQvTransferShare.h"
+#include "common/modQvTransferFields.h"
 
 #include <gtest/gtest.h>
 
@@ -13,11 +13,11 @@
 namespace {
 
 std::vector<std::string> printed(const std::function<void()>& print, const std::map<std::string, std::string>& env = {}) {
-    const CgiRun r = runCgi(env, [&] {
+    const qvtest::Response r = qvtest::runPiece(env, [&] {
         print();
         return std::string();
     });
-    EXPECT_TRUE(r.exitedOk);
+    EXPECT_TRUE(r.exitedOk());
     return r.lines;
 }
 
@@ -130,7 +130,7 @@ TEST_F(SessionFields, SelectionNeverTravels) {
 }
 
 TEST_F(SessionFields, TransferDataFromTheRequest) {
-    const CgiRun r = runCgi({{"QUERY_STRING", "dfdrttp=1&dfdrtpa=+docs+&dfdrcn=a%26b%3Dc&ddrlst=0581.txt&dfdrsk=x"
+    const qvtest::Response r = qvtest::runPiece({{"QUERY_STRING", "dfdrttp=1&dfdrtpa=+docs+&dfdrcn=a%26b%3Dc&ddrlst=0581.txt&dfdrsk=x"
                                               "&fcitm=087a%7C087b&fcfdcrt=%3Cc%3E"}},
                             [] {
                                 requestContext() = RequestContext{};
@@ -140,7 +140,7 @@ TEST_F(SessionFields, TransferDataFromTheRequest) {
                                 for (const auto& v : requestContext().transfer) s += v + "\n";
                                 return s;
                             });
-    EXPECT_EQ(r.side, "1\ndocs\n\na&b=c\n0581.txt\nkeep\n\n\n\n<c>\n087a|087b\n\n");
+    EXPECT_EQ(r.err, "1\ndocs\n\na&b=c\n0581.txt\nkeep\n\n\n\n<c>\n087a|087b\n\n");
 }
 
 // --- the page frame ----------------------------------------------------------

@@ -1,4 +1,4 @@
-#include "cgi_capture.h"
+#include "qvtest/cgi.h"
 #include "common/modCmnCfg.h"
 #include "common/modCmnLog.h"
 #include "common/modCmnWebSession.h"
@@ -132,7 +132,7 @@ protected:
         if (!req.client.empty()) env["REMOTE_ADDR"] = req.client;
         if (!req.server.empty()) env["SERVER_ADDR"] = req.server;
         const std::string dir = install.win();
-        const CgiRun run = runCgi(env, [&] {
+        const qvtest::Response run = qvtest::runPiece(env, [&] {
             cmninstall::setForTest(dir, "");
             ssnkey::resetForTest();
             cmnlog::resetForTest();
@@ -144,9 +144,9 @@ protected:
             return std::to_string(status) + "\n" + std::to_string(e.code) + "\n" + e.text + "\n" + rc.fcb + "\n" +
                    rc.ut + "\n" + rc.ui + "\n" + rc.serverAddress + "\n" + cmnlog::pendingBuffer();
         });
-        EXPECT_TRUE(run.exitedOk);
+        EXPECT_TRUE(run.exitedOk());
         Outcome o;
-        std::istringstream in(run.side);
+        std::istringstream in(run.err);
         std::string status, code;
         std::getline(in, status);
         std::getline(in, code);
@@ -330,14 +330,14 @@ TEST_F(Validation, ServerAddressFromLocalAddr) {
     const std::string dir = install.win();
     // LOCAL_ADDR stands in when SERVER_ADDR is missing.
     std::string query = "pts=" + *r.pts + "&fcb=14&ut=0&ui=admin&lf=" + *r.lf;
-    const CgiRun run = runCgi({{"QUERY_STRING", query}, {"REMOTE_ADDR", "10.0.0.5"}, {"LOCAL_ADDR", " 10.0.0.5 "}}, [&] {
+    const qvtest::Response run = qvtest::runPiece({{"QUERY_STRING", query}, {"REMOTE_ADDR", "10.0.0.5"}, {"LOCAL_ADDR", " 10.0.0.5 "}}, [&] {
         cmninstall::setForTest(dir, "");
         ssnkey::resetForTest();
         requestContext() = RequestContext{};
         ErrorInfo e;
         return std::to_string(cmnRetrieveBasicInfo(e)) + " " + requestContext().serverAddress;
     });
-    EXPECT_EQ(run.side, "0 10.0.0.5");
+    EXPECT_EQ(run.err, "0 10.0.0.5");
 }
 
 TEST_F(Validation, LogonRights) {

@@ -5,7 +5,7 @@
 #include "common/RequestContext.h"
 #include "common/modCmnInstall.h"
 #include "common/modCmnSessionKey.h"
-#include "platform/drives.h"
+#include "qvtest/install.h"
 
 #include <gtest/gtest.h>
 
@@ -15,26 +15,13 @@
 
 class TempInstall {
 public:
-    TempInstall() {
-        char tmpl[] = "/tmp/qvsessXXXXXX";
-        const char* d = mkdtemp(tmpl);
-        EXPECT_NE(d, nullptr);
-        native_ = d ? d : "";
-        auto win = platform::toWindowsPath(native_);
-        EXPECT_TRUE(win.has_value());
-        win_ = win.value_or("") + "\\";
-    }
-    ~TempInstall() {
-        std::error_code ec;
-        std::filesystem::remove_all(native_, ec);
-    }
-    const std::string& native() const { return native_; }
-    const std::string& win() const { return win_; }
-    std::string keyPath() const { return native_ + "/" + std::string(kSessionKeyFileName); }
+    TempInstall() : dir_("qvsess") { EXPECT_FALSE(dir_.win().empty()); }
+    std::string native() const { return dir_.native().string(); }
+    std::string win() const { return dir_.win() + "\\"; }
+    std::string keyPath() const { return native() + "/" + std::string(kSessionKeyFileName); }
 
 private:
-    std::string native_;
-    std::string win_;
+    qvtest::TempDir dir_;
 };
 
 // Points the process's request context at a fresh installation and forgets

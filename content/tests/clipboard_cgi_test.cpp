@@ -1,6 +1,6 @@
 // The clipboard viewer as a CGI process, with sessions made by the
 // session module's own stamp functions.
-#include "cgi_harness.h"
+#include "content_site.h"
 
 #include "common/modCmnWebSession.h"
 
@@ -17,23 +17,7 @@ protected:
     void SetUp() override {
         ContentCgi::SetUp();
         // Main configuration: every kind may log on; an active user alice.
-        fs::create_directories(inst / "cfg" / "general");
-        fs::create_directories(inst / "cfg" / "user" / "user");
-        fs::create_directories(inst / "log");
-        CfgList header;
-        cmnCfgHeaderSet(header, kCfgKindMain, 13, 0, "");
-        CfgList main(13);
-        main[0] = "1";
-        main[1] = main[2] = main[3] = "1";
-        main[4] = "eng";
-        main[9] = "0";
-        ASSERT_EQ(iocCfgWriteFile(winInst + "cfg\\general", "quorvel", "cfg", header, main, {}, 0), 0);
-        CfgList userHeader;
-        cmnCfgHeaderSet(userHeader, kCfgKindUser, 9, 0, "");
-        CfgList user(9);
-        user[0] = "alice";
-        user[1] = "2";
-        ASSERT_EQ(iocCfgWriteFile(winInst + "cfg\\user\\user", "alice", "cfg", userHeader, user, {}, 0), 0);
+        site->writeAccount(2, "alice", false);
     }
 
     // The query the file-list script sends, with a fresh session of alice.
@@ -47,7 +31,7 @@ protected:
     std::vector<std::string> page(const std::string& clipboard) {
         const Response r = run("qvclpbd.exe", "GET", query(clipboard));
         EXPECT_EQ(r.status, "200 OK") << r.raw;
-        EXPECT_EQ(r.header("Content-Type"), "text/html");
+        EXPECT_EQ(r.field("Content-Type"), "text/html");
         return lines(r.body);
     }
 };
@@ -131,20 +115,20 @@ TEST_F(ClipboardCgi, RefusesAStaleOrForgedRequest) {
         SCOPED_TRACE(c.query);
         const Response r = run("qvclpbd.exe", "GET", c.query);
         EXPECT_EQ(r.status, "302 Moved Temporarily");
-        EXPECT_EQ(r.header("Location"), c.location);
+        EXPECT_EQ(r.field("Location"), c.location);
         EXPECT_EQ(r.body.find("Clipboard"), std::string::npos);
     }
     // Another user's stamp does not pass for alice.
     const double pts = ssnTickCount();
     const std::string forged = "uuc=0&lng=eng&pts=" + ssnPageTimeStampText(pts) + "&fcb=97&ut=2&ui=alice&lf=" +
                                ssnHiddenTimeStampCreate(pts, "bob", "2");
-    EXPECT_EQ(run("qvclpbd.exe", "GET", forged).header("Location"), "qv.exe?refn=10024");
+    EXPECT_EQ(run("qvclpbd.exe", "GET", forged).field("Location"), "qv.exe?refn=10024");
 }
 
 TEST_F(ClipboardCgi, RefusesASuspendedOrUnknownAccount) {
     fs::remove(inst / "cfg" / "user" / "user" / "alice.cfg");
     const Response r = run("qvclpbd.exe", "GET", query("&fcitm=057A"));
-    EXPECT_EQ(r.header("Location"), "qv.exe?refn=10018");
+    EXPECT_EQ(r.field("Location"), "qv.exe?refn=10018");
 }
 
 TEST_F(ClipboardCgi, AnswersOnlyGet) {

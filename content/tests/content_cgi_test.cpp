@@ -1,5 +1,5 @@
 // The image, help and welcome senders as CGI processes.
-#include "cgi_harness.h"
+#include "content_site.h"
 
 namespace {
 
@@ -35,40 +35,40 @@ TEST_F(ContentCgi, ImageSenderSendsTheCustomImageOrRedirectsToTheDefault) {
     for (const ImageCase& c : cases) {
         SCOPED_TRACE(std::string(c.query) + " with '" + c.customFile + "'");
         fs::remove_all(inst / "cstm");
-        if (*c.customFile) writeAll(inst / "cstm" / "cimg" / c.customFile, kGifBytes);
+        if (*c.customFile) writeFile(inst / "cstm" / "cimg" / c.customFile, kGifBytes);
         const Response r = run("qvimg.exe", "GET", c.query);
         if (c.sent) {
             EXPECT_EQ(r.status, "200 OK");
-            EXPECT_EQ(r.header("Content-Type"), "image/gif");
+            EXPECT_EQ(r.field("Content-Type"), "image/gif");
             EXPECT_EQ(r.body, kGifBytes);
         } else {
             EXPECT_EQ(r.status, "302 Moved Temporarily");
-            EXPECT_EQ(r.header("Location"), c.location);
+            EXPECT_EQ(r.field("Location"), c.location);
         }
     }
 }
 
 TEST_F(ContentCgi, ImageSenderRedirectsForACustomImageItCannotOpen) {
-    writeAll(inst / "cstm" / "cimg" / "logo80x160", kGifBytes);
+    writeFile(inst / "cstm" / "cimg" / "logo80x160", kGifBytes);
     ::chmod((inst / "cstm" / "cimg" / "logo80x160").c_str(), 0);
     const Response r = run("qvimg.exe", "GET", "img=l", /*asOtherUser=*/true);
     EXPECT_EQ(r.status, "302 Moved Temporarily") << r.raw;
-    EXPECT_EQ(r.header("Location"), "../../images/qv/qvimg/qvlogo60x120.gif");
-    EXPECT_EQ(r.header("Content-Type"), "text/html");
+    EXPECT_EQ(r.field("Location"), "../../images/qv/qvimg/qvlogo60x120.gif");
+    EXPECT_EQ(r.field("Content-Type"), "text/html");
 }
 
 TEST_F(ContentCgi, ImageSenderAnswersOnlyGet) {
-    writeAll(inst / "cstm" / "cimg" / "logo80x160", kGifBytes);
+    writeFile(inst / "cstm" / "cimg" / "logo80x160", kGifBytes);
     EXPECT_TRUE(run("qvimg.exe", "POST", "img=l").empty());
     EXPECT_TRUE(run("qvimg.exe", "HEAD", "img=l").empty());
     EXPECT_EQ(run("qvimg.exe", "get", "img=l").body, kGifBytes);
 }
 
 TEST_F(ContentCgi, ImageSenderWithoutPointerFileRedirects) {
-    writeAll(inst / "cstm" / "cimg" / "logo80x160", kGifBytes);
+    writeFile(inst / "cstm" / "cimg" / "logo80x160", kGifBytes);
     fs::remove(scripts / "qvi" / "qvi.cfg");
     const Response r = run("qvimg.exe", "GET", "img=l");
-    EXPECT_EQ(r.header("Location"), "../../images/qv/qvimg/qvlogo60x120.gif");
+    EXPECT_EQ(r.field("Location"), "../../images/qv/qvimg/qvlogo60x120.gif");
 }
 
 // ---------------------------------------------------------------- qvhlp.exe
@@ -80,8 +80,8 @@ struct HelpCase {
 };
 
 TEST_F(ContentCgi, HelpSenderSendsThePageOfTopicAndLanguage) {
-    writeAll(inst / "hlp" / "jpn" / "qvhindexjpn.html", "jpn index\x82\xa0");
-    writeAll(inst / "hlp" / "jpn" / "qvhfilesjpn.html", "jpn files");
+    writeFile(inst / "hlp" / "jpn" / "qvhindexjpn.html", "jpn index\x82\xa0");
+    writeFile(inst / "hlp" / "jpn" / "qvhfilesjpn.html", "jpn files");
     const HelpCase cases[] = {
         {"", "eng/qvhindexeng.html", "ISO-8859-1"},
         {"uuc=0&lng=eng&htpc=files", "eng/qvhfileseng.html", "ISO-8859-1"},
@@ -102,24 +102,24 @@ TEST_F(ContentCgi, HelpSenderSendsThePageOfTopicAndLanguage) {
         SCOPED_TRACE(c.query);
         const Response r = run("qvhlp.exe", "GET", c.query);
         EXPECT_EQ(r.status, "200 OK");
-        EXPECT_EQ(r.header("Content-Type"), std::string("text/html; charset=") + c.charset);
-        EXPECT_EQ(r.body, *c.file ? readAll(inst / "hlp" / c.file) : "");
+        EXPECT_EQ(r.field("Content-Type"), std::string("text/html; charset=") + c.charset);
+        EXPECT_EQ(r.body, *c.file ? readFile(inst / "hlp" / c.file) : "");
     }
 }
 
 TEST_F(ContentCgi, HelpSenderDoesNotLeaveTheHelpFolder) {
     // A page planted where a path with dots would lead is never sent.
-    writeAll(inst / "qvhxeng.html", "outside");
-    writeAll(inst / "hlp" / "qvhxeng.html", "outside");
+    writeFile(inst / "qvhxeng.html", "outside");
+    writeFile(inst / "hlp" / "qvhxeng.html", "outside");
     const Response r = run("qvhlp.exe", "GET", "htpc=..%5C..%5Cx");
-    EXPECT_EQ(r.body, readAll(inst / "hlp" / "eng" / "qvhindexeng.html"));
+    EXPECT_EQ(r.body, readFile(inst / "hlp" / "eng" / "qvhindexeng.html"));
 }
 
 TEST_F(ContentCgi, HelpSenderWithoutInstallationSendsTheHeaderAlone) {
     fs::remove(scripts / "qvi" / "qvi.cfg");
     const Response r = run("qvhlp.exe", "GET", "htpc=files");
     EXPECT_EQ(r.status, "200 OK");
-    EXPECT_EQ(r.header("Content-Type"), "text/html; charset=ISO-8859-1");
+    EXPECT_EQ(r.field("Content-Type"), "text/html; charset=ISO-8859-1");
     EXPECT_EQ(r.body, "");
 }
 
@@ -143,25 +143,25 @@ TEST_F(ContentCgi, WelcomeSenderSendsTheDefaultOrTheCustomPage) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.query) + " with '" + c.customName + "'");
         fs::remove_all(inst / "cstm");
-        if (*c.customName) writeAll(inst / "cstm" / "cmsg" / c.customName, custom);
+        if (*c.customName) writeFile(inst / "cstm" / "cmsg" / c.customName, custom);
         const Response r = run("qvwlcm.exe", "GET", c.query);
         EXPECT_EQ(r.status, "200 OK");
-        EXPECT_EQ(r.header("Content-Type"), "text/html; charset=UTF-8");
-        EXPECT_EQ(r.body, c.custom ? custom : readAll(kSite / "install" / "msg" / "qvwlcm.html"));
+        EXPECT_EQ(r.field("Content-Type"), "text/html; charset=UTF-8");
+        EXPECT_EQ(r.body, c.custom ? custom : readFile(kSite / "install" / "msg" / "qvwlcm.html"));
     }
 }
 
 TEST_F(ContentCgi, WelcomeSenderFallsBackWhenTheCustomPageCannotBeRead) {
-    writeAll(inst / "cstm" / "cmsg" / "wlcm.html", "custom");
+    writeFile(inst / "cstm" / "cmsg" / "wlcm.html", "custom");
     ::chmod((inst / "cstm" / "cmsg" / "wlcm.html").c_str(), 0);
     const Response r = run("qvwlcm.exe", "GET", "lng=eng", /*asOtherUser=*/true);
-    EXPECT_EQ(r.body, readAll(inst / "msg" / "qvwlcm.html"));
+    EXPECT_EQ(r.body, readFile(inst / "msg" / "qvwlcm.html"));
 }
 
 TEST_F(ContentCgi, WelcomeSenderWithoutAnyPageSendsTheHeaderAlone) {
     fs::remove(inst / "msg" / "qvwlcm.html");
     const Response r = run("qvwlcm.exe", "GET", "lng=eng");
-    EXPECT_EQ(r.header("Content-Type"), "text/html; charset=UTF-8");
+    EXPECT_EQ(r.field("Content-Type"), "text/html; charset=UTF-8");
     EXPECT_EQ(r.body, "");
 }
 

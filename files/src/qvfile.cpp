@@ -14,7 +14,7 @@
 #include "common/modQvCmn4Layout.h"
 #include "common/modQvCommon.h"
 #include "common/modQvPageValidate.h"
-#include "common/modQvTransferShare.h"
+#include "common/modQvTransferFields.h"
 #include "qvtransfer/modQvTransferShare.h"
 #include "wtslob.hpp"
 

@@ -15,7 +15,7 @@
 #include "common/modQvCommon.h"
 #include "common/modQvDir.h"
 #include "common/modQvIO.h"
-#include "common/modQvTransferShare.h"
+#include "common/modQvTransferFields.h"
 #include "platform/fs.h"
 #include "qvtransfer/modQvTransferShare.h"
 #include "wtslob.hpp"

@@ -4,7 +4,7 @@
 // table.
 #include "qvtransfer/modQvTransferShare.h"
 
-#include "cfg_writers.h"
+#include "qvtest/install.h"
 #include "common/modCmnCfg.h"
 #include "common/modCmnInstall.h"
 #include "common/modCmnLog.h"
@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <memory>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -24,56 +25,48 @@ namespace {
 
 class Transfer : public ::testing::Test {
 protected:
+    std::unique_ptr<qvtest::Installation> site;
     fs::path native;  // the test's folder on disk
     std::string win;  // the same as a Windows path, no trailing "\"
 
     void SetUp() override {
-        native = fs::temp_directory_path() / ("qv-transfer-" + std::to_string(::getpid()));
-        fs::remove_all(native);
-        for (const char* f : {"inst/cfg/general/backup", "inst/cfg/user/admin/backup", "inst/cfg/user/user/backup",
-                              "inst/cfg/user/anony/backup", "inst/cfg/root/backup", "inst/cfg/perm/backup",
-                              "inst/qvtmp", "docroot/qv", "docroot/images/qv/qvimg", "data/shares/Reports/2006",
-                              "data/docs/inner", "homes/ann/sub", "homes/boss", "outside/secret"})
+        site = std::make_unique<qvtest::Installation>(qvtest::Installation::Options{.language = false});
+        native = site->root();
+        for (const char* f : {"data/shares/Reports/2006", "data/docs/inner", "homes/ann/sub", "homes/boss",
+                              "outside/secret"})
             fs::create_directories(native / f);
         std::ofstream(native / "outside/secret/s.txt") << "secret";
         // A link below a published folder, leading outside it, and a published
         // folder that is itself a link.
         fs::create_directory_symlink(native / "outside", native / "data/shares/out");
         fs::create_directory_symlink(native / "data/shares", native / "data/linkroot");
-        fs::create_directory_symlink(native / "inst", native / "data/docs/instlink");
-        win = *platform::toWindowsPath(native.string());
-        cmninstall::setForTest(win + "\\inst\\", win + "\\docroot\\");
-        cmnlog::resetForTest();
-        for (CfgFileContent* r : {&cfgMain, &cfgUser, &cfgAnonymous, &cfgRoot, &cfgPermission}) r->clear();
+        fs::create_directory_symlink(native / "qvinst", native / "data/docs/instlink");
+        win = site->win();
 
-        cfgwrite::root("Public", win + "\\data\\shares");
-        cfgwrite::root("Docs", win + "\\data\\docs");
-        cfgwrite::root("LinkRoot", win + "\\data\\linkroot");
-        cfgwrite::root("Relative", "data\\shares");
-        cfgwrite::root("DriveRelative", "C:data");
-        cfgwrite::root("Dots", win + "\\data\\..\\inst");
-        cfgwrite::root("Inst", win + "\\inst");
-        cfgwrite::root("Cfg", win + "\\inst\\cfg");
-        cfgwrite::root("Pages", win + "\\docroot\\qv");
-        cfgwrite::root("Bare", "C:");
-        cfgwrite::root("OneChar", "C");
-        cfgwrite::permission("PermR", "Public", "Reports", {"1", "0", "1", "0"});
-        cfgwrite::permission("PermW", "Public", "", {"0", "0", "0", "1"});
-        cfgwrite::permission("PermOdd", "Public", "", {"01", "yes", "true", "1x"});
-        cfgwrite::permission("PermNoRoot", "Missing", "Reports", {"1", "1", "1", "1"});
-        cfgwrite::permission("PermUp", "Public", "..\\..\\outside", {"1", "1", "1", "1"});
-        cfgwrite::permission("NotGranted", "Public", "", {"1", "1", "1", "1"});
-        cfgwrite::user(2, "ann", "1", {"PermR", "PermW", "PermOdd", "PermNoRoot", "PermUp"});
-        cfgwrite::user(2, "bob", "0", {"PermR"});
-        cfgwrite::user(1, "boss", "1", {});
+        site->writeRoot("Public", win + "\\data\\shares");
+        site->writeRoot("Docs", win + "\\data\\docs");
+        site->writeRoot("LinkRoot", win + "\\data\\linkroot");
+        site->writeRoot("Relative", "data\\shares");
+        site->writeRoot("DriveRelative", "C:data");
+        site->writeRoot("Dots", win + "\\data\\..\\qvinst");
+        site->writeRoot("Inst", win + "\\qvinst");
+        site->writeRoot("Cfg", win + "\\qvinst\\cfg");
+        site->writeRoot("Pages", win + "\\htdocs\\qv");
+        site->writeRoot("Bare", "C:");
+        site->writeRoot("OneChar", "C");
+        site->writePermission("PermR", "Public", "Reports", {"1", "0", "1", "0"});
+        site->writePermission("PermW", "Public", "", {"0", "0", "0", "1"});
+        site->writePermission("PermOdd", "Public", "", {"01", "yes", "true", "1x"});
+        site->writePermission("PermNoRoot", "Missing", "Reports", {"1", "1", "1", "1"});
+        site->writePermission("PermUp", "Public", "..\\..\\outside", {"1", "1", "1", "1"});
+        site->writePermission("NotGranted", "Public", "", {"1", "1", "1", "1"});
+        site->writeAccount(2, "ann", true, {"PermR", "PermW", "PermOdd", "PermNoRoot", "PermUp"});
+        site->writeAccount(2, "bob", false, {"PermR"});
+        site->writeAccount(1, "boss", true, {});
         writeAnonymous();
         cfgMain.setProperty(kCfgMainUserHomeFolder, win + "\\homes");
     }
-    void TearDown() override {
-        cmninstall::setForTest("", "");
-        requestContext() = RequestContext{};
-        fs::remove_all(native);
-    }
+    void TearDown() override { site.reset(); }
 
     static void writeAnonymous() {
         cfgAnonymous.clear();
@@ -198,8 +191,8 @@ TEST_F(Transfer, LocalBuiltInAdministratorReachesDrivesAndInstallation) {
     // The chain: the drive's shown name, then the test folder's parts.
     std::string chain = drive.substr(0, 1) + win.substr(2);
     std::replace(chain.begin(), chain.end(), '\\', '/');
-    request("0", "1", "04", drive.substr(0, 1), chain, "inst", "127.0.0.1");
-    EXPECT_EQ(shownPath(), win + "\\inst");
+    request("0", "1", "04", drive.substr(0, 1), chain, "qvinst", "127.0.0.1");
+    EXPECT_EQ(shownPath(), win + "\\qvinst");
     EXPECT_TRUE(trsInstallationReachable());
 }
 
@@ -234,8 +227,8 @@ TEST_F(Transfer, TraversalAttemptsResolveToNothingAndTouchNothing) {
         {"root alias with NUL", "1", "boss", "01", "Public" + std::string(1, '\0') + "x", "", "Shares"},
         {"relative root path", "1", "boss", "01", "Relative", "", "shares"},
         {"drive-relative root path", "1", "boss", "01", "DriveRelative", "", "data"},
-        {"root path with ..", "1", "boss", "01", "Dots", "", "inst"},
-        {"root on the installation", "1", "boss", "01", "Inst", "", "inst"},
+        {"root path with ..", "1", "boss", "01", "Dots", "", "qvinst"},
+        {"root on the installation", "1", "boss", "01", "Inst", "", "qvinst"},
         {"root inside the installation", "1", "boss", "01", "Cfg", "", "cfg"},
         {"root on the pages folder", "1", "boss", "01", "Pages", "", "qv"},
         {"link into the installation", "1", "boss", "01", "Docs", "docs", "instlink"},
@@ -251,7 +244,7 @@ TEST_F(Transfer, TraversalAttemptsResolveToNothingAndTouchNothing) {
     std::string chain = win.substr(0, 1) + win.substr(2);
     std::replace(chain.begin(), chain.end(), '\\', '/');
     attempts.push_back({"remote built-in administrator into the installation", "0", "1", "04",
-                        win.substr(0, 1), chain, "inst"});
+                        win.substr(0, 1), chain, "qvinst"});
     for (const auto& a : attempts) {
         request(a.ut, a.ui, a.kind, a.id, a.parent, a.current);
         EXPECT_EQ(shownPath(), "") << a.what;
@@ -362,25 +355,25 @@ TEST_F(Transfer, ConfiguredFoldersAndShownForms) {
 
 TEST_F(Transfer, InstallationFolders) {
     request("1", "boss", "", "", "", "");
-    EXPECT_TRUE(trsFolderInInstallation(win + "\\inst"));
-    EXPECT_TRUE(trsFolderInInstallation(win + "\\INST\\cfg\\root"));
-    EXPECT_TRUE(trsFolderInInstallation(win + "\\docroot\\qv"));
-    EXPECT_TRUE(trsFolderInInstallation(win + "\\docroot\\images\\qv\\qvimg"));
+    EXPECT_TRUE(trsFolderInInstallation(win + "\\qvinst"));
+    EXPECT_TRUE(trsFolderInInstallation(win + "\\QVINST\\cfg\\root"));
+    EXPECT_TRUE(trsFolderInInstallation(win + "\\htdocs\\qv"));
+    EXPECT_TRUE(trsFolderInInstallation(win + "\\htdocs\\images\\qv\\qvimg"));
     EXPECT_TRUE(trsFolderInInstallation(win + "\\data\\docs\\instlink\\cfg"));
-    EXPECT_FALSE(trsFolderInInstallation(win + "\\docroot"));
-    EXPECT_FALSE(trsFolderInInstallation(win + "\\instx"));
+    EXPECT_FALSE(trsFolderInInstallation(win + "\\htdocs"));
+    EXPECT_FALSE(trsFolderInInstallation(win + "\\qvinstx"));
     EXPECT_FALSE(trsFolderInInstallation(win + "\\data"));
     EXPECT_TRUE(trsFolderHoldsInstallation(win));
-    EXPECT_TRUE(trsFolderHoldsInstallation(win + "\\docroot"));
+    EXPECT_TRUE(trsFolderHoldsInstallation(win + "\\htdocs"));
     EXPECT_FALSE(trsFolderHoldsInstallation(win + "\\data"));
-    EXPECT_TRUE(trsFolderRefused4Account(win + "\\inst\\qvtmp"));
+    EXPECT_TRUE(trsFolderRefused4Account(win + "\\qvinst\\qvtmp"));
     EXPECT_TRUE(trsPathAtOrBelow(win + "\\data\\linkroot\\Reports", win + "\\data\\shares"));
     EXPECT_TRUE(trsPathAtOrBelow(win + "\\data\\shares", win + "\\data\\SHARES"));
     EXPECT_FALSE(trsPathAtOrBelow(win + "\\data\\shares", win + "\\data\\shares\\Reports"));
     EXPECT_FALSE(trsPathAtOrBelow(win + "\\data\\sharesx", win + "\\data\\shares"));
     request("0", "1", "", "", "", "", "192.0.2.1");  // the server's own address
     EXPECT_TRUE(trsInstallationReachable());
-    EXPECT_FALSE(trsFolderRefused4Account(win + "\\inst\\qvtmp"));
+    EXPECT_FALSE(trsFolderRefused4Account(win + "\\qvinst\\qvtmp"));
 }
 
 TEST_F(Transfer, ValidItemNames) {

@@ -8,7 +8,7 @@
 // bin). Each request runs as the web server runs it: a new process with the
 // CGI variables of a logged-on administrator listing a root alias, its
 // output read through a pipe; `ls -l` runs the same way.
-#include "../tests/qvdir_install.h"
+#include "qvtest/install.h"
 
 #include <algorithm>
 #include <chrono>
@@ -31,8 +31,10 @@ double median(std::vector<double> v) {
 // `ls -l` on the folder, run and read the same way: wall and CPU time.
 std::pair<double, double> timeLs(const std::string& folder) {
     const auto t = Clock::now();
-    const qvdirtest::Response r =
-        qvdirtest::Install::spawnAndRead({"/bin/ls", "-l", folder}, {{"PATH", "/usr/bin:/bin"}, {"LC_ALL", "C"}});
+    qvtest::Request request;
+    request.env = {{"PATH", "/usr/bin:/bin"}, {"LC_ALL", "C"}};
+    request.args = {"-l", folder};
+    const qvtest::Response r = qvtest::runCgi("/bin/ls", request);
     return {millisSince(t), r.cpuMs};
 }
 
@@ -43,8 +45,8 @@ int main(int argc, char** argv) {
     const std::string tmpParent = argc > 2 ? argv[2] : "/tmp";
     const int repeats = argc > 3 ? std::max(1, std::atoi(argv[3])) : 7;
 
-    qvdirtest::Install inst(binDir, tmpParent);
-    inst.account(1, "bench", false);
+    qvtest::Installation inst({.programs = {"qvdir.exe"}, .bin = binDir, .parent = tmpParent});
+    inst.writeAccount(1, "bench", false);
     std::printf("qvdir.exe: whole requests (median of %d) and ls -l on the same folder,\n"
                 "wall-clock and CPU (user + system) milliseconds\n\n", repeats);
     std::printf("%8s | %9s %8s %8s %10s | %9s %8s | %10s %9s\n", "entries", "qvdir ms", "cpu ms",
@@ -55,20 +57,22 @@ int main(int argc, char** argv) {
     // An empty folder first: the cost of a request without entries.
     for (const int count : {0, 1000, 10000, 100000}) {
         const std::string name = "f" + std::to_string(count);
-        const std::string folder = inst.nat("shares/" + name);
+        const std::string folder = inst.path("shares/" + name).string();
         std::filesystem::create_directories(folder);
         for (int i = 0; i < count; ++i) {
             char file[64];
             std::snprintf(file, sizeof file, "/document-%06d.%s", i, i % 3 ? "bin" : "txt");
             std::ofstream(folder + file) << i;
         }
-        inst.rootAlias(name, inst.win("shares/" + name));
+        inst.writeRoot(name, inst.win("shares/" + name));
         std::vector<double> qvWall, qvCpu, lsWall, lsCpu;
         // One warm-up run of each, then the timed ones, alternating.
         for (int r = 0; r <= repeats; ++r) {
-            const std::string q = qvdirtest::query(inst.fields("bench", "1", "1", name, "", name));
+            const std::string q = qvtest::formBody(qvtest::with(
+                qvtest::session(qvtest::Kind::administrator, "bench", "13"),
+                {{"dfdrttp", "1"}, {"dfdrtpa", name}, {"dfdrpr", ""}, {"dfdrcn", name}, {"dfdrsk", ""}}));
             const auto t = Clock::now();
-            const qvdirtest::Response resp = inst.run(q);
+            const qvtest::Response resp = inst.run("qvdir.exe", qvtest::Request::get(q));
             const double ms = millisSince(t);
             const auto [lsMs, lsCpuMs] = timeLs(folder);
             if (resp.body.find("NAME=\"ddrlstt\" VALUE=\"" + std::to_string(count) + "\">") ==

@@ -1,7 +1,7 @@
 // qvdir.exe run as the web server runs it, against a throw-away
 // installation: the page, the item codes, the top-level lists of each
 // account type, the listing of a folder and the installation's own folders.
-#include "qvdir_install.h"
+#include "qvtest/install.h"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +11,28 @@
 
 namespace {
 
-using qvdirtest::Install;
-using qvdirtest::query;
-using qvdirtest::Response;
+using Install = qvtest::Installation;
+using qvtest::Response;
+
+std::string query(const qvtest::Fields& fields) { return qvtest::formBody(fields); }
+
+// The request fields of a logged-on account (fcb 13) with a folder address.
+qvtest::Fields fields(const std::string& ui, const std::string& ut, const std::string& type = "",
+                      const std::string& id = "", const std::string& parent = "", const std::string& current = "") {
+    return qvtest::with(qvtest::session(ut, ui, "13"), {{"dfdrttp", type},
+                                                         {"dfdrtpa", id},
+                                                         {"dfdrpr", parent},
+                                                         {"dfdrcn", current},
+                                                         {"dfdrsk", ""}});
+}
+
+// Runs qvdir.exe once with the query and CGI variables.
+Response run(const Install& inst, const std::string& queryString,
+             const std::map<std::string, std::string>& extra = {}, const std::string& method = "GET") {
+    qvtest::Request request = qvtest::Request::method(method, queryString);
+    for (const auto& [k, v] : extra) request.set(k, v);
+    return inst.run("qvdir.exe", request);
+}
 
 // The item codes of the page's checkboxes, in page order.
 std::vector<std::string> codes(const Response& r) {
@@ -50,7 +69,7 @@ void sparseFile(const std::string& path, uint64_t bytes) {
 
 class QvdirCgi : public ::testing::Test {
 protected:
-    QvdirCgi() : inst(QV_BIN_DIR) {}
+    QvdirCgi() : inst({.programs = {"qvdir.exe"}}) {}
     Install inst;
 };
 
@@ -59,15 +78,15 @@ protected:
 class QvdirListing : public QvdirCgi {
 protected:
     void SetUp() override {
-        std::filesystem::create_directories(inst.nat("shares/data/Reports"));
-        writeFile(inst.nat("shares/data/notes.txt"), 1024);
-        writeFile(inst.nat("shares/data/data.bin"), 1048577);
-        inst.rootAlias("Data", inst.win("shares/data"));
-        inst.account(1, "boss", false);
+        std::filesystem::create_directories(inst.path("shares/data/Reports"));
+        writeFile(inst.path("shares/data/notes.txt"), 1024);
+        writeFile(inst.path("shares/data/data.bin"), 1048577);
+        inst.writeRoot("Data", inst.win("shares/data"));
+        inst.writeAccount(1, "boss", false);
     }
     Response list(const std::string& parent, const std::string& current,
                   const std::map<std::string, std::string>& env = {}) {
-        return inst.run(query(inst.fields("boss", "1", "1", "Data", parent, current)), env);
+        return run(inst, query(fields("boss", "1", "1", "Data", parent, current)), env);
     }
 };
 
@@ -85,9 +104,9 @@ TEST_F(QvdirListing, FolderItemsCarryKindDigitAndNameParentAndCount) {
 
 TEST_F(QvdirListing, PageLinesAreExact) {
     // An empty folder: only the frame, the parent item and the echoed fields.
-    std::filesystem::create_directories(inst.nat("shares/data/Empty"));
-    const auto f = inst.fields("boss", "1", "1", "Data", "data", "Empty");
-    const Response r = inst.run(query(f));
+    std::filesystem::create_directories(inst.path("shares/data/Empty"));
+    const auto f = fields("boss", "1", "1", "Data", "data", "Empty");
+    const Response r = run(inst, query(f));
     const std::vector<std::string> expected = {
         "<HTML>",
         "<HEAD>",
@@ -135,7 +154,7 @@ TEST_F(QvdirListing, PageLinesAreExact) {
 }
 
 TEST_F(QvdirListing, RowsAlternateStartingDarkFoldersBeforeFiles) {
-    std::filesystem::create_directories(inst.nat("shares/data/Zeta"));
+    std::filesystem::create_directories(inst.path("shares/data/Zeta"));
     const Response r = list("", "data");
     std::vector<std::string> classes;
     static const std::regex re("<TD CLASS=(light|dark)1>");
@@ -152,10 +171,10 @@ TEST_F(QvdirListing, RowsAlternateStartingDarkFoldersBeforeFiles) {
 }
 
 TEST_F(QvdirListing, SizesAreSixtyFourBitAndUnitsTruncate) {
-    writeFile(inst.nat("shares/data/a1025.dat"), 1025);
-    writeFile(inst.nat("shares/data/a1048576.dat"), 1048576);
-    sparseFile(inst.nat("shares/data/huge.img"), 2147483648ull);
-    sparseFile(inst.nat("shares/data/bigger.img"), 5ull * 1024 * 1024 * 1024 + 123);
+    writeFile(inst.path("shares/data/a1025.dat"), 1025);
+    writeFile(inst.path("shares/data/a1048576.dat"), 1048576);
+    sparseFile(inst.path("shares/data/huge.img"), 2147483648ull);
+    sparseFile(inst.path("shares/data/bigger.img"), 5ull * 1024 * 1024 * 1024 + 123);
     const Response r = list("", "data");
     for (const char* cell : {"<SPAN TITLE=\"1025\" STYLE=\"CURSOR: DEFAULT\">1K&nbsp;",
                              "<SPAN TITLE=\"1048576\" STYLE=\"CURSOR: DEFAULT\">1024K&nbsp;",
@@ -167,7 +186,7 @@ TEST_F(QvdirListing, SizesAreSixtyFourBitAndUnitsTruncate) {
 }
 
 TEST_F(QvdirListing, DateColumnShowsTheLastChangeInLocalTime) {
-    const std::string file = inst.nat("shares/data/notes.txt");
+    const std::string file = inst.path("shares/data/notes.txt");
     std::tm when{};
     when.tm_year = 2007 - 1900;
     when.tm_mon = 0;
@@ -184,11 +203,11 @@ TEST_F(QvdirListing, DateColumnShowsTheLastChangeInLocalTime) {
 }
 
 TEST_F(QvdirListing, NamesAreEscapedAndCutWhole) {
-    writeFile(inst.nat("shares/data/R&D 'plan' of Q1 & Q2 and more.txt"), 10);
+    writeFile(inst.path("shares/data/R&D 'plan' of Q1 & Q2 and more.txt"), 10);
     // The echoed fields come from the request: escaped too.
-    auto f = inst.fields("boss", "1", "1", "Data", "", "data");
+    auto f = fields("boss", "1", "1", "Data", "", "data");
     f.back().second = "<b>\"x\"&";
-    const Response r = inst.run(query(f));
+    const Response r = run(inst, query(f));
     EXPECT_NE(r.body.find("VALUE=\"077R&amp;D 'plan' of Q1 &amp; Q2 and more.txt\""), std::string::npos);
     EXPECT_NE(r.body.find("<SPAN TITLE=\"R&amp;D 'plan' of Q1 &amp; Q2 and more.txt\" STYLE=\"CURSOR: DEFAULT\"> "
                           "R&amp;D 'plan' of Q1 &amp; Q2 an...</SPAN>"),
@@ -199,11 +218,11 @@ TEST_F(QvdirListing, NamesAreEscapedAndCutWhole) {
 }
 
 TEST_F(QvdirListing, EntriesWindowsCannotHoldAndLinksAreLeftOut) {
-    writeFile(inst.nat("shares/data/a|057b"), 5);           // would split an item list
-    writeFile(inst.nat("shares/data/what?.txt"), 5);
-    writeFile(inst.nat("shares/data/\xE6\x97\xA5\xE6\x9C\xAC.txt"), 5);  // not in Windows-1252
-    std::filesystem::create_symlink(inst.nat("shares/data/notes.txt"), inst.nat("shares/data/link.txt"));
-    std::filesystem::create_directory_symlink(inst.nat("inst"), inst.nat("shares/data/instlink"));
+    writeFile(inst.path("shares/data/a|057b"), 5);           // would split an item list
+    writeFile(inst.path("shares/data/what?.txt"), 5);
+    writeFile(inst.path("shares/data/\xE6\x97\xA5\xE6\x9C\xAC.txt"), 5);  // not in Windows-1252
+    std::filesystem::create_symlink(inst.path("shares/data/notes.txt"), inst.path("shares/data/link.txt"));
+    std::filesystem::create_directory_symlink(inst.path("qvinst"), inst.path("shares/data/instlink"));
     const Response r = list("", "data");
     EXPECT_EQ(sorted(codes(r)), (std::vector<std::string>{"057Reports", "077notes.txt", "087data.bin"}));
     EXPECT_EQ(rowCount(r), "3");
@@ -212,7 +231,7 @@ TEST_F(QvdirListing, EntriesWindowsCannotHoldAndLinksAreLeftOut) {
 TEST_F(QvdirListing, NamesAreCutByCharactersInUtf8CodePage) {
     std::string name;
     for (int i = 0; i < 30; ++i) name += "\xC3\xA9";  // 30 x e acute
-    writeFile(inst.nat("shares/data/" + name), 1);
+    writeFile(inst.path("shares/data/" + name), 1);
     const Response r = list("", "data", {{"QUORVEL_ANSI_CODEPAGE", "65001"}});
     std::string shown;
     for (int i = 0; i < 24; ++i) shown += "\xC3\xA9";
@@ -221,7 +240,7 @@ TEST_F(QvdirListing, NamesAreCutByCharactersInUtf8CodePage) {
 }
 
 TEST_F(QvdirListing, SubFolderThroughTheParentChain) {
-    writeFile(inst.nat("shares/data/Reports/q1.pdf"), 3);
+    writeFile(inst.path("shares/data/Reports/q1.pdf"), 3);
     const Response r = list("data", "Reports");
     EXPECT_EQ(codes(r), (std::vector<std::string>{"077q1.pdf"}));
 }
@@ -234,7 +253,7 @@ TEST_F(QvdirListing, AnAddressOutsideTheAccountListsNothingButTheParent) {
                                                  {"1", "Nope", "", "x"},
                                                  {"4", "C", "", "C:"},
                                                  {"2", "Data", "", "data"}}) {
-        const Response r = inst.run(query(inst.fields("boss", "1", type, id, parent, current)));
+        const Response r = run(inst, query(fields("boss", "1", type, id, parent, current)));
         EXPECT_TRUE(codes(r).empty()) << type << " " << id << " " << parent << " " << current;
         EXPECT_EQ(rowCount(r), "0");
         EXPECT_NE(r.body.find("NAME=\"ddrprnt\" VALUE=\"064qvprnt\""), std::string::npos);
@@ -242,16 +261,16 @@ TEST_F(QvdirListing, AnAddressOutsideTheAccountListsNothingButTheParent) {
 }
 
 TEST_F(QvdirCgi, OnlyGetIsAnswered) {
-    inst.account(1, "boss", false);
-    const Response r = inst.run(query(inst.fields("boss", "1")), {}, "POST");
+    inst.writeAccount(1, "boss", false);
+    const Response r = run(inst, query(fields("boss", "1")), {}, "POST");
     EXPECT_EQ(r.raw, "");
 }
 
 TEST_F(QvdirCgi, StaleOrForgedSessionIsRedirected) {
-    inst.account(1, "boss", false);
-    auto f = inst.fields("boss", "1");
+    inst.writeAccount(1, "boss", false);
+    auto f = fields("boss", "1");
     f[4].second = "abcz";  // an lf that was not made for this pts
-    Response r = inst.run(query(f));
+    Response r = run(inst, query(f));
     EXPECT_NE(r.header.find("Location: qv.exe?refn="), std::string::npos) << r.raw;
     EXPECT_EQ(r.body.find("ddrlst"), std::string::npos);
 }
@@ -259,15 +278,15 @@ TEST_F(QvdirCgi, StaleOrForgedSessionIsRedirected) {
 // ---- top-level lists
 
 TEST_F(QvdirCgi, AdministratorSeesHomeAndRootAliases) {
-    std::filesystem::create_directories(inst.nat("shares/home/boss"));
-    std::filesystem::create_directories(inst.nat("shares/one"));
-    std::filesystem::create_directories(inst.nat("shares/two"));
+    std::filesystem::create_directories(inst.path("shares/home/boss"));
+    std::filesystem::create_directories(inst.path("shares/one"));
+    std::filesystem::create_directories(inst.path("shares/two"));
     inst.writeMain({{12, inst.win("shares/home")}});
-    inst.account(1, "boss", true);
-    inst.rootAlias("One", inst.win("shares/one"));
-    inst.rootAlias("Two", inst.win("shares/two"));
-    inst.rootAlias("Gone", inst.win("shares/missing"));
-    const Response r = inst.run(query(inst.fields("boss", "1")));
+    inst.writeAccount(1, "boss", true);
+    inst.writeRoot("One", inst.win("shares/one"));
+    inst.writeRoot("Two", inst.win("shares/two"));
+    inst.writeRoot("Gone", inst.win("shares/missing"));
+    const Response r = run(inst, query(fields("boss", "1")));
     auto c = codes(r);
     ASSERT_FALSE(c.empty());
     EXPECT_EQ(c[0], "007qvuhm|Home");
@@ -281,90 +300,90 @@ TEST_F(QvdirCgi, AdministratorSeesHomeAndRootAliases) {
 
 TEST_F(QvdirCgi, HomeRowOnlyWhenTheFolderExists) {
     inst.writeMain({{12, inst.win("shares/home")}});
-    inst.account(1, "boss", true);
-    const Response r = inst.run(query(inst.fields("boss", "1")));
+    inst.writeAccount(1, "boss", true);
+    const Response r = run(inst, query(fields("boss", "1")));
     EXPECT_TRUE(codes(r).empty());
     EXPECT_EQ(rowCount(r), "0");
 }
 
 TEST_F(QvdirCgi, UserSeesPermissionsWithTheirAccessDigit) {
-    std::filesystem::create_directories(inst.nat("shares/data/pub"));
-    std::filesystem::create_directories(inst.nat("shares/data/team"));
-    inst.rootAlias("Data", inst.win("shares/data"));
-    inst.permission("Pub", "Data", "pub", "1", "0", "0", {"ann"});
-    inst.permission("Team", "Data", "team", "1", "1", "0", {"ann"});
-    inst.permission("Whole", "Data", "", "1", "1", "1", {"ann"});
-    inst.permission("Other", "Data", "pub", "1", "1", "1", {});
-    inst.account(2, "ann", false, {"Pub", "Team", "Whole", "Missing"});
-    const Response r = inst.run(query(inst.fields("ann", "2")));
+    std::filesystem::create_directories(inst.path("shares/data/pub"));
+    std::filesystem::create_directories(inst.path("shares/data/team"));
+    inst.writeRoot("Data", inst.win("shares/data"));
+    inst.writePermission("Pub", "Data", "pub", {"1", "1", "1", "0", "0", "0"}, {"ann"});
+    inst.writePermission("Team", "Data", "team", {"1", "1", "1", "1", "0", "0"}, {"ann"});
+    inst.writePermission("Whole", "Data", "", {"1", "1", "1", "1", "1", "0"}, {"ann"});
+    inst.writePermission("Other", "Data", "pub", {"1", "1", "1", "1", "1", "0"}, {});
+    inst.writeAccount(2, "ann", false, {"Pub", "Team", "Whole", "Missing"});
+    const Response r = run(inst, query(fields("ann", "2")));
     EXPECT_EQ(codes(r), (std::vector<std::string>{"024Pub|pub", "026Team|team", "027Whole|data"}));
 
     // Inside a permission folder every item carries the permission's digit.
-    writeFile(inst.nat("shares/data/team/plan.txt"), 1);
-    std::filesystem::create_directories(inst.nat("shares/data/team/sub"));
-    const Response in = inst.run(query(inst.fields("ann", "2", "2", "Team", "", "team")));
+    writeFile(inst.path("shares/data/team/plan.txt"), 1);
+    std::filesystem::create_directories(inst.path("shares/data/team/sub"));
+    const Response in = run(inst, query(fields("ann", "2", "2", "Team", "", "team")));
     EXPECT_EQ(codes(in), (std::vector<std::string>{"056sub", "076plan.txt"}));
 }
 
 TEST_F(QvdirCgi, PermissionOnABareDriveIsShownByItsAlias) {
-    std::filesystem::create_directories(inst.nat("shares/d"));
-    inst.rootAlias("DriveD", "D:");
-    inst.permission("AllOfD", "DriveD", "", "1", "0", "0", {"ann"});
-    inst.account(2, "ann", false, {"AllOfD"});
-    const Response r = inst.run(query(inst.fields("ann", "2")),
-                                {{"QUORVEL_DRIVES", "C=/;D=" + inst.nat("shares/d")}});
+    std::filesystem::create_directories(inst.path("shares/d"));
+    inst.writeRoot("DriveD", "D:");
+    inst.writePermission("AllOfD", "DriveD", "", {"1", "1", "1", "0", "0", "0"}, {"ann"});
+    inst.writeAccount(2, "ann", false, {"AllOfD"});
+    const Response r = run(inst, query(fields("ann", "2")),
+                                {{"QUORVEL_DRIVES", "C=/;D=" + inst.path("shares/d").string()}});
     EXPECT_EQ(codes(r), (std::vector<std::string>{"024AllOfD"}));
     EXPECT_NE(r.body.find("<SPAN TITLE=\"\" STYLE=\"CURSOR: DEFAULT\"></SPAN>"), std::string::npos);
 }
 
 TEST_F(QvdirCgi, AnonymousVisitorSeesTheConfiguredFolders) {
-    std::filesystem::create_directories(inst.nat("shares/data/pub"));
-    std::filesystem::create_directories(inst.nat("shares/data/drop"));
-    inst.rootAlias("Data", inst.win("shares/data"));
-    inst.anonymous({{{"Data", "pub", "1"}, {"", "", ""}, {"Data", "drop", "0"}}});
-    const Response r = inst.run(query(inst.fields("0", "3")));
+    std::filesystem::create_directories(inst.path("shares/data/pub"));
+    std::filesystem::create_directories(inst.path("shares/data/drop"));
+    inst.writeRoot("Data", inst.win("shares/data"));
+    inst.writeAnonymous({{"Data", "pub", "1"}, {"", "", ""}, {"Data", "drop", "0"}});
+    const Response r = run(inst, query(fields("0", "3")));
     EXPECT_EQ(codes(r), (std::vector<std::string>{"034Folder1|pub", "030Folder3|drop"}));
     // Inside an anonymous folder every item carries the folder's Read digit.
-    writeFile(inst.nat("shares/data/pub/a.txt"), 1);
-    writeFile(inst.nat("shares/data/drop/b.bin"), 1);
-    EXPECT_EQ(codes(inst.run(query(inst.fields("0", "3", "3", "Folder1", "", "pub")))),
+    writeFile(inst.path("shares/data/pub/a.txt"), 1);
+    writeFile(inst.path("shares/data/drop/b.bin"), 1);
+    EXPECT_EQ(codes(run(inst, query(fields("0", "3", "3", "Folder1", "", "pub")))),
               (std::vector<std::string>{"074a.txt"}));
-    EXPECT_EQ(codes(inst.run(query(inst.fields("0", "3", "3", "Folder3", "", "drop")))),
+    EXPECT_EQ(codes(run(inst, query(fields("0", "3", "3", "Folder3", "", "drop")))),
               (std::vector<std::string>{"080b.bin"}));
 
     // Only folder 2, on a bare drive: shown by its root alias.
-    inst.rootAlias("DriveD", "D:");
-    inst.anonymous({{{"", "", ""}, {"DriveD", "", "1"}, {"", "", ""}}});
-    const Response d = inst.run(query(inst.fields("0", "3")),
-                                {{"QUORVEL_DRIVES", "C=/;D=" + inst.nat("shares/data")}});
+    inst.writeRoot("DriveD", "D:");
+    inst.writeAnonymous({{"", "", ""}, {"DriveD", "", "1"}, {"", "", ""}});
+    const Response d = run(inst, query(fields("0", "3")),
+                                {{"QUORVEL_DRIVES", "C=/;D=" + inst.path("shares/data").string()}});
     EXPECT_EQ(codes(d), (std::vector<std::string>{"034Folder2|DriveD"}));
 }
 
 TEST_F(QvdirCgi, DrivesOnlyForTheLocalBuiltInAdministrator) {
     const std::map<std::string, std::string> drives = {
-        {"QUORVEL_DRIVES", "C=/;D=" + inst.nat("shares")}};
-    const Response local = inst.run(query(inst.fields("1", "0")), drives);
+        {"QUORVEL_DRIVES", "C=/;D=" + inst.path("shares").string()}};
+    const Response local = run(inst, query(fields("1", "0")), drives);
     EXPECT_EQ(codes(local), (std::vector<std::string>{"047C", "047D"}));
     EXPECT_NE(local.body.find("STYLE=\"CURSOR: DEFAULT\"> D:</SPAN>"), std::string::npos);
 
     auto remote = drives;
     remote["REMOTE_ADDR"] = "10.1.2.3";
     remote["SERVER_ADDR"] = "10.1.2.4";
-    const Response r = inst.run(query(inst.fields("1", "0")), remote);
+    const Response r = run(inst, query(fields("1", "0")), remote);
     EXPECT_NE(r.header.find("Location: qv.exe?refn=10020"), std::string::npos) << r.raw;
     EXPECT_EQ(r.body.find("047"), std::string::npos);
 
     // Other accounts see no drives.
-    inst.account(1, "boss", false);
-    EXPECT_TRUE(codes(inst.run(query(inst.fields("boss", "1")), drives)).empty());
+    inst.writeAccount(1, "boss", false);
+    EXPECT_TRUE(codes(run(inst, query(fields("boss", "1")), drives)).empty());
 }
 
 TEST_F(QvdirCgi, AccountTypeWithoutListAndRequestWithoutAccountListNothing) {
-    const auto f = inst.fields("x", "4");
-    Response r = inst.run(query(f));
+    const auto f = fields("x", "4");
+    Response r = run(inst, query(f));
     EXPECT_TRUE(codes(r).empty());
     // The script include's id passes without an account: no items.
-    r = inst.run(query({{"pts", inst.stamps("", "").pts}, {"fcb", "104"}, {"dfdrttp", "1"},
+    r = run(inst, query({{"pts", qvtest::session("", "", "").front().second}, {"fcb", "104"}, {"dfdrttp", "1"},
                         {"dfdrtpa", "Data"}, {"dfdrcn", "data"}}));
     EXPECT_TRUE(codes(r).empty());
     EXPECT_EQ(rowCount(r), "0");
@@ -390,41 +409,41 @@ std::pair<std::string, std::string> driveAddress(const Install& inst, const std:
 TEST_F(QvdirCgi, InstallationFoldersAreListedOnlyToTheLocalBuiltInAdministrator) {
     // A root over the whole serve root holds the installation directory, the
     // programs' folder and the document root.
-    inst.rootAlias("All", inst.win(""));
-    inst.account(1, "boss", false);
-    std::filesystem::create_directories(inst.nat("inst2"));
+    inst.writeRoot("All", inst.win(""));
+    inst.writeAccount(1, "boss", false);
+    std::filesystem::create_directories(inst.path("qvinst2"));
     const std::string rootName = std::filesystem::path(inst.root()).filename();
-    const Response admin = inst.run(query(inst.fields("boss", "1", "1", "All", "", rootName)));
+    const Response admin = run(inst, query(fields("boss", "1", "1", "All", "", rootName)));
     auto c = codes(admin);
     std::sort(c.begin(), c.end());
-    // "inst2" begins with the installation directory's path: hidden too.
+    // "qvinst2" begins with the installation directory's path: hidden too.
     EXPECT_EQ(c, (std::vector<std::string>{"057cgi-bin", "057htdocs", "057shares"}));
     // Below the document root: its qv and images\qv folders are the
     // installation's; images itself is not.
-    const Response docs = inst.run(query(inst.fields("boss", "1", "1", "All", rootName, "htdocs")));
+    const Response docs = run(inst, query(fields("boss", "1", "1", "All", rootName, "htdocs")));
     EXPECT_EQ(codes(docs), (std::vector<std::string>{"057images"}));
-    const Response images = inst.run(query(inst.fields("boss", "1", "1", "All", rootName + "/htdocs", "images")));
+    const Response images = run(inst, query(fields("boss", "1", "1", "All", rootName + "/htdocs", "images")));
     EXPECT_TRUE(codes(images).empty());
     // Nor can they be opened.
-    const Response in = inst.run(query(inst.fields("boss", "1", "1", "All", rootName, "inst")));
+    const Response in = run(inst, query(fields("boss", "1", "1", "All", rootName, "qvinst")));
     EXPECT_TRUE(codes(in).empty());
 
     // The built-in administrator on the server sees and opens them.
     const auto [parent, current] = driveAddress(inst, "");
-    const Response own = inst.run(query(inst.fields("1", "0", "4", "C", parent, current)));
+    const Response own = run(inst, query(fields("1", "0", "4", "C", parent, current)));
     c = codes(own);
     std::sort(c.begin(), c.end());
-    EXPECT_EQ(c, (std::vector<std::string>{"057cgi-bin", "057htdocs", "057inst", "057inst2", "057shares"}));
+    EXPECT_EQ(c, (std::vector<std::string>{"057cgi-bin", "057htdocs", "057qvinst", "057qvinst2", "057shares"}));
 }
 
 TEST_F(QvdirCgi, FoldersWhosePathBeginsWithAnOwnFolderAreHiddenToo) {
     // A folder whose path begins with the path of one of the installation's
     // folders counts as one of them, though it lies beside it.
-    inst.rootAlias("All", inst.win(""));
-    inst.account(1, "boss", false);
-    for (const char* d : {"inst-old", "cgi-bin/qvold", "cgi-bin/other", "htdocs/qv2", "htdocs/images/qvx",
+    inst.writeRoot("All", inst.win(""));
+    inst.writeAccount(1, "boss", false);
+    for (const char* d : {"qvinst-old", "cgi-bin/qvold", "cgi-bin/other", "htdocs/qv2", "htdocs/images/qvx",
                           "htdocs/images/logos"})
-        std::filesystem::create_directories(inst.nat(d));
+        std::filesystem::create_directories(inst.path(d));
     const std::string rootName = std::filesystem::path(inst.root()).filename();
     struct Case {
         std::string parent, current;
@@ -432,38 +451,38 @@ TEST_F(QvdirCgi, FoldersWhosePathBeginsWithAnOwnFolderAreHiddenToo) {
     };
     const std::vector<Case> cases = {
         {"", rootName, {"057cgi-bin", "057htdocs", "057shares"},
-         {"057cgi-bin", "057htdocs", "057inst", "057inst-old", "057shares"}},
+         {"057cgi-bin", "057htdocs", "057qvinst", "057qvinst-old", "057shares"}},
         {rootName, "cgi-bin", {"057other"}, {"057other", "057qv", "057qvold"}},
         {rootName, "htdocs", {"057images"}, {"057images", "057qv", "057qv2"}},
         {rootName + "/htdocs", "images", {"057logos"}, {"057logos", "057qv", "057qvx"}},
     };
     for (const Case& k : cases) {
-        auto c = codes(inst.run(query(inst.fields("boss", "1", "1", "All", k.parent, k.current))));
+        auto c = codes(run(inst, query(fields("boss", "1", "1", "All", k.parent, k.current))));
         EXPECT_EQ(sorted(c), k.administrator) << k.current;
         const std::string rel = k.parent.empty() ? "" : k.parent.substr(rootName.size()) + "/" + k.current;
         const auto [parent, current] = driveAddress(inst, rel.empty() ? "" : rel.substr(1));
-        c = codes(inst.run(query(inst.fields("1", "0", "4", "C", parent, current))));
+        c = codes(run(inst, query(fields("1", "0", "4", "C", parent, current))));
         EXPECT_EQ(sorted(c), k.builtIn) << k.current;
     }
 }
 
 TEST_F(QvdirCgi, ProgramsOutsideAQvFolderMakeTheWholeDocumentRootOwn) {
     // Scripts folder "web": the pages and images are the document root's.
-    inst.moveProgramFolder("cgi-bin/web");
+    inst.moveScripts("cgi-bin/web");
     for (const char* d : {"htdocs/public", "htdocs/images/logos"})
-        std::filesystem::create_directories(inst.nat(d));
-    writeFile(inst.nat("htdocs/index.html"), 10);
-    inst.rootAlias("Docs", inst.win("htdocs"));
-    inst.rootAlias("All", inst.win(""));
-    inst.account(1, "boss", false);
+        std::filesystem::create_directories(inst.path(d));
+    writeFile(inst.path("htdocs/index.html"), 10);
+    inst.writeRoot("Docs", inst.win("htdocs"));
+    inst.writeRoot("All", inst.win(""));
+    inst.writeAccount(1, "boss", false);
     const std::string rootName = std::filesystem::path(inst.root()).filename();
-    EXPECT_EQ(codes(inst.run(query(inst.fields("boss", "1", "1", "Docs", "", "htdocs")))),
+    EXPECT_EQ(codes(run(inst, query(fields("boss", "1", "1", "Docs", "", "htdocs")))),
               (std::vector<std::string>{"077index.html"}));
     // The document root itself, seen from above.
-    EXPECT_EQ(sorted(codes(inst.run(query(inst.fields("boss", "1", "1", "All", "", rootName))))),
+    EXPECT_EQ(sorted(codes(run(inst, query(fields("boss", "1", "1", "All", "", rootName))))),
               (std::vector<std::string>{"057cgi-bin", "057shares"}));
     const auto [parent, current] = driveAddress(inst, "htdocs");
-    EXPECT_EQ(sorted(codes(inst.run(query(inst.fields("1", "0", "4", "C", parent, current))))),
+    EXPECT_EQ(sorted(codes(run(inst, query(fields("1", "0", "4", "C", parent, current))))),
               (std::vector<std::string>{"057images", "057public", "057qv", "077index.html"}));
 }
 
@@ -471,26 +490,26 @@ TEST_F(QvdirCgi, WithoutADocumentRootNoFolderIsListedButTheFilesAre) {
     // The own folders cannot be worked out: the folder rows fail for
     // everybody (logged), the file rows do not.
     inst.writePointer(false);
-    std::filesystem::create_directories(inst.nat("shares/data/Reports"));
-    writeFile(inst.nat("shares/data/notes.txt"), 3);
-    inst.rootAlias("Data", inst.win("shares/data"));
-    inst.account(1, "boss", false);
-    const Response r = inst.run(query(inst.fields("boss", "1", "1", "Data", "", "data")));
+    std::filesystem::create_directories(inst.path("shares/data/Reports"));
+    writeFile(inst.path("shares/data/notes.txt"), 3);
+    inst.writeRoot("Data", inst.win("shares/data"));
+    inst.writeAccount(1, "boss", false);
+    const Response r = run(inst, query(fields("boss", "1", "1", "Data", "", "data")));
     EXPECT_EQ(codes(r), (std::vector<std::string>{"077notes.txt"}));
     EXPECT_EQ(rowCount(r), "1");
     const auto [parent, current] = driveAddress(inst, "shares/data");
-    EXPECT_EQ(codes(inst.run(query(inst.fields("1", "0", "4", "C", parent, current)))),
+    EXPECT_EQ(codes(run(inst, query(fields("1", "0", "4", "C", parent, current)))),
               (std::vector<std::string>{"077notes.txt"}));
     EXPECT_NE(inst.logText().find("dirmFileListNormalFolder"), std::string::npos) << inst.logText();
 }
 
 TEST_F(QvdirCgi, RootAliasOverTheInstallationIsNotListed) {
-    inst.rootAlias("Cfg", inst.win("inst") + "\\cfg");
-    inst.rootAlias("Pages", inst.win("htdocs") + "\\qv");
-    std::filesystem::create_directories(inst.nat("shares/ok"));
-    inst.rootAlias("Ok", inst.win("shares/ok"));
-    inst.account(1, "boss", false);
-    EXPECT_EQ(codes(inst.run(query(inst.fields("boss", "1")))), (std::vector<std::string>{"017Ok"}));
+    inst.writeRoot("Cfg", inst.win("qvinst") + "\\cfg");
+    inst.writeRoot("Pages", inst.win("htdocs") + "\\qv");
+    std::filesystem::create_directories(inst.path("shares/ok"));
+    inst.writeRoot("Ok", inst.win("shares/ok"));
+    inst.writeAccount(1, "boss", false);
+    EXPECT_EQ(codes(run(inst, query(fields("boss", "1")))), (std::vector<std::string>{"017Ok"}));
 }
 
 } // namespace

@@ -10,7 +10,7 @@
 
 #include "common/RequestContext.h"
 #include "common/modCmnWebSession.h"
-#include "common/modQvTransferShare.h"
+#include "common/modQvTransferFields.h"
 
 namespace {
 

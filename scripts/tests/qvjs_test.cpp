@@ -2,6 +2,8 @@
 // file beside the program, main configuration, accounts, language
 // libraries, session key), one process per request, and the script it
 // prints compared line for line with the golden texts in golden/.
+#include "qvtest/install.h"
+
 #include "common/RequestContext.h"
 #include "common/modCmnCfg.h"
 #include "common/modCmnInstall.h"
@@ -13,8 +15,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -29,18 +29,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The drive table of this process and of the program: C: is the root.
-const bool kDrives = [] {
-    setenv("QUORVEL_DRIVES", "C=/", 1);
-    return true;
-}();
-
-std::string readFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+std::string readFile(const fs::path& p) { return qvtest::readFile(p); }
 
 std::vector<std::string> splitLines(const std::string& text, const std::string& eol) {
     std::vector<std::string> lines;
@@ -74,94 +63,28 @@ std::vector<std::string> concat(std::initializer_list<std::vector<std::string>> 
     return all;
 }
 
-// URL encoding for the test's own queries.
-std::string enc(const std::string& v) {
-    static const char* hex = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : v) {
-        if (isalnum(c) || c == '-' || c == '.' || c == '_') {
-            out += char(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
-}
+std::string enc(const std::string& v) { return qvtest::urlEncode(v, false); }
 
-struct Response {
-    std::string out;                 // everything the program wrote
-    std::string header;              // up to the blank line
-    std::vector<std::string> lines;  // body lines
-    int exitCode = -1;
-};
-
-struct Request {
-    std::map<std::string, std::string> fields;  // in query order by name; see query
-    std::vector<std::pair<std::string, std::string>> query;
-    std::string method = "GET";
-    std::string client = "10.1.2.3";
-};
+using qvtest::Response;
 
 class Qvjs : public ::testing::Test {
 protected:
-    static inline fs::path root;
-    static inline std::string installWin;
+    static inline std::unique_ptr<qvtest::Installation> site;
 
     static void SetUpTestSuite() {
-        char tmpl[] = "/tmp/qvjsXXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        root = tmpl;
-        const fs::path cgi = root / "cgi";
-        const fs::path inst = root / "inst";
-        for (const char* d : {"cfg/general", "cfg/user/user", "cfg/user/admin", "log", "rsc"})
-            fs::create_directories(inst / d);
-        fs::create_directories(cgi / "qvi");
-        for (const char* f : {"qvjs.exe", "wtslob.dll"})
-            fs::copy_file(fs::path(QV_BIN_DIR) / f, cgi / f, fs::copy_options::overwrite_existing);
-        fs::copy_file(fs::path(QV_BIN_DIR) / "qveng.dll", inst / "rsc" / "qveng.dll",
-                      fs::copy_options::overwrite_existing);
-
-        installWin = platform::toWindowsPath(inst.string()).value() + "\\";
-        cmninstall::setForTest(installWin, "C:\\htdocs\\");
-        ssnkey::resetForTest();
-
-        CfgList header;
-        cmnCfgHeaderSet(header, kCfgKindInstall, 1, 1, "");
-        ASSERT_EQ(iocCfgWriteFile(platform::toWindowsPath((cgi / "qvi").string()).value(), "qvi", "cfg", header,
-                                  {installWin}, {"C:\\htdocs\\"}, 0),
-                  0);
-
-        cfgMain.clear();
-        cmnCfgHeaderSet(cfgMain.header, kCfgKindMain, kCfgMainPropertyCount, 0, "");
-        for (int right : {kCfgMainDefaultAdministrator, kCfgMainAdministrator, kCfgMainUser, kCfgMainAnonymous})
-            cfgMain.setProperty(right, "1");
-        cfgMain.setProperty(kCfgMainDefaultLanguage, "eng");
-        ASSERT_EQ(cmnCfgWriteFileMain(), 0);
-
-        cfgUser.clear();
-        cmnCfgHeaderSet(cfgUser.header, kCfgKindUser, kCfgUserPropertyCount, 0, "");
-        cfgUser.setProperty(kCfgUserUserId, "ann");
-        cfgUser.setProperty(kCfgUserAccountType, "2");
-        ASSERT_EQ(cmnCfgWriteFileUser(2, "ann", 0), 0);
-
+        site = std::make_unique<qvtest::Installation>(qvtest::Installation::Options{.programs = {"qvjs.exe"}});
+        site->writeAccount(2, "ann", false);
         // A language whose texts hold everything that could end a string
         // literal or the script.
-        std::ofstream(inst / "rsc" / "qvtst.dll", std::ios::binary) << platform::formatResourceText({
+        qvtest::writeFile(site->inst() / "rsc" / "qvtst.dll", platform::formatResourceText({
             {10850, "Pick \"one\""},
             {10852, "back\\slash</script>"},
             {10853, "two\nlines"},
             {12101, "it's \"full\""},
-        });
+        }));
     }
 
-    static void TearDownTestSuite() {
-        cmninstall::setForTest("", "");
-        ssnkey::resetForTest();
-        std::error_code ec;
-        fs::remove_all(root, ec);
-    }
+    static void TearDownTestSuite() { site.reset(); }
 
     static std::string freshPts(int64_t agoMs = 0) {
         const int64_t t = int64_t(ssnTickCount()) - agoMs;
@@ -172,57 +95,16 @@ protected:
     // them in the script include.
     static std::vector<std::pair<std::string, std::string>> session(const std::string& ut, const std::string& ui,
                                                                     const std::string& ecc) {
-        const std::string pts = freshPts();
-        return {{"pts", pts},
-                {"ui", ui},
-                {"ut", ut},
-                {"fcb", "104"},
-                {"lf", ssnHiddenTimeStampCreate(std::stod(pts), ui, ut)},
-                {"lng", "eng"},
-                {"uuc", "0"},
-                {"ecc", ecc}};
+        return qvtest::with(qvtest::session(ut, ui, "104"), {{"ecc", ecc}});
     }
 
     static Response run(const std::vector<std::pair<std::string, std::string>>& query, const std::string& method = "GET",
                         const std::string& client = "10.1.2.3") {
         std::string q;
         for (const auto& [k, v] : query) q += (q.empty() ? "" : "&") + k + "=" + enc(v);
-        std::vector<std::string> env = {
-            "QUORVEL_DRIVES=C=/", "PATH=/usr/bin:/bin", "GATEWAY_INTERFACE=CGI/1.1", "REQUEST_METHOD=" + method,
-            "QUERY_STRING=" + q, "REMOTE_ADDR=" + client, "SERVER_ADDR=10.1.2.1", "CONTENT_LENGTH=0",
-        };
-        const std::string exe = (root / "cgi" / "qvjs.exe").string();
-        int out[2];
-        if (pipe(out) != 0) return {};
-        const pid_t pid = fork();
-        if (pid == 0) {
-            dup2(out[1], 1);
-            close(out[0]);
-            close(out[1]);
-            std::vector<char*> envp;
-            for (auto& e : env) envp.push_back(e.data());
-            envp.push_back(nullptr);
-            char* argv[] = {const_cast<char*>(exe.c_str()), nullptr};
-            execve(exe.c_str(), argv, envp.data());
-            _exit(127);
-        }
-        close(out[1]);
-        Response r;
-        char buf[4096];
-        ssize_t n;
-        while ((n = read(out[0], buf, sizeof buf)) > 0) r.out.append(buf, size_t(n));
-        close(out[0]);
-        int status = 0;
-        waitpid(pid, &status, 0);
-        r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        const size_t end = r.out.find("\r\n\r\n");
-        if (end != std::string::npos) {
-            r.header = r.out.substr(0, end + 2);
-            r.lines = splitLines(r.out.substr(end + 4), "\r\n");
-        } else {
-            r.header = r.out;
-        }
-        return r;
+        qvtest::Request request = qvtest::Request::method(method, q, client);
+        request.set("SERVER_ADDR", "10.1.2.1").set("CONTENT_LENGTH", "0");
+        return site->run("qvjs.exe", request);
     }
 
     // The script's own stamps, from the clipboard viewer's values.
@@ -245,12 +127,12 @@ std::string location(const Response& r) {
 
 TEST_F(Qvjs, FileManagerPageGetsTheCommonAndFileListFunctions) {
     const Response r = run(session("2", "ann", "4"));
-    ASSERT_EQ(r.exitCode, 0);
+    ASSERT_EQ(r.exitStatus, 0);
     EXPECT_NE(r.header.find("text/html"), std::string::npos) << r.header;
     EXPECT_EQ(r.header.find("charset"), std::string::npos) << r.header;
 
     auto s = stamps(r);
-    ASSERT_EQ(s.size(), 4u) << r.out;
+    ASSERT_EQ(s.size(), 4u) << r.raw;
     EXPECT_EQ(s["UT"], "2");
     EXPECT_EQ(s["UI"], "ann");
     // The script's own new stamps: a fresh pts and an lf made for it.
@@ -294,14 +176,14 @@ TEST_F(Qvjs, PageKindSelector) {
     }
     for (const char* ecc : {"", "abc", "4x", "99999999999"}) {
         const Response r = run(session("2", "ann", ecc));
-        EXPECT_EQ(r.out, "") << "ecc '" << ecc << "'";
+        EXPECT_EQ(r.raw, "") << "ecc '" << ecc << "'";
     }
 }
 
 TEST_F(Qvjs, ScriptIncludeWithoutAccountPasses) {
     const Response r = run({{"pts", freshPts()}, {"fcb", "104"}, {"lng", "eng"}, {"ecc", "4"}});
     auto s = stamps(r);
-    ASSERT_EQ(s.size(), 4u) << r.out;
+    ASSERT_EQ(s.size(), 4u) << r.raw;
     EXPECT_EQ(s["UT"], "");
     EXPECT_EQ(s["UI"], "");
     EXPECT_EQ(s["LF"], "");
@@ -311,7 +193,7 @@ TEST_F(Qvjs, ScriptIncludeWithoutAccountPasses) {
 TEST_F(Qvjs, AnonymousVisitorGetsNoHiddenTimeStamp) {
     const Response r = run({{"pts", freshPts()}, {"ui", "0"}, {"ut", "3"}, {"fcb", "104"}, {"lng", "eng"}, {"ecc", "4"}});
     auto s = stamps(r);
-    ASSERT_EQ(s.size(), 4u) << r.out;
+    ASSERT_EQ(s.size(), 4u) << r.raw;
     EXPECT_EQ(s["UT"], "3");
     EXPECT_EQ(s["UI"], "0");
     EXPECT_EQ(s["LF"], "");
@@ -343,15 +225,15 @@ TEST_F(Qvjs, StaleOrForgedRequestsAreSentToTheEntryPage) {
     };
     for (const auto& c : cases) {
         const Response r = run(c.query);
-        EXPECT_EQ(location(r), std::string("qv.exe?refn=") + c.refn) << c.name << "\n" << r.out;
-        EXPECT_TRUE(r.lines.empty()) << c.name << "\n" << r.out;
+        EXPECT_EQ(location(r), std::string("qv.exe?refn=") + c.refn) << c.name << "\n" << r.raw;
+        EXPECT_TRUE(r.lines.empty()) << c.name << "\n" << r.raw;
     }
 }
 
 TEST_F(Qvjs, OnlyGetIsServed) {
     for (const char* method : {"POST", "HEAD", "PUT"}) {
         const Response r = run(session("2", "ann", "4"), method);
-        EXPECT_EQ(r.out, "") << method;
+        EXPECT_EQ(r.raw, "") << method;
     }
 }
 
@@ -359,7 +241,7 @@ TEST_F(Qvjs, TextsAreEscapedForAScriptString) {
     auto q = session("2", "ann", "4");
     q[5].second = "tst";
     const Response r = run(q);
-    const std::string body = r.out.substr(r.out.find("\r\n\r\n") + 4);
+    const std::string body = r.raw.substr(r.raw.find("\r\n\r\n") + 4);
     EXPECT_NE(body.find("      var sSelectItem = \"Pick \\\"one\\\"\";\r\n"), std::string::npos) << body;
     EXPECT_NE(body.find("          alert(\"back\\\\slash\\x3C/script\\x3E\");\r\n"), std::string::npos) << body;
     EXPECT_NE(body.find("      if (confirm(\"two\\nlines\")) {\r\n"), std::string::npos) << body;
@@ -369,8 +251,8 @@ TEST_F(Qvjs, TextsAreEscapedForAScriptString) {
 
     q[7].second = "3";
     const Response c = run(q);
-    EXPECT_NE(c.out.find("              alert(\"it's \\\"full\\\"\");\r\n"), std::string::npos) << c.out;
-    EXPECT_NE(c.out.find("              alert(\"*Please enter folder's alias.\");\r\n"), std::string::npos) << c.out;
+    EXPECT_NE(c.raw.find("              alert(\"it's \\\"full\\\"\");\r\n"), std::string::npos) << c.raw;
+    EXPECT_NE(c.raw.find("              alert(\"*Please enter folder's alias.\");\r\n"), std::string::npos) << c.raw;
 }
 
 TEST_F(Qvjs, UrlValuesAreEncodedAndHelpAlwaysCarriesUnicodeFlagZero) {
@@ -378,7 +260,7 @@ TEST_F(Qvjs, UrlValuesAreEncodedAndHelpAlwaysCarriesUnicodeFlagZero) {
     q[5].second = "e n\"g&x=<";
     q[6].second = "1";
     const Response r = run(q);
-    ASSERT_EQ(r.lines.size(), 12u) << r.out;
+    ASSERT_EQ(r.lines.size(), 12u) << r.raw;
     EXPECT_EQ(r.lines[7],
               "      window.open(\"qvhlp.exe?uuc=0&lng=e+n%22g%26x%3d%3c&htpc=\" + sTopic, \"qv_help\", "
               "\"status=no,menubar=no,toolbar=no,locationbar=no,personalbar=no,scrollbars=yes,Width=500,Height=550\");");
@@ -393,7 +275,7 @@ TEST_F(Qvjs, SessionValuesOfTheClipboardLinkAreEscaped) {
     auto q = session("2", "ann", "4");
     q[5].second = "x\",alert(1),\"";
     const Response r = run(q);
-    EXPECT_NE(r.out.find("new Array(\"0\", \"x\\\",alert(1),\\\"\", "), std::string::npos) << r.out;
+    EXPECT_NE(r.raw.find("new Array(\"0\", \"x\\\",alert(1),\\\"\", "), std::string::npos) << r.raw;
 }
 
 } // namespace

@@ -8,7 +8,7 @@ namespace {
 
 using namespace qvsite;
 
-const auto& kDrive = driveRoot();  // before anything reads the drive table
+const auto& kDrive = qvtest::ownDriveC();  // before anything reads the drive table
 
 std::string randomBytes(size_t n, unsigned seed) {
     std::mt19937 gen(seed);
@@ -36,13 +36,13 @@ protected:
         spit(shares / "Photos/2006/y.jpg", "y");
         spit(shares / "Photos/top.txt", "top");
         spit(root / "outside/keep/k.txt", "keep");
-        cfgwrite::root("Public", "C:\\data\\shares");
-        cfgwrite::root("All", "C:");
-        cfgwrite::permission("PermAll", "Public", "", {"1", "1", "1", "1"});
-        cfgwrite::permission("PermRO", "Public", "", {"1", "0", "1", "0"});
-        cfgwrite::permission("PermPhotos", "Public", "Photos", {"1", "1", "1", "1"});
-        cfgwrite::user(2, "ann", "1", {"PermAll", "PermRO", "PermPhotos"});
-        cfgwrite::user(1, "boss", "0", {});
+        site->writeRoot("Public", "C:\\data\\shares");
+        site->writeRoot("All", "C:");
+        site->writePermission("PermAll", "Public", "", {"1", "1", "1", "1"});
+        site->writePermission("PermRO", "Public", "", {"1", "0", "1", "0"});
+        site->writePermission("PermPhotos", "Public", "Photos", {"1", "1", "1", "1"});
+        site->writeAccount(2, "ann", true, {"PermAll", "PermRO", "PermPhotos"});
+        site->writeAccount(1, "boss", false, {});
     }
 
     // A request of ann on the address, with more fields.
@@ -94,12 +94,12 @@ TEST_F(Commands, DownloadRefusalsAnswerWithTheErrorLine) {
         {"a folder", "PermAll", "shares", "057Photos"},
         {"empty selection", "PermAll", "shares", ""},
         {"blank name", "PermAll", "shares", "087  "},
-        {"name with ..", "PermAll", "shares", "087..\\..\\inst\\qvsession.key"},
+        {"name with ..", "PermAll", "shares", "087..\\..\\qvinst\\qvsession.key"},
         {"name with /", "PermAll", "shares", "087Photos/top.txt"},
         {"link to a file outside", "PermAll", "shares", "087link.txt"},
         {"no Download right", "PermPhotos", "", "087top.txt"},
     };
-    cfgwrite::permission("PermPhotos", "Public", "Photos", {"0", "1", "1", "1"});
+    site->writePermission("PermPhotos", "Public", "Photos", {"0", "1", "1", "1"});
     for (const auto& c : cases) {
         const Response r = post(ann("86", c.perm, "", c.current, {{"ddrlst", c.item}}));
         EXPECT_FALSE(r.headerHas("attachment")) << c.what << r.header;
@@ -165,7 +165,7 @@ TEST_F(Commands, UploadThatIsNotStoredIsNamed) {
     spit(shares / "full.txt", "0");
     spit(shares / "Copy of full.txt", "1");
     for (int n = 2; n <= 20; ++n) spit(shares / ("Copy (" + std::to_string(n) + ") of full.txt"), "n");
-    const auto before = snapshot({"inst"});
+    const auto before = snapshot({"qvinst"});
     const Response r = postMultipart(ann("87", "PermAll", "", "shares"),
                                      {{"file1", "full.txt", "new"}, {"file2", "", ""}, {"file3", "e.txt", ""}});
     EXPECT_TRUE(r.has("Not stored: full.txt")) << r.body;
@@ -173,10 +173,10 @@ TEST_F(Commands, UploadThatIsNotStoredIsNamed) {
     // A named file without content is stored, empty; the empty row is not.
     ASSERT_TRUE(fs::exists(shares / "e.txt"));
     EXPECT_EQ(fs::file_size(shares / "e.txt"), 0u);
-    auto after = snapshot({"inst"});
+    auto after = snapshot({"qvinst"});
     after.erase("data/shares/e.txt");
     EXPECT_EQ(after, before);
-    EXPECT_TRUE(fs::is_empty(root / "inst/qvtmp"));
+    EXPECT_TRUE(fs::is_empty(root / "qvinst/qvtmp"));
 }
 
 TEST_F(Commands, UploadRoundTripsByteExact) {
@@ -193,7 +193,7 @@ TEST_F(Commands, UploadRoundTripsByteExact) {
         const Response d = post(ann("86", "PermAll", "", "shares", {{"ddrlst", "087" + f.fileName}}));
         EXPECT_EQ(d.body, f.content) << f.fileName;
     }
-    EXPECT_TRUE(fs::is_empty(root / "inst/qvtmp"));
+    EXPECT_TRUE(fs::is_empty(root / "qvinst/qvtmp"));
 }
 
 TEST_F(Commands, WritesNeverGoThroughLinksPlacedInTheFolder) {
@@ -232,7 +232,7 @@ TEST_F(Commands, UploadWithALargeClipboardKeepsTheSession) {
 }
 
 TEST_F(Commands, UploadRefusedStoresNothing) {
-    const auto before = snapshot({"inst/log"});
+    const auto before = snapshot({"qvinst/log"});
     // No Upload right; a folder the account may not reach; names that leave
     // the folder.
     postMultipart(ann("87", "PermRO", "", "shares"), {{"file1", "x.txt", "x"}});
@@ -241,17 +241,17 @@ TEST_F(Commands, UploadRefusedStoresNothing) {
     const Response r = postMultipart(ann("87", "PermAll", "", "shares"),
                                      {{"file1", "..", "x"}, {"file2", "a:b", "x"}, {"file3", "c*d", "x"}});
     EXPECT_TRUE(r.has("Not stored: .., a:b, c*d")) << r.body;
-    EXPECT_EQ(snapshot({"inst/log"}), before);
+    EXPECT_EQ(snapshot({"qvinst/log"}), before);
 }
 
 TEST_F(Commands, HostileMultipartWithoutSessionTouchesNothing) {
-    const auto before = snapshot({"inst/log", "inst/qvtmp"});
+    const auto before = snapshot({"qvinst/log", "qvinst/qvtmp"});
     for (const std::string boundary : {"../../../data/shares/evil", "..\\..\\..\\data\\shares\\evil", "/tmp/x"}) {
         postMultipart({{"fcb", "87"}, {"dfdrttp", "02"}, {"dfdrtpa", "PermAll"}, {"dfdrcn", "shares"}},
                       {{"file1", "../../../data/shares/n.txt", "owned"}, {"file2", "x.txt", "x"}}, boundary);
     }
-    EXPECT_EQ(snapshot({"inst/log", "inst/qvtmp"}), before);
-    EXPECT_TRUE(fs::is_empty(root / "inst/qvtmp"));
+    EXPECT_EQ(snapshot({"qvinst/log", "qvinst/qvtmp"}), before);
+    EXPECT_TRUE(fs::is_empty(root / "qvinst/qvtmp"));
 }
 
 // ---- navigation
@@ -378,16 +378,16 @@ TEST_F(Commands, WriteZeroRefusesChangesPostedByHand) {
     post(ann("95", "PermRO", "", "shares", {{"ddrlst", "074n.txt"}, {"dnwnm", "m.txt"}}));
     post(ann("96", "PermRO", "", "shares", {{"ddrlst", "074n.txt|057Photos"}}));
     // Read without Copy in the source: no paste either.
-    cfgwrite::permission("PermNoRead", "Public", "", {"1", "1", "0", "1"});
-    cfgwrite::user(2, "ann", "1", {"PermAll", "PermRO", "PermPhotos", "PermNoRead"});
+    site->writePermission("PermNoRead", "Public", "", {"1", "1", "0", "1"});
+    site->writeAccount(2, "ann", true, {"PermAll", "PermRO", "PermPhotos", "PermNoRead"});
     post(ann("94", "PermAll", "", "shares",
              {{"fcfdtpt", "02"}, {"fcfdals", "PermNoRead"}, {"fcfdcrt", "shares"}, {"fcitm", "074n.txt"}}));
     auto after = snapshot();
-    after.erase("inst/cfg/perm/PermNoRead.cfg");
-    after.erase("inst/cfg/user/user/backup/ann-1.cfg");
-    after.erase("inst/cfg/user/user/ann.cfg");
+    after.erase("qvinst/cfg/perm/PermNoRead.cfg");
+    after.erase("qvinst/cfg/user/user/backup/ann-1.cfg");
+    after.erase("qvinst/cfg/user/user/ann.cfg");
     auto expected = before;
-    expected.erase("inst/cfg/user/user/ann.cfg");
+    expected.erase("qvinst/cfg/user/user/ann.cfg");
     EXPECT_EQ(after, expected);
 }
 
@@ -403,7 +403,7 @@ TEST_F(Commands, RenameNeverReplaces) {
     const auto before = snapshot();
     for (const char* name : {"..\\..\\x.txt", "../x.txt", "..", "C:x", "a|b"})
         post(ann("95", "PermAll", "", "shares", {{"ddrlst", "074n.txt"}, {"dnwnm", name}}));
-    post(ann("95", "PermAll", "", "shares", {{"ddrlst", "074..\\..\\inst"}, {"dnwnm", "y"}}));
+    post(ann("95", "PermAll", "", "shares", {{"ddrlst", "074..\\..\\qvinst"}, {"dnwnm", "y"}}));
     EXPECT_EQ(snapshot(), before);
     // A plain rename works, letter case included.
     post(ann("95", "PermAll", "", "shares", {{"ddrlst", "074n.txt"}, {"dnwnm", "renamed.txt"}}));
@@ -431,19 +431,19 @@ TEST_F(Commands, DeleteRemovesLinksNotWhatTheyPointTo) {
 TEST_F(Commands, InstallationFoldersAreOutOfReach) {
     // An administrator's root on the whole drive: the installation's own
     // folders can be neither opened, deleted nor renamed.
-    cfgwrite::user(1, "boss", "0", {});
+    site->writeAccount(1, "boss", false, {});
     const auto before = snapshot();
-    Response r = post(boss("92", "All", "", "All", {{"ddrlst", "057inst"}}));
+    Response r = post(boss("92", "All", "", "All", {{"ddrlst", "057qvinst"}}));
     EXPECT_EQ(hidden(r, "dfdrcn"), "All");
-    r = post(boss("92", "All", "All", "cgi", {{"ddrlst", "057qv"}}));
-    EXPECT_EQ(hidden(r, "dfdrcn"), "cgi");
-    r = post(boss("86", "All", "All/inst", "cfg", {{"ddrlst", "087qvsession.key"}}));
+    r = post(boss("92", "All", "All", "cgi-bin", {{"ddrlst", "057qv"}}));
+    EXPECT_EQ(hidden(r, "dfdrcn"), "cgi-bin");
+    r = post(boss("86", "All", "All/qvinst", "cfg", {{"ddrlst", "087qvsession.key"}}));
     EXPECT_TRUE(r.has("<CENTER>Error in opening file</CENTER>"));
     EXPECT_FALSE(r.headerHas("attachment"));
-    post(boss("96", "All", "", "All", {{"ddrlst", "057inst|057cgi|057docroot"}}));
-    post(boss("95", "All", "", "All", {{"ddrlst", "057inst"}, {"dnwnm", "moved"}}));
-    post(boss("95", "All", "All", "docroot", {{"ddrlst", "057qv"}, {"dnwnm", "moved"}}));
-    post(boss("87", "All", "All", "inst", {}));
+    post(boss("96", "All", "", "All", {{"ddrlst", "057qvinst|057cgi-bin|057htdocs"}}));
+    post(boss("95", "All", "", "All", {{"ddrlst", "057qvinst"}, {"dnwnm", "moved"}}));
+    post(boss("95", "All", "All", "htdocs", {{"ddrlst", "057qv"}, {"dnwnm", "moved"}}));
+    post(boss("87", "All", "All", "qvinst", {}));
     EXPECT_EQ(snapshot(), before);
     // Other folders of the drive work as usual.
     post(boss("96", "All", "", "All", {{"ddrlst", "057outside"}}));
@@ -454,11 +454,11 @@ TEST_F(Commands, PasteNeverCopiesTheInstallation) {
     // The installation's own folders, named by hand in a clipboard from an
     // administrator's root on the whole drive, are not copied out of reach
     // of their protection; the rest of a tree that holds them is.
-    spit(root / "docroot/index.htm", "welcome");
-    spit(root / "docroot/images/logo.gif", "gif");
+    spit(root / "htdocs/index.htm", "welcome");
+    spit(root / "htdocs/images/logo.gif", "gif");
     const Fields clip = {{"fcfdtpt", "01"}, {"fcfdals", "All"}, {"fcfdprn", ""}, {"fcfdcrt", "All"},
-                         {"fcitm", "057inst|057INST|057cgi|057docroot"}};
-    const Fields inside = {{"fcfdtpt", "01"}, {"fcfdals", "All"}, {"fcfdprn", "All"}, {"fcfdcrt", "inst"},
+                         {"fcitm", "057qvinst|057QVINST|057cgi-bin|057htdocs"}};
+    const Fields inside = {{"fcfdtpt", "01"}, {"fcfdals", "All"}, {"fcfdprn", "All"}, {"fcfdcrt", "qvinst"},
                            {"fcitm", "057cfg|087qvsession.key"}};
     auto before = snapshot();
     post(boss("94", "Public", "", "shares", clip));
@@ -467,11 +467,11 @@ TEST_F(Commands, PasteNeverCopiesTheInstallation) {
     std::vector<std::string> added;
     for (const auto& [path, content] : after)
         if (!before.count(path)) added.push_back(path);
-    const std::vector<std::string> expected = {"data/shares/cgi", "data/shares/docroot",
-                                               "data/shares/docroot/images", "data/shares/docroot/images/logo.gif",
-                                               "data/shares/docroot/index.htm"};
+    const std::vector<std::string> expected = {"data/shares/cgi-bin", "data/shares/htdocs",
+                                               "data/shares/htdocs/images", "data/shares/htdocs/images/logo.gif",
+                                               "data/shares/htdocs/index.htm"};
     EXPECT_EQ(added, expected);
-    EXPECT_EQ(slurp(shares / "docroot/index.htm"), "welcome");
+    EXPECT_EQ(slurp(shares / "htdocs/index.htm"), "welcome");
 }
 
 } // namespace

@@ -2,11 +2,13 @@
 // validation, version, clicked button) and the file manager page.
 #include "qvfile_site.h"
 
+#include "common/modCmnWebSession.h"
+
 namespace {
 
 using namespace qvsite;
 
-const auto& kDrive = driveRoot();  // before anything reads the drive table
+const auto& kDrive = qvtest::ownDriveC();  // before anything reads the drive table
 
 class Road : public Site {
 protected:
@@ -14,10 +16,10 @@ protected:
         Site::SetUp();
         fs::create_directories(root / "data/shares/Reports");
         fs::create_directories(root / "data/homes/ann");
-        cfgwrite::root("Public", "C:\\data\\shares");
-        cfgwrite::permission("PermW", "Public", "", {"0", "0", "0", "1"});
-        cfgwrite::permission("PermAll", "Public", "", {"1", "1", "1", "1"});
-        cfgwrite::user(2, "ann", "1", {"PermW", "PermAll"});
+        site->writeRoot("Public", "C:\\data\\shares");
+        site->writePermission("PermW", "Public", "", {"0", "0", "0", "1"});
+        site->writePermission("PermAll", "Public", "", {"1", "1", "1", "1"});
+        site->writeAccount(2, "ann", true, {"PermW", "PermAll"});
     }
 
     // The request of a page with the shown folder's address.

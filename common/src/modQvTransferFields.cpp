@@ -1,4 +1,4 @@
-#include "common/modQvTransferShare.h"
+#include "common/modQvTransferFields.h"
 
 #include "common/RequestContext.h"
 #include "common/modCmnLog.h"
