@@ -3,8 +3,8 @@
 #include "../../wizard/tests/wizard_fixture.h"
 
 #include "common/modCmnCfg.h"
+#include "qvtest/cgi.h"
 
-#include <cstdio>
 
 namespace {
 
@@ -36,9 +36,11 @@ protected:
     // Runs the link and returns what xdg-open was given ("<count>|<args>|").
     std::string run() {
         fs::remove(opened);
-        const std::string command = "env -i PATH='" + stubDir.string() + ":/usr/bin:/bin' QUORVEL_DRIVES='C=" +
-                                    c.string() + "' " + (inst / "bin" / "qvmyqv").string();
-        EXPECT_EQ(std::system(command.c_str()), 0);
+        qvtest::Request request;
+        request.env = {{"PATH", stubDir.string() + ":/usr/bin:/bin"}, {"QUORVEL_DRIVES", "C=" + c.string()}};
+        const qvtest::Response res = qvtest::runCgi(inst / "bin" / "qvmyqv", request);
+        EXPECT_TRUE(res.exitedOk()) << res.err;
+        EXPECT_TRUE(res.raw.empty()) << res.raw;
         return slurp(opened);
     }
 

@@ -4,9 +4,9 @@
 // failures they report.
 #include "common/modCmnCfg.h"
 #include "common/modQvCommon4Password.h"
+#include "qvtest/cgi.h"
 #include "wizard_fixture.h"
 
-#include <cstdio>
 #include <functional>
 #include <tuple>
 
@@ -405,15 +405,9 @@ TEST_F(ActionsTest, ADeployedHelpSenderFindsTheHelpPagesThroughThePointerFile) {
     installPackage(true);
     spit(inst / "hlp" / "eng" / "qvhfileseng.html", "<P>the help of the file manager</P>");
     newInstallation();
-    const std::string command = "env -i QUORVEL_DRIVES='C=" + c.string() + ";D=" + d.string() +
-                                "' REQUEST_METHOD=GET QUERY_STRING='htpc=files&lng=eng' " +
-                                (scripts / "qv" / "qvhlp.exe").string();
-    FILE* p = ::popen(command.c_str(), "r");
-    ASSERT_NE(p, nullptr);
-    std::string out;
-    char buf[4096];
-    for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-    EXPECT_EQ(::pclose(p), 0);
+    const qvtest::Response res = qvtest::runCgi(scripts / "qv" / "qvhlp.exe", qvtest::Request::get("htpc=files&lng=eng"));
+    EXPECT_TRUE(res.exitedOk()) << res.err;
+    const std::string& out = res.body;
     EXPECT_NE(out.find("the help of the file manager"), std::string::npos) << out;
 }
 
