@@ -117,6 +117,8 @@ Wizard::Wizard(std::string folder, Hooks hooks) : programFolder(withoutTrailingB
     if (drive != std::string::npos && drive > 0) programFolder = programFolder.substr(drive - 1);
     installRoot = beforeLastBackslash(programFolder);
     pageStack_.fill(-1);
+    form.lblErrInstruction = "The installation is not correct, please try the installation again, or send email to " +
+                             supportAddress() + ". Click on Finish to exit.";
     if (const char* pw = std::getenv("QUORVEL_ADMIN_PASSWORD")) adminPassword = pw;
 }
 
@@ -125,6 +127,11 @@ std::string Wizard::helpAddress(std::string_view path) {
     std::string base = site && *site ? site : "https://quorvel.org";
     while (!base.empty() && base.back() == '/') base.pop_back();
     return base + std::string(path);
+}
+
+std::string Wizard::supportAddress() {
+    const char* address = std::getenv("QUORVEL_SUPPORT_EMAIL");
+    return address && *address ? address : "support@quorvel.org";
 }
 
 void Wizard::showMessage(const std::string& text) {

@@ -32,6 +32,8 @@ TEST_F(FlowTest, AMissingRecordsFileStartsOnTheErrorPage) {
     fs::remove(inst / "bin" / "qvi" / "qvi.cfg");
     auto w = started();
     EXPECT_EQ(w->page(), wizard::kPageError);
+    EXPECT_EQ(w->form.lblErrInstruction, "The installation is not correct, please try the installation again, or send "
+                                         "email to support@quorvel.org. Click on Finish to exit.");
     EXPECT_TRUE(w->form.finishAtNext);
     EXPECT_TRUE(w->buttons().finish.isDefault);
     w->next();

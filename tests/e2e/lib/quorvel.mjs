@@ -1,5 +1,6 @@
 // End-to-end test helper: lays out a fresh serve root in a temporary folder
-// with the same scripts as the README's serve command (tools/layout.sh,
+// with the same scripts as the README's serve command (tools/layout.sh: the
+// installation package installed and deployed with the wizard's code;
 // tools/apache-conf.sh), starts Apache on a free loopback port, and stops it
 // again.
 //

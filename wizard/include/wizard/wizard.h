@@ -195,8 +195,11 @@ public:
     // one (from the setting QUORVEL_ADMIN_PASSWORD).
     std::optional<std::string> adminPassword;
 
-    // Web pages of the maker's site opened by the help buttons.
+    // Web pages of the maker's site opened by the help buttons: the site
+    // (QUORVEL_HELP_SITE) followed by the page's path.
     static std::string helpAddress(std::string_view path);
+    // The support e-mail address of the Error page (QUORVEL_SUPPORT_EMAIL).
+    static std::string supportAddress();
 
 private:
     void push(int16_t p);
