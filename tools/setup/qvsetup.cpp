@@ -16,7 +16,7 @@
 //
 // Paths are Windows paths through the drive table (QUORVEL_DRIVES), without
 // a trailing "\", e.g. C:\qvinst C:\htdocs C:\cgi-bin. The site is an
-// Apache site reached under "/qv". Exit status: 0 completed, 3 the action
+// Apache site reached under "/qv", with no address or port of its own. Exit status: 0 completed, 3 the action
 // ran but a step failed (the log says which), 1 it could not run, 2 usage or
 // a refused password. The Finish page's texts are printed; a
 // password that New generates for the built-in administrator is printed
@@ -66,8 +66,7 @@ int fillRoadAndFinish(wizard::Wizard& w, const Setup& s) {
     w.next();  // page 7 (the folders of a Modify are already there)
     w.form.txtFolderHomeApache = s.docroot;
     w.form.txtFolderScriptsApache = s.scripts;
-    w.next();  // page 14
-    if (w.form.txtWebsiteIP.empty()) w.form.txtWebsiteIP = "127.0.0.1";
+    w.next();  // page 14: no address or port of its own
     w.next();  // page 10
     if (w.page() != wizard::kPageWritingConfirm) return finished(w);
     w.next();  // page 11: the action runs

@@ -2,6 +2,7 @@
 #include "wizard/wizard.h"
 
 #include "common/modCmnLog.h"
+#include "platform/desktop.h"
 #include "platform/fs.h"
 
 #include <cctype>
@@ -128,6 +129,8 @@ std::string Wizard::helpAddress(std::string_view path) {
     while (!base.empty() && base.back() == '/') base.pop_back();
     return base + std::string(path);
 }
+
+void wcpUrlOpen(std::string_view address) { platform::openWithDesktop(address); }
 
 std::string Wizard::supportAddress() {
     const char* address = std::getenv("QUORVEL_SUPPORT_EMAIL");

@@ -274,6 +274,11 @@ extern const std::vector<std::string> kLibraryFiles;
 extern const std::vector<std::string> kPageFiles;
 extern const std::vector<std::string> kImageFiles;
 
+// Opens an address (a help page, the download page, the local site) in the
+// desktop's browser, never through a shell; nothing is reported when no
+// browser opens.
+void wcpUrlOpen(std::string_view address);
+
 // A random password of letters and digits, as long as the logon form takes.
 std::string wcpPasswordGenerate();
 // Checks a given password as the logon form will send it (ANSI bytes, no
