@@ -8,38 +8,21 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { spawnSync, execFileSync } from 'node:child_process';
-import { startQuorvel, binDir, testBinDir, sourceDir } from './lib/quorvel.mjs';
+import { spawnSync } from 'node:child_process';
+import { startQuorvel, binDir, sourceDir } from './lib/quorvel.mjs';
 
 const built = (name) => fs.existsSync(path.join(binDir, name));
 let qv;
 
 before(async () => {
   qv = await startQuorvel({ env: { QUORVEL_MAX_UPLOAD: '64K' } });
-  fs.mkdirSync(path.join(qv.sharesDir, 'docs'), { recursive: true });
-  if (process.getuid() === 0) execFileSync('chown', ['-R', 'www-data:', qv.sharesDir]);
-  qv.updateMain({ 2: '1' });
-  qv.addRoot('Docs', path.join(qv.sharesDir, 'docs'));
-  qv.addPermission('DocsRW', { root: 'Docs', download: '1', upload: '1', read: '1', write: '1' });
-  qv.addAccount({ type: 'user', id: 'alice', password: 'secret99', permissions: ['DocsRW'] });
+  qv.shareWithUser('Docs', 'docs', { id: 'alice', password: 'secret99' });
 });
 after(async () => {
   await qv?.stop();
 });
 
-// Fresh session fields of alice, made with the installation's key by the
-// web server's user when we run as root.
-function session(fcb) {
-  const asServer = process.getuid() === 0 ? {
-    uid: Number(execFileSync('id', ['-u', 'www-data'], { encoding: 'utf8' })),
-    gid: Number(execFileSync('id', ['-g', 'www-data'], { encoding: 'utf8' })),
-  } : {};
-  const [pts, lf] = execFileSync(path.join(testBinDir, 'qvstamp'),
-    [qv.winPath(qv.installDir) + '\\', 'alice', '2', '0'],
-    { env: { ...process.env, QUORVEL_DRIVES: `C=${qv.root}` }, encoding: 'utf8', ...asServer }).trim().split(' ');
-  return { ui: 'alice', ut: '2', fcb, lng: 'eng', uuc: '0', pts, lf };
-}
-
+const session = (fcb) => qv.session('alice', '2', fcb);
 const inDocs = { dfdrttp: '02', dfdrtpa: 'DocsRW', dfdrpr: '', dfdrcn: 'docs' };
 
 async function upload(bytes) {

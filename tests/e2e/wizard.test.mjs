@@ -57,12 +57,7 @@ test('the deployed site answers: entry page, logon, file manager', async (t) => 
     t.skip('qvfile.exe is not built yet');
     return;
   }
-  fs.mkdirSync(path.join(qv.sharesDir, 'docs'), { recursive: true });
-  if (process.getuid() === 0) execFileSync('chown', ['-R', 'www-data:', qv.sharesDir]);
-  qv.updateMain({ 2: '1' });
-  qv.addRoot('Docs', path.join(qv.sharesDir, 'docs'));
-  qv.addPermission('DocsRW', { root: 'Docs', download: '1', upload: '1', read: '1', write: '1' });
-  qv.addAccount({ type: 'user', id: 'alice', password: 'secret99', permissions: ['DocsRW'] });
+  qv.shareWithUser('Docs', 'docs', { id: 'alice', password: 'secret99' });
   const m = handOff((await logon({ fcb: '10', ui: 'alice', pw: 'secret99' })).text);
   assert.ok(m, 'alice is handed to the file manager');
   const [, , , ui, ut, fcb, pts, lf] = m;

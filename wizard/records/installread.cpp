@@ -3,19 +3,13 @@
 #include "wizard/wizard.h"
 
 #include "common/modCmnLog.h"
+#include "common/modQvCommon.h"
 
 namespace wizard {
 
 namespace {
 
 constexpr size_t kFieldsPerRecord = 7;
-
-std::string trimmedBlanks(std::string_view s) {
-    size_t b = 0, e = s.size();
-    while (b < e && s[b] == ' ') ++b;
-    while (e > b && s[e - 1] == ' ') --e;
-    return std::string(s.substr(b, e - b));
-}
 
 } // namespace
 
@@ -28,7 +22,7 @@ int32_t wcpConfigInstallRead(std::string_view folder, std::string_view extension
         int32_t result = iocCfgReadFileParseData(text, header, property, data);
         if (result == 0 && data.empty()) result = 1;
         if (result != 0) return result;
-        if (trimmedBlanks(property[0]).empty()) property[0] = std::string(installRoot) + "\\";
+        if (cmnTrimBlanks(property[0]).empty()) property[0] = std::string(installRoot) + "\\";
         std::vector<InstallRecord> records;
         const size_t u = data.size() - 1;
         if (u >= 1) {

@@ -10,6 +10,7 @@
 #include "common/modCmnCfg.h"
 #include "common/modCmnCfgLock.h"
 #include "common/modCmnLog.h"
+#include "common/modQvCommon.h"
 #include "common/modQvCommon4Password.h"
 #include "common/modQvIO.h"
 #include "common/modQvIOCopy.h"
@@ -185,12 +186,7 @@ void Wizard::wcpWebFoldersDelete(std::string_view documentRoot, std::string_view
 // ---- Actions -------------------------------------------------------------------
 
 void Wizard::wcpFoldersFromForm(std::string& documentRoot, std::string& scriptsFolder) const {
-    const auto trim = [](const std::string& s) {
-        size_t b = 0, e = s.size();
-        while (b < e && s[b] == ' ') ++b;
-        while (e > b && s[e - 1] == ' ') --e;
-        return s.substr(b, e - b);
-    };
+    const auto trim = [](const std::string& s) { return std::string(cmnTrimBlanks(s)); };
     switch (serverKind()) {
     case ServerKind::Apache:
         documentRoot = trim(form.txtFolderHomeApache);
@@ -206,6 +202,14 @@ void Wizard::wcpFoldersFromForm(std::string& documentRoot, std::string& scriptsF
         break;
     case ServerKind::None: break;
     }
+}
+
+// The folders of a record, without their trailing "\" ("" without a record).
+static void wcpFoldersFromRecord(const std::vector<InstallRecord>& records, std::string& documentRoot,
+                          std::string& scriptsFolder) {
+    if (records.empty()) return;
+    documentRoot = beforeLastBackslash(records[0].folderHome);
+    scriptsFolder = beforeLastBackslash(records[0].folderScripts);
 }
 
 void Wizard::wcpActionRun() {
@@ -242,10 +246,7 @@ void Wizard::wcpActionRun4New() {
 
 void Wizard::wcpActionRun4Modify() {
     std::string oldDocroot, oldScripts, docroot, scripts;
-    if (!install.records.empty()) {
-        oldDocroot = beforeLastBackslash(install.records[0].folderHome);
-        oldScripts = beforeLastBackslash(install.records[0].folderScripts);
-    }
+    wcpFoldersFromRecord(install.records, oldDocroot, oldScripts);
     wcpFoldersFromForm(docroot, scripts);
     form.finishEnabled = false;
     setFinishTexts("Modifying configuration settings", "Deleting files...");
@@ -266,10 +267,7 @@ void Wizard::wcpActionRun4Modify() {
 
 void Wizard::wcpActionRun4Delete() {
     std::string docroot, scripts;
-    if (!install.records.empty()) {
-        docroot = beforeLastBackslash(install.records[0].folderHome);
-        scripts = beforeLastBackslash(install.records[0].folderScripts);
-    }
+    wcpFoldersFromRecord(install.records, docroot, scripts);
     form.finishEnabled = false;
     setFinishTexts("Deleting configuration settings", "Deleting files...");
     wcpWebFilesDelete(docroot, scripts, 100);
@@ -302,8 +300,8 @@ void Wizard::wcpActionRun4Backup() {
 }
 
 void Wizard::wcpActionRun4Upgrade() {
-    std::string scripts;
-    if (!upgrade.records.empty()) scripts = beforeLastBackslash(upgrade.records[0].folderScripts);
+    std::string docroot, scripts;
+    wcpFoldersFromRecord(upgrade.records, docroot, scripts);
     form.finishEnabled = false;
     setFinishTexts("Updating configuration settings", "Copying files...");
     if (scripts.empty()) {

@@ -2,6 +2,7 @@
 #include "wizard/wizard.h"
 
 #include "common/modCmnLog.h"
+#include "common/modQvCommon.h"
 #include "platform/desktop.h"
 #include "platform/fs.h"
 
@@ -15,12 +16,7 @@ const char* const kCancelQuestion = "Are you sure you want to cancel Quorvel con
 
 namespace {
 
-std::string trimmed(std::string_view s) {
-    size_t b = 0, e = s.size();
-    while (b < e && s[b] == ' ') ++b;
-    while (e > b && s[e - 1] == ' ') --e;
-    return std::string(s.substr(b, e - b));
-}
+std::string trimmed(std::string_view s) { return std::string(cmnTrimBlanks(s)); }
 
 // Plain decimal digits, at least one.
 bool numeric(std::string_view s) {

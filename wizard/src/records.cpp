@@ -5,6 +5,7 @@
 
 #include "common/modCmnCfg.h"
 #include "common/modCmnLog.h"
+#include "common/modQvCommon.h"
 
 #include <exception>
 
@@ -20,12 +21,6 @@ void wcpConfigHeaderSet(CfgList& header, int32_t kind, int16_t propertyCount, in
     cmnCfgHeaderSet(header, kind, propertyCount, dataRowCount, "");
 }
 
-std::string trimmedBlanks(std::string_view s) {
-    size_t b = 0, e = s.size();
-    while (b < e && s[b] == ' ') ++b;
-    while (e > b && s[e - 1] == ' ') --e;
-    return std::string(s.substr(b, e - b));
-}
 
 } // namespace
 
@@ -42,8 +37,8 @@ InstallRecord Wizard::recordFromForm(std::string_view installedDirectory, std::s
     case ServerKind::None: break;
     }
     r.urlOption = form.optUrlDefault ? "0" : form.optUrlQv ? "1" : "";
-    r.websiteIP = trimmedBlanks(form.txtWebsiteIP);
-    r.websitePort = trimmedBlanks(form.txtWebsitePort);
+    r.websiteIP = std::string(cmnTrimBlanks(form.txtWebsiteIP));
+    r.websitePort = std::string(cmnTrimBlanks(form.txtWebsitePort));
     return r;
 }
 
