@@ -226,19 +226,28 @@ void Wizard::wcpActionRun() {
     logFlush();
 }
 
+// The second half of New and Modify: the deployment into the new folders,
+// the records and the pointer file.
+void Wizard::deployAndRecord(std::string_view docroot, std::string_view scripts, double step, bool replaceRecords) {
+    setFinishTexts(nullptr, "Ceating folders...");
+    wcpWebFoldersCreate(docroot, scripts, step);
+    setFinishTexts(nullptr, "Copying files...");
+    wcpWebFilesCopy(docroot, scripts, step);
+    setFinishTexts(nullptr, "Writing settings to configuration file...");
+    const int32_t written = replaceRecords ? wcpConfigInstallWrite4Modify(docroot, scripts)
+                                           : wcpConfigInstallWrite4New(docroot, scripts);
+    if (written == 0) stepProgress(100);
+    else actionFailed = true;
+    if (wcpConfigInstallWrite4Scripts(docroot, scripts) == 0) form.progressWidth = kProgressFull;
+    else actionFailed = true;
+}
+
 void Wizard::wcpActionRun4New() {
     std::string docroot, scripts;
     wcpFoldersFromForm(docroot, scripts);
     form.finishEnabled = false;
     setFinishTexts("Saving configuration settings", "Ceating folders...");
-    wcpWebFoldersCreate(docroot, scripts, 100);
-    setFinishTexts(nullptr, "Copying files...");
-    wcpWebFilesCopy(docroot, scripts, 100);
-    setFinishTexts(nullptr, "Writing settings to configuration file...");
-    if (wcpConfigInstallWrite4New(docroot, scripts) == 0) stepProgress(100);
-    else actionFailed = true;
-    if (wcpConfigInstallWrite4Scripts(docroot, scripts) == 0) form.progressWidth = kProgressFull;
-    else actionFailed = true;
+    deployAndRecord(docroot, scripts, 100, false);
     if (wcpDefaultAdminPasswordSet() != 0) actionFailed = true;
     ioCopyFile(installRoot + "\\hlp\\eng\\qvhentryeng.html", installRoot + "\\hlp\\eng\\qvhexiteng.html", 0);
     completeAction(kCompletedTitle, kCompletedText);
@@ -253,15 +262,7 @@ void Wizard::wcpActionRun4Modify() {
     wcpWebFilesDelete(oldDocroot, oldScripts, 50);
     setFinishTexts(nullptr, "Deleting folders...");
     wcpWebFoldersDelete(oldDocroot, oldScripts, 50);
-    setFinishTexts(nullptr, "Ceating folders...");
-    wcpWebFoldersCreate(docroot, scripts, 50);
-    setFinishTexts(nullptr, "Copying files...");
-    wcpWebFilesCopy(docroot, scripts, 50);
-    setFinishTexts(nullptr, "Writing settings to configuration file...");
-    if (wcpConfigInstallWrite4Modify(docroot, scripts) == 0) stepProgress(100);
-    else actionFailed = true;
-    if (wcpConfigInstallWrite4Scripts(docroot, scripts) == 0) form.progressWidth = kProgressFull;
-    else actionFailed = true;
+    deployAndRecord(docroot, scripts, 50, true);
     completeAction(kCompletedTitle, kCompletedText);
 }
 

@@ -434,12 +434,19 @@ void Wizard::wcfFolderDefaults4IIS() {
                                    : "Enter full path / name for Scripts directory, or click on [...] to find it";
 }
 
-int Wizard::wcpFolderValidate(std::string& box) {
+// The first two steps of both folder checks: a box that holds something,
+// with one trailing "\" dropped.
+bool Wizard::folderBoxGiven(std::string& box) {
     if (trimmed(box).empty()) {
         showMessage("Please enter folder's full path name.");
-        return 1;
+        return false;
     }
     if (box.back() == '\\') box.pop_back();
+    return true;
+}
+
+int Wizard::wcpFolderValidate(std::string& box) {
+    if (!folderBoxGiven(box)) return 1;
     if (!folderThere(box)) {
         showMessage("\"" + box + "\" does not exist.");
         return 2;
@@ -448,11 +455,7 @@ int Wizard::wcpFolderValidate(std::string& box) {
 }
 
 int Wizard::wcpFolderValidate4Parent(std::string& box) {
-    if (trimmed(box).empty()) {
-        showMessage("Please enter folder's full path name.");
-        return 1;
-    }
-    if (box.back() == '\\') box.pop_back();
+    if (!folderBoxGiven(box)) return 1;
     std::string parent, name;
     if (!splitFolder(box, parent, name) || !folderThere(parent)) {
         showMessage("\"" + (parent.empty() ? box : parent) + "\" does not exist.");

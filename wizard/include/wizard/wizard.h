@@ -212,11 +212,13 @@ private:
     void wcfConfirmTextSet();
     void wcfErrorTextSet();
     void showMessage(const std::string& text);
+    bool folderBoxGiven(std::string& box);
     void fillFromRecord(const InstallRecord& r);
     InstallRecord recordFromForm(std::string_view installedDirectory, std::string_view documentRoot,
                                  std::string_view scriptsFolder) const;
     void wcpFoldersFromForm(std::string& documentRoot, std::string& scriptsFolder) const;
 
+    void deployAndRecord(std::string_view docroot, std::string_view scripts, double step, bool replaceRecords);
     void wcpActionRun4New();
     void wcpActionRun4Modify();
     void wcpActionRun4Delete();
