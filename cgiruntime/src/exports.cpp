@@ -27,7 +27,7 @@ struct Library {
     HttpResponse response;
     CookieJar cookieJar;
     // CPrint's own copy of the response state.
-    char cprintState = '0';
+    ResponseState cprintState = ResponseState::kNoHeader;
 
     ~Library() { platform::standardOutput().flush(); }
 };
@@ -216,15 +216,15 @@ extern "C" void SetUrlTransferB(BSTR mode) { resp().setUrlTransfer(fromBstr(mode
 extern "C" void CPrint(const char* text) {
     HttpResponse& r = resp();
     if (!text) return;
-    char& copy = theLibrary.cprintState;
-    if (copy == '0') copy = r.state();
+    ResponseState& copy = theLibrary.cprintState;
+    if (copy == ResponseState::kNoHeader) copy = r.state();
     switch (copy) {
-    case '0':
-    case '1':
-    case '4':
+    case ResponseState::kNoHeader:
+    case ResponseState::kTextBody:
+    case ResponseState::kMessageLines:
         r.writeBody(text, 'B');
         break;
-    case '3': {
+    case ResponseState::kBinaryBody: {
         // The byte count from the length prefix, as an automation string's
         // length is measured: whole characters of two bytes, plus a last odd
         // byte when it is not NUL; at least one byte.

@@ -3,19 +3,10 @@
 // making, and the program then queries and saves the uploads.
 #include "wtslob_internal.h"
 
-#include "platform/drives.h"
-#include "platform/fs.h"
-#include "platform/stdio.h"
-
-#include <fcntl.h>
-#include <sys/random.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "platform/file.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
-#include <cstdlib>
 #include <cstring>
 
 namespace wtslob {
@@ -30,42 +21,6 @@ constexpr size_t kMaxHeaderValue = 49;
 
 bool contains(std::string_view t, std::string_view part) {
     return t.find(part) != std::string_view::npos;
-}
-
-bool writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        bytes.remove_prefix(size_t(n));
-    }
-    return true;
-}
-
-// A name no client can choose or guess: 16 random hex digits.
-std::string randomName() {
-    unsigned char bytes[8];
-    size_t got = 0;
-    while (got < sizeof bytes) {
-        const ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) std::abort();
-        got += size_t(n);
-    }
-    static const char hex[] = "0123456789abcdef";
-    std::string s = "qvup";
-    for (unsigned char b : bytes) {
-        s += hex[b >> 4];
-        s += hex[b & 15];
-    }
-    return s + ".tmp";
-}
-
-std::string systemTempFolder() {
-    const char* t = std::getenv("TMPDIR");
-    std::string dir = (t && *t == '/') ? t : "/tmp";
-    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
-    return dir;
 }
 
 } // namespace
@@ -89,14 +44,11 @@ private:
     void contentTypeLine(const std::string& line);
     void transferEncodingLine(const std::string& line);
     void beginUpload(const std::string& fileName);
-    bool makeTempFile(CgiRequest::UploadRecord& rec);
     void spool(std::string_view bytes);
     void flushSpool();
     void finishUpload();
     // Ends the upload being read (if any) as one that never completes.
     void abandonUpload();
-    // The native folder for temporary files, looked up at the first upload.
-    const std::optional<std::string>& nativeTempFolder();
     void appendFieldName(std::string_view name);
     void appendFieldValue(std::string_view bytes);
     bool overFormLimit() const { return taken_ > r_.maxFormData_; }
@@ -118,8 +70,6 @@ private:
     int current_ = -1;            // the accepted upload being read
     std::string spool_;
     size_t chunkLimit_ = kChunk;
-    bool nativeTempFolderKnown_ = false;
-    std::optional<std::string> nativeTempFolder_;  // missing: the named folder has no drive
 
     // Standard input, read no further than CONTENT_LENGTH.
     char buf_[65536];
@@ -135,7 +85,7 @@ bool MultipartReader::readChunk(std::string& out, bool& complete) {
         if (pos_ == len_) {
             if (unread_ <= 0) break;
             const size_t want = size_t(std::min<int64_t>(unread_, int64_t(sizeof buf_)));
-            const size_t n = platform::readFully(STDIN_FILENO, buf_, want);
+            const size_t n = platform::readStandardInput(buf_, want);
             // The body ends at the end of input, whatever CONTENT_LENGTH said.
             if (n == 0) {
                 unread_ = 0;
@@ -356,35 +306,6 @@ void MultipartReader::transferEncodingLine(const std::string& line) {
     rec->state = CgiRequest::kUploadEncodingSeen;
 }
 
-const std::optional<std::string>& MultipartReader::nativeTempFolder() {
-    // The folder the program named (a Windows path), or the system's.
-    if (!nativeTempFolderKnown_) {
-        nativeTempFolder_ =
-            r_.tempFolder_ ? platform::toNativePath(*r_.tempFolder_) : systemTempFolder();
-        nativeTempFolderKnown_ = true;
-    }
-    return nativeTempFolder_;
-}
-
-bool MultipartReader::makeTempFile(CgiRequest::UploadRecord& rec) {
-    if (!nativeTempFolder()) return false;
-    const std::string& nativeFolder = *nativeTempFolder();
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        const std::string path =
-            (nativeFolder == "/" ? "" : nativeFolder) + "/" + randomName();
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                              0600);
-        if (fd >= 0) {
-            rec.fd = fd;
-            rec.tempNative = path;
-            rec.tempWindows = platform::toWindowsPath(path).value_or("");
-            return true;
-        }
-        if (errno != EEXIST) return false;
-    }
-    return false;
-}
-
 void MultipartReader::beginUpload(const std::string& fileName) {
     // A part left unfinished is not complete.
     abandonUpload();
@@ -399,7 +320,11 @@ void MultipartReader::beginUpload(const std::string& fileName) {
     size_t slash = fileName.rfind('\\');
     if (slash == std::string::npos) slash = fileName.rfind('/');
     rec.clientName = fileName.substr(slash == std::string::npos ? 0 : slash + 1, kMaxClientName);
-    rec.failed = !makeTempFile(rec);
+    // The folder the program named, or the system's. The file has no name
+    // until the program saves it, so that nothing stays behind when the
+    // process ends in any other way.
+    rec.spool = platform::fs::SpoolFile::create(r_.tempFolder_.value_or(""));
+    rec.failed = !rec.spool;
     current_ = index;
     spool_.clear();
 }
@@ -419,7 +344,7 @@ void MultipartReader::spool(std::string_view bytes) {
 void MultipartReader::flushSpool() {
     CgiRequest::UploadRecord* rec = current();
     if (!rec) return;
-    if (!rec->failed && !writeAll(rec->fd, spool_)) rec->failed = true;
+    if (!rec->failed && !rec->spool.write(spool_)) rec->failed = true;
     if (!rec->failed) {
         rec->size += int64_t(spool_.size());
         rec->state = CgiRequest::kUploadPartlyWritten;
@@ -432,10 +357,7 @@ void MultipartReader::finishUpload() {
     if (!rec) return;
     if (overFormLimit()) rec->failed = true;
     flushSpool();
-    if (rec->fd >= 0) {
-        if (::close(rec->fd) != 0) rec->failed = true;
-        rec->fd = -1;
-    }
+    if (rec->failed) rec->spool.discard();
     if (!rec->failed) rec->state = CgiRequest::kUploadComplete;
     current_ = -1;
 }
@@ -469,13 +391,9 @@ void MultipartReader::appendFieldValue(std::string_view bytes) {
 
 void CgiRequest::readMultipartBody() { MultipartReader(*this).run(); }
 
-CgiRequest::~CgiRequest() {
-    // Temporary files of uploads the program did not save go with the request.
-    for (auto& rec : uploads_) {
-        if (rec.fd >= 0) ::close(rec.fd);
-        if (!rec.tempNative.empty() && rec.state != kUploadSaved) ::unlink(rec.tempNative.c_str());
-    }
-}
+// Temporary files of uploads the program did not save go with the request
+// (each record's spool removes itself).
+CgiRequest::~CgiRequest() = default;
 
 void CgiRequest::setMaxUploadFiles(const Arg& count) {
     if (isBlank(count)) return;
@@ -536,22 +454,9 @@ int32_t CgiRequest::saveUploadFileAs(const Arg& index, const Arg& path) {
     if (i < 0 || i >= uploadCount_ || size_t(i) >= uploads_.size()) return -1;
     UploadRecord& rec = uploads_[size_t(i)];
     if (rec.state != kUploadComplete) return -2;
-    if (rec.tempWindows.empty()) return -4;
-
-    // The saved file takes the permissions of any new file of the process.
-    // They are set on the temporary file, which only this process names:
-    // the saved name may be replaced by a link as soon as it exists.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::chmod(rec.tempNative.c_str(), 0666 & ~mask);
     // Never replaces an existing file (in any letter case). Across file
-    // systems the bytes are copied into a new file (which takes the mode).
-    platform::WinError e = platform::fs::rename(rec.tempWindows, *path);
-    if (!e.ok() && e.number == platform::kPathFileAccess) {
-        e = platform::fs::copyFile(rec.tempWindows, *path);
-        if (e.ok()) ::unlink(rec.tempNative.c_str());
-    }
-    if (!e.ok()) return -4;
+    // systems the bytes are copied into a new file.
+    if (!rec.spool.saveAs(*path).ok()) return -4;
     rec.state = kUploadSaved;
     return 0;
 }

@@ -2,11 +2,10 @@
 // string or the body, and the form fields.
 #include "wtslob_internal.h"
 
-#include "platform/stdio.h"
+#include "platform/file.h"
 
 #include <algorithm>
 #include <climits>
-#include <unistd.h>
 
 namespace wtslob {
 namespace {
@@ -133,7 +132,7 @@ void CgiRequest::readRaw() {
     while (got < want) {
         const size_t step = std::min(want - got, std::max(kBlock, got));
         buf.resize(got + step);
-        const size_t r = platform::readFully(STDIN_FILENO, buf.data() + got, step);
+        const size_t r = platform::readStandardInput(buf.data() + got, step);
         got += r;
         if (r < step) break;
     }

@@ -2,10 +2,8 @@
 // data), the body gate and file sending.
 #include "wtslob_internal.h"
 
-#include "platform/fs.h"
+#include "platform/file.h"
 #include "platform/stdio.h"
-
-#include <unistd.h>
 
 namespace wtslob {
 namespace {
@@ -253,7 +251,7 @@ std::string HttpResponse::locationLine(const std::string& location) const {
 }
 
 void HttpResponse::writeHeader(const Arg& statusArg, const Arg& typeArg, const Arg& locationArg) {
-    if (state_ != '0') return;
+    if (state_ != ResponseState::kNoHeader) return;
     const Arg status = blankToNull(statusArg);
     Arg type = headerValue(typeArg);
     Arg location = headerValue(locationArg);
@@ -276,7 +274,7 @@ void HttpResponse::writeHeader(const Arg& statusArg, const Arg& typeArg, const A
         }
     }
 
-    char newState;
+    ResponseState newState;
     if (code == 0) {
         if (location) {
             code = 302;
@@ -293,7 +291,7 @@ void HttpResponse::writeHeader(const Arg& statusArg, const Arg& typeArg, const A
         text = kNotImplemented;
         location.reset();
         type = kTextHtml;
-        newState = '5';
+        newState = ResponseState::kBadStatus;
     } else {
         if (serverProtocol_ == "HTTP/1.0") {
             switch (code) {
@@ -320,33 +318,33 @@ void HttpResponse::writeHeader(const Arg& statusArg, const Arg& typeArg, const A
         case 100: case 204: case 205: case 304:
             location.reset();
             type.reset();
-            newState = '2';
+            newState = ResponseState::kNoBody;
             break;
         case 101: case 200: case 203: case 206:
             location.reset();
             if (!type) type = kTextHtml;
-            newState = startsWith(*type, "text/") ? '1' : '3';
+            newState = startsWith(*type, "text/") ? ResponseState::kTextBody : ResponseState::kBinaryBody;
             break;
         case 201: case 300: case 301: case 302: case 303: case 305: case 307:
             if (!location) text = kNotImplemented;
             type = kTextHtml;
-            newState = '4';
+            newState = ResponseState::kMessageLines;
             break;
         default:
             location.reset();
             type = kTextHtml;
-            newState = '4';
+            newState = ResponseState::kMessageLines;
             break;
         }
         if (requestMethod_ == "HEAD") {
             location.reset();
             type.reset();
-            newState = '2';
+            newState = ResponseState::kNoBody;
         }
     }
 
     state_ = newState;
-    if (state_ == '3') out().setBinary();
+    if (state_ == ResponseState::kBinaryBody) out().setBinary();
 
     if (nph_ == '1') {
         emitLine(serverProtocol_ + " " + text);
@@ -371,7 +369,7 @@ void HttpResponse::writeHeader(const Arg& statusArg, const Arg& typeArg, const A
     if (location) emitLine(locationLine(*location));
     if (type) emitLine("Content-Type: " + *type);
     emitLine("");
-    if (state_ == '5') {
+    if (state_ == ResponseState::kBadStatus) {
         emitLine("<HTML><BODY><P>Status Code format is wrong,");
         emitLine("<P>please use given Status Code constants</BODY></HTML>");
     }
@@ -381,13 +379,13 @@ void HttpResponse::writeHeader(const Arg& statusArg, const Arg& typeArg, const A
 void HttpResponse::redirect(const Arg& location, const Arg& status, const Arg& message) {
     // A redirect is a header: once one was written it does nothing, its
     // message included.
-    if (state_ != '0' || !location || breaksHeader(*location)) return;
+    if (state_ != ResponseState::kNoHeader || !location || breaksHeader(*location)) return;
     writeHeader(status, Arg(kTextHtml), location);
     if (message) writeBody(*message, 'M');
 }
 
 void HttpResponse::setHttpHeader(const Arg& index, const Arg& value) {
-    if (state_ != '0' || isBlank(index) || isBlank(value) || breaksHeader(*value)) return;
+    if (state_ != ResponseState::kNoHeader || isBlank(index) || isBlank(value) || breaksHeader(*value)) return;
     if (index->size() > 2 || !allDigits(*index)) return;
     const int32_t n = digitsValue(*index);
     if (n < 1 || n > 30) return;
@@ -403,7 +401,7 @@ void HttpResponse::setHttpHeader(const Arg& index, const Arg& value) {
 }
 
 void HttpResponse::setExtHeader(const Arg& name, const Arg& value) {
-    if (state_ != '0' || !name || !value) return;
+    if (state_ != ResponseState::kNoHeader || !name || !value) return;
     if (breaksHeader(*name) || breaksHeader(*value)) return;
     if (nph_ != '1') {
         emitLine(*name + ": " + *value);
@@ -413,7 +411,7 @@ void HttpResponse::setExtHeader(const Arg& name, const Arg& value) {
 }
 
 void HttpResponse::addUrlData(const Arg& name, const Arg& value) {
-    if (state_ != '0' || !name || breaksHeader(*name)) return;
+    if (state_ != ResponseState::kNoHeader || !name || breaksHeader(*name)) return;
     urlData_.emplace_back(name, Arg(urlEncode(cString(value.value_or("")))), 1);
 }
 
@@ -423,7 +421,7 @@ void HttpResponse::setUrlTransfer(const Arg& mode) {
 }
 
 void HttpResponse::addSetCookieLine(const Arg& line) {
-    if (state_ != '0' || !line || breaksHeader(*line)) return;
+    if (state_ != ResponseState::kNoHeader || !line || breaksHeader(*line)) return;
     if (nph_ != '1') {
         emitLine(*line);
         return;
@@ -434,21 +432,21 @@ void HttpResponse::addSetCookieLine(const Arg& line) {
 void HttpResponse::writeBody(std::string_view text, char kind, int64_t byteCount) {
     if (kind == 'M') ++messageLines_;
     switch (state_) {
-    case '0':
+    case ResponseState::kNoHeader:
         writeHeader(std::nullopt, std::nullopt, std::nullopt);
-        if (state_ == '1') emitLine(cString(text));
+        if (state_ == ResponseState::kTextBody) emitLine(cString(text));
         break;
-    case '1':
+    case ResponseState::kTextBody:
         if (kind == 'B') emitLine(cString(text));
         break;
-    case '3':
+    case ResponseState::kBinaryBody:
         if (kind == 'B') {
             const size_t n = byteCount < 0 ? cString(text).size()
                                            : std::min<size_t>(size_t(byteCount), text.size());
             out().write(text.substr(0, n));
         }
         break;
-    case '4':
+    case ResponseState::kMessageLines:
         if (kind == 'M' && messageLines_ <= 20) emitLine(cString(text));
         break;
     default:
@@ -476,36 +474,32 @@ int32_t HttpResponse::sendFile(const Arg& pathArg, const Arg& mode, const Arg& c
 
     // A folder, a symbolic link or anything else that is not a regular file
     // cannot be opened as a file.
-    int fd = -1;
-    if (state_ == '0') {
+    platform::File file;
+    if (state_ == ResponseState::kNoHeader) {
         // The file is opened before any header goes out: a file that cannot
         // be opened leaves the response untouched, so the program can still
         // answer with a page or a redirect of its own.
-        fd = platform::fs::openRegularFile(path);
-        if (fd < 0) return -1;
+        file = platform::fs::openForReading(path);
+        if (!file) return -1;
         writeHeader(Arg("200"), Arg(type), std::nullopt);
     }
     const bool text = startsWith(type, "text/");
-    if (text ? state_ != '1' : state_ != '3') {
-        if (fd >= 0) ::close(fd);
-        return 0;
-    }
-    if (!text) state_ = '2';
+    if (text ? state_ != ResponseState::kTextBody : state_ != ResponseState::kBinaryBody) return 0;
+    if (!text) state_ = ResponseState::kNoBody;
 
-    if (fd < 0) fd = platform::fs::openRegularFile(path);
-    if (fd < 0) {
+    if (!file) file = platform::fs::openForReading(path);
+    if (!file) {
         out().flush();
         return -1;
     }
     out().setBinary();
     char buf[65536];
     for (;;) {
-        const size_t n = platform::readFully(fd, buf, sizeof buf);
+        const size_t n = file.read(buf, sizeof buf);
         out().write(std::string_view(buf, n));
         if (n < sizeof buf) break;
     }
     out().flush();
-    ::close(fd);
     return 1;
 }
 

@@ -1,6 +1,8 @@
 // Text routines shared by the request, the response and the cookie jar.
 #include "wtslob_internal.h"
 
+#include "platform/clock.h"
+
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -186,9 +188,7 @@ std::string formatHttpDate(char style, int64_t offsetSeconds) {
                                         "Thursday", "Friday", "Saturday"};
     static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                           "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    const time_t t = time_t(int64_t(std::time(nullptr)) + offsetSeconds);
-    struct tm tm {};
-    if (!gmtime_r(&t, &tm)) return "";
+    const std::tm tm = platform::utcTime(platform::nowSeconds() + offsetSeconds);
     char buf[64];
     if (style == 'C') {
         std::snprintf(buf, sizeof buf, "%s, %02d-%s-%04d %02d:%02d:%02d GMT", kDays[tm.tm_wday],

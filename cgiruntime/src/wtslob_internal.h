@@ -3,6 +3,8 @@
 // library's only face.
 #pragma once
 
+#include "platform/file.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -154,9 +156,7 @@ private:
         std::string clientName;        // without any folder part
         std::string contentType;
         std::string transferEncoding;  // kept, never applied
-        std::string tempNative;        // the temporary file, made by the library
-        std::string tempWindows;       // the same as a Windows path ("" when none)
-        int fd = -1;                   // open while the upload is written
+        platform::fs::SpoolFile spool; // the temporary file, made by the library
         int64_t size = 0;
         int32_t state = kUploadBegun;
         bool failed = false;           // the temporary file could not be made or written
@@ -198,11 +198,21 @@ private:
 
 // --- Response -----------------------------------------------------------------
 
+// What the response has become; every output routine is gated by it.
+enum class ResponseState : char {
+    kNoHeader = '0',      // nothing written yet
+    kTextBody = '1',      // a text body follows the header
+    kNoBody = '2',        // the response takes no (further) body
+    kBinaryBody = '3',    // a binary body follows, written unchanged
+    kMessageLines = '4',  // only message lines follow (redirects, errors)
+    kBadStatus = '5',     // the status was malformed; its page is written
+};
+
 class HttpResponse {
 public:
     HttpResponse();
 
-    char state() const { return state_; }
+    ResponseState state() const { return state_; }
 
     void writeHeader(const Arg& status, const Arg& contentType, const Arg& location);
     void redirect(const Arg& location, const Arg& status, const Arg& message);
@@ -211,7 +221,7 @@ public:
     void addUrlData(const Arg& name, const Arg& value);
     void setUrlTransfer(const Arg& mode);
     void addSetCookieLine(const Arg& line);
-    char canSetCookie() const { return state_ == '0' ? 'Y' : 'N'; }
+    char canSetCookie() const { return state_ == ResponseState::kNoHeader ? 'Y' : 'N'; }
 
     // The body gate. kind 'B' body, 'M' message line. byteCount < 0: the
     // text up to its first NUL (as a line); otherwise exactly that many bytes
@@ -225,7 +235,7 @@ private:
     void emitLine(std::string_view line);
     std::string locationLine(const std::string& location) const;
 
-    char state_ = '0';
+    ResponseState state_ = ResponseState::kNoHeader;
     char nph_ = '0';
     char urlTransferMode_ = '0';
     Arg urlTransferData_;

@@ -4,9 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 #include <random>
 #include <set>
 
@@ -344,6 +350,66 @@ TEST_F(UploadTest, TemporaryFilesGoWhenTheProgramDoesNotSave) {
     EXPECT_EQ(r2.result(3), "SaveUploadFileAsB=0");
     EXPECT_TRUE(wtstest::readFile(root_ + "/up/b.bin") == content);
     EXPECT_TRUE(tempEmpty());
+}
+
+namespace {
+
+// True when the process holds a file open in the folder (named or not).
+bool holdsFileIn(pid_t pid, const std::string& folder) {
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+        const std::string target = std::filesystem::read_symlink(e.path(), ec).string();
+        if (target.rfind(folder + "/", 0) == 0) return true;
+    }
+    return false;
+}
+
+} // namespace
+
+TEST_F(UploadTest, AProcessKilledAtAnyPointLeavesNoTemporaryFile) {
+    // The web server ends the program of a client that went away halfway:
+    // whenever that happens, nothing of the upload may stay on the disk.
+    const std::string content = randomBytes(300000, 11);
+    const std::string body = multipart(kBoundary, {file("f", "a.bin", content), file("g", "b.bin", content)});
+    const std::vector<std::string> calls = with(settings(), {"CountUploadFilesB"});
+    for (const size_t sent : {size_t(100000), size_t(350000), body.size() - 40}) {
+        std::vector<std::string> args{WTSLOB_DRIVER};
+        args.insert(args.end(), calls.begin(), calls.end());
+        std::vector<std::string> envStrings;
+        for (const auto& [k, v] : env(body)) envStrings.push_back(k + "=" + v);
+        int in[2];
+        ASSERT_EQ(::pipe(in), 0);
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            std::vector<char*> argv, envp;
+            for (auto& a : args) argv.push_back(a.data());
+            for (auto& e : envStrings) envp.push_back(e.data());
+            argv.push_back(nullptr);
+            envp.push_back(nullptr);
+            ::dup2(in[0], 0);
+            ::close(in[1]);
+            const int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(null, 1);
+            ::dup2(null, 2);
+            ::execve(argv[0], argv.data(), envp.data());
+            ::_exit(127);
+        }
+        ::close(in[0]);
+        ASSERT_EQ(::write(in[1], body.data(), sent), ssize_t(sent));
+        // Killed once the upload is being written (the body's rest never comes).
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!holdsFileIn(pid, root_ + "/qvtmp") && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_TRUE(holdsFileIn(pid, root_ + "/qvtmp")) << sent;
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ::close(in[1]);
+        EXPECT_TRUE(WIFSIGNALED(status)) << sent;
+        EXPECT_TRUE(tempEmpty()) << "after " << sent << " of " << body.size() << " bytes";
+    }
 }
 
 TEST_F(UploadTest, UploadOverTheFormLimitNeverCompletes) {

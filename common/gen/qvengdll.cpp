@@ -1,10 +1,11 @@
 // Build step: writes the English language library (qveng.dll) from the
 // built-in text table. Usage: qvengdll <output file>
 #include "common/qvTexts.h"
+#include "platform/drives.h"
+#include "platform/file.h"
 #include "platform/resources.h"
 
 #include <cstdio>
-#include <fstream>
 #include <map>
 #include <string>
 
@@ -19,19 +20,13 @@ int main(int argc, char** argv) {
         if (!english.empty()) texts.emplace(t.number, std::string(english));
     }
     const std::string out = argv[1];
-    const std::string tmp = out + ".tmp";
-    {
-        std::ofstream file(tmp, std::ios::binary | std::ios::trunc);
-        std::string content = platform::formatResourceText(texts);
-        content.insert(content.find('\n') + 1,
-                       "# English texts of Quorvel, made by the build from the built-in defaults.\n");
-        file << content;
-        if (!file.flush()) {
-            std::fprintf(stderr, "qvengdll: cannot write %s\n", tmp.c_str());
-            return 1;
-        }
-    }
-    if (std::rename(tmp.c_str(), out.c_str()) != 0) {
+    std::string content = platform::formatResourceText(texts);
+    content.insert(content.find('\n') + 1,
+                   "# English texts of Quorvel, made by the build from the built-in defaults.\n");
+    // The output path is a native one: through the drive that holds it.
+    const auto win = platform::toWindowsPath(out);
+    platform::fs::Replacement file;
+    if (!win || !file.begin(*win).ok() || !file.write(content) || !file.commit().ok()) {
         std::fprintf(stderr, "qvengdll: cannot write %s\n", out.c_str());
         return 1;
     }

@@ -2,21 +2,18 @@
 
 #include "common/modQvCommon.h"
 
-#include "platform/drives.h"
+#include "platform/clock.h"
+#include "platform/file.h"
+#include "platform/fs.h"
 #include "platform/program.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cctype>
 #include <cstdio>
-#include <ctime>
 
 namespace {
 
 constexpr size_t kFlushAt = 5000;
-constexpr off_t kFullFile = 500000;
+constexpr uint64_t kFullFile = 500000;
 constexpr int kFiles = 51;
 
 struct LogState {
@@ -69,9 +66,7 @@ void logWrite(int32_t number, std::string_view description, std::string_view pro
         for (auto& c : up) c = char(std::toupper(static_cast<unsigned char>(c)));
         if (up == "INFO") return;
 
-        const std::time_t now = std::time(nullptr);
-        std::tm tm{};
-        ::localtime_r(&now, &tm);
+        const std::tm tm = platform::localTime(platform::nowSeconds());
         char stamp[64];
         std::snprintf(stamp, sizeof stamp, "[%04d/%02d/%02d %02d:%02d:%02d]  ", tm.tm_year + 1900,
                       tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
@@ -114,31 +109,21 @@ std::string logFileNameGet() {
     const std::string base = state().folder + programName();
     for (int nn = 0; nn < kFiles; ++nn) {
         const std::string candidate = base + twoDigits(nn) + ".log";
-        const auto native = platform::toNativePath(candidate);
-        struct stat st;
-        if (!native || ::stat(native->c_str(), &st) != 0 || st.st_size < kFullFile) return candidate;
+        platform::fs::EntryInfo e;
+        if (!platform::fs::stat(candidate, e, true).ok() || e.size < kFullFile) return candidate;
     }
     const std::string first = base + "00.log";
-    if (const auto native = platform::toNativePath(first)) ::unlink(native->c_str());
+    platform::fs::removeEntry(first);
     return first;
 }
 
 void logFlush() {
     LogState& s = state();
     if (cmnTrimBlanks(s.buffer).empty()) return;
-    const auto native = platform::toNativePath(logFileNameGet());
-    if (!native) return;
-    const int fd = ::open(native->c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) return;
-    const std::string out = s.buffer + "\r\n";
-    size_t done = 0;
-    while (done < out.size()) {
-        const ssize_t n = ::write(fd, out.data() + done, out.size() - done);
-        if (n <= 0) break;
-        done += size_t(n);
-    }
-    ::close(fd);
-    if (done == out.size()) s.buffer.clear();
+    // Never through a link planted in place of the log file, never waiting
+    // on a FIFO.
+    platform::File f = platform::fs::openForAppend(logFileNameGet());
+    if (f && f.write(s.buffer + "\r\n") && f.close()) s.buffer.clear();
 }
 
 namespace cmnlog {

@@ -1,18 +1,13 @@
 #include "common/modCmnSessionKey.h"
 
 #include "platform/drives.h"
+#include "platform/file.h"
+#include "platform/system.h"
+#include "platform/winerr.h"
 
 #include <openssl/crypto.h>
-#include <openssl/rand.h>
 
-#include <fcntl.h>
-#include <stdio.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
-#include <optional>
 
 namespace {
 
@@ -27,130 +22,60 @@ KeyCache& cache() {
     return c;
 }
 
-std::string errnoText(const char* what, int err) {
-    return std::string(what) + ": " + std::strerror(err);
-}
+std::string failureText(const char* what) { return std::string(what) + ": " + platform::lastSystemMessage(); }
 
-// Reads the key file: true with exactly 32 bytes, false otherwise; err is
-// ENOENT when the file does not exist.
-bool readKeyFile(const std::string& path, SessionKey& key, std::string& why, int& err) {
-    err = 0;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-        err = errno;
-        why = errnoText("The session key file cannot be opened", err);
-        return false;
-    }
-    struct stat st{};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        err = EINVAL;
-        why = "The session key file is not a regular file";
-        return false;
+enum class KeyFile { kRead, kMissing, kFailed };
+
+// Reads the key file: kRead with exactly 32 bytes, kMissing when there is no
+// file, kFailed otherwise (why says why).
+KeyFile readKeyFile(const std::string& winPath, SessionKey& key, std::string& why) {
+    platform::WinError err;
+    platform::File f = platform::fs::openForReading(winPath, &err);
+    if (!f) {
+        if (err.number == platform::kFileNotFound) return KeyFile::kMissing;
+        why = err.number == platform::kPathFileAccess ? "The session key file is not a regular file"
+                                                       : failureText("The session key file cannot be opened");
+        return KeyFile::kFailed;
     }
     unsigned char buf[sizeof(SessionKey) + 1];
-    size_t got = 0;
-    while (got < sizeof buf) {
-        const ssize_t n = ::read(fd, buf + got, sizeof buf - got);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            err = errno;
-            ::close(fd);
-            OPENSSL_cleanse(buf, sizeof buf);
-            why = errnoText("The session key file cannot be read", err);
-            return false;
-        }
-        if (n == 0) break;
-        got += size_t(n);
+    const size_t got = f.read(buf, sizeof buf);
+    if (f.failed()) {
+        OPENSSL_cleanse(buf, sizeof buf);
+        why = "The session key file cannot be read: " + f.systemMessage();
+        return KeyFile::kFailed;
     }
-    ::close(fd);
     if (got != sizeof(SessionKey)) {
         OPENSSL_cleanse(buf, sizeof buf);
-        err = EINVAL;
         why = "The session key file does not hold a key of 32 bytes";
-        return false;
+        return KeyFile::kFailed;
     }
     std::memcpy(key.data(), buf, key.size());
     OPENSSL_cleanse(buf, sizeof buf);
-    return true;
+    return KeyFile::kRead;
 }
 
-bool writeAll(int fd, const unsigned char* p, size_t n) {
-    while (n > 0) {
-        const ssize_t w = ::write(fd, p, n);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        p += w;
-        n -= size_t(w);
-    }
-    return true;
-}
-
-// Makes a new key and puts it into place unless another process was first.
-// True when this process's key went into place; false with err EEXIST when
-// another key was there first; false with another err on failure.
-bool createKeyFile(const std::string& path, SessionKey& key, std::string& why, int& err) {
-    err = 0;
+// Makes a new key and puts it into place unless another process was first:
+// kRead when this process's key went into place, kMissing when another key
+// was there first, kFailed on failure.
+KeyFile createKeyFile(const std::string& winPath, SessionKey& key, std::string& why) {
     SessionKey fresh{};
-    unsigned char tag[8];
-    if (RAND_bytes(fresh.data(), int(fresh.size())) != 1 || RAND_bytes(tag, sizeof tag) != 1) {
-        err = EIO;
-        why = "No random bytes for the session key";
-        return false;
-    }
-    char suffix[64];
-    std::snprintf(suffix, sizeof suffix, ".%ld.%02x%02x%02x%02x%02x%02x%02x%02x.tmp", long(::getpid()),
-                  tag[0], tag[1], tag[2], tag[3], tag[4], tag[5], tag[6], tag[7]);
-    const std::string tmp = path + suffix;
-    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        err = errno;
+    platform::randomBytes(fresh.data(), fresh.size());
+    // Whole or not at all, never replacing a key, durable before any stamp
+    // depends on it; readable by the owner only.
+    const platform::WinError e = platform::fs::createNewFile(
+        winPath, std::string_view(reinterpret_cast<const char*>(fresh.data()), fresh.size()), 0600);
+    if (e.number == platform::kFileAlreadyExists) {
         OPENSSL_cleanse(fresh.data(), fresh.size());
-        why = errnoText("The session key file cannot be created", err);
-        return false;
+        return KeyFile::kMissing;
     }
-    bool ok = ::fchmod(fd, 0600) == 0 && writeAll(fd, fresh.data(), fresh.size()) && ::fsync(fd) == 0;
-    if (!ok) err = errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        err = errno;
-    }
-    if (!ok) {
-        ::unlink(tmp.c_str());
+    if (!e.ok()) {
         OPENSSL_cleanse(fresh.data(), fresh.size());
-        why = errnoText("The session key file cannot be written", err);
-        return false;
-    }
-    // Into place without replacing: a hard link, or where the file system
-    // has none, a rename that refuses an existing target.
-    int rc = ::link(tmp.c_str(), path.c_str());
-    int linkErr = rc == 0 ? 0 : errno;
-    if (rc != 0 && linkErr != EEXIST) {
-        rc = ::renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE);
-        linkErr = rc == 0 ? 0 : errno;
-    }
-    ::unlink(tmp.c_str());
-    if (rc != 0) {
-        err = linkErr;
-        OPENSSL_cleanse(fresh.data(), fresh.size());
-        why = errnoText("The session key file cannot be put into place", err);
-        return false;
-    }
-    // Make sure the name is durable before any stamp depends on it.
-    const size_t slash = path.rfind('/');
-    if (slash != std::string::npos) {
-        const int dfd = ::open(slash == 0 ? "/" : path.substr(0, slash).c_str(),
-                               O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dfd >= 0) {
-            ::fsync(dfd);
-            ::close(dfd);
-        }
+        why = failureText("The session key file cannot be written");
+        return KeyFile::kFailed;
     }
     key = fresh;
     OPENSSL_cleanse(fresh.data(), fresh.size());
-    return true;
+    return KeyFile::kRead;
 }
 
 } // namespace
@@ -169,19 +94,20 @@ bool sessionKeyGet(std::string_view installDir, SessionKey& key, std::string& wh
     std::string winPath(installDir);
     if (winPath.back() != '\\' && winPath.back() != '/') winPath += '\\';
     winPath += kSessionKeyFileName;
-    const std::optional<std::string> path = platform::toNativePath(winPath);
-    if (!path) {
+    if (!platform::toNativePathLexical(winPath)) {
         why = "The installation directory is not on a known drive";
         return false;
     }
-    int err = 0;
-    bool ok = readKeyFile(*path, key, why, err);
-    if (!ok && err == ENOENT) {
-        ok = createKeyFile(*path, key, why, err);
+    KeyFile got = readKeyFile(winPath, key, why);
+    if (got == KeyFile::kMissing) {
+        got = createKeyFile(winPath, key, why);
         // Another process put its key into place first: use that one.
-        if (!ok && err == EEXIST) ok = readKeyFile(*path, key, why, err);
+        if (got == KeyFile::kMissing) got = readKeyFile(winPath, key, why);
     }
-    if (!ok) return false;
+    if (got != KeyFile::kRead) {
+        if (got == KeyFile::kMissing) why = "The session key file cannot be opened";
+        return false;
+    }
     c.loaded = true;
     c.installDir = std::string(installDir);
     c.key = key;

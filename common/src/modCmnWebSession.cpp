@@ -4,6 +4,7 @@
 #include "common/modCmnLog.h"
 #include "common/modCmnSessionKey.h"
 #include "platform/codepage.h"
+#include "platform/system.h"
 #include "platform/tick.h"
 
 #include <openssl/crypto.h>
@@ -47,18 +48,7 @@ std::string& bootIdForTest() {
 // after it, even when the tick count comes round to its pts again.
 std::string bootId() {
     if (!bootIdForTest().empty()) return bootIdForTest();
-    static const std::string id = [] {
-        std::string text;
-        if (std::FILE* f = std::fopen("/proc/sys/kernel/random/boot_id", "re")) {
-            char buf[64];
-            const size_t n = std::fread(buf, 1, sizeof buf, f);
-            std::fclose(f);
-            text.assign(buf, n);
-            while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
-        }
-        return text;
-    }();
-    return id;
+    return platform::bootId();
 }
 
 // The full boot-clock time (64-bit milliseconds) at which the tick count

@@ -9,10 +9,9 @@
 #include "common/modQvCommon.h"
 #include "wtslob.hpp"
 
-#include <arpa/inet.h>
+#include "platform/net.h"
 
 #include <array>
-#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -68,38 +67,6 @@ std::string requestClient() {
     return rc.clientAddress;
 }
 
-// An address in the 16-byte IPv6 form (IPv4 as ::ffff:a.b.c.d).
-std::optional<std::array<unsigned char, 16>> parseAddress(std::string_view text) {
-    std::string s(text);
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.erase(0, 1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.pop_back();
-    if (s.size() > 2 && s.front() == '[' && s.back() == ']') s = s.substr(1, s.size() - 2);
-    const size_t zone = s.find('%');
-    if (zone != std::string::npos) s.resize(zone);
-    if (s.empty()) return std::nullopt;
-    std::array<unsigned char, 16> a{};
-    in_addr v4{};
-    if (inet_pton(AF_INET, s.c_str(), &v4) == 1) {
-        a[10] = 0xff;
-        a[11] = 0xff;
-        std::memcpy(a.data() + 12, &v4, 4);
-        return a;
-    }
-    in6_addr v6{};
-    if (inet_pton(AF_INET6, s.c_str(), &v6) == 1) {
-        std::memcpy(a.data(), &v6, 16);
-        return a;
-    }
-    return std::nullopt;
-}
-
-bool isLoopback(const std::array<unsigned char, 16>& a) {
-    static const unsigned char v4mapped[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
-    if (std::memcmp(a.data(), v4mapped, 12) == 0) return a[12] == 127;
-    static const unsigned char v6loop[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
-    return std::memcmp(a.data(), v6loop, 16) == 0;
-}
-
 } // namespace
 
 bool cmnIsPreLogonButtonId(std::string_view fcb) {
@@ -110,10 +77,10 @@ bool cmnIsPreLogonButtonId(std::string_view fcb) {
 }
 
 bool cmnIsLocalClient(std::string_view clientAddress, std::string_view serverAddress) {
-    const auto client = parseAddress(clientAddress);
+    const auto client = platform::parseIpAddress(clientAddress);
     if (!client) return false;
-    if (isLoopback(*client)) return true;
-    const auto server = parseAddress(serverAddress);
+    if (platform::isLoopback(*client)) return true;
+    const auto server = platform::parseIpAddress(serverAddress);
     return server && *server == *client;
 }
 

@@ -6,6 +6,7 @@
 #include "common/modQvIO.h"
 #include "common/modQvIOCfg.h"
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -317,6 +318,43 @@ TEST_F(CfgFormat, ASecondWriterIsRefusedAndTheFileKept) {
     EXPECT_EQ(slurp(native / "w.cfg"), before);
     EXPECT_FALSE(fs::exists(native / "w.cfg.qvtmp"));
     EXPECT_EQ(iocCfgWriteFile(win, "w", "cfg", header(1006, 3, 0), {"w", "C:\\b", ""}, {}, 0), 0);
+}
+
+TEST_F(CfgFormat, PlantedFilesBesideTheTargetRedirectNothing) {
+    // Whatever is planted under the names the writer might use beside the
+    // file, it never writes through a link, never touches what a link
+    // points to and never waits on a FIFO.
+    ASSERT_EQ(iocCfgWriteFile(win, "w", "cfg", header(1006, 3, 0), {"w", "C:\\a", ""}, {}, 0), 0);
+    const std::string before = slurp(native / "w.cfg");
+    const fs::path victim = native / "elsewhere" / "victim.txt";
+    spit(victim, "untouched");
+    for (const std::string kind : {"link", "fifo"}) {
+        const fs::path planted = native / "w.cfg.qvtmp";
+        fs::remove(planted);
+        if (kind == "link") fs::create_symlink(victim, planted);
+        else ASSERT_EQ(::mkfifo(planted.c_str(), 0644), 0);
+        EXPECT_EQ(iocCfgWriteFile(win, "w", "cfg", header(1006, 3, 0), {"w", "C:\\b", ""}, {}, 0), 1) << kind;
+        EXPECT_EQ(slurp(victim), "untouched") << kind;
+        EXPECT_EQ(slurp(native / "w.cfg"), before) << kind;
+        EXPECT_EQ(fs::symlink_status(planted).type(),
+                  kind == "link" ? fs::file_type::symlink : fs::file_type::fifo) << kind;
+    }
+    fs::remove(native / "w.cfg.qvtmp");
+    // A link or a FIFO in place of the file itself is not replaced, nor read.
+    for (const std::string kind : {"link", "fifo"}) {
+        fs::remove(native / "p.cfg");
+        if (kind == "link") fs::create_symlink(victim, native / "p.cfg");
+        else ASSERT_EQ(::mkfifo((native / "p.cfg").c_str(), 0644), 0);
+        EXPECT_EQ(iocCfgWriteFile(win, "p", "cfg", header(1006, 3, 0), {"p", "", ""}, {}, 0), 1) << kind;
+        std::string text;
+        EXPECT_EQ(iocCfgReadFile(win, "p", "cfg", text, 0), 53) << kind;
+        EXPECT_EQ(slurp(victim), "untouched") << kind;
+    }
+    // With nothing planted the writer works, and leaves only the file.
+    EXPECT_EQ(iocCfgWriteFile(win, "w", "cfg", header(1006, 3, 0), {"w", "C:\\b", ""}, {}, 0), 0);
+    size_t entries = 0;
+    for (const auto& e : fs::directory_iterator(native)) entries += e.path().filename() != "elsewhere" && e.path().filename() != "p.cfg";
+    EXPECT_EQ(entries, 1u);
 }
 
 TEST_F(CfgFormat, OpenFailureLeavesTheFileAsItWas) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <ctime>
@@ -186,4 +187,30 @@ TEST_F(LogTest, UnwritableFolderKeepsTheLines) {
     logFolderSet(t.win());
     logFlush();
     EXPECT_NE(TempFolder::slurp(logFile(0)).find("kept"), std::string::npos);
+}
+
+TEST_F(LogTest, PlantedLinksAndPipesNeverTakeTheLines) {
+    // A link in place of the log file must not carry the lines elsewhere,
+    // and a FIFO must not hold the program up; the lines stay pending.
+    TempFolder elsewhere;
+    elsewhere.file("target.txt", "untouched");
+    stdfs::create_symlink(elsewhere.disk("target.txt"), logFile(0));
+    logFolderSet(t.win());
+    logWrite(1, "through the link", "p", "WARN");
+    logFlush();
+    EXPECT_EQ(TempFolder::slurp(elsewhere.disk("target.txt")), "untouched");
+    EXPECT_TRUE(stdfs::is_symlink(logFile(0)));
+    EXPECT_NE(cmnlog::pendingBuffer().find("through the link"), std::string::npos);
+
+    stdfs::remove(logFile(0));
+    ASSERT_EQ(::mkfifo(logFile(0).c_str(), 0644), 0);
+    logFlush();
+    EXPECT_TRUE(stdfs::is_fifo(logFile(0)));
+    EXPECT_NE(cmnlog::pendingBuffer().find("through the link"), std::string::npos);
+
+    // A plain file takes them.
+    stdfs::remove(logFile(0));
+    logFlush();
+    EXPECT_NE(TempFolder::slurp(logFile(0)).find("through the link"), std::string::npos);
+    EXPECT_TRUE(cmnlog::pendingBuffer().empty());
 }

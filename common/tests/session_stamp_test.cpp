@@ -97,8 +97,11 @@ TEST_F(StampTest, StampIsNotValidAfterARestartOrARoundOfTheTickCount) {
     // reads its pts again: after a restart of the system (the count starts
     // again from 0), or 4294967296 ms later.
     setenv("QUORVEL_TICK_OFFSET_MS", "0", 1);
-    const std::string pts = ssnPageTimeStampText(ssnTickCount());
-    const std::string lf = ssnHiddenTimeStampCreate(ssnTickCount(), "ann", "2");
+    // One reading of the count for both stamps, as a page makes them: two
+    // readings may fall into different milliseconds.
+    const double tick = ssnTickCount();
+    const std::string pts = ssnPageTimeStampText(tick);
+    const std::string lf = ssnHiddenTimeStampCreate(tick, "ann", "2");
     ASSERT_TRUE(ssnIsHiddenTimeStampValid(lf, pts, "ann", "2"));
 
     ssn::setBootIdForTest("boot-2");

@@ -1,22 +1,16 @@
 #include "modQvContentShare.h"
 
 #include "common/modQvDir.h"
-#include "platform/fs.h"
+#include "platform/file.h"
 #include "wtslob.hpp"
 
-#include <cstdio>
 
 bool cntCustomFilePresent(std::string_view winPath) {
     return dirFileValidateExistWithFullName(winPath) == 0;
 }
 
 bool cntFileReadable(std::string_view winPath) {
-    const std::string native = platform::fs::nativePath(winPath);
-    if (native.empty()) return false;
-    std::FILE* f = std::fopen(native.c_str(), "rb");
-    if (!f) return false;
-    std::fclose(f);
-    return true;
+    return bool(platform::fs::openForReading(winPath, nullptr, true));
 }
 
 bool cntIsLettersAndDigits(std::string_view text) {

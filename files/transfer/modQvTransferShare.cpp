@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <cctype>
 #include <exception>
-#include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -77,25 +76,8 @@ int anonymousFolderNumber(std::string_view id) {
 
 // ---- real locations, for the installation's own folders
 
-namespace sfs = std::filesystem;
-
-std::optional<std::string> realLocation(std::string_view winPath) {
-    const auto native = platform::toNativePath(winPath);
-    if (!native || native->empty()) return std::nullopt;
-    std::error_code ec;
-    const sfs::path p = sfs::weakly_canonical(sfs::path(*native), ec);
-    if (ec) return std::nullopt;
-    std::string s = p.lexically_normal().string();
-    while (s.size() > 1 && s.back() == '/') s.pop_back();
-    return s;
-}
-
-// True when inner is outer or lies below it.
-bool atOrBelow(const std::string& inner, const std::string& outer) {
-    if (outer == "/") return true;
-    if (inner.size() < outer.size() || inner.compare(0, outer.size(), outer) != 0) return false;
-    return inner.size() == outer.size() || inner[outer.size()] == '/';
-}
+using platform::fs::RealLocation;
+using platform::fs::atOrBelow;
 
 std::string withoutClosingSeparator(std::string s) {
     while (s.size() > 2 && s.back() == '\\') s.pop_back();
@@ -104,11 +86,11 @@ std::string withoutClosingSeparator(std::string s) {
 
 // The installation's own folders, real locations; worked out once for the
 // installation and document root in force (a listing asks for every entry).
-std::vector<std::string> installationFolders() {
+std::vector<RealLocation> installationFolders() {
     struct Cache {
         std::string install, docRoot;
         bool filled = false;
-        std::vector<std::string> real;
+        std::vector<RealLocation> real;
     };
     static Cache cache;
     const std::string& install = cmnInstallationDirectory();
@@ -123,9 +105,9 @@ std::vector<std::string> installationFolders() {
         winFolders.push_back(root + "\\qv");
         winFolders.push_back(root + "\\images\\qv");
     }
-    std::vector<std::string> real;
+    std::vector<RealLocation> real;
     for (const auto& w : winFolders)
-        if (const auto r = realLocation(w)) real.push_back(*r);
+        if (const auto r = platform::fs::realLocation(w)) real.push_back(*r);
     cache = Cache{install, docRoot, true, real};
     return real;
 }
@@ -298,7 +280,7 @@ bool tnfsIsAbsoluteDrivePath(std::string_view path) {
 
 bool trsFolderInInstallation(std::string_view winPath) {
     try {
-        const auto real = realLocation(winPath);
+        const auto real = platform::fs::realLocation(winPath);
         if (!real) return false;
         for (const auto& folder : installationFolders())
             if (atOrBelow(*real, folder)) return true;
@@ -311,7 +293,7 @@ bool trsFolderInInstallation(std::string_view winPath) {
 
 bool trsFolderHoldsInstallation(std::string_view winPath) {
     try {
-        const auto real = realLocation(winPath);
+        const auto real = platform::fs::realLocation(winPath);
         if (!real) return false;
         for (const auto& folder : installationFolders())
             if (atOrBelow(folder, *real)) return true;
@@ -324,9 +306,7 @@ bool trsFolderHoldsInstallation(std::string_view winPath) {
 
 bool trsPathAtOrBelow(std::string_view winInner, std::string_view winOuter) {
     try {
-        const auto inner = realLocation(winInner);
-        const auto outer = realLocation(winOuter);
-        return inner && outer && atOrBelow(*inner, *outer);
+        return platform::fs::pathAtOrBelow(winInner, winOuter);
     } catch (...) {
         cmnLogCaught("trsPathAtOrBelow");
         return true;

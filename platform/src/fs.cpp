@@ -1,5 +1,7 @@
 #include "platform/fs.h"
 
+#include "internal.h"
+#include "platform/clock.h"
 #include "platform/codepage.h"
 #include "platform/drives.h"
 
@@ -11,6 +13,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 namespace platform::fs {
 namespace {
@@ -18,18 +21,13 @@ namespace {
 WinError ok() { return {}; }
 
 WinError fromErrno(int err, bool missingIsFolder = false) {
+    noteFailure(err);
     return winErrorFromErrno(err, missingIsFolder);
 }
 
-// Closes a descriptor when it goes out of scope.
-struct Fd {
-    int fd = -1;
-    explicit Fd(int f) : fd(f) {}
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd() { if (fd >= 0) ::close(fd); }
-    explicit operator bool() const { return fd >= 0; }
-};
+} // namespace
+
+namespace detail {
 
 std::string nativeParent(const std::string& native) {
     const size_t slash = native.rfind('/');
@@ -41,8 +39,6 @@ std::string nativeBase(const std::string& native) {
     return native.substr(native.rfind('/') + 1);
 }
 
-// The last named part of a Windows path (trailing separators ignored); empty
-// for a drive alone.
 std::string_view lastPart(std::string_view win) {
     if (win.size() >= 2 && win[1] == ':') win.remove_prefix(2);
     while (!win.empty() && (win.back() == '\\' || win.back() == '/')) win.remove_suffix(1);
@@ -55,7 +51,6 @@ bool isFolder(const std::string& native) {
     return ::stat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// A missing entry: 76 when its folder is missing too, 53 otherwise.
 WinError missing(const std::string& native) {
     return winError(isFolder(nativeParent(native)) ? kFileNotFound : kPathNotFound);
 }
@@ -107,14 +102,6 @@ bool isDriveRoot(std::string_view win, const std::string& native) {
     return d && d->root == native;
 }
 
-// A path about to receive a new entry: its native form, and the checks that
-// every creation shares (a good name, an existing folder above it).
-struct NewEntry {
-    std::string native;  // parent + the name as given
-    std::string parent;
-    std::string name;    // native (UTF-8) spelling of the given name
-};
-
 WinError prepareNew(std::string_view win, NewEntry& out) {
     const std::string_view given = lastPart(win);
     if (given.empty()) return winError(kPathFileAccess);  // a drive's root
@@ -128,48 +115,51 @@ WinError prepareNew(std::string_view win, NewEntry& out) {
     return ok();
 }
 
-// True when an entry of the new entry's name exists in any letter case.
-bool taken(std::string_view win, struct ::stat* st = nullptr) {
+bool taken(std::string_view win, struct ::stat* st) {
     const auto native = toNativePath(win);
     struct ::stat local;
     return native && ::lstat(native->c_str(), st ? st : &local) == 0;
 }
 
-// Opens a regular file for reading, never through a link at the end of the
-// path; st receives its status. The descriptor is blocking, or -1 with err
-// set: 53/76 when missing, 75 for a folder, 53 for a link or another system
-// entry.
-int openRegular(const std::string& native, struct ::stat& st, WinError& err) {
+File openRegular(const std::string& native, struct ::stat& st, WinError& err, bool followLink) {
     // Non-blocking while it is not known to be a regular file: opening a
     // FIFO must not wait for a writer.
-    Fd fd(::open(native.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (!fd) {
-        err = errno == ENOENT ? missing(native) : fromErrno(errno);
-        return -1;
+    const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW);
+    File f = FileAccess::adopt(::open(native.c_str(), flags));
+    if (!f) {
+        const int e = errno;
+        err = e == ENOENT ? missing(native) : fromErrno(e);
+        noteFailure(e);
+        return {};
     }
-    if (::fstat(fd.fd, &st) != 0) {
+    const int fd = FileAccess::fd(f);
+    if (::fstat(fd, &st) != 0) {
         err = fromErrno(errno);
-        return -1;
+        return {};
     }
     if (!S_ISREG(st.st_mode)) {
         err = winError(S_ISDIR(st.st_mode) ? kPathFileAccess : kFileNotFound);
-        return -1;
+        return {};
     }
-    ::fcntl(fd.fd, F_SETFL, 0);
-    const int f = fd.fd;
-    fd.fd = -1;
+    ::fcntl(fd, F_SETFL, 0);
     return f;
 }
 
-bool writeAll(int fd, const char* data, size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        size -= size_t(n);
+} // namespace detail
+
+using namespace detail;
+
+namespace {
+
+// Copies the rest of in to out.
+WinError copyContent(File& in, File& out) {
+    std::vector<char> buf(1 << 16);
+    for (;;) {
+        const size_t n = in.read(buf.data(), buf.size());
+        if (in.failed()) return in.error();
+        if (n > 0 && !out.write(std::string_view(buf.data(), n))) return out.error();
+        if (n < buf.size()) return ok();
     }
-    return true;
 }
 
 // ---- Wildcards --------------------------------------------------------------
@@ -306,12 +296,13 @@ struct TreeDeleter {
     // Deletes the folder `name` inside the open folder parent, never
     // following a link. True when it is gone.
     bool removeTree(int parent, const std::string& name, const std::string& winPath) {
-        Fd fd(::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (!fd) {
+        const File folder = FileAccess::adopt(
+            ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!folder) {
             fail(winPath, fromErrno(errno, true));
             return false;
         }
-        clear(fd.fd, winPath);
+        clear(FileAccess::fd(folder), winPath);
         if (::unlinkat(parent, name.c_str(), AT_REMOVEDIR) != 0) {
             fail(winPath, fromErrno(errno, true));
             return false;
@@ -322,12 +313,7 @@ struct TreeDeleter {
 
 } // namespace
 
-std::tm localTime(int64_t seconds) {
-    const std::time_t t = std::time_t(seconds);
-    std::tm tm{};
-    ::localtime_r(&t, &tm);
-    return tm;
-}
+std::tm localTime(int64_t seconds) { return platform::localTime(seconds); }
 
 bool isValidName(std::string_view name) {
     if (name.empty() || name == "." || name == "..") return false;
@@ -380,11 +366,14 @@ WinError listFolder(std::string_view winFolder, std::string_view pattern, std::v
     out.clear();
     const auto native = toNativePath(winFolder);
     if (!native) return winError(kPathNotFound);
-    Fd fd(::open(native->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!fd) return fromErrno(errno, true);
-    DIR* dir = ::fdopendir(fd.fd);
-    if (!dir) return fromErrno(errno, true);
-    fd.fd = -1;  // the stream owns it now
+    const int fd = ::open(native->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return fromErrno(errno, true);
+    DIR* dir = ::fdopendir(fd);  // the stream owns the descriptor from here
+    if (!dir) {
+        const int err = errno;
+        ::close(fd);
+        return fromErrno(err, true);
+    }
     const std::u32string compiled = compilePattern(pattern);
     int err = 0;
     for (;;) {
@@ -454,33 +443,21 @@ WinError copyFile(std::string_view winFrom, std::string_view winTo) {
     if (!from) return winError(kPathNotFound);
     struct ::stat src;
     WinError openError;
-    Fd in(openRegular(*from, src, openError));
+    File in = openRegular(*from, src, openError);
     if (!in) return openError;
 
     NewEntry n;
     if (WinError e = prepareNew(winTo, n); !e.ok()) return e;
     if (taken(winTo)) return winError(kFileAlreadyExists);
-    Fd out(::open(n.native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                  src.st_mode & 0666));
+    File out = FileAccess::adopt(::open(n.native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                                        src.st_mode & 0666));
     if (!out) return errno == EEXIST ? winError(kFileAlreadyExists) : fromErrno(errno, true);
 
-    WinError result;
-    std::vector<char> buf(1 << 16);
-    for (;;) {
-        const ssize_t r = ::read(in.fd, buf.data(), buf.size());
-        if (r < 0 && errno == EINTR) continue;
-        if (r < 0) { result = fromErrno(errno); break; }
-        if (r == 0) break;
-        if (!writeAll(out.fd, buf.data(), size_t(r))) {
-            result = errno ? fromErrno(errno) : winError(kPathFileAccess);
-            break;
-        }
-    }
+    WinError result = copyContent(in, out);
     if (result.ok()) {
         const struct timespec times[2] = {{0, UTIME_OMIT}, src.st_mtim};
-        ::futimens(out.fd, times);
-        if (::close(out.fd) != 0) result = fromErrno(errno);
-        out.fd = -1;
+        ::futimens(FileAccess::fd(out), times);
+        if (!out.close()) result = out.error();
     }
     if (!result.ok()) ::unlink(n.native.c_str());
     return result;
@@ -521,26 +498,13 @@ WinError deleteTree(std::string_view winFolder, std::vector<TreeFailure>* failur
         del.fail(win, winError(kPathFileAccess));
         return del.first;
     }
-    Fd parent(::open(nativeParent(*native).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const File parent = FileAccess::adopt(::open(nativeParent(*native).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!parent) {
         del.fail(win, winError(kPathNotFound));
         return del.first;
     }
-    del.removeTree(parent.fd, nativeBase(*native), win);
+    del.removeTree(FileAccess::fd(parent), nativeBase(*native), win);
     return del.first;
-}
-
-int openRegularFile(std::string_view winPath, WinError* err) {
-    WinError e;
-    int fd = -1;
-    if (const auto native = toNativePath(winPath)) {
-        struct ::stat st;
-        fd = openRegular(*native, st, e);
-    } else {
-        e = winError(kPathNotFound);
-    }
-    if (err) *err = e;
-    return fd;
 }
 
 WinError readFile(std::string_view winPath, std::string& out) {
@@ -549,19 +513,12 @@ WinError readFile(std::string_view winPath, std::string& out) {
     if (!native) return winError(kPathNotFound);
     struct ::stat st;
     WinError openError;
-    Fd fd(openRegular(*native, st, openError));
-    if (!fd) return openError;
+    File f = openRegular(*native, st, openError);
+    if (!f) return openError;
     out.reserve(size_t(st.st_size));
-    char buf[1 << 16];
-    for (;;) {
-        const ssize_t r = ::read(fd.fd, buf, sizeof buf);
-        if (r < 0 && errno == EINTR) continue;
-        if (r < 0) {
-            out.clear();
-            return fromErrno(errno);
-        }
-        if (r == 0) break;
-        out.append(buf, size_t(r));
+    if (!f.readAll(out)) {
+        out.clear();
+        return f.error();
     }
     return ok();
 }
@@ -578,18 +535,14 @@ WinError writeFile(std::string_view winPath, std::string_view data) {
         if (WinError e = prepareNew(winPath, n); !e.ok()) return e;
         target = n.native;
     }
-    Fd fd(::open(target.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
-    if (!fd) return errno == ELOOP ? winError(kPathFileAccess) : fromErrno(errno, true);
-    if (::fstat(fd.fd, &st) != 0 || !S_ISREG(st.st_mode)) return winError(kPathFileAccess);
-    ::fcntl(fd.fd, F_SETFL, 0);
-    if (::ftruncate(fd.fd, 0) != 0 || !writeAll(fd.fd, data.data(), data.size())) {
-        return errno ? fromErrno(errno) : winError(kPathFileAccess);
-    }
-    if (::close(fd.fd) != 0) {
-        fd.fd = -1;
-        return fromErrno(errno);
-    }
-    fd.fd = -1;
+    File f = FileAccess::adopt(::open(target.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
+    if (!f) return errno == ELOOP ? winError(kPathFileAccess) : fromErrno(errno, true);
+    const int fd = FileAccess::fd(f);
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return winError(kPathFileAccess);
+    ::fcntl(fd, F_SETFL, 0);
+    if (::ftruncate(fd, 0) != 0) return fromErrno(errno);
+    if (!f.write(data)) return f.error();
+    if (!f.close()) return f.error();
     return ok();
 }
 
@@ -618,6 +571,31 @@ bool linkBelow(std::string_view winBase, std::string_view winPath) {
         i = j + 1;
     }
     return false;
+}
+
+std::optional<RealLocation> realLocation(std::string_view winPath) {
+    const auto native = toNativePath(winPath);
+    if (!native || native->empty()) return std::nullopt;
+    std::error_code ec;
+    const std::filesystem::path p = std::filesystem::weakly_canonical(std::filesystem::path(*native), ec);
+    if (ec) return std::nullopt;
+    std::string s = p.lexically_normal().string();
+    while (s.size() > 1 && s.back() == '/') s.pop_back();
+    return RealLocation{s};
+}
+
+bool atOrBelow(const RealLocation& inner, const RealLocation& outer) {
+    const std::string& i = inner.path;
+    const std::string& o = outer.path;
+    if (o == "/") return true;
+    if (i.size() < o.size() || i.compare(0, o.size(), o) != 0) return false;
+    return i.size() == o.size() || i[o.size()] == '/';
+}
+
+bool pathAtOrBelow(std::string_view winInner, std::string_view winOuter) {
+    const auto inner = realLocation(winInner);
+    const auto outer = realLocation(winOuter);
+    return inner && outer && atOrBelow(*inner, *outer);
 }
 
 } // namespace platform::fs

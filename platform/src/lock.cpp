@@ -2,6 +2,8 @@
 
 #include "platform/fs.h"
 
+#include "internal.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -40,20 +42,15 @@ FileLock lockFile(std::string_view winPath, WinError* err) {
     };
     const std::string native = nativePath(winPath);
     if (native.empty()) return fail(ENOENT);
-    int fd;
-    do {
-        fd = ::open(native.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
-    } while (fd < 0 && errno == EINTR);
+    const int fd = retryInterrupted(
+        [&] { return ::open(native.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600); });
     if (fd < 0) return fail(errno);
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         return fail(EACCES);
     }
-    int rc;
-    do {
-        rc = ::flock(fd, LOCK_EX);
-    } while (rc != 0 && errno == EINTR);
+    const int rc = retryInterrupted([&] { return ::flock(fd, LOCK_EX); });
     if (rc != 0) {
         const int e = errno;
         ::close(fd);

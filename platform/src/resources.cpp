@@ -1,14 +1,10 @@
 #include "platform/resources.h"
 
 #include "platform/codepage.h"
-#include "platform/drives.h"
+#include "platform/file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -68,23 +64,6 @@ bool unescape(std::string_view text, std::string& out) {
     return true;
 }
 
-bool readRegularFile(const std::string& path, std::string& out) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    char chunk[65536];
-    while (ok) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) ok = false;
-        if (n <= 0) break;
-        out.append(chunk, size_t(n));
-    }
-    ::close(fd);
-    return ok;
-}
-
 } // namespace
 
 std::optional<Texts> parseResourceText(std::string_view fileText) {
@@ -128,10 +107,11 @@ std::string formatResourceText(const Texts& texts) {
 }
 
 ResourceHandle loadResourceLibrary(std::string_view winPath) {
-    const std::optional<std::string> native = toNativePath(winPath);
-    if (!native) return 0;
+    // A library may be a link to one elsewhere, as a loaded library may;
+    // a FIFO or a device is no library and never holds the program up.
+    File file = fs::openForReading(winPath, nullptr, true);
     std::string content;
-    if (!readRegularFile(*native, content)) return 0;
+    if (!file || !file.readAll(content)) return 0;
     std::optional<Texts> texts = parseResourceText(content);
     if (!texts) return 0;
     libraries().push_back(std::make_unique<Texts>(std::move(*texts)));

@@ -1,7 +1,8 @@
 #include "platform/stdio.h"
 
+#include "internal.h"
+
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <csignal>
 #include <cstdlib>
@@ -39,17 +40,7 @@ void TextModeWriter::append(const char* bytes, std::size_t n) {
 }
 
 bool TextModeWriter::flush() {
-    std::size_t done = 0;
-    while (!failed_ && done < used_) {
-        const ssize_t n = ::write(fd_, buf_ + done, used_ - done);
-        if (n > 0) {
-            done += std::size_t(n);
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else {
-            failed_ = true;
-        }
-    }
+    if (!failed_ && used_ > 0 && !writeAllTo(fd_, buf_, used_)) failed_ = true;
     used_ = 0;
     return !failed_;
 }
@@ -70,21 +61,7 @@ TextModeWriter& standardOutput() {
     return *out;
 }
 
-std::size_t readFully(int fd, void* buf, std::size_t n) {
-    auto* p = static_cast<char*>(buf);
-    std::size_t got = 0;
-    while (got < n) {
-        const ssize_t r = ::read(fd, p + got, n - got);
-        if (r > 0) {
-            got += std::size_t(r);
-        } else if (r < 0 && errno == EINTR) {
-            continue;
-        } else {
-            break;
-        }
-    }
-    return got;
-}
+std::size_t readFully(int fd, void* buf, std::size_t n) { return readUpTo(fd, buf, n); }
 
 void ignoreBrokenPipe() { std::signal(SIGPIPE, SIG_IGN); }
 

@@ -1,6 +1,7 @@
 #include "platform/fs.h"
 
 #include "platform/drives.h"
+#include "platform/file.h"
 
 #include <gtest/gtest.h>
 
@@ -351,7 +352,7 @@ TEST_F(FsTest, ReadAndWriteWholeFiles) {
     EXPECT_EQ(fs::writeFile(win("pipe"), "x").number, 75);
 }
 
-TEST_F(FsTest, OpenRegularFileOpensOnlyPlainFilesForBlockingReads) {
+TEST_F(FsTest, OpenForReadingOpensOnlyPlainFilesForBlockingReads) {
     file("plain.txt", "bytes");
     stdfs::create_directories(disk("folder"));
     std::ofstream(outside_ / "secret") << "secret";
@@ -359,14 +360,29 @@ TEST_F(FsTest, OpenRegularFileOpensOnlyPlainFilesForBlockingReads) {
     ::mkfifo(disk("pipe").c_str(), 0644);
 
     platform::WinError err = platform::winError(99);
-    const int fd = fs::openRegularFile(win("PLAIN.TXT"), &err);
-    ASSERT_GE(fd, 0);
+    platform::File f = fs::openForReading(win("PLAIN.TXT"), &err);
+    ASSERT_TRUE(f);
     EXPECT_TRUE(err.ok());
-    EXPECT_EQ(::fcntl(fd, F_GETFL) & O_NONBLOCK, 0);
-    EXPECT_NE(::fcntl(fd, F_GETFD) & FD_CLOEXEC, 0);
+    EXPECT_EQ(f.size(), 5);
     char buf[8];
-    EXPECT_EQ(::read(fd, buf, sizeof buf), 5);
-    ::close(fd);
+    EXPECT_EQ(f.read(buf, sizeof buf), 5u);
+    EXPECT_FALSE(f.failed());
+    // No descriptor is left behind, and none reaches a started program.
+    const auto open = [] { return std::distance(stdfs::directory_iterator("/proc/self/fd"), {}); };
+    const auto before = open();
+    {
+        const platform::File g = fs::openForReading(win("plain.txt"));
+        EXPECT_EQ(open(), before + 1);
+        bool cloexec = false;
+        for (const auto& e : stdfs::directory_iterator("/proc/self/fd")) {
+            if (stdfs::read_symlink(e.path()) == disk("plain.txt"))
+                cloexec = ::fcntl(std::stoi(e.path().filename()), F_GETFD) & FD_CLOEXEC;
+        }
+        EXPECT_TRUE(cloexec);
+    }
+    EXPECT_EQ(open(), before);
+    // Through a link only when asked.
+    EXPECT_TRUE(fs::openForReading(win("link"), nullptr, true));
 
     struct Case {
         std::string path;
@@ -377,9 +393,9 @@ TEST_F(FsTest, OpenRegularFileOpensOnlyPlainFilesForBlockingReads) {
     };
     for (const auto& c : cases) {
         err = {};
-        EXPECT_EQ(fs::openRegularFile(c.path, &err), -1) << c.path;
+        EXPECT_FALSE(fs::openForReading(c.path, &err)) << c.path;
         EXPECT_EQ(err.number, c.number) << c.path;
-        EXPECT_EQ(fs::openRegularFile(c.path), -1) << c.path;
+        EXPECT_FALSE(fs::openForReading(c.path)) << c.path;
     }
 }
 

@@ -6,6 +6,9 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
+import { execFileSync } from 'node:child_process';
+import { once } from 'node:events';
+import net from 'node:net';
 import { startQuorvel, binDir } from './lib/quorvel.mjs';
 
 const PROGRAMS = ['qv.exe', 'qvabout.exe', 'qvcfg.exe', 'qvclpbd.exe', 'qvdir.exe', 'qvfile.exe',
@@ -57,4 +60,84 @@ test('the built-in administrator logs on with the password of the first set-up',
   const wrong = await logon(`${qv.adminPassword}x`);
   assert.match(wrong.text, /Password is incorrect/);
   assert.doesNotMatch(wrong.text, /to_settings\(top/);
+});
+
+test('a FIFO planted as a language library or an account file holds no program up', async (t) => {
+  if (!built('qv.exe') || !built('qvlogon.exe')) {
+    t.skip('qv.exe or qvlogon.exe is not built yet');
+    return;
+  }
+  const library = path.join(qv.installDir, 'rsc', 'qvfifo.dll');
+  const account = path.join(qv.installDir, 'cfg', 'user', 'user', 'fifo.cfg');
+  const planted = [library, account];
+  for (const p of planted) execFileSync('mkfifo', [p]);
+  try {
+    // Apache would wait two minutes for a program stuck on the FIFO.
+    const entry = await qv.get('qv.exe?lng=fifo', { signal: AbortSignal.timeout(15000) });
+    assert.equal(entry.status, 200);
+    assert.doesNotMatch(entry.text, /QVERR/);
+    const logon = await qv.post('qvlogon.exe', { fcb: '10', ui: 'fifo', pw: 'x', lng: 'eng', uuc: '0', null: 'Login' },
+      { signal: AbortSignal.timeout(15000) });
+    assert.equal(logon.status, 200);
+    assert.doesNotMatch(logon.text, /to_files\(top/);
+  } finally {
+    for (const p of planted) {
+      // Opening a FIFO for reading and writing never waits, and lets go of
+      // any program that is stuck opening it.
+      fs.closeSync(fs.openSync(p, fs.constants.O_RDWR | fs.constants.O_NONBLOCK));
+      fs.rmSync(p);
+    }
+  }
+});
+
+// The process id of a running program of this installation that holds a
+// file open in the folder (named or not), or null.
+function holderIn(programPath, folder) {
+  for (const pid of fs.readdirSync('/proc').filter((p) => /^\d+$/.test(p))) {
+    try {
+      if (fs.readlinkSync(`/proc/${pid}/exe`) !== programPath) continue;
+      for (const fd of fs.readdirSync(`/proc/${pid}/fd`)) {
+        if (fs.readlinkSync(`/proc/${pid}/fd/${fd}`).startsWith(`${folder}/`)) return Number(pid);
+      }
+    } catch { /* gone, or not ours to look at */ }
+  }
+  return null;
+}
+
+async function waitFor(probe, ms) {
+  const end = Date.now() + ms;
+  for (;;) {
+    const v = probe();
+    if (v || Date.now() > end) return v;
+    await new Promise((r) => setTimeout(r, 20));
+  }
+}
+
+test('an upload whose program is ended halfway leaves nothing in the temporary folder', async (t) => {
+  if (!built('qvfile.exe')) {
+    t.skip('qvfile.exe is not built yet');
+    return;
+  }
+  const qvtmp = fs.realpathSync(path.join(qv.installDir, 'qvtmp'));
+  const program = fs.realpathSync(path.join(qv.scriptsDir, 'qvfile.exe'));
+  const boundary = '----qvcutoff';
+  const socket = net.connect(qv.port, '127.0.0.1');
+  socket.on('error', () => { /* the server may close first */ });
+  await once(socket, 'connect');
+  // Anyone may send a body: it is read before the session is checked.
+  socket.write(`POST /cgi-bin/qv/qvfile.exe HTTP/1.1\r\nHost: 127.0.0.1\r\n`
+    + `Content-Type: multipart/form-data; boundary=${boundary}\r\nContent-Length: ${8 * 1024 * 1024}\r\n\r\n`
+    + `--${boundary}\r\nContent-Disposition: form-data; name="up"; filename="big.bin"\r\n`
+    + 'Content-Type: application/octet-stream\r\n\r\n');
+  socket.write(Buffer.alloc(1024 * 1024, 0x61));
+  const pid = await waitFor(() => holderIn(program, qvtmp), 20000);
+  try {
+    assert.ok(pid, 'the program writes the upload');
+    // The web server ends the program of a client that went away.
+    process.kill(pid, 'SIGKILL');
+    await waitFor(() => !fs.existsSync(`/proc/${pid}`), 10000);
+  } finally {
+    socket.destroy();
+  }
+  assert.deepEqual(fs.readdirSync(qvtmp), []);
 });

@@ -25,6 +25,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -125,13 +126,8 @@ struct TreeFailure {
 // whole tree is gone.
 WinError deleteTree(std::string_view winFolder, std::vector<TreeFailure>* failures = nullptr);
 
-// Opens a regular file for reading (not through a link at its end): a
-// blocking, close-on-exec descriptor for the caller to close, or -1 with
-// *err set (when given): 53/76 when missing, 75 for a folder, 53 for a link
-// or another system entry, 70 when it may not be read.
-int openRegularFile(std::string_view winPath, WinError* err = nullptr);
-
-// Reads a whole regular file (not through a link at its end).
+// Reads a whole regular file (not through a link at its end, never waiting
+// on a FIFO: see openForReading in platform/file.h).
 WinError readFile(std::string_view winPath, std::string& out);
 
 // Writes a whole file: creates it, or replaces the contents of an existing
@@ -144,5 +140,24 @@ WinError writeFile(std::string_view winPath, std::string_view data);
 // lie below or at the base. Parts that do not exist end the walk. The base
 // itself may be a link.
 bool linkBelow(std::string_view winBase, std::string_view winPath);
+
+// A folder's or file's real location: every link on the way and every
+// ".." resolved, as the file system finds the entry.
+struct RealLocation {
+    std::string path;  // native; compare only through atOrBelow
+    bool operator==(const RealLocation&) const = default;
+};
+
+// The real location of a Windows path; the parts that do not exist yet
+// are taken as written. Null when the path has no drive of the table.
+std::optional<RealLocation> realLocation(std::string_view winPath);
+
+// True when inner is outer or lies below it.
+bool atOrBelow(const RealLocation& inner, const RealLocation& outer);
+
+// True when the entry at winInner lies at or below the folder at winOuter
+// by real location (links resolved), whatever the paths' spelling. False
+// when either has no drive of the table.
+bool pathAtOrBelow(std::string_view winInner, std::string_view winOuter);
 
 } // namespace platform::fs

@@ -1,0 +1,594 @@
+#include "platform/file.h"
+
+#include "internal.h"
+#include "platform/drives.h"
+#include "platform/fs.h"
+#include "platform/system.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <vector>
+
+namespace platform {
+namespace {
+
+std::string& lastMessage() {
+    static std::string message;
+    return message;
+}
+
+} // namespace
+
+void noteFailure(int err) { lastMessage() = std::strerror(err); }
+
+std::string lastSystemMessage() { return lastMessage(); }
+
+bool writeAllTo(int fd, const void* data, std::size_t n) {
+    const char* p = static_cast<const char*>(data);
+    while (n > 0) {
+        const ssize_t w = retryInterrupted([&] { return ::write(fd, p, n); });
+        if (w < 0) return false;
+        if (w == 0) {
+            errno = EIO;
+            return false;
+        }
+        p += w;
+        n -= std::size_t(w);
+    }
+    return true;
+}
+
+std::size_t readUpTo(int fd, void* buf, std::size_t n, int* err) {
+    char* p = static_cast<char*>(buf);
+    std::size_t got = 0;
+    if (err) *err = 0;
+    while (got < n) {
+        const ssize_t r = retryInterrupted([&] { return ::read(fd, p + got, n - got); });
+        if (r > 0) {
+            got += std::size_t(r);
+            continue;
+        }
+        if (r < 0 && err) *err = errno;
+        break;
+    }
+    return got;
+}
+
+File::File(File&& other) noexcept
+    : fd_(other.fd_), error_(std::move(other.error_)), message_(std::move(other.message_)) {
+    other.fd_ = -1;
+}
+
+File& File::operator=(File&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = other.fd_;
+        other.fd_ = -1;
+        error_ = std::move(other.error_);
+        message_ = std::move(other.message_);
+    }
+    return *this;
+}
+
+File::~File() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+void File::fail(int err) {
+    error_ = winErrorFromErrno(err);
+    message_ = std::strerror(err);
+    noteFailure(err);
+}
+
+std::size_t File::read(void* buf, std::size_t n) {
+    if (fd_ < 0) {
+        fail(EBADF);
+        return 0;
+    }
+    int err = 0;
+    const std::size_t got = readUpTo(fd_, buf, n, &err);
+    if (err) fail(err);
+    return got;
+}
+
+bool File::readAll(std::string& out) {
+    char buf[1 << 16];
+    for (;;) {
+        if (fd_ < 0) {
+            fail(EBADF);
+            return false;
+        }
+        int err = 0;
+        const std::size_t n = readUpTo(fd_, buf, sizeof buf, &err);
+        out.append(buf, n);
+        if (err) {
+            fail(err);
+            return false;
+        }
+        if (n < sizeof buf) return true;
+    }
+}
+
+bool File::write(std::string_view bytes) {
+    if (fd_ < 0) {
+        fail(EBADF);
+        return false;
+    }
+    if (!writeAllTo(fd_, bytes.data(), bytes.size())) {
+        fail(errno);
+        return false;
+    }
+    return true;
+}
+
+int64_t File::size() const {
+    struct ::stat st;
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0) return -1;
+    return int64_t(st.st_size);
+}
+
+bool File::sync() {
+    if (fd_ >= 0 && ::fsync(fd_) == 0) return true;
+    fail(fd_ < 0 ? EBADF : errno);
+    return false;
+}
+
+bool File::close() {
+    if (fd_ < 0) return true;
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) {
+        fail(errno);
+        return false;
+    }
+    return true;
+}
+
+std::size_t readStandardInput(void* buf, std::size_t n) { return readUpTo(STDIN_FILENO, buf, n); }
+
+} // namespace platform
+
+namespace platform::fs {
+
+using namespace detail;
+
+namespace {
+
+WinError failure(int err, bool missingIsFolder = false) {
+    noteFailure(err);
+    return winErrorFromErrno(err, missingIsFolder);
+}
+
+// Flushes a folder's entries (a new or renamed name) to the disk.
+void syncFolder(const std::string& folder) {
+    const File f = FileAccess::adopt(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (f) ::fsync(FileAccess::fd(f));
+}
+
+bool namedFilesForced = false;
+
+// True when the file system (or the kernel) cannot make unnamed files.
+bool unnamedUnsupported(int err) { return err == EOPNOTSUPP || err == EISDIR || err == EINVAL; }
+
+// An unnamed file in a folder: open for reading and writing, invisible in
+// the folder until it is given a name. Empty with errno set on failure.
+File openUnnamed(const std::string& folder, unsigned mode) {
+    if (namedFilesForced) {
+        errno = EOPNOTSUPP;
+        return {};
+    }
+    return FileAccess::adopt(::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode));
+}
+
+// Gives an unnamed file a name; never replaces anything. 0, or the errno
+// value (EEXIST when the name is taken).
+int nameUnnamed(const File& f, const std::string& target) {
+    const std::string self = "/proc/self/fd/" + std::to_string(FileAccess::fd(f));
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+    if (errno == EEXIST) return EEXIST;
+    if (::linkat(FileAccess::fd(f), "", AT_FDCWD, target.c_str(), AT_EMPTY_PATH) == 0) return 0;
+    return errno;
+}
+
+// A new file under a fresh random name beside base ("<base>.<hex><suffix>"),
+// created exclusively, never through a link.
+File createFresh(const std::string& base, const char* suffix, unsigned mode, std::string& name) {
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        name = base + "." + randomHex(8) + suffix;
+        File f = FileAccess::adopt(
+            ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+        if (f || errno != EEXIST) {
+            if (!f) name.clear();
+            return f;
+        }
+    }
+    name.clear();
+    errno = EEXIST;
+    return {};
+}
+
+// Copies a file's whole content (from its start) into a new file at target,
+// created exclusively with the given mode; a partial target is removed.
+int copyInto(const File& from, const std::string& target, unsigned mode) {
+    File out = FileAccess::adopt(
+        ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+    if (!out) return errno;
+    std::vector<char> buf(1 << 16);
+    int err = 0;
+    for (off_t at = 0;;) {
+        const ssize_t n =
+            retryInterrupted([&] { return ::pread(FileAccess::fd(from), buf.data(), buf.size(), at); });
+        if (n < 0) {
+            err = errno;
+            break;
+        }
+        if (n == 0) break;
+        if (!writeAllTo(FileAccess::fd(out), buf.data(), size_t(n))) {
+            err = errno;
+            break;
+        }
+        at += n;
+    }
+    if (!err && !out.close()) err = EIO;
+    if (err) ::unlink(target.c_str());
+    return err;
+}
+
+mode_t processMask() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
+
+std::string systemTempFolder() {
+    const char* t = std::getenv("TMPDIR");
+    std::string dir = (t && *t == '/') ? t : "/tmp";
+    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    return dir;
+}
+
+constexpr char kSpoolPrefix[] = "qvup";
+constexpr char kSpoolSuffix[] = ".tmp";
+constexpr time_t kStaleSpoolSeconds = 60;
+
+bool isSpoolName(std::string_view name) {
+    const size_t prefix = sizeof kSpoolPrefix - 1, suffix = sizeof kSpoolSuffix - 1;
+    if (name.size() != prefix + 16 + suffix) return false;
+    if (name.substr(0, prefix) != kSpoolPrefix || name.substr(name.size() - suffix) != kSpoolSuffix)
+        return false;
+    for (char c : name.substr(prefix, 16))
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    return true;
+}
+
+// Removes the named spools that their processes left behind: each live
+// spool is locked by its process for its whole life, so a spool that can be
+// locked (and is not brand new) belongs to no one.
+void sweepNamedSpools(const std::string& folder) {
+    const int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd < 0) return;
+    DIR* dir = ::fdopendir(dfd);
+    if (!dir) {
+        ::close(dfd);
+        return;
+    }
+    const time_t now = ::time(nullptr);
+    while (const dirent* e = ::readdir(dir)) {
+        if (!isSpoolName(e->d_name)) continue;
+        const File f = FileAccess::adopt(
+            ::openat(dfd, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        struct ::stat st;
+        if (!f || ::fstat(FileAccess::fd(f), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (now - st.st_mtime < kStaleSpoolSeconds) continue;
+        if (::flock(FileAccess::fd(f), LOCK_EX | LOCK_NB) == 0) ::unlinkat(dfd, e->d_name, 0);
+    }
+    ::closedir(dir);
+}
+
+} // namespace
+
+void forceNamedFilesForTest(bool on) { namedFilesForced = on; }
+
+File openForReading(std::string_view winPath, WinError* err, bool followLink) {
+    WinError e;
+    File f;
+    if (const auto native = toNativePath(winPath)) {
+        struct ::stat st;
+        f = openRegular(*native, st, e, followLink);
+    } else {
+        e = winError(kPathNotFound);
+    }
+    if (err) *err = e;
+    return f;
+}
+
+File openForAppend(std::string_view winPath, WinError* err) {
+    WinError e;
+    File f;
+    if (const auto native = toNativePath(winPath)) {
+        f = FileAccess::adopt(::open(native->c_str(),
+                                     O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644));
+        struct ::stat st;
+        if (!f) {
+            e = errno == ELOOP || errno == ENXIO ? winError(kPathFileAccess) : failure(errno, true);
+        } else if (::fstat(FileAccess::fd(f), &st) != 0 || !S_ISREG(st.st_mode)) {
+            f = File();
+            e = winError(kPathFileAccess);
+        } else {
+            ::fcntl(FileAccess::fd(f), F_SETFL, O_APPEND);
+        }
+    } else {
+        e = winError(kPathNotFound);
+    }
+    if (err) *err = e;
+    return f;
+}
+
+WinError createNewFile(std::string_view winPath, std::string_view data, unsigned mode) {
+    const auto native = toNativePath(winPath);
+    if (!native) return winError(kPathNotFound);
+    const std::string folder = nativeParent(*native);
+
+    // Preferably written unnamed and given its name when whole.
+    if (File f = openUnnamed(folder, mode & 0777)) {
+        if (::fchmod(FileAccess::fd(f), mode) != 0 || !f.write(data) || !f.sync())
+            return f.failed() ? f.error() : failure(errno);
+        const int err = nameUnnamed(f, *native);
+        if (err == 0) {
+            syncFolder(folder);
+            return {};
+        }
+        if (err == EEXIST) return winError(kFileAlreadyExists);
+        // No way to name it here: fall through to a named temporary file.
+    } else if (!unnamedUnsupported(errno)) {
+        return failure(errno, true);
+    }
+
+    std::string temp;
+    File f = createFresh(*native, ".tmp", 0600, temp);
+    if (!f) return failure(errno, true);
+    bool written = ::fchmod(FileAccess::fd(f), mode) == 0;
+    if (!written) noteFailure(errno);
+    written = written && f.write(data) && f.sync() && f.close();
+    WinError result;
+    if (!written) {
+        result = f.failed() ? f.error() : winError(kPathFileAccess);
+    } else if (::link(temp.c_str(), native->c_str()) != 0) {
+        // A file system without hard links: a rename that refuses a target.
+        if (errno == EEXIST) {
+            result = winError(kFileAlreadyExists);
+        } else if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, native->c_str(), RENAME_NOREPLACE) != 0) {
+            result = errno == EEXIST ? winError(kFileAlreadyExists) : failure(errno, true);
+        }
+    }
+    ::unlink(temp.c_str());
+    if (result.ok()) syncFolder(folder);
+    return result;
+}
+
+bool sameFile(std::string_view winA, std::string_view winB) {
+    const auto a = toNativePath(winA);
+    const auto b = toNativePath(winB);
+    struct ::stat sa, sb;
+    return a && b && ::stat(a->c_str(), &sa) == 0 && ::stat(b->c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+WinError removeEntry(std::string_view winPath) {
+    const auto native = toNativePath(winPath);
+    if (!native) return winError(kPathNotFound);
+    if (::unlink(native->c_str()) != 0) return errno == ENOENT ? missing(*native) : failure(errno);
+    return {};
+}
+
+// ---- Replacement ---------------------------------------------------------------
+
+Replacement::Replacement(Replacement&& other) noexcept { *this = std::move(other); }
+
+Replacement& Replacement::operator=(Replacement&& other) noexcept {
+    if (this != &other) {
+        abandon();
+        claim_ = std::move(other.claim_);
+        claimPath_ = std::move(other.claimPath_);
+        temp_ = std::move(other.temp_);
+        tempPath_ = std::move(other.tempPath_);
+        target_ = std::move(other.target_);
+        folder_ = std::move(other.folder_);
+        error_ = std::move(other.error_);
+        other.claimPath_.clear();
+        other.tempPath_.clear();
+    }
+    return *this;
+}
+
+WinError Replacement::begin(std::string_view winPath) {
+    abandon();
+    error_ = {};
+    const auto native = toNativePath(winPath);
+    if (!native) return error_ = winError(kBadFileName);
+    struct ::stat st;
+    const bool exists = ::lstat(native->c_str(), &st) == 0;
+    // Only a regular file that may be written is replaced: a folder, a
+    // read-only file or a link is a path/file access error, as on Windows.
+    if (exists && (!S_ISREG(st.st_mode) || readOnly(*native, st))) return error_ = winError(kPathFileAccess);
+    const std::string folder = nativeParent(*native);
+    if (!isFolder(folder)) return error_ = winError(kPathNotFound);
+
+    // The writers' claim: a lock on an empty file of a fixed name beside the
+    // target, held until the new content is in place and removed before it
+    // is let go. A writer that opened the claim just before its holder
+    // removed it finds another file under the name, and starts again.
+    const std::string claimPath = *native + ".qvtmp";
+    File claim;
+    for (int attempt = 0; attempt < 8 && !claim; ++attempt) {
+        File f = FileAccess::adopt(
+            ::open(claimPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
+        if (!f) return error_ = errno == ELOOP || errno == ENXIO ? winError(kPathFileAccess) : failure(errno, true);
+        struct ::stat held, named;
+        if (::fstat(FileAccess::fd(f), &held) != 0 || !S_ISREG(held.st_mode))
+            return error_ = winError(kPathFileAccess);
+        if (::flock(FileAccess::fd(f), LOCK_EX | LOCK_NB) != 0) return error_ = winError(kPermissionDenied);
+        if (::lstat(claimPath.c_str(), &named) == 0 && held.st_dev == named.st_dev && held.st_ino == named.st_ino)
+            claim = std::move(f);
+    }
+    if (!claim) return error_ = winError(kPermissionDenied);
+    claim_ = std::move(claim);
+    claimPath_ = claimPath;
+    target_ = *native;
+    folder_ = folder;
+
+    const unsigned mode = exists ? unsigned(st.st_mode & 07777) : 0644;
+    temp_ = openUnnamed(folder_, 0644);
+    if (!temp_) {
+        if (unnamedUnsupported(errno)) temp_ = createFresh(target_, ".qvtmp", 0644, tempPath_);
+        if (!temp_) {
+            error_ = failure(errno, true);
+            abandon();
+            return error_;
+        }
+    }
+    if (exists && ::fchmod(FileAccess::fd(temp_), mode) != 0) {
+        error_ = failure(errno);
+        abandon();
+        return error_;
+    }
+    return {};
+}
+
+bool Replacement::write(std::string_view bytes) {
+    if (!temp_) {
+        error_ = winError(kBadFileName);
+        return false;
+    }
+    return temp_.write(bytes);
+}
+
+WinError Replacement::commit() {
+    if (!temp_) {
+        abandon();
+        return error_.ok() ? winError(kBadFileName) : error_;
+    }
+    WinError result;
+    if (!temp_.sync()) result = temp_.error();
+    // An unnamed file takes a fresh name of its own first (or, where it
+    // cannot be named, its copy does): rename is the one step that puts it
+    // in place.
+    struct ::stat st;
+    if (result.ok() && tempPath_.empty() && ::fstat(FileAccess::fd(temp_), &st) != 0) result = failure(errno);
+    for (int attempt = 0; result.ok() && tempPath_.empty() && attempt < 16; ++attempt) {
+        const std::string name = target_ + "." + randomHex(8) + ".qvtmp";
+        int err = nameUnnamed(temp_, name);
+        if (err != 0 && err != EEXIST) err = copyInto(temp_, name, st.st_mode & 07777);
+        if (err == 0) tempPath_ = name;
+        else if (err != EEXIST) result = failure(err, true);
+    }
+    if (result.ok() && tempPath_.empty()) result = winError(kPermissionDenied);
+    if (result.ok() && !temp_.close()) result = temp_.error();
+    if (result.ok() && ::rename(tempPath_.c_str(), target_.c_str()) != 0) result = failure(errno, true);
+    if (result.ok()) {
+        tempPath_.clear();
+        syncFolder(folder_);
+    }
+    abandon();
+    return result;
+}
+
+void Replacement::abandon() noexcept {
+    if (!tempPath_.empty()) ::unlink(tempPath_.c_str());
+    tempPath_.clear();
+    temp_ = File();
+    // The claim goes before its lock is let go.
+    if (!claimPath_.empty()) ::unlink(claimPath_.c_str());
+    claimPath_.clear();
+    claim_ = File();
+}
+
+// ---- SpoolFile -----------------------------------------------------------------
+
+SpoolFile::SpoolFile(SpoolFile&& other) noexcept { *this = std::move(other); }
+
+SpoolFile& SpoolFile::operator=(SpoolFile&& other) noexcept {
+    if (this != &other) {
+        discard();
+        file_ = std::move(other.file_);
+        named_ = std::move(other.named_);
+        folder_ = std::move(other.folder_);
+        other.named_.clear();
+    }
+    return *this;
+}
+
+SpoolFile SpoolFile::create(std::string_view winFolder, WinError* err) {
+    SpoolFile spool;
+    WinError e;
+    std::optional<std::string> folder =
+        winFolder.empty() ? std::optional<std::string>(systemTempFolder()) : toNativePath(winFolder);
+    if (!folder) {
+        e = winError(kPathNotFound);
+    } else {
+        spool.folder_ = *folder;
+        // Readable and writable by the process only while it has no name;
+        // saved, it has the permissions of any new file of the process.
+        spool.file_ = openUnnamed(*folder, 0666);
+        if (!spool.file_ && unnamedUnsupported(errno)) {
+            sweepNamedSpools(*folder);
+            const std::string base = (*folder == "/" ? "" : *folder) + "/" + kSpoolPrefix;
+            for (int attempt = 0; attempt < 16 && !spool.file_; ++attempt) {
+                const std::string name = base + randomHex(8) + kSpoolSuffix;
+                spool.file_ = FileAccess::adopt(
+                    ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+                if (spool.file_) {
+                    spool.named_ = name;
+                    // Held for the spool's life: the mark of a live spool.
+                    ::flock(FileAccess::fd(spool.file_), LOCK_EX | LOCK_NB);
+                } else if (errno != EEXIST) {
+                    break;
+                }
+            }
+        }
+        if (!spool.file_) e = failure(errno, true);
+    }
+    if (err) *err = e;
+    return spool;
+}
+
+WinError SpoolFile::saveAs(std::string_view winTarget) {
+    if (!file_) return winError(kFileNotFound);
+    NewEntry n;
+    if (WinError e = prepareNew(winTarget, n); !e.ok()) return e;
+    if (taken(winTarget)) return winError(kFileAlreadyExists);
+    const unsigned mode = 0666 & ~processMask();
+    int err = 0;
+    if (named_.empty()) {
+        err = nameUnnamed(file_, n.native);
+        if (err != 0 && err != EEXIST) err = copyInto(file_, n.native, mode);
+    } else {
+        ::fchmod(FileAccess::fd(file_), mode);
+        if (::renameat2(AT_FDCWD, named_.c_str(), AT_FDCWD, n.native.c_str(), RENAME_NOREPLACE) == 0) {
+            named_.clear();
+        } else {
+            err = errno;
+            if (err == EXDEV) err = copyInto(file_, n.native, mode);
+        }
+    }
+    if (err == EEXIST) return winError(kFileAlreadyExists);
+    if (err != 0) return failure(err, true);
+    discard();
+    return {};
+}
+
+void SpoolFile::discard() noexcept {
+    if (!named_.empty()) ::unlink(named_.c_str());
+    named_.clear();
+    file_ = File();
+}
+
+} // namespace platform::fs

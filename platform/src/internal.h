@@ -1,0 +1,81 @@
+// What the sources of the platform layer share among themselves: the
+// descriptor inside a File, the one read and write loop, and the path steps
+// of the file system functions.
+#pragma once
+
+#include "platform/file.h"
+#include "platform/winerr.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+struct FileAccess {
+    static int fd(const File& f) { return f.fd_; }
+    // Takes over a descriptor (-1 gives an empty File).
+    static File adopt(int fd) { return File(fd); }
+};
+
+// Calls f until it is not interrupted by a signal (a result of -1 with
+// errno EINTR): the one retry loop of the layer.
+template <class F>
+auto retryInterrupted(F f) {
+    for (;;) {
+        const auto r = f();
+        if (!(r == -1 && errno == EINTR)) return r;
+    }
+}
+
+// Writes every byte to a descriptor, resuming interrupted writes. False on
+// a failure, with errno set.
+bool writeAllTo(int fd, const void* data, std::size_t n);
+
+// Reads up to n bytes, fewer only at the end or on a failure (*err, when
+// given, is then the errno value; 0 otherwise). Interrupted reads resume.
+std::size_t readUpTo(int fd, void* buf, std::size_t n, int* err = nullptr);
+
+// Records the system's words for a failure, for lastSystemMessage().
+void noteFailure(int err);
+
+} // namespace platform
+
+namespace platform::fs::detail {
+
+std::string nativeParent(const std::string& native);
+std::string nativeBase(const std::string& native);
+
+// The last named part of a Windows path (trailing separators ignored); empty
+// for a drive alone.
+std::string_view lastPart(std::string_view win);
+
+bool isFolder(const std::string& native);
+
+// A missing entry: 76 when its folder is missing too, 53 otherwise.
+WinError missing(const std::string& native);
+
+// A path about to receive a new entry: its native form, and the checks that
+// every creation shares (a good name, an existing folder above it).
+struct NewEntry {
+    std::string native;  // parent + the name as given
+    std::string parent;
+    std::string name;    // native (UTF-8) spelling of the given name
+};
+WinError prepareNew(std::string_view win, NewEntry& out);
+
+// True when an entry of the new entry's name exists in any letter case.
+bool taken(std::string_view win, struct ::stat* st = nullptr);
+
+// Read-only: no write permission bit, or the process may not write it.
+bool readOnly(const std::string& native, const struct ::stat& st);
+
+// Opens a regular file for reading without waiting on a FIFO and, unless
+// followLink is set, never through a link at the end of the path; st
+// receives its status. An empty File with err set on failure.
+File openRegular(const std::string& native, struct ::stat& st, WinError& err, bool followLink = false);
+
+} // namespace platform::fs::detail

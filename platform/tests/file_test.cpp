@@ -1,0 +1,336 @@
+// Files as the programs write and read them: replacement, new files,
+// appending, upload spools (unnamed and named), real locations; and the
+// system's random bytes, boot id, clock and addresses.
+#include "platform/clock.h"
+#include "platform/drives.h"
+#include "platform/file.h"
+#include "platform/fs.h"
+#include "platform/net.h"
+#include "platform/system.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+namespace fs = platform::fs;
+namespace stdfs = std::filesystem;
+
+namespace {
+
+class FileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        // Under drive C: of the tests' drive table.
+        root_ = stdfs::path(platform::findDrive('C')->root) / ("file-" + test);
+        stdfs::remove_all(root_);
+        stdfs::create_directories(root_);
+        ASSERT_TRUE(platform::toWindowsPath(root_.string()));
+    }
+    void TearDown() override {
+        fs::forceNamedFilesForTest(false);
+        stdfs::remove_all(root_);
+    }
+    std::string win(const std::string& rel) const { return *platform::toWindowsPath((root_ / rel).string()); }
+    stdfs::path disk(const std::string& rel) const { return root_ / rel; }
+    static std::string slurp(const stdfs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        std::ostringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    void file(const std::string& rel, const std::string& content) const {
+        std::ofstream(disk(rel), std::ios::binary) << content;
+    }
+    std::set<std::string> names() const {
+        std::set<std::string> out;
+        for (const auto& e : stdfs::directory_iterator(root_)) out.insert(e.path().filename().string());
+        return out;
+    }
+    static mode_t modeOf(const stdfs::path& p) {
+        struct ::stat st {};
+        ::lstat(p.c_str(), &st);
+        return st.st_mode & 07777;
+    }
+
+    stdfs::path root_;
+};
+
+// Both ways of making temporary files: unnamed, and named where the file
+// system cannot hold unnamed files.
+class BothKinds : public FileTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override {
+        FileTest::SetUp();
+        fs::forceNamedFilesForTest(GetParam());
+    }
+};
+
+std::string kindName(const ::testing::TestParamInfo<bool>& info) { return info.param ? "Named" : "Unnamed"; }
+
+} // namespace
+
+TEST_P(BothKinds, ReplacementPutsTheWholeContentInPlaceOrNothing) {
+    file("a.cfg", "old");
+    ::chmod(disk("a.cfg").c_str(), 0640);
+    fs::Replacement r;
+    ASSERT_TRUE(r.begin(win("A.CFG")).ok());
+    ASSERT_TRUE(r.write("new "));
+    ASSERT_TRUE(r.write("content"));
+    EXPECT_EQ(slurp(disk("a.cfg")), "old") << "readers see the old file until the commit";
+    // A second writer of the same file is refused while the first holds it.
+    fs::Replacement second;
+    EXPECT_EQ(second.begin(win("a.cfg")).number, platform::kPermissionDenied);
+    ASSERT_TRUE(r.commit().ok());
+    EXPECT_EQ(slurp(disk("a.cfg")), "new content");
+    EXPECT_EQ(modeOf(disk("a.cfg")), 0640u) << "an existing file keeps its permissions";
+    EXPECT_EQ(names(), std::set<std::string>{"a.cfg"});
+
+    // Abandoned, or dropped unfinished: the target stays, nothing is left.
+    ASSERT_TRUE(second.begin(win("a.cfg")).ok());
+    second.write("lost");
+    second.abandon();
+    {
+        fs::Replacement dropped;
+        ASSERT_TRUE(dropped.begin(win("a.cfg")).ok());
+        dropped.write("lost too");
+    }
+    EXPECT_EQ(slurp(disk("a.cfg")), "new content");
+    EXPECT_EQ(names(), std::set<std::string>{"a.cfg"});
+
+    // A new file.
+    ASSERT_TRUE(r.begin(win("b.cfg")).ok());
+    ASSERT_TRUE(r.write("b"));
+    ASSERT_TRUE(r.commit().ok());
+    EXPECT_EQ(slurp(disk("b.cfg")), "b");
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    EXPECT_EQ(modeOf(disk("b.cfg")), 0644u & ~mask) << "a new file has the mode of one the process creates";
+    EXPECT_EQ(names(), (std::set<std::string>{"a.cfg", "b.cfg"}));
+}
+
+TEST_F(FileTest, ReplacementRefusesWhatIsNoWritableRegularFile) {
+    stdfs::create_directories(disk("folder"));
+    file("ro.cfg", "keep");
+    ::chmod(disk("ro.cfg").c_str(), 0444);
+    file("outside.txt", "untouched");
+    stdfs::create_symlink(disk("outside.txt"), disk("link.cfg"));
+    ::mkfifo(disk("pipe.cfg").c_str(), 0644);
+    file("claimed.cfg", "keep");
+    stdfs::create_symlink(disk("outside.txt"), disk("claimed.cfg.qvtmp"));
+    const struct {
+        const char* name;
+        int number;
+    } cases[] = {
+        {"folder", 75}, {"ro.cfg", 75}, {"link.cfg", 75}, {"pipe.cfg", 75},
+        {"claimed.cfg", 75}, {"missing\\x.cfg", 76},
+    };
+    for (const auto& c : cases) {
+        fs::Replacement r;
+        EXPECT_EQ(r.begin(win(c.name)).number, c.number) << c.name;
+        EXPECT_FALSE(r.write("x")) << c.name;
+        EXPECT_FALSE(r.commit().ok()) << c.name;
+    }
+    EXPECT_EQ(slurp(disk("outside.txt")), "untouched");
+    EXPECT_EQ(slurp(disk("ro.cfg")), "keep");
+    EXPECT_EQ(slurp(disk("claimed.cfg")), "keep");
+}
+
+TEST_P(BothKinds, NewFileAppearsWholeWithExactlyItsModeAndNeverReplaces) {
+    const mode_t old = ::umask(0077);
+    EXPECT_TRUE(fs::createNewFile(win("key"), std::string("\0secret\n", 8), 0640).ok());
+    ::umask(old);
+    EXPECT_EQ(slurp(disk("key")), std::string("\0secret\n", 8));
+    EXPECT_EQ(modeOf(disk("key")), 0640u);
+    EXPECT_EQ(fs::createNewFile(win("key"), "other", 0600).number, platform::kFileAlreadyExists);
+    EXPECT_EQ(slurp(disk("key")), std::string("\0secret\n", 8));
+    stdfs::create_symlink(disk("nowhere"), disk("dangling"));
+    EXPECT_EQ(fs::createNewFile(win("dangling"), "x", 0600).number, platform::kFileAlreadyExists);
+    EXPECT_FALSE(stdfs::exists(disk("nowhere")));
+    EXPECT_EQ(fs::createNewFile(win("missing\\key"), "x", 0600).number, platform::kPathNotFound);
+    EXPECT_EQ(names(), (std::set<std::string>{"dangling", "key"}));
+}
+
+TEST_F(FileTest, AppendingRefusesLinksAndPipesAndCreatesPlainFiles) {
+    file("outside.txt", "untouched");
+    stdfs::create_symlink(disk("outside.txt"), disk("link.log"));
+    ::mkfifo(disk("pipe.log").c_str(), 0644);
+    // A FIFO that has a reader is still no file to append to.
+    const int reader = ::open(disk("pipe.log").c_str(), O_RDONLY | O_NONBLOCK);
+    for (const char* name : {"link.log", "pipe.log"}) {
+        platform::WinError err;
+        EXPECT_FALSE(fs::openForAppend(win(name), &err)) << name;
+        EXPECT_EQ(err.number, platform::kPathFileAccess) << name;
+    }
+    ::close(reader);
+    EXPECT_EQ(slurp(disk("outside.txt")), "untouched");
+    for (const char* line : {"one\r\n", "two\r\n"}) {
+        platform::File f = fs::openForAppend(win("new.log"));
+        ASSERT_TRUE(f);
+        EXPECT_TRUE(f.write(line));
+        EXPECT_TRUE(f.close());
+    }
+    EXPECT_EQ(slurp(disk("new.log")), "one\r\ntwo\r\n");
+}
+
+TEST_P(BothKinds, SpoolIsSavedUnderANewNameOnlyAndOtherwiseLeavesNothing) {
+    stdfs::create_directories(disk("spool"));
+    stdfs::create_directories(disk("up"));
+    file("up/taken.txt", "keep");
+    const std::string bytes(100000, 'z');
+    {
+        fs::SpoolFile s = fs::SpoolFile::create(win("spool"));
+        ASSERT_TRUE(s);
+        ASSERT_TRUE(s.write(bytes));
+        EXPECT_EQ(stdfs::is_empty(disk("spool")), !GetParam()) << "an unnamed spool shows no name";
+        EXPECT_EQ(s.saveAs(win("up\\TAKEN.TXT")).number, platform::kFileAlreadyExists);
+        EXPECT_EQ(s.saveAs(win("up\\bad?.txt")).number, platform::kBadFileName);
+        EXPECT_EQ(s.saveAs(win("missing\\a.txt")).number, platform::kPathNotFound);
+        ASSERT_TRUE(s.saveAs(win("up\\a.txt")).ok());
+        EXPECT_FALSE(s);
+        EXPECT_EQ(s.saveAs(win("up\\again.txt")).number, platform::kFileNotFound);
+    }
+    EXPECT_EQ(slurp(disk("up/a.txt")), bytes);
+    EXPECT_EQ(slurp(disk("up/taken.txt")), "keep");
+    EXPECT_EQ(modeOf(disk("up/a.txt")), 0666u & ~[] { const mode_t m = ::umask(0); ::umask(m); return m; }());
+    {
+        fs::SpoolFile s = fs::SpoolFile::create(win("spool"));
+        ASSERT_TRUE(s.write("dropped"));
+    }
+    EXPECT_TRUE(stdfs::is_empty(disk("spool")));
+    EXPECT_FALSE(fs::SpoolFile::create(win("missing")));
+}
+
+TEST_F(FileTest, NamedSpoolsOfEndedProcessesAreSweptAndLiveOnesKept) {
+    fs::forceNamedFilesForTest(true);
+    // Left by a process that ended: old and locked by no one.
+    file("qvup0123456789abcdef.tmp", "stale");
+    file("qvup00000000000000ff.tmp", "fresh");  // just made: its process may not hold it yet
+    file("qvupnothex.tmp", "not ours");
+    file("other.tmp", "not ours");
+    const auto old = stdfs::file_time_type::clock::now() - std::chrono::hours(1);
+    stdfs::last_write_time(disk("qvup0123456789abcdef.tmp"), old);
+    stdfs::last_write_time(disk("qvupnothex.tmp"), old);
+    stdfs::last_write_time(disk("other.tmp"), old);
+    // A live spool of another process: old, but locked.
+    file("qvupfedcba9876543210.tmp", "live");
+    stdfs::last_write_time(disk("qvupfedcba9876543210.tmp"), old);
+    const int live = ::open(disk("qvupfedcba9876543210.tmp").c_str(), O_RDONLY);
+    ASSERT_EQ(::flock(live, LOCK_EX), 0);
+    // A process makes a spool, which sweeps, and ends without removing its
+    // own (as a process that is killed).
+    const auto spoolAndEnd = [&](bool removeOwn) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            bool made = false;
+            {
+                fs::SpoolFile s = fs::SpoolFile::create(*platform::toWindowsPath(root_.string()));
+                made = bool(s);
+                if (!removeOwn) ::_exit(made ? 0 : 1);
+            }
+            ::_exit(made ? 0 : 1);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    };
+    spoolAndEnd(false);
+    std::set<std::string> left = names();
+    for (const char* kept : {"qvup00000000000000ff.tmp", "qvupfedcba9876543210.tmp", "qvupnothex.tmp", "other.tmp"})
+        EXPECT_EQ(left.erase(kept), 1u) << kept;
+    ASSERT_EQ(left.size(), 1u) << "the stale spool is gone, the ended process's own is new";
+    const std::string own = *left.begin();
+    EXPECT_EQ(own.size(), 24u);
+    // Once it is old, the next spool in the folder sweeps it too.
+    stdfs::last_write_time(disk(own), old);
+    spoolAndEnd(true);
+    ::close(live);
+    EXPECT_EQ(names(), (std::set<std::string>{"qvup00000000000000ff.tmp", "qvupfedcba9876543210.tmp",
+                                              "qvupnothex.tmp", "other.tmp"}));
+}
+
+TEST_F(FileTest, ReadingNeverWaitsOnAPipe) {
+    ::mkfifo(disk("pipe").c_str(), 0644);
+    platform::WinError err;
+    EXPECT_FALSE(fs::openForReading(win("pipe"), &err, true));
+    EXPECT_EQ(err.number, platform::kFileNotFound);
+    stdfs::create_symlink(disk("pipe"), disk("link"));
+    EXPECT_FALSE(fs::openForReading(win("link"), &err, true));
+    file("plain", "bytes");
+    stdfs::create_symlink(disk("plain"), disk("plainlink"));
+    platform::File f = fs::openForReading(win("plainlink"), &err, true);
+    std::string text;
+    ASSERT_TRUE(f && f.readAll(text));
+    EXPECT_EQ(text, "bytes");
+}
+
+TEST_F(FileTest, RealLocationsFollowLinksWhateverTheSpelling) {
+    stdfs::create_directories(disk("inst/cfg"));
+    stdfs::create_directories(disk("shares/pub"));
+    stdfs::create_directory_symlink(disk("inst"), disk("shares/pub/way-in"));
+    const struct {
+        const char* inner;
+        const char* outer;
+        bool below;
+    } cases[] = {
+        {"inst\\cfg", "inst", true},
+        {"INST\\CFG\\", "inst", true},
+        {"inst", "inst", true},
+        {"shares\\pub\\way-in\\cfg", "inst", true},
+        {"shares\\pub\\way-in\\cfg\\not-yet", "inst", true},
+        {"shares\\pub\\..\\..\\inst", "inst", true},
+        {"instx", "inst", false},
+        {"shares\\pub", "inst", false},
+        {"inst", "inst\\cfg", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(fs::pathAtOrBelow(win(c.inner), win(c.outer)), c.below) << c.inner << " / " << c.outer;
+    EXPECT_FALSE(fs::pathAtOrBelow("Q:\\inst", win("inst")));
+    EXPECT_TRUE(fs::realLocation(win("shares\\pub\\way-in")) == fs::realLocation(win("inst")));
+}
+
+TEST(Net, AddressesAndTheLoopbackRule) {
+    const struct {
+        const char* text;
+        bool valid;
+        bool loopback;
+    } cases[] = {
+        {"127.0.0.1", true, true},   {" 127.8.9.10\t", true, true}, {"::1", true, true},
+        {"[::1]", true, true},       {"::ffff:127.0.0.1", true, true}, {"10.0.0.1", true, false},
+        {"fe80::1%eth0", true, false}, {"::2", true, false},        {"", false, false},
+        {"localhost", false, false}, {"127.0.0.1.5", false, false}, {"1.2.3.4:80", false, false},
+    };
+    for (const auto& c : cases) {
+        const auto a = platform::parseIpAddress(c.text);
+        EXPECT_EQ(bool(a), c.valid) << c.text;
+        if (a) EXPECT_EQ(platform::isLoopback(*a), c.loopback) << c.text;
+    }
+    EXPECT_EQ(platform::parseIpAddress("10.0.0.1"), platform::parseIpAddress("::ffff:10.0.0.1"));
+}
+
+TEST(System, RandomNamesBootIdAndClock) {
+    const std::string a = platform::randomHex(8), b = platform::randomHex(8);
+    EXPECT_EQ(a.size(), 16u);
+    EXPECT_EQ(a.find_first_not_of("0123456789abcdef"), std::string::npos);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(platform::bootId().size(), 36u);
+    EXPECT_EQ(platform::bootId(), platform::bootId());
+    const std::tm utc = platform::utcTime(784111777);  // Sun, 06 Nov 1994 08:49:37 GMT
+    EXPECT_EQ(utc.tm_year, 94);
+    EXPECT_EQ(utc.tm_mon, 10);
+    EXPECT_EQ(utc.tm_mday, 6);
+    EXPECT_EQ(utc.tm_hour, 8);
+    EXPECT_EQ(utc.tm_wday, 0);
+    EXPECT_NEAR(double(platform::nowSeconds()), double(::time(nullptr)), 2.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, BothKinds, ::testing::Bool(), kindName);
