@@ -16,7 +16,7 @@
 
 namespace {
 
-bool write(const char* folder, const char* name, int32_t kind, const CfgList& properties) {
+bool writePackageFile(const char* folder, const char* name, int32_t kind, const CfgList& properties) {
     CfgList header;
     cmnCfgHeaderSet(header, kind, int16_t(properties.size()), 0, "");
     if (iocCfgWriteFile(folder, name, "cfg", header, properties, {}, 0) == 0) return true;
@@ -44,9 +44,9 @@ int main() {
     anonymous[kCfgAnonUserId] = "0";
     anonymous[kCfgAnonAccountType] = "3";
 
-    const bool ok = write("C:\\bin\\qvi", "qvi", kCfgKindInstall, CfgList(kCfgInstallPropertyCount)) &&
-                    write("C:\\cfg\\general", "quorvel", kCfgKindMain, main) &&
-                    write("C:\\cfg\\user\\dadmin", "qvadm", kCfgKindDefaultAdmin, admin) &&
-                    write("C:\\cfg\\user\\anony", "qvan", kCfgKindAnonymous, anonymous);
+    const bool ok = writePackageFile("C:\\bin\\qvi", "qvi", kCfgKindInstall, CfgList(kCfgInstallPropertyCount)) &&
+                    writePackageFile("C:\\cfg\\general", "quorvel", kCfgKindMain, main) &&
+                    writePackageFile("C:\\cfg\\user\\dadmin", "qvadm", kCfgKindDefaultAdmin, admin) &&
+                    writePackageFile("C:\\cfg\\user\\anony", "qvan", kCfgKindAnonymous, anonymous);
     return ok ? 0 : 1;
 }

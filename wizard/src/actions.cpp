@@ -14,12 +14,11 @@
 #include "common/modQvCommon4Password.h"
 #include "common/modQvIO.h"
 #include "common/modQvIOCopy.h"
+#include "platform/clock.h"
 #include "platform/codepage.h"
 #include "platform/fs.h"
+#include "platform/system.h"
 
-#include <openssl/rand.h>
-
-#include <ctime>
 #include <exception>
 
 namespace wizard {
@@ -424,7 +423,7 @@ std::string wcpPasswordGenerate() {
     std::string out;
     while (out.size() < 16) {
         unsigned char b = 0;
-        if (RAND_bytes(&b, 1) != 1) return std::string();
+        platform::randomBytes(&b, 1);
         // Rejection keeps every character equally likely.
         if (b >= 256 - 256 % alphabet.size()) continue;
         out += alphabet[b % alphabet.size()];
@@ -479,7 +478,7 @@ int32_t Wizard::wcpDefaultAdminPasswordSet() {
         logWrite(1, "no password could be made", "wcpDefaultAdminPasswordSet", "WARN");
         return 1;
     }
-    const std::tm tm = platform::fs::localTime(std::time(nullptr));
+    const std::tm tm = platform::localTime(platform::nowSeconds());
     char date[48];
     std::snprintf(date, sizeof date, "%04d%02d%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
     properties[kCfgDadmPassword] = entry;
