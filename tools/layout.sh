@@ -48,6 +48,8 @@ mkdir -p "$inst" "$root/htdocs" "$root/cgi-bin" "$root/shares" "$root/apache/log
 
 # Settings of an existing installation go to cfg\original first.
 if [[ -d "$inst/cfg" ]]; then
+  # (A root laid out before the package existed lacks the backup folder.)
+  mkdir -p "$inst/cfg/original"
   rc=0
   "$setup" backup 'C:\qvinst' 'C:\htdocs' 'C:\cgi-bin' >/dev/null || rc=$?
   ((rc == 0)) || { echo "layout: the backup of the installation's settings failed ($rc); nothing installed" >&2; exit 1; }

@@ -73,7 +73,22 @@ int fillRoadAndFinish(wizard::Wizard& w, const Setup& s) {
     return finished(w);
 }
 
+// An installation laid out before the package existed has its configuration
+// but no records file: it gets one naming its site, so that Backup and
+// Upgrade keep its settings as for any other.
+bool adoptUnrecorded(const Setup& s) {
+    const std::string bin = s.installRoot + "\\bin";
+    if (wizard::wcpFileMissing(s.installRoot + "\\cfg\\general", "quorvel.cfg") != 0) return false;
+    if (wizard::wcpFileMissing(bin + "\\qvi", "qvi.cfg") == 0) return false;
+    if (wizard::wcpFolderMake(s.installRoot, "bin") != 0 || wizard::wcpFolderMake(bin, "qvi") != 0) return false;
+    wizard::Wizard w(bin, printingHooks());
+    wizard::selectOption(w.form, wizard::ServerExistOption::Apache);
+    wizard::selectUrlOption(w.form, false);
+    return w.wcpConfigInstallWrite4New(s.docroot, s.scripts) == 0;
+}
+
 int backup(const Setup& s) {
+    adoptUnrecorded(s);
     wizard::Wizard w(s.installRoot + "\\bin", printingHooks());
     w.start();
     if (w.page() == wizard::kPageError) return 0;  // nothing installed yet
