@@ -1,0 +1,108 @@
+// qvcfg.exe, the web configuration program: its request road, the dispatch
+// of the menu, navigation and form ids, the page (common frame around the
+// navigation pane and the form pane), the navigation pane, and the summary
+// and profile views.
+//
+// Ids (fcb) and the account types (ut) that may use them:
+//   14                       settings entry (file manager SETTINGS, logon hand-off); every type
+//   20 summary, 23 logon types, 56                       0, 1
+//   24, 25, 26 folders, 57, 58                           0
+//   28-30 roots, 59-63                                   0
+//   32-34 permissions, 64-68                             0, 1
+//   40-44 users, 69-77                                   0, 1
+//   46-48 anonymous folders, 78-80                       0, 1
+//   50, 51 languages, 82, 83                             0
+//   52-54 my preference, 84, 85                          0, 1, 2
+// Everything else (the group headings 27, 31, 39, 45, 49 and 81 among them)
+// is refused with the entry page's reason 10012.
+//
+// A page's body and a form's processing are bound by id in cfgPageBodies()
+// and cfgFormProcessors() (cfgPagesRegister, cfgPages.cpp). The form router
+// runs a processing routine inside cfgpConfigChange (cfgProc.h): under the
+// configuration lock, with the main configuration read again. A form id
+// without a processing routine shows its page with the instruction.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+
+// ConfigMessageType
+enum ConfigMessageKind : int16_t {
+    kCfgMsgInstruction = 0,  // the page's instruction (or a note), the form offered
+    kCfgMsgError = 1,        // an error; the form is offered again
+    kCfgMsgResult = 2,       // the result of a completed action; no OK button
+    kCfgMsgErrorFinal = 3,   // an error after which the form is not offered
+};
+
+// ---- road and dispatch
+int qvcfgMain();
+int32_t cfgmValidateClickedButton();
+void cfgmShowError();
+int32_t cfgmClickedButtonProcess();
+void cfgMuneBtnClk4Config(int16_t id);
+void cfgNavBtnClk4Config(int16_t id);
+void cfgFrmBtnClk4Config(int16_t id);
+
+// Whether the account type may use the id (14 and the ids of the two tables).
+bool cfgIsAcceptedId(int id, std::string_view accountType);
+bool cfgIsNavItemId(int id);
+bool cfgIsFormButtonId(int id);
+
+// The id the request was accepted with (set by cfgmValidateClickedButton).
+int16_t cfgAcceptedId();
+
+// Page bodies and processing routines of the configuration pages, by id.
+// A body takes (id, message kind); a processing routine takes the form id,
+// runs under the configuration lock and ends with cfgsShowConfig.
+using CfgPageBody = std::function<void(int16_t id, int16_t kind)>;
+using CfgFormProcess = std::function<void(int16_t id)>;
+std::map<int16_t, CfgPageBody>& cfgPageBodies();
+std::map<int16_t, CfgFormProcess>& cfgFormProcessors();
+// Binds the pages (cfgPages.cpp); called once at the start of the road.
+void cfgPagesRegister();
+
+// ---- page assembly
+void cfgsShowConfig(int16_t id, std::string_view message, int16_t kind);
+int16_t cfgsFrmNavButtonMapping(int16_t id);
+void cfgsShowForm(int16_t id, std::string_view message, int16_t kind);
+// caption is left as given for an id outside the table.
+void cfgFormCaptionGet(int16_t id, std::string& caption, std::string& subCaption, std::string& instruction);
+void cfgShowFormBody(int16_t id, int16_t kind);
+// "           <FORM METHOD="POST" ACTION="qvcfg.exe" NAME="fmConfig">" and the
+// session fields with fcb = id (12 spaces).
+void cfgHtmlFormBegin(int16_t id);
+// The layout hooks of the program.
+void cfgFooterForms();
+void cfgLayoutHooksSet();
+
+// ---- navigation pane
+void cfgsShowNavigation(int16_t current);
+void cfgsShowNavSummary(int16_t current);
+void cfgsShowNavLogonAcct(int16_t current);
+void cfgsShowNavFolder(int16_t current);
+void cfgShowNavFolderSubItems(int16_t current);
+void cfgsShowNavRoot(int16_t current);
+void cfgShowNavRootSubItems(int16_t current);
+void cfgsShowNavPermission(int16_t current, int32_t roots);
+void cfgShowNavPermissionSubItems(int16_t current, int32_t roots);
+void cfgsShowNavUsers(int16_t current);
+void cfgShowNavUsersSubItems(int16_t current);
+void cfgsShowNavAnonymous(int16_t current, int32_t roots);
+void cfgShowNavAnonymousSubItems(int16_t current, int32_t roots);
+void cfgsShowNavMyPreference(int16_t current);
+void cfgShowNavMyPreferenceSubItems(int16_t current);
+// The number of root files (cfg\root\*.cfg).
+int32_t cfgprRootDefinedTotal();
+
+// ---- summary and profile
+void cfgsShowConfigSummary();
+void cfgsShowMyProfile();
+bool cfgsShowMyProfileUser();
+bool cfgsShowMyProfileDefaultAdmin();
+// value: markup (escape data first).
+void cfgsTRProfileText(int32_t captionId, std::string_view captionDefault, std::string_view value);
+void cfgsTRProfileImage(int32_t captionId, std::string_view captionDefault, std::string_view image);
+void cfgsTRProfileValueOnly(std::string_view value);

@@ -1,0 +1,3 @@
+#include "config/cfgPage.h"
+
+int main() { return qvcfgMain(); }
