@@ -1,0 +1,50 @@
+// What the pages of the main configuration and of one's own account share:
+// the whole-form check, the writer of the main configuration and the list of
+// installed languages.
+#include "config/cfgPagesGeneral.h"
+
+#include "common/modCmnCfg.h"
+#include "common/modCmnLanguage.h"
+#include "common/modCmnLog.h"
+#include "common/modQvCommon.h"
+#include "common/modQvDir.h"
+#include "wtslob.hpp"
+
+bool cfgpFormDataWhole() {
+    try {
+        const std::string announced = wts::getCgiEnvironment("CONTENT_LENGTH").value_or("");
+        const std::optional<int32_t> length = cmnLongFromStringChecked(announced);
+        if (!length || *length < 0) return false;
+        return wts::getRetrievedContentLength() == *length;
+    } catch (...) {
+        cmnLogCaught("cfgpFormDataWhole");
+        return false;
+    }
+}
+
+int32_t cfgpCfgFileMainWrite() {
+    try {
+        const std::string version = cfgMain.header.size() > size_t(kCfgHeaderV) ? cfgMain.header[kCfgHeaderV] : "";
+        cmnCfgHeaderSet(cfgMain.header, kCfgKindMain, kCfgMainPropertyCount, 0, "");
+        if (!version.empty()) cfgMain.header[kCfgHeaderV] = version;
+        cfgMain.data.clear();
+        return cmnCfgWriteFileMain() == 0 ? 0 : 1;
+    } catch (...) {
+        cmnLogCaught("cfgpCfgFileMainWrite");
+        return 1;
+    }
+}
+
+std::vector<std::string> cfgplInstalledLanguages() {
+    std::vector<std::string> codes;
+    try {
+        cmnLanguageListGet();
+        for (const DirFileEntry& f : dirListedFiles()) {
+            std::string code = cmnLanguageAbbrFromResourceName(f.name);
+            if (!code.empty()) codes.push_back(std::move(code));
+        }
+    } catch (...) {
+        cmnLogCaught("cfgplInstalledLanguages");
+    }
+    return codes;
+}
