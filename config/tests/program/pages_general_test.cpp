@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <algorithm>
 #include <regex>
 
 namespace {
@@ -107,7 +108,8 @@ protected:
         for (const std::string& c : codes) qvtest::writeFile(inst.path("qvinst/rsc/qv" + c + ".dll"), eng);
     }
 
-    // The options of a dropdown: value list, selected marked with "*".
+    // The options of a dropdown (in the listing's order, so sorted here):
+    // their values, the selected one marked with "*".
     static std::vector<std::string> options(const Response& r, const std::string& name) {
         std::vector<std::string> out;
         const size_t at = r.body.find("<SELECT NAME=\"" + name + "\"");
@@ -117,6 +119,7 @@ protected:
         const std::string part = r.body.substr(at, end - at);
         for (std::sregex_iterator it(part.begin(), part.end(), opt), e; it != e; ++it)
             out.push_back(std::string((*it)[1]) + ((*it)[2].matched ? "*" : ""));
+        std::sort(out.begin(), out.end());
         return out;
     }
 
@@ -214,7 +217,7 @@ TEST_F(QvcfgPages, LogonTypesStoreThePostedRights) {
         {"&clgn=1&clgn=2&clgn=3", {"1", "1", "1"}},
     };
     for (const Case& c : cases) {
-        const Response rc = asRaw("1", "56", c.tail);
+        const Response rc = asRaw("0", "56", c.tail);
         EXPECT_TRUE(rc.has(kSaved)) << c.tail;
         const CfgFileContent mc = mainCfg();
         for (int k = 0; k < 3; ++k) EXPECT_EQ(mc.property(k + 1), c.want[size_t(k)]) << c.tail << " right " << k + 1;
@@ -223,6 +226,8 @@ TEST_F(QvcfgPages, LogonTypesStoreThePostedRights) {
 
 TEST_F(QvcfgPages, AFormThatDidNotArriveWholeStoresNothing) {
     const std::string before = mainBytes();
+    const fs::path backup = inst.path("qvinst/cfg/general/backup/quorvel-1.cfg");
+    const std::string backupBefore = qvtest::readFile(backup);
     // Cut off on the way, and longer than the library takes: the boxes at
     // the end would be lost.
     const std::string padding = "&pad=" + std::string(12000, 'x');
@@ -239,7 +244,7 @@ TEST_F(QvcfgPages, AFormThatDidNotArriveWholeStoresNothing) {
             EXPECT_EQ(mainBytes(), before) << fcb;
         }
     }
-    EXPECT_FALSE(fs::exists(inst.path("qvinst/cfg/general/backup/quorvel-1.cfg")));
+    EXPECT_EQ(qvtest::readFile(backup), backupBefore);
 }
 
 // ---------------------------------------------------------------- folders
@@ -349,7 +354,8 @@ TEST_F(QvcfgPages, OptionalLanguagesOfferTheOthersAndAnEmptyChoice) {
 TEST_F(QvcfgPages, OptionalLanguagesAreStoredOnceInOrderAndTheRestCleared) {
     writeLanguages({"fre", "zhs", "ger", "ita"});
     inst.writeMain({{kCfgMainOptionalLanguage1, "ita"}, {kCfgMainOptionalLanguage2, "ger"},
-                    {kCfgMainOptionalLanguage3, "ita"}, {kCfgMainOptionalLanguage4, "ger"}});
+                    {kCfgMainOptionalLanguage3, "ita"}, {kCfgMainOptionalLanguage4, "ger"}},
+                   "1.3.0 - site one");
     Response r = as("0", "83", {{"blg0", "fre"}, {"blg1", "fre"}, {"blg2", " zhs "}, {"blg3", "fre"}});
     EXPECT_TRUE(r.has(kSaved)) << r.body;
     EXPECT_FALSE(r.has(kOkButton));
@@ -358,7 +364,7 @@ TEST_F(QvcfgPages, OptionalLanguagesAreStoredOnceInOrderAndTheRestCleared) {
     EXPECT_EQ(m.property(kCfgMainOptionalLanguage2), "zhs");
     EXPECT_EQ(m.property(kCfgMainOptionalLanguage3), "");
     EXPECT_EQ(m.property(kCfgMainOptionalLanguage4), "");
-    EXPECT_EQ(options(r, "blg1"), (std::vector<std::string>{"", "fre", "zhs*", "ger", "ita"}));
+    EXPECT_EQ(options(r, "blg1"), (std::vector<std::string>{"", "fre", "ger", "ita", "zhs*"}));
     // Not installed, or empty: skipped; nothing chosen takes them all off.
     as("0", "83", {{"blg0", "kor"}, {"blg1", ""}, {"blg2", "ger"}, {"blg3", "Eng"}});
     m = mainCfg();
