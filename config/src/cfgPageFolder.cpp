@@ -44,16 +44,12 @@ void cfgpfShowFormBodyFolder(int16_t id, int16_t kind) {
 
 void cfgpfShowFormBodyFolderEditable(int16_t id) {
     try {
-        cfgHtmlFormBegin(id);
-        lytPrintLine(12, "<CENTER>");
-        lytPrintLine(12, "<TABLE WIDTH=\"100%\">");
+        cfgpFormTableBegin(id);
         pathRow(id);
         cfgfTR5ColsReadNoCaption(id == 57 ? cmnText(11862, "*(Example: C:\\temp)")
                                           : cmnText(11863, "*(Example: C:\\qvuserhome)"));
         cfgpShowFormBody4FolderCheckboxCreateNew();
-        lytPrintLine(12, "</TABLE>");
-        lytPrintLine(12, "</CENTER>");
-        lytPrintLine(11, "</FORM>");
+        cfgpFormTableEnd();
     } catch (...) {
         cmnLogCaught("cfgpfShowFormBodyFolderEditable");
     }
@@ -96,11 +92,7 @@ bool cfgpfHomeFolderAllowed(std::string_view path) {
 
 void cfgpfDataProcess4Folder(int16_t id) {
     try {
-        if (!cfgpFormDataWhole()) {
-            logWrite(1, "The form data did not arrive whole", "cfgpfDataProcess4Folder", "WARN");
-            cfgsShowConfig(id, cmnText(12248, "*Failed to save the changes"), kCfgMsgError);
-            return;
-        }
+        if (!cfgpFormDataWholeOrRefuse(id, "cfgpfDataProcess4Folder")) return;
         const std::string path = cmnFormDataRetrieve("cfpthnm", "");
         cfgMain.setProperty(propertyOf(id), path);
         // A path names a folder only from the root of its drive ("C:\..."),
@@ -116,10 +108,7 @@ void cfgpfDataProcess4Folder(int16_t id) {
             cfgsShowConfig(id, cfgpProcessErrMsg4FolderExistence(code), kCfgMsgError);
             return;
         }
-        if (cfgpCfgFileMainWrite() != 0)
-            cfgsShowConfig(id, cmnText(12248, "*Failed to save the changes"), kCfgMsgError);
-        else
-            cfgsShowConfig(id, cmnText(11950, "*The following data has been saved"), kCfgMsgResult);
+        cfgpCfgFileMainSave(id, "*The following data has been saved");
     } catch (...) {
         cmnLogCaught("cfgpfDataProcess4Folder");
     }

@@ -33,16 +33,12 @@ void cfgplShowFormBodyLanguage(int16_t id, int16_t kind) {
 
 void cfgplShowFormBodyLanguageEditable(int16_t id) {
     try {
-        cfgHtmlFormBegin(id);
-        lytPrintLine(12, "<CENTER>");
-        lytPrintLine(12, "<TABLE WIDTH=\"100%\">");
+        cfgpFormTableBegin(id);
         if (id == 82)
             cfgplShowDropdown4LanguageDefault();
         else
             cfgplShowDropdown4LanguageBasic();
-        lytPrintLine(12, "</TABLE>");
-        lytPrintLine(12, "</CENTER>");
-        lytPrintLine(11, "</FORM>");
+        cfgpFormTableEnd();
     } catch (...) {
         cmnLogCaught("cfgplShowFormBodyLanguageEditable");
     }
@@ -117,11 +113,7 @@ bool cfgplFormDataRetrieve4LanguageBasic(std::vector<std::string>& chosen) {
 void cfgplDataProcess4Language(int16_t id) {
     try {
         if (id == 82) {
-            if (!cfgpFormDataWhole()) {
-                logWrite(1, "The form data did not arrive whole", "cfgplDataProcess4Language", "WARN");
-                cfgsShowConfig(id, cmnText(12248, "*Failed to save the changes"), kCfgMsgError);
-                return;
-            }
+            if (!cfgpFormDataWholeOrRefuse(id, "cfgplDataProcess4Language")) return;
             const std::string code = cmnFormDataRetrieve("dlg", "");
             if (installed(cfgplInstalledLanguages(), code)) cfgMain.setProperty(kCfgMainDefaultLanguage, code);
         } else {
@@ -135,10 +127,7 @@ void cfgplDataProcess4Language(int16_t id) {
             for (int i = 0; i < 4; ++i)
                 cfgMain.setProperty(kCfgMainOptionalLanguage1 + i, size_t(i) < chosen.size() ? chosen[size_t(i)] : "");
         }
-        if (cfgpCfgFileMainWrite() != 0)
-            cfgsShowConfig(id, cmnText(12248, "*Failed to save the changes"), kCfgMsgError);
-        else
-            cfgsShowConfig(id, cmnText(11950, "*The following data has been saved."), kCfgMsgResult);
+        cfgpCfgFileMainSave(id);
     } catch (...) {
         cmnLogCaught("cfgplDataProcess4Language");
     }

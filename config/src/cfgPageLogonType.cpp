@@ -46,9 +46,7 @@ void cfgfShowFormBodyLogonTypeEditable(int16_t id) {
         (void)id;
         const std::string font11 = htmFontBegin("11PX", "#000066");
         const std::string font5 = htmFontBegin("5PX", "#000066");
-        cfgHtmlFormBegin(56);
-        lytPrintLine(12, "<CENTER>");
-        lytPrintLine(12, "<TABLE WIDTH=\"100%\">");
+        cfgpFormTableBegin(56);
         row("<TD WIDTH=\"100PX\"><CENTER>" + font11 + "<B>" + cmnText(11840, "*Grant") +
                 "</B></FONT></CENTER></TD>",
             "<TD>" + font11 + "&nbsp;<B> " + cmnText(11841, "*Account Type") + "</B></FONT></TD>");
@@ -78,9 +76,7 @@ void cfgfShowFormBodyLogonTypeEditable(int16_t id) {
                     "></CENTER></TD>",
                 "<TD>" + font11 + "&nbsp; " + cmnText(k.text, k.defaultText) + "</FONT></TD>");
         }
-        lytPrintLine(12, "</TABLE>");
-        lytPrintLine(12, "</CENTER>");
-        lytPrintLine(11, "</FORM>");
+        cfgpFormTableEnd();
     } catch (...) {
         cmnLogCaught("cfgfShowFormBodyLogonTypeEditable");
     }
@@ -120,10 +116,7 @@ void cfgpDataProcess4LogonType(int16_t id) {
         cfgMain.setProperty(kCfgMainAdministrator, rights[0]);
         cfgMain.setProperty(kCfgMainUser, rights[1]);
         cfgMain.setProperty(kCfgMainAnonymous, rights[2]);
-        if (cfgpCfgFileMainWrite() != 0)
-            cfgsShowConfig(id, cmnText(12248, "*Failed to save the changes"), kCfgMsgError);
-        else
-            cfgsShowConfig(id, cmnText(11950, "*The following data has been saved."), kCfgMsgResult);
+        cfgpCfgFileMainSave(id);
     } catch (...) {
         cmnLogCaught("cfgpDataProcess4LogonType");
     }

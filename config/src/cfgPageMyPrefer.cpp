@@ -47,11 +47,7 @@ void refuse(int16_t id, uint16_t text, const char* defaultText) {
 
 void changePassword(int16_t id, const char* procedure) {
     try {
-        if (!cfgpFormDataWhole()) {
-            logWrite(1, "The form data did not arrive whole", procedure, "WARN");
-            refuse(id, 12250, "*Failed to save the new password");
-            return;
-        }
+        if (!cfgpFormDataWholeOrRefuse(id, procedure, 12250, "*Failed to save the new password")) return;
         std::string current;
         if (!cfgpuDataProcess4MyPreferPasswordRetrieveCurrent(id, current)) return;
         // A record that was not read must never replace the stored one.
@@ -84,11 +80,7 @@ void changePassword(int16_t id, const char* procedure) {
 
 void changeLanguage(int16_t id, const char* procedure) {
     try {
-        if (!cfgpFormDataWhole()) {
-            logWrite(1, "The form data did not arrive whole", procedure, "WARN");
-            refuse(id, 12248, "*Failed to save the changes");
-            return;
-        }
+        if (!cfgpFormDataWholeOrRefuse(id, procedure)) return;
         if (readOwnAccount() != 0) {
             logWrite(1, "The account file could not be read", procedure, "WARN");
             refuse(id, 12248, "*Failed to save the changes");
@@ -127,16 +119,12 @@ int16_t cfgpmNavFrmButtonMapping(int16_t id) { return id == 54 || id == 85 ? 85 
 void cfgpmShowFormBodyMyPrefer(int16_t id) {
     try {
         const int16_t form = cfgpmNavFrmButtonMapping(id);
-        cfgHtmlFormBegin(form);
-        lytPrintLine(12, "<CENTER>");
-        lytPrintLine(12, "<TABLE WIDTH=\"100%\">");
+        cfgpFormTableBegin(form);
         if (form == 84)
             cfgpmShowFormBodyMyPreferPassword();
         else
             cfgpmShowFormBodyMyPreferLanguage();
-        lytPrintLine(12, "</TABLE>");
-        lytPrintLine(12, "</CENTER>");
-        lytPrintLine(11, "</FORM>");
+        cfgpFormTableEnd();
     } catch (...) {
         cmnLogCaught("cfgpmShowFormBodyMyPrefer");
     }

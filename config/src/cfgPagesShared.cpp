@@ -2,10 +2,12 @@
 // the whole-form check, the writer of the main configuration and the list of
 // installed languages.
 #include "config/cfgPagesGeneral.h"
+#include "config/cfgPage.h"
 
 #include "common/modCmnCfg.h"
 #include "common/modCmnLanguage.h"
 #include "common/modCmnLog.h"
+#include "common/modQvCmn4Layout.h"
 #include "common/modQvCommon.h"
 #include "common/modQvDir.h"
 #include "wtslob.hpp"
@@ -20,6 +22,32 @@ bool cfgpFormDataWhole() {
         cmnLogCaught("cfgpFormDataWhole");
         return false;
     }
+}
+
+bool cfgpFormDataWholeOrRefuse(int16_t id, const char* procedure, uint16_t text, std::string_view defaultText) {
+    if (cfgpFormDataWhole()) return true;
+    logWrite(1, "The form data did not arrive whole", procedure, "WARN");
+    cfgsShowConfig(id, cmnText(text, defaultText), kCfgMsgError);
+    return false;
+}
+
+void cfgpFormTableBegin(int16_t id) {
+    cfgHtmlFormBegin(id);
+    lytPrintLine(12, "<CENTER>");
+    lytPrintLine(12, "<TABLE WIDTH=\"100%\">");
+}
+
+void cfgpFormTableEnd() {
+    lytPrintLine(12, "</TABLE>");
+    lytPrintLine(12, "</CENTER>");
+    lytPrintLine(11, "</FORM>");
+}
+
+void cfgpCfgFileMainSave(int16_t id, std::string_view savedDefault) {
+    if (cfgpCfgFileMainWrite() != 0)
+        cfgsShowConfig(id, cmnText(12248, "*Failed to save the changes"), kCfgMsgError);
+    else
+        cfgsShowConfig(id, cmnText(11950, savedDefault), kCfgMsgResult);
 }
 
 int32_t cfgpCfgFileMainWrite() {

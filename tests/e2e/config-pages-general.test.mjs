@@ -6,8 +6,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { execFileSync } from 'node:child_process';
-import { startQuorvel, testBinDir, readCfg } from './lib/quorvel.mjs';
+import { startQuorvel, readCfg, sessionFields } from './lib/quorvel.mjs';
 
 let qv;
 
@@ -18,18 +17,7 @@ after(async () => {
   await qv?.stop();
 });
 
-// A fresh session made with the installation's key (by the web server's
-// user when we run as root, so that a key it makes stays theirs).
-function session(ui, ut, fcb) {
-  const asServer = process.getuid() === 0 ? {
-    uid: Number(execFileSync('id', ['-u', 'www-data'], { encoding: 'utf8' })),
-    gid: Number(execFileSync('id', ['-g', 'www-data'], { encoding: 'utf8' })),
-  } : {};
-  const [pts, lf] = execFileSync(path.join(testBinDir, 'qvstamp'),
-    [qv.winPath(qv.installDir) + '\\', ui, ut, '0'],
-    { env: { ...process.env, QUORVEL_DRIVES: `C=${qv.root}` }, encoding: 'utf8', ...asServer }).trim().split(' ');
-  return { ui, ut, fcb, lng: 'eng', uuc: '0', pts, lf };
-}
+const session = (ui, ut, fcb) => sessionFields(qv, ui, ut, fcb);
 
 const SAVED = '&nbsp;The following data has been saved.</FONT>';
 
@@ -42,9 +30,13 @@ test('20 logon type saves beside 20 home folder saves keep both pages\' last val
   // Every save keeps the administrators' right; users' and anonymous
   // visitors' rights take turns.
   const rightsOf = (i) => (i % 2 ? ['1', '2'] : ['1', '3']);
+  // Sessions made beforehand, so that nothing but the requests runs while
+  // they are under way.
+  const logonSessions = homes.map(() => session('1', '0', '56'));
+  const homeSessions = homes.map(() => session('1', '0', '58'));
   const logonTypes = async () => {
     for (let i = 0; i < 20; i++) {
-      const fields = Object.entries(session('1', '0', '56'));
+      const fields = Object.entries(logonSessions[i]);
       for (const k of rightsOf(i)) fields.push(['clgn', k]);
       const res = await qv.post('qvcfg.exe', fields);
       assert.ok(res.text.includes(SAVED), `logon types save ${i}: ${res.text.slice(0, 300)}`);
@@ -52,7 +44,7 @@ test('20 logon type saves beside 20 home folder saves keep both pages\' last val
   };
   const homeFolder = async () => {
     for (let i = 0; i < 20; i++) {
-      const res = await qv.post('qvcfg.exe', { ...session('1', '0', '58'), cfpthnm: qv.winPath(homes[i]) });
+      const res = await qv.post('qvcfg.exe', { ...homeSessions[i], cfpthnm: qv.winPath(homes[i]) });
       assert.ok(res.text.includes(SAVED), `home folder save ${i}: ${res.text.slice(0, 300)}`);
     }
   };

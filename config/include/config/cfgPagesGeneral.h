@@ -25,6 +25,20 @@
 // library takes would lose the fields at its end).
 bool cfgpFormDataWhole();
 
+// With a form that did not arrive whole: logs it under procedure, shows
+// the page id again with the error text (kind 1) and returns false.
+bool cfgpFormDataWholeOrRefuse(int16_t id, const char* procedure, uint16_t text = 12248,
+                               std::string_view defaultText = "*Failed to save the changes");
+
+// The form head (cfgHtmlFormBegin) with the centre and table lines after it,
+// and the lines that close them and the form.
+void cfgpFormTableBegin(int16_t id);
+void cfgpFormTableEnd();
+
+// Writes the main configuration and shows the page id with the outcome:
+// text 12248 as an error, or the saved text (11950) as the result.
+void cfgpCfgFileMainSave(int16_t id, std::string_view savedDefault = "*The following data has been saved.");
+
 // Writes the main configuration (cfgMain) whole with its backups: header
 // kind 1001, 13 properties, no rows, the version value as it was read.
 // 0 written, 1 failed.
