@@ -41,8 +41,12 @@ int32_t cfgpConfigChange(std::string_view caller, const std::function<void()>& c
     platform::fs::FileLock lock = cmnCfgLock(cmnInstallationDirectory(), caller);
     if (!lock.held()) return 1;
     // The change starts from the main configuration as it is now.
+    // A file that was read whole but fails a check of its values (no logon
+    // right, no or an unknown default language) is what a page must be
+    // able to mend: only a file that could not be read stops the change.
     std::string err;
-    if (cmnCfgReadFileMain(err) != 0) {
+    const int32_t read = cmnCfgReadFileMain(err);
+    if (read != 0 && (read < 110306 || read > 110308)) {
         logWrite(1, "The main configuration could not be read again: " + err, caller, "WARN");
         return 1;
     }

@@ -6,8 +6,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { execFileSync } from 'node:child_process';
-import { startQuorvel, binDir, testBinDir } from './lib/quorvel.mjs';
+import { startQuorvel, binDir, testBinDir, sessionFields } from './lib/quorvel.mjs';
 
 const ready = fs.existsSync(path.join(binDir, 'qvcfg.exe')) && fs.existsSync(path.join(testBinDir, 'qvstamp'));
 let qv;
@@ -26,18 +25,7 @@ after(async () => {
   await qv?.stop();
 });
 
-// A fresh session made with the installation's key (by the web server's
-// user when we run as root, so that a key it makes stays theirs).
-function session(ui, ut, fcb) {
-  const asServer = process.getuid() === 0 ? {
-    uid: Number(execFileSync('id', ['-u', 'www-data'], { encoding: 'utf8' })),
-    gid: Number(execFileSync('id', ['-g', 'www-data'], { encoding: 'utf8' })),
-  } : {};
-  const [pts, lf] = execFileSync(path.join(testBinDir, 'qvstamp'),
-    [qv.winPath(qv.installDir) + '\\', ui, ut, '0'],
-    { env: { ...process.env, QUORVEL_DRIVES: `C=${qv.root}` }, encoding: 'utf8', ...asServer }).trim().split(' ');
-  return { ui, ut, fcb, lng: 'eng', uuc: '0', pts, lf };
-}
+const session = (ui, ut, fcb) => sessionFields(qv, ui, ut, fcb);
 
 const ACCOUNTS = { 0: '1', 1: 'boss', 2: 'ann' };
 

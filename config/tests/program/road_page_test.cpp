@@ -117,6 +117,9 @@ TEST_F(QvcfgProgram, EveryAcceptedIdShowsItsPageFrameWithTheNavigationOfTheType)
         }
         for (int id : all) {
             const Response r = as(ut, std::to_string(id));
+            // The logon types form posted without a box takes every right
+            // away: give them back for the next requests.
+            if (id == 56) inst.writeMain({{kCfgMainUserHomeFolder, inst.win("shares\\homes")}});
             const std::string what = "type " + ut + " id " + std::to_string(id);
             ASSERT_TRUE(r.headerHas("Content-Type: text/html; charset=ISO-8859-1")) << what << r.raw.substr(0, 300);
             EXPECT_TRUE(r.has("<TITLE>Quorvel - Config</TITLE>")) << what;
@@ -182,11 +185,12 @@ TEST_F(QvcfgProgram, GroupHeadingPageAndFormPagesWithoutProcessing) {
                       "FONT-SIZE: 10PX; COLOR: #000066;\">&nbsp;</FONT></TD>"));
     EXPECT_TRUE(r.has("onClick=\"javascript:form_submit(document.fmConfig)\""));
     EXPECT_FALSE(r.has("Required field"));
-    // A form id answers with its page and instruction, never an empty page.
+    // A form id answers with its page, never an empty page: the home
+    // folder form posted without a path shows the form again with the error.
     r = as("0", "58");
     EXPECT_TRUE(r.has("&nbsp;Folder</FONT>")) << r.raw.substr(0, 400);
     EXPECT_TRUE(r.has("> -- User Home</FONT>"));
-    EXPECT_TRUE(r.has("&nbsp;Enter a folder's full path/name to set up the Quorvel's user home folder, then click OK"));
+    EXPECT_TRUE(r.has("&nbsp;<BLINK>The path or name is not correct</BLINK>"));
     EXPECT_TRUE(r.has("Required field"));
     EXPECT_TRUE(r.has("CLASS=\"link-nav-selected2\">User Home Folder</A>"));
 }

@@ -157,6 +157,9 @@ void Installation::layOut(const Options& options) {
     for (const std::string& program : options.programs)
         fs::copy_file(bin / program, scripts() / program, fs::copy_options::overwrite_existing);
     fs::copy_file(bin / "wtslob.dll", scripts() / "wtslob.dll", fs::copy_options::overwrite_existing);
+    // The digest library, beside the programs that check or store passwords.
+    if (fs::exists(bin / "wtmdb.dll"))
+        fs::copy_file(bin / "wtmdb.dll", scripts() / "wtmdb.dll", fs::copy_options::overwrite_existing);
     if (options.language) fs::copy_file(bin / "qveng.dll", inst() / "rsc" / "qveng.dll", fs::copy_options::overwrite_existing);
     if (options.sitePages)
         fs::copy(kSite / "install", inst(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);

@@ -1,0 +1,115 @@
+// The folders pages: the upload temporary folder (form 57, main property 11)
+// and the user home folder (form 58, main property 12).
+#include "config/cfgPage.h"
+#include "config/cfgPagesGeneral.h"
+#include "config/cfgProc.h"
+
+#include "common/modCmnCfg.h"
+#include "common/modCmnHtml.h"
+#include "common/modCmnInstall.h"
+#include "common/modCmnLanguage.h"
+#include "common/modCmnLog.h"
+#include "common/modQvCmn4Layout.h"
+#include "common/modQvCommon.h"
+#include "common/modQvDir.h"
+#include "platform/fs.h"
+#include "platform/program.h"
+
+namespace {
+
+int propertyOf(int16_t id) { return id == 57 ? kCfgMainUploadTempFolder : kCfgMainUserHomeFolder; }
+
+void pathRow(int16_t id) {
+    cfgfTR5ColsEditTextRequired(11847, "*Full Path Name", "cfpthnm", htmEscape(cfgMain.property(propertyOf(id))),
+                                "400", "50");
+}
+
+std::string withoutClosingSeparator(std::string s) {
+    while (s.size() > 3 && s.back() == '\\') s.pop_back();
+    return s;
+}
+
+} // namespace
+
+void cfgpfShowFormBodyFolder(int16_t id, int16_t kind) {
+    try {
+        if (kind == kCfgMsgInstruction || kind == kCfgMsgError)
+            cfgpfShowFormBodyFolderEditable(id);
+        else if (kind == kCfgMsgResult)
+            cfgpfShowFormBodyFolderReadOnly(id);
+    } catch (...) {
+        cmnLogCaught("cfgpfShowFormBodyFolder");
+    }
+}
+
+void cfgpfShowFormBodyFolderEditable(int16_t id) {
+    try {
+        cfgpFormTableBegin(id);
+        pathRow(id);
+        cfgfTR5ColsReadNoCaption(id == 57 ? cmnText(11862, "*(Example: C:\\temp)")
+                                          : cmnText(11863, "*(Example: C:\\qvuserhome)"));
+        cfgpShowFormBody4FolderCheckboxCreateNew();
+        cfgpFormTableEnd();
+    } catch (...) {
+        cmnLogCaught("cfgpfShowFormBodyFolderEditable");
+    }
+}
+
+void cfgpfShowFormBodyFolderReadOnly(int16_t id) {
+    try {
+        lytPrintLine(12, "<CENTER>");
+        lytPrintLine(12, "<TABLE WIDTH=\"100%\">");
+        pathRow(id);
+        lytPrintLine(12, "</TABLE>");
+        lytPrintLine(12, "</CENTER>");
+    } catch (...) {
+        cmnLogCaught("cfgpfShowFormBodyFolderReadOnly");
+    }
+}
+
+bool cfgpfHomeFolderAllowed(std::string_view path) {
+    try {
+        // A drive alone would make every folder of the drive a user's.
+        if (path.size() < 4) return false;
+        const auto home = platform::fs::realLocation(withoutClosingSeparator(std::string(path)));
+        if (!home) return false;
+        std::vector<std::string> own;
+        if (!cmnInstallationDirectory().empty()) own.push_back(withoutClosingSeparator(cmnInstallationDirectory()));
+        const std::string programs = platform::programFolder();
+        if (!programs.empty()) own.push_back(withoutClosingSeparator(programs));
+        if (!cmnDocumentRoot().empty()) own.push_back(withoutClosingSeparator(cmnDocumentRoot()));
+        for (const std::string& folder : own) {
+            const auto real = platform::fs::realLocation(folder);
+            if (!real) continue;
+            if (platform::fs::atOrBelow(*home, *real) || platform::fs::atOrBelow(*real, *home)) return false;
+        }
+        return true;
+    } catch (...) {
+        cmnLogCaught("cfgpfHomeFolderAllowed");
+        return false;
+    }
+}
+
+void cfgpfDataProcess4Folder(int16_t id) {
+    try {
+        if (!cfgpFormDataWholeOrRefuse(id, "cfgpfDataProcess4Folder")) return;
+        const std::string path = cmnFormDataRetrieve("cfpthnm", "");
+        cfgMain.setProperty(propertyOf(id), path);
+        // A path names a folder only from the root of its drive ("C:\..."),
+        // and the home folder is checked before anything is created.
+        int32_t code = 0;
+        if (path.size() >= 3 && path[2] != '\\')
+            code = kDirPathBadForm;
+        else if (id == 58 && !path.empty() && !cfgpfHomeFolderAllowed(path))
+            code = kDirPathBadForm;
+        else
+            code = cfgpProcessFolderExistence("", path);
+        if (code != 0) {
+            cfgsShowConfig(id, cfgpProcessErrMsg4FolderExistence(code), kCfgMsgError);
+            return;
+        }
+        cfgpCfgFileMainSave(id, "*The following data has been saved");
+    } catch (...) {
+        cmnLogCaught("cfgpfDataProcess4Folder");
+    }
+}

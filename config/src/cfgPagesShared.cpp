@@ -1,0 +1,78 @@
+// What the pages of the main configuration and of one's own account share:
+// the whole-form check, the writer of the main configuration and the list of
+// installed languages.
+#include "config/cfgPagesGeneral.h"
+#include "config/cfgPage.h"
+
+#include "common/modCmnCfg.h"
+#include "common/modCmnLanguage.h"
+#include "common/modCmnLog.h"
+#include "common/modQvCmn4Layout.h"
+#include "common/modQvCommon.h"
+#include "common/modQvDir.h"
+#include "wtslob.hpp"
+
+bool cfgpFormDataWhole() {
+    try {
+        const std::string announced = wts::getCgiEnvironment("CONTENT_LENGTH").value_or("");
+        const std::optional<int32_t> length = cmnLongFromStringChecked(announced);
+        if (!length || *length < 0) return false;
+        return wts::getRetrievedContentLength() == *length;
+    } catch (...) {
+        cmnLogCaught("cfgpFormDataWhole");
+        return false;
+    }
+}
+
+bool cfgpFormDataWholeOrRefuse(int16_t id, const char* procedure, uint16_t text, std::string_view defaultText) {
+    if (cfgpFormDataWhole()) return true;
+    logWrite(1, "The form data did not arrive whole", procedure, "WARN");
+    cfgsShowConfig(id, cmnText(text, defaultText), kCfgMsgError);
+    return false;
+}
+
+void cfgpFormTableBegin(int16_t id) {
+    cfgHtmlFormBegin(id);
+    lytPrintLine(12, "<CENTER>");
+    lytPrintLine(12, "<TABLE WIDTH=\"100%\">");
+}
+
+void cfgpFormTableEnd() {
+    lytPrintLine(12, "</TABLE>");
+    lytPrintLine(12, "</CENTER>");
+    lytPrintLine(11, "</FORM>");
+}
+
+void cfgpCfgFileMainSave(int16_t id, std::string_view savedDefault) {
+    if (cfgpCfgFileMainWrite() != 0)
+        cfgsShowConfig(id, cmnText(12248, "*Failed to save the changes"), kCfgMsgError);
+    else
+        cfgsShowConfig(id, cmnText(11950, savedDefault), kCfgMsgResult);
+}
+
+int32_t cfgpCfgFileMainWrite() {
+    try {
+        const std::string version = cfgMain.header.size() > size_t(kCfgHeaderV) ? cfgMain.header[kCfgHeaderV] : "";
+        cmnCfgHeaderSet(cfgMain.header, kCfgKindMain, kCfgMainPropertyCount, 0, "");
+        if (!version.empty()) cfgMain.header[kCfgHeaderV] = version;
+        cfgMain.data.clear();
+        return cmnCfgWriteFileMain() == 0 ? 0 : 1;
+    } catch (...) {
+        cmnLogCaught("cfgpCfgFileMainWrite");
+        return 1;
+    }
+}
+
+std::vector<std::string> cfgplInstalledLanguages() {
+    std::vector<std::string> codes;
+    try {
+        cmnLanguageListGet();
+        for (const DirFileEntry& f : dirListedFiles()) {
+            std::string code = cmnLanguageAbbrFromResourceName(f.name);
+            if (!code.empty()) codes.push_back(std::move(code));
+        }
+    } catch (...) {
+        cmnLogCaught("cfgplInstalledLanguages");
+    }
+    return codes;
+}
