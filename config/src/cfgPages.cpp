@@ -6,5 +6,10 @@
 // An id without a body shows the frame, caption and instruction alone; a
 // form id without processing shows its page.
 #include "config/cfgPage.h"
+#include "config/cfgPublish.h"
 
-void cfgPagesRegister() {}
+void cfgPagesRegister() {
+    cfgprRegister();
+    cfgppRegister();
+    cfgpaRegister();
+}
