@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <regex>
 
 namespace {
@@ -436,6 +437,72 @@ TEST_F(PublishPages, TwentyPermissionsCreatedAtOnceAllReachTheirRoot) {
 }
 
 // ---- anonymous folders
+
+TEST_F(PublishPages, AnonymousFormGolden) {
+    newRoot("pub", "shares\\a");
+    ASSERT_TRUE(message(saveAnonymous(3, "pub", "x&y", {{"crdwld", "1"}, {"crupld", "1"}})).result);
+    const Response r = admin("48");
+    const std::string f11 = "<FONT STYLE=\"FONT-FAMILY: Verdana,Arial,Helvetica; FONT-SIZE: 11PX; COLOR: #000066;\">";
+    const std::string red = "<FONT STYLE=\"FONT-FAMILY: Verdana,Arial,Helvetica; FONT-SIZE: 11PX; COLOR: #FF0000;\">";
+    const std::string box = "STYLE=\"width: 400px; height: 20px; border-style: solid; border-width: 1px; border-color: "
+                            "#006dba; text-align: left; font-family: Verdana,Arial,Helvetica; font-size: 12px; color: "
+                            "#000000;\">";
+    const std::vector<std::string> want = {
+        "              <TD COLSPAN=\"6\"><INPUT TYPE=\"TEXT\" NAME=\"cfpthnm\" MAXLENGTH=\"150\" VALUE=\"x&amp;y\" " +
+            box + "</TD>",
+        "              <TD WIDTH=\"50PX\">&nbsp;</TD>",
+        "             </TR>",
+        "             <TR>",
+        "              <TD WIDTH=\"60PX\">&nbsp;</TD>",
+        "              <TD WIDTH=\"10PX\">&nbsp;</TD>",
+        "              <TD WIDTH=\"140PX\">&nbsp;</TD>",
+        "              <TD COLSPAN=\"6\">" + f11 + "&nbsp;( Example: pub_anonymous )</FONT></TD>",
+        "              <TD WIDTH=\"50PX\">&nbsp;</TD>",
+        "             </TR>",
+        "             <TR>",
+        "              <TD WIDTH=\"60PX\">&nbsp;</TD>",
+        "              <TD WIDTH=\"10PX\">&nbsp;</TD>",
+        "              <TD WIDTH=\"140PX\">&nbsp;</TD>",
+        "              <TD COLSPAN=\"6\"><INPUT TYPE=\"CHECKBOX\" NAME=\"cfcrt\" VALUE=\"1\">" + f11 +
+            "&nbsp;Create a new folder if it's not exist</FONT></TD>",
+        "              <TD WIDTH=\"50PX\">&nbsp;</TD>",
+        "             </TR>",
+        "             <TR>",
+        "              <TD WIDTH=\"60PX\">&nbsp;</TD>",
+        "              <TD WIDTH=\"10PX\">&nbsp;</TD>",
+        "              <TD WIDTH=\"140PX\"><FONT STYLE=\"FONT-FAMILY: Verdana,Arial,Helvetica; FONT-SIZE: 12PX; COLOR: "
+        "#000066;\">Rights:</FONT></TD>",
+        "              <TD WIDTH=\"20PX\"><INPUT TYPE=\"CHECKBOX\" NAME=\"crdwld\" VALUE=\"1\" CHECKED></TD>",
+        "              <TD WIDTH=\"120PX\">" + f11 + "Download</FONT></TD>",
+        "              <TD WIDTH=\"20PX\"><INPUT TYPE=\"CHECKBOX\" NAME=\"crrd\" VALUE=\"1\" CHECKED></TD>",
+        "              <TD WIDTH=\"120PX\">" + f11 + "Read</FONT></TD>",
+        "              <TD WIDTH=\"20PX\"><CENTER>" + red + "<B>X</B></FONT></CENTER></TD>",
+        "              <TD WIDTH=\"120PX\">" + f11 + "Execute</FONT></TD>",
+        "              <TD WIDTH=\"50PX\">&nbsp;</TD>",
+        "             </TR>",
+        "             <TR>",
+        "              <TD WIDTH=\"60PX\">&nbsp;</TD>",
+        "              <TD WIDTH=\"10PX\">&nbsp;</TD>",
+        "              <TD WIDTH=\"140PX\">&nbsp;</TD>",
+        "              <TD WIDTH=\"20PX\"><INPUT TYPE=\"CHECKBOX\" NAME=\"crupld\" VALUE=\"1\" CHECKED></TD>",
+        "              <TD WIDTH=\"120PX\">" + f11 + "Upload</FONT></TD>",
+        "              <TD WIDTH=\"20PX\"><CENTER>" + red + "<B>X</B></FONT></CENTER></TD>",
+        "              <TD WIDTH=\"120PX\">" + f11 + "Write</FONT></TD>",
+        "              <TD WIDTH=\"20PX\"><CENTER>" + red + "&nbsp;</FONT></CENTER></TD>",
+        "              <TD WIDTH=\"120PX\">" + f11 + "&nbsp;</FONT></TD>",
+        "              <TD WIDTH=\"50PX\">&nbsp;</TD>",
+        "             </TR>",
+        "            </TABLE>",
+        "            </CENTER>",
+        "           </FORM>",
+    };
+    const auto at = std::find(r.lines.begin(), r.lines.end(), want[0]);
+    ASSERT_NE(at, r.lines.end()) << r.body;
+    EXPECT_EQ(std::vector<std::string>(at, std::min(r.lines.end(), at + long(want.size()))), want);
+    EXPECT_TRUE(r.has("<INPUT TYPE=HIDDEN NAME=\"fcb\" VALUE=\"80\">"));
+    EXPECT_TRUE(r.has("<OPTION VALUE=\"pub\" SELECTED>pub"));
+    EXPECT_TRUE(r.has("Anonymous</FONT>") && r.has("> -- Folder 3</FONT>"));
+}
 
 TEST_F(PublishPages, AnonymousFolderReferencesFollowTheFolder) {
     newRoot("a", "shares\\a");
