@@ -23,8 +23,6 @@ const EXEMPT_ANYWHERE = new Set(['tests', 'bench', 'node_modules']);
 // Files that have not been brought onto the platform layer yet. Remove a
 // line as soon as its file is done.
 const EXEMPT_FILES = new Set([
-  // The set-up program is being rewritten onto the platform layer.
-  'tools/setup/qvsetup.cpp',
 ]);
 
 const FORBIDDEN_HEADER = new RegExp(
