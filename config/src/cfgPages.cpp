@@ -7,6 +7,7 @@
 // form id without processing shows its page.
 #include "config/cfgPage.h"
 #include "config/cfgPagesGeneral.h"
+#include "config/cfgPublish.h"
 
 void cfgPagesRegister() {
     cfgPageBodies()[23] = cfgPageBodies()[56] = cfgfShowFormBodyLogonType;
@@ -20,4 +21,7 @@ void cfgPagesRegister() {
     cfgPageBodies()[53] = cfgPageBodies()[54] = cfgPageBodies()[84] = cfgPageBodies()[85] =
         [](int16_t id, int16_t) { cfgpmShowFormBodyMyPrefer(id); };
     cfgFormProcessors()[84] = cfgFormProcessors()[85] = cfgpmDataProcess4MyPrefer;
+    cfgprRegister();
+    cfgppRegister();
+    cfgpaRegister();
 }

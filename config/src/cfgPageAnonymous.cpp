@@ -1,0 +1,192 @@
+// The anonymous folders page: one of the three folders anonymous visitors
+// may reach at a time, its root (or none), its path below the root's folder
+// and the rights Download, Upload and Read. Saving a folder moves the
+// folder's name (Anonymous_Folder<n>) in the roots' rows along with it.
+//
+//   ids      folder  form posts  first property
+//   46, 78   1       78          2
+//   47, 79   2       79          10
+//   48, 80   3       80          18
+#include "config/cfgPage.h"
+#include "config/cfgProc.h"
+#include "config/cfgPublish.h"
+
+#include "common/modCmnCfg.h"
+#include "common/modCmnHtml.h"
+#include "common/modCmnInstall.h"
+#include "common/modCmnLanguage.h"
+#include "common/modCmnLog.h"
+#include "common/modQvCmn4Layout.h"
+#include "common/modQvCommon.h"
+
+#include <string>
+
+namespace {
+
+constexpr const char* kRootFolder = "cfg\\root";
+constexpr int32_t kNoSuchFile = 53;  // the readers' "no such file"
+
+int cfgpaFolderNumber(int16_t id) { return id == 47 || id == 79 ? 2 : id == 48 || id == 80 ? 3 : 1; }
+int16_t cfgpaNavFrmButtonMapping(int16_t id) { return int16_t(77 + cfgpaFolderNumber(id)); }
+std::string cfgpaFolderReferenceName(int folder) { return "Anonymous_Folder" + std::to_string(folder); }
+
+std::string posted(std::string_view name) { return cmnFormDataRetrieve(name, ""); }
+std::string postedFlag(std::string_view name) { return posted(name) == "1" ? "1" : "0"; }
+
+const std::string& property(int folder, int field) {
+    return cfgAnonymous.property(cfgAnonymousIndex(folder, field));
+}
+void propertySet(int folder, int field, std::string value) {
+    cfgAnonymous.setProperty(cfgAnonymousIndex(folder, field), std::move(value));
+}
+
+// cfgpaAnonyPropertyTempData: the folder not set up.
+void cfgpaAnonyPropertyTempData(int folder) {
+    propertySet(folder, kCfgAnonRoot, "");
+    propertySet(folder, kCfgAnonFolder, "");
+    for (int field = kCfgAnonDownload; field <= kCfgAnonMove; ++field) propertySet(folder, field, "0");
+}
+
+// Reads the anonymous access file: 0; kNoSuchFile when there is none yet
+// (every folder then not set up); another code when it cannot be read.
+int32_t cfgpaAnonyPropertyFileRead() {
+    cfgAnonymous.clear();
+    const int32_t r = cmnCfgReadFileAnonymous();
+    if (r == 0) return 0;
+    cfgAnonymous.clear();
+    for (int folder = 1; folder <= 3; ++folder) cfgpaAnonyPropertyTempData(folder);
+    return r;
+}
+
+int32_t cfgpaWrite() {
+    cmnCfgHeaderSet(cfgAnonymous.header, kCfgKindAnonymous, kCfgAnonPropertyCount, 0, "");
+    return cmnCfgWriteFileAnonymous(1);
+}
+
+// ---- processing
+
+// cfgpaDataProcess4AnonymousWithEmptyRootAlias: the folder taken down; its
+// path and rights stay stored.
+void cfgpaSaveWithoutRoot(int16_t id, int folder, std::string_view previousRoot) {
+    propertySet(folder, kCfgAnonRoot, "");
+    if (cfgpaWrite() != 0) return cfgsShowConfig(id, cmnText(12248, "*Failed to save the changes"), kCfgMsgError);
+    if (!previousRoot.empty() &&
+        cfgpCfgFileRootRemoveReference(previousRoot, cfgpaFolderReferenceName(folder)) != 0)
+        return cfgsShowConfig(id, cmnText(12248, "*Failed to save the changes"), kCfgMsgError);
+    cfgsShowConfig(id, cmnDataSavedText(), kCfgMsgResult);
+}
+
+// cfgpaDataProcess4AnonymousWithNewRootAlias
+void cfgpaSaveWithRoot(int16_t id, int folder, std::string_view alias, std::string_view previousRoot) {
+    const auto refuse = [&](const std::string& message) {
+        propertySet(folder, kCfgAnonRoot, std::string(alias));  // the form shows the choice again
+        cfgsShowConfig(id, message, kCfgMsgError);
+    };
+    if (!cfgpIsPlainAlias(alias)) return refuse(cmnText(12224, "*The path or name is not correct"));
+    const std::string name = cfgpCfgFileRealName({kRootFolder}, alias);
+    cfgRoot.clear();
+    const int32_t d = name.empty() ? kNoSuchFile : cmnCfgReadFileRoot(name);
+    if (d != 0) return refuse("ERR#" + std::to_string(d));
+    const std::string& path = property(folder, kCfgAnonFolder);
+    const std::string rootPath = cfgRoot.property(kCfgRootPathName);
+    const int32_t c =
+        path.empty() ? cfgpPublishedFolderCheck(rootPath, "") : cfgpPublishedFolderExistence(rootPath, path);
+    if (c != 0) return refuse(cfgpProcessErrMsg4FolderExistence(c));
+
+    // The record first, then the new root's reference, then the old root's
+    // goes.
+    propertySet(folder, kCfgAnonRoot, name);
+    if (cfgpaWrite() != 0) return cfgsShowConfig(id, cmnText(12248, "*Failed to save the changes"), kCfgMsgError);
+    const std::string reference = cfgpaFolderReferenceName(folder);
+    int32_t references = cfgpCfgFileRootAddReference(name, reference);
+    if (!previousRoot.empty() && !cfgpSameName(previousRoot, name))
+        references |= cfgpCfgFileRootRemoveReference(previousRoot, reference);
+    if (references != 0) return cfgsShowConfig(id, cmnText(12248, "*Failed to save the changes"), kCfgMsgError);
+    cfgsShowConfig(id, cmnDataSavedText(), kCfgMsgResult);
+}
+
+// ---- form rows
+
+void cfgpaShowFormBodyAnonymousFolderEdit(int16_t id) {
+    try {
+        const int folder = cfgpaFolderNumber(id);
+        if (id >= 46 && id <= 48) cfgpaAnonyPropertyFileRead();
+        DropdownOptions roots;
+        cfgpOptionsDataWithEmptyEntry(roots, kRootFolder);
+        cfgpOptionsSelectedItem(property(folder, kCfgAnonRoot), roots);
+        cfgfTR10To5ColsEditDropdownOptional(11850, "*Root folder", "calisrt", roots);
+        cfgfTR10To5ColsEditTextOptional(11848, "*Path name", "cfpthnm", htmEscape(property(folder, kCfgAnonFolder)),
+                                        "400", "150");
+        cfgfTR10To5ColsReadNoCaption(11866, "*( Example: pub_anonymous )");
+        cfgfTR10To5ColsEditOneCheckboxNoCaption("cfcrt", "1", 11853, "*Create a new folder if it's not exist",
+                                                posted("cfcrt") == "1" ? "1" : "0");
+        Text3 names, values, defaults, ticks, enabled;
+        Ids3 labels;
+        cfgpArraySet3Enabled(values);
+        cfgpArraySet3(names, "crdwld", "crrd", "crexc");
+        cfgpArraySet3Labels(labels, defaults, 11855, 11857, 11859, "*Download", "*Read", "*Execute");
+        cfgpArraySet3(ticks, property(folder, kCfgAnonDownload), property(folder, kCfgAnonRead), "0");
+        cfgpArraySet3Flags(enabled, 1, 1, 0);
+        cfgfTR10To5ColsEditThreeCheckboxes(11852, "*Rights", names, values, labels, defaults, ticks, enabled);
+        cfgpArraySet3(names, "crupld", "crwrt", "");
+        cfgpArraySet3Labels(labels, defaults, 11856, 11858, 0, "*Upload", "*Write", "");
+        cfgpArraySet3(ticks, property(folder, kCfgAnonUpload), "0", "0");
+        cfgpArraySet3Flags(enabled, 1, 0, 0);
+        cfgfTR10To5ColsEditThreeCheckboxesNoCaption(names, values, labels, defaults, ticks, enabled);
+    } catch (...) {
+        cmnLogCaught("cfgpaShowFormBodyAnonymousFolderEdit");
+    }
+}
+
+} // namespace
+
+void cfgpaShowFormBodyAnonymous(int16_t id) {
+    try {
+        cfgHtmlFormBegin(cfgpaNavFrmButtonMapping(id));
+        lytPrintLine(12, "<CENTER>");
+        lytPrintLine(12, "<TABLE WIDTH=\"100%\">");
+        cfgpaShowFormBodyAnonymousFolderEdit(id);
+        lytPrintLine(12, "</TABLE>");
+        lytPrintLine(12, "</CENTER>");
+        lytPrintLine(11, "</FORM>");
+    } catch (...) {
+        cmnLogCaught("cfgpaShowFormBodyAnonymous");
+    }
+}
+
+void cfgpaDataProcess4Anonymous(int16_t id) {
+    try {
+        const int folder = cfgpaFolderNumber(id);
+        // The whole file, so that the other two folders are written back as
+        // they are; a file that is there but cannot be read is not replaced.
+        const int32_t read = cfgpaAnonyPropertyFileRead();
+        const std::string previousRoot = property(folder, kCfgAnonRoot);
+        const std::string alias = posted("calisrt");
+        propertySet(folder, kCfgAnonFolder, posted("cfpthnm"));
+        propertySet(folder, kCfgAnonDownload, postedFlag("crdwld"));
+        propertySet(folder, kCfgAnonUpload, postedFlag("crupld"));
+        propertySet(folder, kCfgAnonRead, postedFlag("crrd"));
+        for (int field : {kCfgAnonWrite, kCfgAnonExecute, kCfgAnonMove}) propertySet(folder, field, "0");
+        if (read != 0 && read != kNoSuchFile) {
+            propertySet(folder, kCfgAnonRoot, alias);
+            return cfgsShowConfig(id, cmnText(12217, "*Failed to read configuration file"), kCfgMsgError);
+        }
+        // The path stays below whatever root it is given now or later.
+        if (!cfgpIsPlainSubPath(property(folder, kCfgAnonFolder))) {
+            propertySet(folder, kCfgAnonRoot, alias);
+            return cfgsShowConfig(id, cmnText(12224, "*The path or name is not correct"), kCfgMsgError);
+        }
+        if (alias.empty())
+            cfgpaSaveWithoutRoot(id, folder, previousRoot);
+        else
+            cfgpaSaveWithRoot(id, folder, alias, previousRoot);
+    } catch (...) {
+        cmnLogCaught("cfgpaDataProcess4Anonymous");
+    }
+}
+
+void cfgpaRegister() {
+    for (int16_t id : {46, 47, 48, 78, 79, 80})
+        cfgPageBodies()[id] = [](int16_t page, int16_t) { cfgpaShowFormBodyAnonymous(page); };
+    for (int16_t id = 78; id <= 80; ++id) cfgFormProcessors()[id] = cfgpaDataProcess4Anonymous;
+}

@@ -1,0 +1,355 @@
+// The permissions page: a folder at or below a root published under an
+// alias of its own with a set of rights; the accounts that hold it are
+// given it on the users page. The processing keeps the page's record
+// (cfgPermission) for the form body that cfgsShowConfig prints after it:
+// empty after a navigation click, the file after a choice, the posted
+// values after a refusal.
+//
+//   page id   form printed                form posts
+//   32, 64    new permission              64
+//   33        choose a permission         66
+//   65, 66    modify                      65
+//   34        choose a permission         68
+//   67, 68    delete                      67
+//
+// Execute and Move are shown but never offered; whatever is posted, they
+// are stored not granted, and a right is stored "1" or "" only.
+#include "config/cfgPage.h"
+#include "config/cfgProc.h"
+#include "config/cfgPublish.h"
+
+#include "common/modCmnCfg.h"
+#include "common/modCmnHtml.h"
+#include "common/modCmnInstall.h"
+#include "common/modCmnLanguage.h"
+#include "common/modCmnLog.h"
+#include "common/modQvCmn4Layout.h"
+#include "common/modQvCommon.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr const char* kPermFolder = "cfg\\perm";
+constexpr const char* kRootFolder = "cfg\\root";
+
+int16_t cfgppNavFrmButtonMapping(int16_t id) {
+    switch (id) {
+    case 32: case 64: return 64;
+    case 33: return 66;
+    case 65: case 66: return 65;
+    case 34: return 68;
+    case 67: case 68: return 67;
+    default: return 64;
+    }
+}
+
+std::string posted(std::string_view name) { return cmnFormDataRetrieve(name, ""); }
+
+// A posted right: granted only when the box posted exactly "1".
+std::string postedRight(std::string_view name) { return posted(name) == "1" ? "1" : ""; }
+
+// cfgppDataProcess4PermissionFormDataRetrieveRights: Download, Upload,
+// Read, Write from the form; Execute and Move are never offered.
+void cfgppDataProcess4PermissionFormDataRetrieveRights() {
+    cfgPermission.setProperty(kCfgPermDownload, postedRight("crdwld"));
+    cfgPermission.setProperty(kCfgPermUpload, postedRight("crupld"));
+    cfgPermission.setProperty(kCfgPermRead, postedRight("crrd"));
+    cfgPermission.setProperty(kCfgPermWrite, postedRight("crwrt"));
+    cfgPermission.setProperty(kCfgPermExecute, "");
+    cfgPermission.setProperty(kCfgPermMove, "");
+}
+
+// The page with the posted alias, root, path and rights in the record (the
+// user rows stay as they were).
+void cfgppDataProcess4PermissionShowError(int16_t id, std::string_view message, int16_t kind) {
+    cfgPermission.setProperty(kCfgPermAlias, posted("calispms"));
+    cfgPermission.setProperty(kCfgPermRootAlias, posted("calisrt"));
+    cfgPermission.setProperty(kCfgPermPathName, posted("cfpthnm"));
+    cfgppDataProcess4PermissionFormDataRetrieveRights();
+    cfgsShowConfig(id, message, kind);
+}
+
+// The posted alias of an existing permission, its file read into the
+// record. Refusals print the page and give "".
+std::string cfgppExistingPermission(int16_t id, bool keepPosted) {
+    cfgPermission.clear();
+    const std::string alias = posted("calispms");
+    const auto refuse = [&](std::string_view message, int16_t kind) {
+        cfgPermission.clear();
+        if (keepPosted)
+            cfgppDataProcess4PermissionShowError(id, message, kind);
+        else
+            cfgsShowConfig(id, message, kind);
+        return std::string();
+    };
+    if (alias.empty()) return refuse(cmnText(12229, "*Alias is empty"), kCfgMsgErrorFinal);
+    // No other kind of record is ever read as a permission.
+    if (!cfgpIsPlainAlias(alias) || cfgpAnonymousFolderOfName(alias))
+        return refuse(cmnText(12217, "*Failed to read configuration file"), keepPosted ? kCfgMsgError : kCfgMsgErrorFinal);
+    const std::string name = cfgpCfgFileRealName({kPermFolder}, alias);
+    if (name.empty()) return refuse(cmnText(12228, "*Alias has been deleted"), kCfgMsgErrorFinal);
+    if (cmnCfgReadFilePermission(name) != 0)
+        return refuse(cmnText(12217, "*Failed to read configuration file"), kCfgMsgErrorFinal);
+    return name;
+}
+
+// A permission is in use while any account holds it.
+bool permissionInUse() {
+    if (cmnTrimBlanks(cfgPermission.header[kCfgHeaderD1]) != "0") return true;
+    for (const std::string& row : cfgPermission.data)
+        if (!row.empty()) return true;
+    return false;
+}
+
+// cfgppDataProcess4PermissionCheckRoot and CheckPathName: the posted root
+// must name an existing root (its real name in rootName, its folder read),
+// and the posted path, checked when it is new or the root changed, must be
+// a folder that may be published below it. Refusals print the page.
+bool cfgppCheckRootAndPath(int16_t id, std::string_view previousRoot, std::string_view storedPath, bool isNew,
+                           std::string& rootName) {
+    const std::string root = posted("calisrt");
+    if (root.empty()) {
+        cfgppDataProcess4PermissionShowError(id, cmnText(12230, "*Root alias is empty"), kCfgMsgError);
+        return false;
+    }
+    rootName = cfgpIsPlainAlias(root) ? cfgpCfgFileRealName({kRootFolder}, root) : "";
+    cfgRoot.clear();
+    if (rootName.empty() || cmnCfgReadFileRoot(rootName) != 0) {
+        cfgppDataProcess4PermissionShowError(id, cmnText(12217, "*Failed to read configuration file"), kCfgMsgError);
+        return false;
+    }
+    const std::string rootPath = cfgRoot.property(kCfgRootPathName);
+    const std::string path = posted("cfpthnm");
+    const bool rootChanged = !cfgpSameName(previousRoot, rootName);
+    int32_t c = 0;
+    if (!path.empty() && (isNew || rootChanged || path != storedPath))
+        c = cfgpPublishedFolderExistence(rootPath, path);
+    else
+        c = cfgpPublishedFolderCheck(rootPath, path);
+    if (c != 0) {
+        cfgppDataProcess4PermissionShowError(id, cfgpProcessErrMsg4FolderExistence(c), kCfgMsgError);
+        return false;
+    }
+    return true;
+}
+
+// ---- processing
+
+void cfgppDataProcess4PermissionNew(int16_t id) {
+    cfgPermission.clear();
+    const std::string alias = posted("calispms");
+    if (alias.empty()) return cfgppDataProcess4PermissionShowError(id, cmnText(12229, "*Alias is empty"), kCfgMsgErrorFinal);
+    if (!cfgpIsPlainAlias(alias)) return cfgppDataProcess4PermissionShowError(id, "ERR#3", kCfgMsgError);
+    // The anonymous folders' names in the roots' rows.
+    if (cfgpAnonymousFolderOfName(alias))
+        return cfgppDataProcess4PermissionShowError(id, cmnText(12227, "*Alias is already exist"), kCfgMsgError);
+    std::string message;
+    if (!cfgprDataProcess4RootAlias(alias, kPermFolder, kAliasMissing, message))
+        return cfgppDataProcess4PermissionShowError(id, message, kCfgMsgError);
+    std::string rootName;
+    if (!cfgppCheckRootAndPath(id, "", "", true, rootName)) return;
+
+    // The record first, then the root's reference to it.
+    cfgPermission.clear();
+    cfgPermission.setProperty(kCfgPermAlias, alias);
+    cfgPermission.setProperty(kCfgPermRootAlias, rootName);
+    cfgPermission.setProperty(kCfgPermPathName, posted("cfpthnm"));
+    cfgppDataProcess4PermissionFormDataRetrieveRights();
+    cmnCfgHeaderSet(cfgPermission.header, kCfgKindPermission, kCfgPermPropertyCount, 0, "");
+    if (cmnCfgWriteFilePermission(alias, 0) != 0)
+        return cfgppDataProcess4PermissionShowError(id, cmnText(12247, "*Failed to save this record"), kCfgMsgError);
+    if (cfgpCfgFileRootAddReference(rootName, alias) != 0)
+        return cfgsShowConfig(id, cmnText(12248, "*Failed to save the changes"), kCfgMsgErrorFinal);
+    cfgsShowConfig(id, cmnDataSavedText(), kCfgMsgResult);
+}
+
+void cfgppDataProcess4PermissionModify(int16_t id) {
+    const std::string alias = cfgppExistingPermission(id, true);
+    if (alias.empty()) return;
+    const std::string previousRoot = cfgPermission.property(kCfgPermRootAlias);
+    const std::string storedPath = cfgPermission.property(kCfgPermPathName);
+    std::string rootName;
+    if (!cfgppCheckRootAndPath(id, previousRoot, storedPath, false, rootName)) return;
+
+    cfgPermission.setProperty(kCfgPermAlias, alias);
+    cfgPermission.setProperty(kCfgPermRootAlias, rootName);
+    cfgPermission.setProperty(kCfgPermPathName, posted("cfpthnm"));
+    cfgppDataProcess4PermissionFormDataRetrieveRights();
+    cfgPermission.data = cfgPermission.rows();
+    cmnCfgHeaderSet(cfgPermission.header, kCfgKindPermission, kCfgPermPropertyCount,
+                    int16_t(cfgPermission.data.size()), "");
+    if (cmnCfgWriteFilePermission(alias, 1) != 0)
+        return cfgsShowConfig(id, cmnText(12248, "*Failed to save the changes"), kCfgMsgError);
+    // The root it names lists it (nothing is written when it does already),
+    // then a root it left lets it go.
+    int32_t references = cfgpCfgFileRootAddReference(rootName, alias);
+    if (!previousRoot.empty() && !cfgpSameName(previousRoot, rootName))
+        references |= cfgpCfgFileRootRemoveReference(previousRoot, alias);
+    if (references != 0) return cfgsShowConfig(id, cmnText(12248, "*Failed to save the changes"), kCfgMsgError);
+    cfgsShowConfig(id, cmnDataSavedText(), kCfgMsgResult);
+}
+
+void cfgppDataProcess4PermissionDelete(int16_t id) {
+    const std::string alias = cfgppExistingPermission(id, true);
+    if (alias.empty()) return;
+    // Read again under the lock: whatever the confirm step saw, a permission
+    // an account holds is not deleted.
+    if (permissionInUse())
+        return cfgsShowConfig(id, cmnText(12232, "*The selected permission is used by users"), kCfgMsgResult);
+    // The permission's folder stays: other permissions, anonymous folders or
+    // home folders may share it.
+    const std::string root = cfgPermission.property(kCfgPermRootAlias);
+    if (cmnCfgDeleteFile(alias, kCfgKindPermission) != 0)
+        return cfgppDataProcess4PermissionShowError(id, cmnText(11952, "*Failed to delete following data"),
+                                                    kCfgMsgError);
+    // The reference goes once the record is gone.
+    if (!root.empty() && cfgpCfgFileRootRemoveReference(root, alias) != 0)
+        return cfgsShowConfig(id, cmnText(12248, "*Failed to save the changes"), kCfgMsgErrorFinal);
+    cfgsShowConfig(id, cmnDataDeletedText(), kCfgMsgResult);
+}
+
+void cfgppDataProcess4PermissionSelect(int16_t id) {
+    if (cfgppExistingPermission(id, false).empty()) return;
+    if (id == 66) return cfgsShowConfig(66, "", kCfgMsgInstruction);
+    // cfgppDataProcessResult4PermissionSelectDelete
+    if (permissionInUse())
+        return cfgsShowConfig(68, cmnText(12232, "*The selected permission is used by users"), kCfgMsgResult);
+    cfgsShowConfig(68, "", kCfgMsgInstruction);
+}
+
+// ---- form rows
+
+void cfgppShowFormBodyPermissionFieldRoot() {
+    try {
+        DropdownOptions options;
+        cfgprOptionsDataAddRootList(options);
+        cfgpOptionsSelectedItem(cfgPermission.property(kCfgPermRootAlias), options);
+        cfgfTR10To5ColsEditDropdownOptional(11850, "*Root folder", "calisrt", options);
+    } catch (...) {
+        cmnLogCaught("cfgppShowFormBodyPermissionFieldRoot");
+    }
+}
+
+void cfgppShowFormBodyPermissionFieldPath() {
+    cfgfTR10To5ColsEditTextOptional(11848, "*Path name", "cfpthnm", htmEscape(cfgPermission.property(kCfgPermPathName)),
+                                    "400", "150");
+}
+
+void cfgppShowFormBodyPermissionFieldCreate() {
+    cfgfTR10To5ColsEditOneCheckboxNoCaption("cfcrt", "1", 11853, "*create a new folder if it's not exist",
+                                            posted("cfcrt") == "1" ? "1" : "0");
+}
+
+void cfgppShowFormBodyPermissionFieldRights() {
+    try {
+        Text3 names, values, defaults, ticks, enabled;
+        Ids3 labels;
+        cfgpArraySet3Enabled(values);
+        cfgpArraySet3Flags(enabled, 1, 1, 0);
+        cfgpArraySet3(names, "crdwld", "crrd", "crexc");
+        cfgpArraySet3Labels(labels, defaults, 11855, 11857, 11859, "*Download", "*Read", "*Execute");
+        cfgpArraySet3(ticks, cfgPermission.property(kCfgPermDownload), cfgPermission.property(kCfgPermRead),
+                      cfgPermission.property(kCfgPermExecute));
+        cfgfTR10To5ColsEditThreeCheckboxes(11852, "*Rights", names, values, labels, defaults, ticks, enabled);
+        cfgpArraySet3(names, "crupld", "crwrt", "crmv");
+        cfgpArraySet3Labels(labels, defaults, 11856, 11858, 11860, "*Upload", "*Write", "");
+        cfgpArraySet3(ticks, cfgPermission.property(kCfgPermUpload), cfgPermission.property(kCfgPermWrite),
+                      cfgPermission.property(kCfgPermMove));
+        cfgfTR10To5ColsEditThreeCheckboxesNoCaption(names, values, labels, defaults, ticks, enabled);
+    } catch (...) {
+        cmnLogCaught("cfgppShowFormBodyPermissionFieldRights");
+    }
+}
+
+// The accounts that hold the permission, for information.
+void cfgppShowFormBodyPermissionFieldGroups() {
+    try {
+        const auto count = cmnLongFromStringChecked(cfgPermission.header[kCfgHeaderD1]);
+        if (!count || *count < 1) return;
+        const std::vector<std::string> rows = cfgPermission.rows();
+        DropdownOptions options;
+        cfgpOptionsDataAdd4ConfigData(options, rows, int32_t(rows.size()));
+        cfgfTR10To5ColsEditDropdownOptional(11868, "*User ID", "cuid", options);
+    } catch (...) {
+        cmnLogCaught("cfgppShowFormBodyPermissionFieldGroups");
+    }
+}
+
+void cfgppShowFormBodyPermissionNew() {
+    cfgfTR10To5ColsEditTextRequired(11849, "*Alias", "calispms", htmEscape(cfgPermission.property(kCfgPermAlias)),
+                                    "220", "20");
+    cfgppShowFormBodyPermissionFieldRoot();
+    cfgppShowFormBodyPermissionFieldPath();
+    cfgfTR10To5ColsReadNoCaption(11865, "*( Example: pub_user )");
+    cfgppShowFormBodyPermissionFieldCreate();
+    cfgppShowFormBodyPermissionFieldRights();
+}
+
+// The modify form, and without the create-folder row the delete form.
+void cfgppShowFormBodyPermissionModify(bool withCreate) {
+    const std::string alias = htmEscape(cfgPermission.property(kCfgPermAlias));
+    cfgfInputHidden("calispms", alias);
+    cfgfTR10To5ColsRead(11849, "*Alias", alias);
+    cfgppShowFormBodyPermissionFieldRoot();
+    cfgppShowFormBodyPermissionFieldPath();
+    if (withCreate) cfgppShowFormBodyPermissionFieldCreate();
+    cfgppShowFormBodyPermissionFieldRights();
+    cfgppShowFormBodyPermissionFieldGroups();
+}
+
+// cfgppOptionsDataAddPermissionList: the permissions by alias; the empty
+// choice alone when there is none.
+void cfgppShowFormBodyPermissionSelect() {
+    try {
+        DropdownOptions options;
+        cfgpOptionsDataWithEmptyEntry(options, kPermFolder);
+        if (options.size() > 1) options.erase(options.begin());
+        cfgfTR5ColsEditDropdownOptional(11851, "*Permission", "calispms", options);
+    } catch (...) {
+        cmnLogCaught("cfgppShowFormBodyPermissionSelect");
+    }
+}
+
+} // namespace
+
+void cfgppShowFormBodyPermission(int16_t id) {
+    try {
+        const int16_t form = cfgppNavFrmButtonMapping(id);
+        cfgHtmlFormBegin(form);
+        lytPrintLine(12, "<CENTER>");
+        lytPrintLine(12, "<TABLE WIDTH=\"100%\">");
+        switch (form) {
+        case 64: cfgppShowFormBodyPermissionNew(); break;
+        case 65: cfgppShowFormBodyPermissionModify(true); break;
+        case 67: cfgppShowFormBodyPermissionModify(false); break;
+        default: cfgppShowFormBodyPermissionSelect(); break;
+        }
+        lytPrintLine(12, "</TABLE>");
+        lytPrintLine(12, "</CENTER>");
+        lytPrintLine(11, "</FORM>");
+    } catch (...) {
+        cmnLogCaught("cfgppShowFormBodyPermission");
+    }
+}
+
+void cfgppDataProcess4Permission(int16_t id) {
+    try {
+        switch (id) {
+        case 64: cfgppDataProcess4PermissionNew(id); break;
+        case 65: cfgppDataProcess4PermissionModify(id); break;
+        case 66: case 68: cfgppDataProcess4PermissionSelect(id); break;
+        case 67: cfgppDataProcess4PermissionDelete(id); break;
+        default: break;
+        }
+    } catch (...) {
+        cmnLogCaught("cfgppDataProcess4Permission");
+    }
+}
+
+void cfgppRegister() {
+    for (int16_t id : {32, 33, 34, 64, 65, 66, 67, 68})
+        cfgPageBodies()[id] = [](int16_t page, int16_t) { cfgppShowFormBodyPermission(page); };
+    for (int16_t id = 64; id <= 68; ++id) cfgFormProcessors()[id] = cfgppDataProcess4Permission;
+}

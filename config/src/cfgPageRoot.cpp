@@ -1,0 +1,294 @@
+// The roots page: a new root, a root's folder changed, a root nothing uses
+// any more deleted. The processing keeps the page's record (cfgRoot) for the
+// form body that cfgsShowConfig prints after it.
+//
+//   request  processing           page  rows            form posts
+//   28       -                    28    new root        59
+//   29, 30   -                    same  root select     61, 63
+//   59       new                  59    new root        59
+//   61       select               61    modify          60
+//   60       modify               60    modify          60
+//   63       select for deletion  63    delete confirm  62
+//   62       delete               62    delete confirm  62
+#include "config/cfgPage.h"
+#include "config/cfgProc.h"
+#include "config/cfgPublish.h"
+
+#include "common/modCmnCfg.h"
+#include "common/modCmnHtml.h"
+#include "common/modCmnInstall.h"
+#include "common/modCmnLanguage.h"
+#include "common/modCmnLog.h"
+#include "common/modQvCmn4Layout.h"
+#include "common/modQvCommon.h"
+#include "common/modQvDir.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr const char* kRootFolder = "cfg\\root";
+
+int16_t cfgprNavFrmButtonMapping(int16_t id) {
+    switch (id) {
+    case 28: case 59: return 59;
+    case 29: return 61;
+    case 60: case 61: return 60;
+    case 30: return 63;
+    case 62: case 63: return 62;
+    default: return 59;
+    }
+}
+
+std::string posted(std::string_view name) { return cmnFormDataRetrieve(name, ""); }
+
+// The page's record holds the alias and folder given, nothing else.
+void rootRecordSet(std::string_view alias, std::string_view path) {
+    cfgRoot.clear();
+    cfgRoot.setProperty(kCfgRootAlias, std::string(alias));
+    cfgRoot.setProperty(kCfgRootPathName, std::string(path));
+}
+
+// Reads the root's file into the record; false (the record emptied) when it
+// cannot be read.
+bool cfgprRootFileRead(std::string_view alias) {
+    cfgRoot.clear();
+    if (cmnCfgReadFileRoot(alias) == 0) return true;
+    cfgRoot.clear();
+    return false;
+}
+
+// A root is in use while its file lists anything: a count other than "0"
+// or any row at all.
+bool rootInUse() {
+    if (cmnTrimBlanks(cfgRoot.header[kCfgHeaderD1]) != "0") return true;
+    for (const std::string& row : cfgRoot.data)
+        if (!row.empty()) return true;
+    return false;
+}
+
+// ---- form rows
+
+void cfgprShowFormBodyRootFieldPermissions() {
+    try {
+        const auto count = cmnLongFromStringChecked(cfgRoot.header[kCfgHeaderD1]);
+        if (!count) {
+            if (!cmnTrimBlanks(cfgRoot.header[kCfgHeaderD1]).empty())
+                logWrite(1, "The root's count of rows is not a number", "cfgprShowFormBodyRootFieldPermissions",
+                         "WARN");
+            return;
+        }
+        if (*count < 1) return;
+        std::vector<std::string> rows = cfgRoot.rows();
+        DropdownOptions options;
+        cfgpOptionsDataAdd4ConfigData(options, rows, int32_t(rows.size()));
+        cfgfTR5ColsEditDropdownOptional(11867, "*Permissions", "calispms", options);
+    } catch (...) {
+        cmnLogCaught("cfgprShowFormBodyRootFieldPermissions");
+    }
+}
+
+void cfgprShowFormBodyRootNew() {
+    cfgfTR5ColsEditTextRequired(11849, "*Alias", "calisrt", htmEscape(posted("calisrt")), "220", "50");
+    cfgfTR5ColsEditTextRequired(11847, "*Full Path Name", "cfpthnm", htmEscape(posted("cfpthnm")), "400", "50");
+    cfgfTR5ColsReadNoCaption(cmnText(11864, "*(Example: C:\\pubroot)"));
+    cfgpShowFormBody4FolderCheckboxCreateNew();
+}
+
+void cfgprShowFormBodyRootEdit() {
+    const std::string alias = htmEscape(cfgRoot.property(kCfgRootAlias));
+    cfgfInputHidden("calisrt", alias);
+    cfgfTR5ColsRead(11849, "*Alias", alias);
+    cfgfTR5ColsEditTextRequired(11847, "*Full path name", "cfpthnm", htmEscape(cfgRoot.property(kCfgRootPathName)),
+                                "400", "50");
+    cfgpShowFormBody4FolderCheckboxCreateNew();
+    cfgprShowFormBodyRootFieldPermissions();
+}
+
+void cfgprShowFormBodyRootDeleteConfirm() {
+    const std::string alias = htmEscape(cfgRoot.property(kCfgRootAlias));
+    cfgfInputHidden("calisrt", alias);
+    cfgfTR5ColsRead(11849, "*Alias", alias);
+    cfgfTR5ColsEditTextOptional(11847, "*Full path name", "cfpthnm", htmEscape(cfgRoot.property(kCfgRootPathName)),
+                                "400", "50");
+    cfgprShowFormBodyRootFieldPermissions();
+}
+
+void cfgprShowFormBodyRootDelete() {
+    DropdownOptions options;
+    cfgprOptionsDataAddRootList(options);
+    cfgfTR5ColsEditDropdownOptional(11850, "*Root folder", "calisrt", options);
+}
+
+// ---- processing
+
+void cfgprDataProcess4RootNew(int16_t id) {
+    const std::string alias = posted("calisrt");
+    const std::string path = posted("cfpthnm");
+    rootRecordSet(alias, path);
+    if (alias.empty()) return cfgsShowConfig(id, cmnText(12229, "*Alias is empty"), kCfgMsgError);
+    if (!cfgpIsPlainAlias(alias))
+        return cfgsShowConfig(id, cmnText(12224, "*The path or name is not correct"), kCfgMsgError);
+    std::string message;
+    if (!cfgprDataProcess4RootAlias(alias, kRootFolder, kAliasMissing, message))
+        return cfgsShowConfig(id, message, kCfgMsgError);
+    const int32_t c = cfgpPublishedFolderExistence("", path);
+    if (c != 0) return cfgsShowConfig(id, cfgpProcessErrMsg4FolderExistence(c), kCfgMsgError);
+    cmnCfgHeaderSet(cfgRoot.header, kCfgKindRoot, kCfgRootPropertyCount, 0, "");
+    if (cmnCfgWriteFileRoot(alias, 0) != 0)
+        return cfgsShowConfig(id, cmnText(12247, "*Failed to save this record"), kCfgMsgError);
+    cfgsShowConfig(id, cmnDataSavedText(), kCfgMsgResult);
+}
+
+void cfgprDataProcess4RootSelect(int16_t id) {
+    const std::string alias = posted("calisrt");
+    const int16_t choice = id == 61 ? 29 : 30;
+    cfgRoot.clear();
+    // Only a post made by hand names no root: the choice again (an empty
+    // answer would reach the browser as a server error).
+    if (alias.empty()) return cfgsShowConfig(choice, cmnText(12229, "*Alias is empty"), kCfgMsgError);
+    const std::string name = cfgpIsPlainAlias(alias) ? cfgpCfgFileRealName({kRootFolder}, alias) : "";
+    if (name.empty()) return cfgsShowConfig(choice, cmnText(12228, "*Alias has been deleted"), kCfgMsgError);
+    if (!cfgprRootFileRead(name))
+        return cfgsShowConfig(id, cmnText(12217, "*Failed to read configuration file"), kCfgMsgErrorFinal);
+    if (id == 61) return cfgsShowConfig(61, "", kCfgMsgInstruction);
+    // cfgprDataProcessResult4RootSelectDelete
+    if (rootInUse())
+        return cfgsShowConfig(63, cmnText(12231, "*There are permissions associated to this root"), kCfgMsgResult);
+    cfgsShowConfig(63, "", kCfgMsgInstruction);
+}
+
+// Whether every folder published below the root (its permissions' and
+// anonymous folders' paths, named by the root's rows) may still be
+// published from the root's new folder. Reads the permission and anonymous
+// records on the way.
+bool rootDependentsPublishable(std::string_view alias, std::string_view newPath) {
+    const std::vector<std::string> rows = cfgRoot.rows();
+    bool anonymousRead = false;
+    for (const std::string& row : rows) {
+        std::string rootOfRow, sub;
+        if (const int folder = cfgpAnonymousFolderOfName(row)) {
+            if (!anonymousRead) {
+                anonymousRead = true;
+                cfgAnonymous.clear();
+                if (cmnCfgReadFileAnonymous() != 0) cfgAnonymous.clear();
+            }
+            rootOfRow = cfgAnonymous.property(cfgAnonymousIndex(folder, kCfgAnonRoot));
+            sub = cfgAnonymous.property(cfgAnonymousIndex(folder, kCfgAnonFolder));
+        } else {
+            cfgPermission.clear();
+            if (cmnCfgReadFilePermission(row) != 0) continue;
+            rootOfRow = cfgPermission.property(kCfgPermRootAlias);
+            sub = cfgPermission.property(kCfgPermPathName);
+        }
+        if (!cfgpSameName(rootOfRow, alias)) continue;  // a stale row publishes nothing here
+        if (cfgpPublishedFolderCheck(newPath, sub) != 0) return false;
+    }
+    return true;
+}
+
+void cfgprDataProcess4RootModify(int16_t id) {
+    const std::string postedAlias = posted("calisrt");
+    const std::string path = posted("cfpthnm");
+    // Only a post made by hand names no root: nothing is written, and the
+    // choice is offered again.
+    const std::string alias = cfgpIsPlainAlias(postedAlias) ? cfgpCfgFileRealName({kRootFolder}, postedAlias) : "";
+    if (alias.empty()) {
+        cfgRoot.clear();
+        return cfgsShowConfig(29, cmnText(12228, "*Alias has been deleted"), kCfgMsgError);
+    }
+    const int32_t c = cfgpPublishedFolderExistence("", path);
+    if (c != 0) {
+        rootRecordSet(alias, path);
+        return cfgsShowConfig(id, cfgpProcessErrMsg4FolderExistence(c), kCfgMsgError);
+    }
+    if (!cfgprRootFileRead(alias))
+        return cfgsShowConfig(id, cmnText(12217, "*Failed to read configuration file"), kCfgMsgErrorFinal);
+    const bool publishable = rootDependentsPublishable(alias, path);
+    cfgRoot.setProperty(kCfgRootPathName, path);
+    if (!publishable) return cfgsShowConfig(id, cmnText(12224, "*The path or name is not correct"), kCfgMsgError);
+    cfgRoot.setProperty(kCfgRootAlias, alias);
+    cfgRoot.setProperty(kCfgRootPathName, path);
+    cfgRoot.data = cfgRoot.rows();
+    cmnCfgHeaderSet(cfgRoot.header, kCfgKindRoot, kCfgRootPropertyCount, int16_t(cfgRoot.data.size()), "");
+    if (cmnCfgWriteFileRoot(alias, 1) != 0)
+        return cfgsShowConfig(id, cmnText(12248, "*Failed to save the changes"), kCfgMsgError);
+    cfgsShowConfig(id, cmnDataSavedText(), kCfgMsgResult);
+}
+
+void cfgprDataProcess4RootDelete(int16_t id) {
+    const std::string postedAlias = posted("calisrt");
+    const std::string path = posted("cfpthnm");
+    const std::string alias = cfgpIsPlainAlias(postedAlias) ? cfgpCfgFileRealName({kRootFolder}, postedAlias) : "";
+    // Read again under the lock: what the confirm step saw may be stale,
+    // and a root still in use is never deleted.
+    if (alias.empty() || !cfgprRootFileRead(alias)) {
+        rootRecordSet(postedAlias, path);
+        cfgRoot.header[kCfgHeaderD1] = "0";
+        return cfgsShowConfig(id, cfgpProcessErrMsg4FolderExistence(1), kCfgMsgError);
+    }
+    if (rootInUse())
+        return cfgsShowConfig(id, cmnText(12231, "*There are permissions associated to this root"), kCfgMsgResult);
+    const int32_t c = cmnCfgDeleteFile(alias, kCfgKindRoot);
+    cfgRoot.header[kCfgHeaderD1] = "0";
+    if (c != 0) return cfgsShowConfig(id, cfgpProcessErrMsg4FolderExistence(c), kCfgMsgError);
+    cfgsShowConfig(id, cmnDataDeletedText(), kCfgMsgResult);
+}
+
+} // namespace
+
+int32_t cfgprOptionsDataAddRootList(DropdownOptions& options) {
+    try {
+        options.clear();
+        cmnFileList4Extension(cmnInstallationDirectory() + kRootFolder + "\\", "cfg");
+        for (const DirFileEntry& f : dirListedFiles()) {
+            const std::string name = f.name.substr(0, f.name.rfind('.'));
+            options.push_back({htmEscape(name), name, 0});
+        }
+        return 0;
+    } catch (...) {
+        cmnLogCaught("cfgprOptionsDataAddRootList");
+        return 1;
+    }
+}
+
+void cfgprShowFormBodyRoot(int16_t id) {
+    try {
+        const int16_t form = cfgprNavFrmButtonMapping(id);
+        cfgHtmlFormBegin(form);
+        lytPrintLine(12, "<CENTER>");
+        lytPrintLine(12, "<TABLE WIDTH=\"100%\">");
+        switch (form) {
+        case 59: cfgprShowFormBodyRootNew(); break;
+        case 60: cfgprShowFormBodyRootEdit(); break;
+        case 62: cfgprShowFormBodyRootDeleteConfirm(); break;
+        default: cfgprShowFormBodyRootDelete(); break;
+        }
+        lytPrintLine(12, "</TABLE>");
+        lytPrintLine(12, "</CENTER>");
+        lytPrintLine(11, "</FORM>");
+    } catch (...) {
+        cmnLogCaught("cfgprShowFormBodyRoot");
+    }
+}
+
+void cfgprDataProcess4Root(int16_t id) {
+    try {
+        switch (id) {
+        case 59: cfgprDataProcess4RootNew(id); break;
+        case 60: cfgprDataProcess4RootModify(id); break;
+        case 61: case 63: cfgprDataProcess4RootSelect(id); break;
+        case 62: cfgprDataProcess4RootDelete(id); break;
+        default: break;
+        }
+    } catch (...) {
+        cmnLogCaught("cfgprDataProcess4Root");
+    }
+}
+
+void cfgprRegister() {
+    for (int16_t id : {28, 29, 30, 59, 60, 61, 62, 63})
+        cfgPageBodies()[id] = [](int16_t page, int16_t) { cfgprShowFormBodyRoot(page); };
+    for (int16_t id = 59; id <= 63; ++id) cfgFormProcessors()[id] = cfgprDataProcess4Root;
+}

@@ -1,0 +1,88 @@
+// The rule every published folder passes before a root, a permission or an
+// anonymous folder is stored.
+#include "config/cfgPublish.h"
+#include "config/cfgProc.h"
+
+#include "common/modCmnCfg.h"
+#include "common/modCmnInstall.h"
+#include "common/modCmnLog.h"
+#include "common/modQvDir.h"
+#include "platform/fs.h"
+#include "qvtransfer/modQvTransferShare.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+
+bool cfgpIsPlainAlias(std::string_view name) {
+    return cmnCfgIsPlainName(name) && name.find_first_not_of('.') != std::string_view::npos;
+}
+
+bool cfgpIsPlainSubPath(std::string_view path) {
+    size_t start = 0;
+    while (start <= path.size()) {
+        const size_t end = std::min(path.find('\\', start), path.size());
+        const std::string_view part = path.substr(start, end - start);
+        if (part == "." || part == "..") return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+bool cfgpSameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+int cfgpAnonymousFolderOfName(std::string_view name) {
+    for (int n = 1; n <= 3; ++n)
+        if (cfgpSameName(name, "Anonymous_Folder" + std::to_string(n))) return n;
+    return 0;
+}
+
+namespace {
+
+// The document root without its closing "\" ("" when the installation does
+// not name one).
+std::string documentRoot() {
+    std::string root = cmnDocumentRoot();
+    while (root.size() > 2 && root.back() == '\\') root.pop_back();
+    return root;
+}
+
+} // namespace
+
+int32_t cfgpPublishedFolderCheck(std::string_view rootPath, std::string_view path) {
+    try {
+        if (!cfgpIsPlainSubPath(rootPath) || !cfgpIsPlainSubPath(path)) return kDirPathBadForm;
+        const std::string full = cfgpPathJoin(rootPath, path);
+        if (!tnfsIsAbsoluteDrivePath(full)) return kDirPathBadForm;
+        // Below its root by real location: a link on the way must not lead
+        // elsewhere.
+        if (!rootPath.empty() && !platform::fs::pathAtOrBelow(full, rootPath)) return kDirPathBadForm;
+        if (trsFolderInInstallation(full) || trsFolderHoldsInstallation(full)) return kDirPathBadForm;
+        const std::string docs = documentRoot();
+        if (!docs.empty() &&
+            (platform::fs::pathAtOrBelow(full, docs) || platform::fs::pathAtOrBelow(docs, full)))
+            return kDirPathBadForm;
+        return 0;
+    } catch (...) {
+        cmnLogCaught("cfgpPublishedFolderCheck");
+        return kDirPathCaught;
+    }
+}
+
+int32_t cfgpPublishedFolderExistence(std::string_view rootPath, std::string_view path) {
+    try {
+        int32_t c = cfgpPublishedFolderCheck(rootPath, path);
+        if (c == 0) c = cfgpProcessFolderExistence(rootPath, path);
+        if (c == 0) c = cfgpPublishedFolderCheck(rootPath, path);
+        return c;
+    } catch (...) {
+        cmnLogCaught("cfgpPublishedFolderExistence");
+        return kDirPathCaught;
+    }
+}
