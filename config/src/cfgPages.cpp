@@ -6,5 +6,8 @@
 // An id without a body shows the frame, caption and instruction alone; a
 // form id without processing shows its page.
 #include "config/cfgPage.h"
+#include "config/cfgUser.h"
 
-void cfgPagesRegister() {}
+void cfgPagesRegister() {
+    cfgpuRegister();
+}
