@@ -2,6 +2,12 @@
 # Writes <root>/apache/httpd.conf: an Apache configuration of its own for a
 # serve root laid out by tools/layout.sh, listening on 127.0.0.1:<port>.
 #
+# Requests: a body (an upload) of at most QUORVEL_MAX_UPLOAD bytes; a larger
+# one is answered 413 with a short text before any program runs, so nothing
+# of it is stored. Request lines long enough for the largest clipboard the
+# file manager keeps (1 MB, every byte of it percent-encoded in the
+# clipboard viewer's address).
+#
 #   /                      redirects to /qv/
 #   /qv/                   <root>/htdocs/qv/ (its index page leads to the entry page)
 #   /images/qv/qvimg/...   <root>/htdocs/images/qv/qvimg/...
@@ -17,6 +23,10 @@
 #   QUORVEL_EXTRA_DRIVES   further drives, e.g. "D=/data;E=/mnt/share"
 #                          (C: is always the serve root)
 #   QUORVEL_ANSI_CODEPAGE  the programs' ANSI code page
+# and for the web server itself:
+#   QUORVEL_MAX_UPLOAD     the largest request body in bytes, or with K, M
+#                          or G (1024-based); default and most 2147483647
+#                          (2 GiB - 1), the most the programs can take
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/serve-common.sh"
@@ -39,6 +49,26 @@ if [[ -n "${QUORVEL_ANSI_CODEPAGE:-}" ]]; then
   [[ "$QUORVEL_ANSI_CODEPAGE" =~ ^[0-9]+$ ]] || { echo "QUORVEL_ANSI_CODEPAGE: a number" >&2; exit 2; }
   codepage="SetEnv QUORVEL_ANSI_CODEPAGE $QUORVEL_ANSI_CODEPAGE"
 fi
+
+# The programs read a content length as a 32-bit number.
+max_body=2147483647
+upload=${QUORVEL_MAX_UPLOAD:-$max_body}
+if [[ ! "$upload" =~ ^([0-9]{1,10})([KkMmGg]?)$ ]]; then
+  echo "QUORVEL_MAX_UPLOAD: a number of bytes, optionally followed by K, M or G" >&2
+  exit 2
+fi
+body=$((10#${BASH_REMATCH[1]}))
+case "${BASH_REMATCH[2]}" in
+  [Kk]) body=$((body * 1024)) ;;
+  [Mm]) body=$((body * 1024 * 1024)) ;;
+  [Gg]) body=$((body * 1024 * 1024 * 1024)) ;;
+esac
+if ((body < 1 || body > max_body)); then
+  echo "QUORVEL_MAX_UPLOAD: from 1 to $max_body bytes (the programs take no larger request)" >&2
+  exit 2
+fi
+# 1 MB of clipboard, percent-encoded, and the other fields of the address.
+request_line=$((3 * 1024 * 1024 + 16384))
 
 user_lines=""
 if [[ $(id -u) -eq 0 ]]; then
@@ -73,6 +103,9 @@ MaxSpareServers 8
 MaxRequestWorkers 64
 Timeout 120
 KeepAlive On
+LimitRequestBody $body
+LimitRequestLine $request_line
+ErrorDocument 413 "The request is larger than this site takes (at most $body bytes); nothing of it was stored."
 ServerTokens Prod
 ServerSignature Off
 TraceEnable Off

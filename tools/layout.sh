@@ -1,18 +1,21 @@
 #!/usr/bin/env bash
-# Lays out (or refreshes) a local installation under a serve root:
+# Lays out (or refreshes) a local site under a serve root the way an
+# administrator puts Quorvel on a web server: installs the installation
+# package into <root>/qvinst and deploys it with the configuration wizard's
+# own code (build/tools/qvsetup) into the web server's folders:
 #
-#   <root>/qvinst/          installation directory     C:\qvinst\
+#   <root>/qvinst/          installation root          C:\qvinst\
 #   <root>/htdocs/          web document root          C:\htdocs\
-#   <root>/cgi-bin/qv/      the programs and libraries C:\cgi-bin\qv\
+#   <root>/cgi-bin/qv/      the deployed programs      C:\cgi-bin\qv\
 #   <root>/cgi-bin/qv/qvi/  the installation pointer file qvi.cfg
 #   <root>/shares/          folders to publish as roots C:\shares\
 #   <root>/apache/          the web server's own configuration, logs, pid
 #
 # The programs see the serve root as drive C: (QUORVEL_DRIVES="C=<root>").
-# Programs, libraries, pages, images, language libraries, help and message
-# pages are refreshed from the build and the site on every run; the
-# configuration, logs, custom files and shares are kept, so a second run
-# keeps the installation and its accounts.
+# A first run deploys with New; a later run keeps the installation the way
+# an upgrade does: Backup before the package is installed over it, Upgrade
+# after (settings, accounts and the built-in administrator's password come
+# back), then Modify to refresh every deployed file.
 #
 # Usage: tools/layout.sh <root> [<build dir>]
 # Settings: QUORVEL_ADMIN_PASSWORD (the built-in administrator's password at
@@ -28,52 +31,45 @@ source "$here/serve-common.sh"
 
 [[ $# -ge 1 && $# -le 2 ]] || { echo "usage: $0 <root> [<build dir>]" >&2; exit 2; }
 build=$(cd "${2:-$top/build}" && pwd)
-bin="$build/bin"
 root=$(serve_root_path "$1")
+setup="$build/tools/qvsetup"
+[[ -x "$setup" ]] || { echo "layout: $setup is not built" >&2; exit 1; }
+export QUORVEL_DRIVES="C=$root"
+
+# A password the logon form could never send is refused before anything
+# is laid out.
+"$setup" check-password
 
 umask 022
 mkdir -p "$root"
 chmod 755 "$root"
-
 inst="$root/qvinst"
-docroot="$root/htdocs"
-scripts="$root/cgi-bin"
-mkdir -p "$inst" "$docroot" "$scripts/qv/qvi" "$root/shares" "$root/apache/logs" "$root/apache/run"
+mkdir -p "$inst" "$root/htdocs" "$root/cgi-bin" "$root/shares" "$root/apache/logs" "$root/apache/run"
 
-# The programs and their two libraries; the desktop programs stay out.
-for name in "${QV_CGI_PROGRAMS[@]}" wtslob.dll wtmdb.dll; do
-  if [[ -f "$bin/$name" ]]; then
-    cp --remove-destination "$bin/$name" "$scripts/qv/$name"
-  fi
-done
-
-# Static pages and images under the document root.
-if [[ -d "$top/site/docroot" ]]; then
-  cp -R --remove-destination "$top/site/docroot/." "$docroot/"
+# Settings of an existing installation go to cfg\original first.
+if [[ -d "$inst/cfg" ]]; then
+  # (A root laid out before the package existed lacks the backup folder.)
+  mkdir -p "$inst/cfg/original"
+  rc=0
+  "$setup" backup 'C:\qvinst' 'C:\htdocs' 'C:\cgi-bin' >/dev/null || rc=$?
+  ((rc == 0)) || { echo "layout: the backup of the installation's settings failed ($rc); nothing installed" >&2; exit 1; }
 fi
-mkdir -p "$docroot/qv" "$docroot/images/qv/cimg" "$docroot/images/qv/qvimg"
 
-# Files of the installation directory that come with the system (language
-# libraries, help and message pages): refreshed, never the configuration.
-if [[ -d "$top/site/install" ]]; then
-  cp -R --remove-destination "$top/site/install/." "$inst/"
-fi
-# The language resource libraries (qveng.dll, ...) that the build makes.
-mkdir -p "$inst/rsc"
-for dll in "$bin"/qv*.dll; do
-  [[ -f "$dll" ]] && cp --remove-destination "$dll" "$inst/rsc/"
-done
+cmake --install "$build" --prefix "$inst" >/dev/null
 
-# Folders, main configuration, built-in administrator and pointer file.
-setup="$build/tools/qvsetup"
-if [[ -x "$setup" ]]; then
-  QUORVEL_DRIVES="C=$root" "$setup" 'C:\qvinst\' 'C:\cgi-bin\qv' 'C:\htdocs\'
-else
-  echo "layout: $setup is not built; the installation has no configuration yet" >&2
+# New, or Upgrade and Modify: prints the Finish page (and a generated
+# password, once).
+# A step that failed (such as a program the package lacks) is in the log.
+rc=0
+"$setup" deploy 'C:\qvinst' 'C:\htdocs' 'C:\cgi-bin' || rc=$?
+if ((rc == 3)); then
+  echo "layout: warning: the deployment did not complete; $inst/log/qvsetup*.log holds the details" >&2
+elif ((rc != 0)); then
+  exit "$rc"
 fi
 
 # Only the web server's user may read or write the configuration.
-[[ -d "$inst/cfg" ]] && chmod -R go-rwx "$inst/cfg"
+chmod -R go-rwx "$inst/cfg"
 
 if [[ $(id -u) -eq 0 ]]; then
   user=$QV_SERVE_USER
@@ -90,7 +86,7 @@ if [[ $(id -u) -eq 0 ]]; then
   chown "root:$(id -gn "$user")" "$inst"
   chmod 1775 "$inst"
   # The web server's user must reach the folders it serves.
-  for d in "$docroot" "$scripts/qv" "$inst/rsc" "$root/shares"; do
+  for d in "$root/htdocs" "$root/cgi-bin/qv" "$inst/rsc" "$root/shares"; do
     if ! runuser -u "$user" -- test -x "$d"; then
       echo "layout: $user cannot enter $d; choose a serve root that every user can reach (such as /srv/quorvel)" >&2
       exit 1

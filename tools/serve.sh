@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Serves Quorvel on this machine: installs what it needs, builds, lays out a
-# local installation under a serve root (default ./serve-root) and runs
-# Apache in the foreground on 127.0.0.1. Stop it with Ctrl-C.
+# Serves Quorvel on this machine: installs what it needs, builds what it
+# serves (the deliverables, no tests) on all cores, installs the package into
+# a serve root (default ./serve-root), deploys it there with the
+# configuration wizard's code and runs Apache in the foreground on
+# 127.0.0.1. Stop it with Ctrl-C.
 #
 # Usage: tools/serve.sh [<serve root>]
 # Settings: QUORVEL_PORT (default 8080 when free, else any free port),
-# QUORVEL_ADMIN_PASSWORD, QUORVEL_EXTRA_DRIVES, QUORVEL_ANSI_CODEPAGE
-# (see README).
+# QUORVEL_ADMIN_PASSWORD, QUORVEL_EXTRA_DRIVES, QUORVEL_ANSI_CODEPAGE,
+# QUORVEL_MAX_UPLOAD (see README).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(cd "$here/.." && pwd)
@@ -14,7 +16,7 @@ cd "$top"
 
 tools/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build
+cmake --build build --target qv_deliverables -j "$(nproc)"
 
 source "$here/serve-common.sh"
 root=$(serve_root_path "${1:-$top/serve-root}")

@@ -133,7 +133,9 @@ test('a second run keeps the configuration, the accounts and the shares', () => 
 
   const res = runLayout(root, { QUORVEL_ADMIN_PASSWORD: 'second' });
   assert.equal(res.status, 0, res.stderr);
-  assert.equal(fs.readFileSync(mainFile, 'latin1'), main);
+  // The settings come back through the upgrade's merge, which ends the file
+  // with one more empty line.
+  assert.equal(fs.readFileSync(mainFile, 'latin1'), `${main}\r\n`);
   assert.deepEqual(fs.readFileSync(adminFile), admin);
   assert.equal(fs.readFileSync(path.join(inst, 'cfg', 'user', 'user', 'alice.cfg'), 'utf8'), 'account');
   assert.equal(fs.readFileSync(path.join(root, 'shares', 'report.txt'), 'utf8'), 'kept');
@@ -141,6 +143,26 @@ test('a second run keeps the configuration, the accounts and the shares', () => 
   assert.equal(fs.readFileSync(path.join(inst, 'log', 'qv00.log'), 'utf8'), 'log');
   if (hasProgram) assert.notEqual(fs.readFileSync(program, 'utf8'), 'stale');
   assert.equal(readCfg(path.join(root, 'cgi-bin', 'qv', 'qvi', 'qvi.cfg')).properties[0], 'C:\\qvinst\\');
+});
+
+test('a root laid out before the package existed keeps its settings and password', () => {
+  const root = path.join(tmp, 'older');
+  assert.equal(runLayout(root, { QUORVEL_ADMIN_PASSWORD: 'older-one' }).status, 0);
+  const inst = path.join(root, 'qvinst');
+  // Such a root had no package: no bin folder, no records, no backup set.
+  fs.rmSync(path.join(inst, 'bin'), { recursive: true });
+  fs.rmSync(path.join(inst, 'cfg', 'original'), { recursive: true });
+  const mainFile = path.join(inst, 'cfg', 'general', 'quorvel.cfg');
+  const adminFile = path.join(inst, 'cfg', 'user', 'dadmin', 'qvadm.cfg');
+  const main = fs.readFileSync(mainFile, 'latin1').replace('\x0F*Anonymous\x100', '\x0F*Anonymous\x101');
+  fs.writeFileSync(mainFile, main, 'latin1');
+  const admin = fs.readFileSync(adminFile);
+  const res = runLayout(root, { QUORVEL_ADMIN_PASSWORD: undefined });
+  assert.equal(res.status, 0, res.stderr);
+  assert.doesNotMatch(res.stdout, /password/);
+  assert.equal(readCfg(mainFile).properties[3], '1');
+  assert.deepEqual(fs.readFileSync(adminFile), admin);
+  assert.deepEqual(readCfg(path.join(inst, 'bin', 'qvi', 'qvi.cfg')).rows.slice(0, 2), ['C:\\htdocs\\', 'C:\\cgi-bin\\']);
 });
 
 test('an administrator password that the logon form could never send is refused', () => {

@@ -4,7 +4,7 @@
 // into <source>/build, so the test runs only against that build.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
+import { spawn, execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -21,7 +21,13 @@ test('the serve command ends with the entry page at the printed address', { time
   fs.chmodSync(tmp, 0o755);
   const root = path.join(tmp, 'root');
   const port = await freePort();
-  const env = { ...process.env, QUORVEL_PORT: String(port) };
+  // A cmake first on PATH that notes how it is called, then runs the real one.
+  const stubDir = path.join(tmp, 'stub');
+  const calls = path.join(tmp, 'cmake-calls.txt');
+  const realCmake = execFileSync('sh', ['-c', 'command -v cmake'], { encoding: 'utf8' }).trim();
+  fs.mkdirSync(stubDir);
+  fs.writeFileSync(path.join(stubDir, 'cmake'), `#!/bin/sh\necho "$*" >> '${calls}'\nexec '${realCmake}' "$@"\n`, { mode: 0o755 });
+  const env = { ...process.env, QUORVEL_PORT: String(port), PATH: `${stubDir}:${process.env.PATH}` };
   delete env.QUORVEL_ADMIN_PASSWORD;
   const child = spawn(path.join(sourceDir, 'tools', 'serve.sh'), [root], {
     cwd: tmp, env, detached: true, stdio: ['ignore', 'pipe', 'pipe'],
@@ -69,6 +75,13 @@ test('the serve command ends with the entry page at the printed address', { time
     assert.ok(box);
     const logon = await fetch(new URL(box[1], entry));
     assert.match(await logon.text(), /NAME="fmUser"/);
+
+    // It built what it serves, no test, on every core.
+    const builds = fs.readFileSync(calls, 'utf8').split('\n').filter((l) => l.startsWith('--build'));
+    assert.deepEqual(builds, [`--build build --target qv_deliverables -j ${execFileSync('nproc', { encoding: 'utf8' }).trim()}`]);
+    const commands = execFileSync('ninja', ['-C', buildDir, '-t', 'commands', 'qv_deliverables'], { encoding: 'utf8' });
+    assert.match(commands, /qvfile\.exe/);
+    assert.doesNotMatch(commands, /gtest|\/tests\//);
   } finally {
     try { process.kill(-child.pid, 'SIGTERM'); } catch { /* gone */ }
     for (let i = 0; i < 100 && !exited; i++) await sleep(100);

@@ -1,5 +1,6 @@
 // End-to-end test helper: lays out a fresh serve root in a temporary folder
-// with the same scripts as the README's serve command (tools/layout.sh,
+// with the same scripts as the README's serve command (tools/layout.sh: the
+// installation package installed and deployed with the wizard's code;
 // tools/apache-conf.sh), starts Apache on a free loopback port, and stops it
 // again.
 //
@@ -176,6 +177,10 @@ export function runLayout(root, env = {}) {
  *   updateMain({ <index>: value, ... })  changes the main configuration
  *   restoreMain({ <index>: value, ... })  puts the set-up's main
  *                  configuration back, then applies the changes given
+ *   shareWithUser(alias, name, { id, password })  shares/<name> as root
+ *                  <alias>, permission <alias>RW, a user holding it
+ *   session(ui, ut, fcb, ageMs)  a logged-on page's session fields
+ *                  (build/tests/qvstamp)
  * and, to run a program as the web server would but with CGI variables of
  * the test's choosing (a client that is not on the server, a method Apache
  * would not pass on):
@@ -321,6 +326,29 @@ export async function startQuorvel(options = {}) {
     }) {
       qv.writeCfg('cfg\\perm', alias, 1007,
         [alias, rootAlias, sub, download, upload, read, write, execute, move], users);
+    },
+    // A folder shares/<name> published as the root <alias> with a permission
+    // <alias>RW (download, upload, read, write) held by a new user account;
+    // users may log on. Returns the folder.
+    shareWithUser(alias, name, { id, password }) {
+      const folder = path.join(qv.sharesDir, name);
+      fs.mkdirSync(folder, { recursive: true });
+      handToServer(qv.sharesDir);
+      qv.updateMain({ 2: '1' });
+      qv.addRoot(alias, folder);
+      qv.addPermission(`${alias}RW`, { root: alias, download: '1', upload: '1', read: '1', write: '1' });
+      qv.addAccount({ type: 'user', id, password, permissions: [`${alias}RW`] });
+      return folder;
+    },
+    // The session fields of a page of a logged-on account (pts and lf made
+    // with the installation's key, by the web server's user when we are
+    // root, so that a key it makes stays theirs); ageMs makes them older.
+    session(ui, ut, fcb, ageMs = 0) {
+      const [pts, lf] = execFileSync(path.join(testBinDir, 'qvstamp'),
+        [qv.winPath(qv.installDir) + '\\', ui, ut, String(ageMs)],
+        { env: { ...process.env, QUORVEL_DRIVES: `C=${root}` }, encoding: 'utf8', ...serverIds() })
+        .trim().split(' ');
+      return { ui, ut, fcb, lng: 'eng', uuc: '0', pts, lf };
     },
     restoreMain(changes = {}) {
       fs.writeFileSync(mainFile, setUpMain);

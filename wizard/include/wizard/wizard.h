@@ -1,0 +1,291 @@
+// The configuration wizard's work, free of any window: the page flow (page
+// stack, the Next/Back/Cancel/Finish buttons, the action buttons), the
+// checks of the folder and address pages, the installation records and the
+// pointer file, and the actions New, Modify, Delete, Backup and Upgrade with
+// their deployment, removal and restore.
+//
+// A window shows `Form` (the values of its controls: option buttons, text
+// boxes, the texts the program sets, the Finish page's progress) and calls
+// the Wizard's handlers on clicks; tests and the serve command's deployment
+// tool drive the same handlers without a window. Messages and repaints go
+// out through the hooks.
+#pragma once
+#include "common/modQvIOCfg.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace wizard {
+
+// WizardPage
+enum Page : int16_t {
+    kPageWelcome = 0,
+    kPageServerExist = 1,
+    kPageServerInstall = 2,
+    kPageServerInstallApache = 3,
+    kPageInstallIIS = 4,
+    kPageInstallOtherServer = 5,
+    kPageAccessQorvel = 6,
+    kPageApacheFolders = 7,
+    kPageIISFolders = 8,
+    kPageOthersFolders = 9,
+    kPageWritingConfirm = 10,
+    kPageFinish = 11,
+    kPageError = 12,
+    kPageAction = 13,
+    kPageIPAddressAndPort = 14,
+};
+
+// WizardAction
+enum Action : int16_t { kActionNew = 0, kActionModify = 1, kActionDelete = 2, kActionBackup = 3, kActionUpgrade = 4 };
+
+// Server kinds as the records store them.
+enum class ServerKind { None, IIS, Apache, Other };
+
+// The Finish page's progress bar: its design width and the width that fills
+// its frame, in twips.
+constexpr double kProgressStart = 255;
+constexpr double kProgressFull = 5655;
+
+// Texts shown by the flow and the actions.
+extern const char* const kCaption;  // "Quorvel Configuration Wizard"
+extern const char* const kCancelQuestion;
+
+// InstallRecord, fields as the records file holds them.
+struct InstallRecord {
+    std::string folderScripts;
+    std::string folderHome;
+    std::string installedDirectory;
+    std::string serverKind;
+    std::string urlOption;
+    std::string websiteIP;
+    std::string websitePort;
+};
+
+// The contents of a read records file.
+struct InstallRecords {
+    CfgList header;
+    CfgList property;
+    std::vector<InstallRecord> records;
+};
+
+// Reads <folder>\qvi.<extension> into out (header, property, records).
+// 0 read; 1 when it could not be read; else the parser's code. On failure
+// out.records is left as it was. A blank installation property becomes
+// installRoot + "\".
+int32_t wcpConfigInstallRead(std::string_view folder, std::string_view extension, std::string_view installRoot,
+                             InstallRecords& out);
+
+// A button's state: enabled, default (Enter presses it), visible.
+struct ButtonState {
+    bool enabled = false;
+    bool isDefault = false;
+    bool visible = false;
+    bool operator==(const ButtonState&) const = default;
+};
+struct Buttons {
+    ButtonState next, back, cancel, finish;
+};
+// The four buttons for a page.
+Buttons wcfButtonsFor(int16_t page);
+
+// One of the five action buttons of page 13 with its label.
+struct ActionButton {
+    bool enabled = false;
+    bool visible = false;
+    bool labelVisible = false;
+};
+
+// The values of the window's controls.
+struct Form {
+    // Page 1: is a web server installed.
+    bool optInstalledIIS = false, optInstalledApache = false, optInstalledOther = false, optInstalledNothing = false;
+    // Page 2: which one will be installed.
+    bool optInstallingIIS = false, optInstallingApache = false, optInstallingOther = false,
+         optInstallingAnyone = false;
+    // Page 6: the site's address.
+    bool optUrlDefault = false, optUrlQv = false;
+    // Pages 7, 8, 9: the folders, and the row labels of pages 7 and 8.
+    std::string txtFolderHomeApache, txtFolderScriptsApache, txtFolderHomeIIS, txtFolderScriptsIIS,
+        txtFolderHomeOthers, txtFolderScriptsOthers;
+    std::string lblFolderHomeApache, lblFolderScriptsApache, lblFolderHomeIIS, lblFolderScriptsIIS;
+    // Page 14.
+    std::string txtWebsiteIP, txtWebsitePort;
+    // Texts the program sets.
+    std::string lblInstruction0, lblDescription13, lblInstruction13, lblInstruction10, lblErrInstruction;
+    ActionButton cmdNew, cmdUpgrade, cmdModify, cmdBackup, cmdDelete;
+    bool cmdHelpUpgradeVisible = true;
+    // Finish stands where Next stands (moved before it is first shown).
+    bool finishAtNext = false;
+    // The Finish page.
+    std::string lblFinishDescription = "Configuration completed";
+    std::string lblFinishInstruction = "The configuration completed, click on Finish to exit.";
+    double progressWidth = kProgressStart;
+    bool finishEnabled = true;  // taken away while an action runs
+};
+
+// Selects one option button of a page's group and clears the others of the
+// same group, as the window's containers do.
+enum class ServerExistOption { IIS, Apache, Other, Nothing };
+enum class ServerInstallOption { IIS, Apache, Other, Anyone };
+void selectOption(Form& form, ServerExistOption which);
+void selectOption(Form& form, ServerInstallOption which);
+void selectUrlOption(Form& form, bool siteRoot);
+
+class Wizard {
+public:
+    struct Hooks {
+        std::function<void(const std::string&)> message;  // an information box with OK
+        std::function<void()> repaint;                    // after each step of an action
+    };
+
+    // programFolder: the wizard's folder as a Windows path (the
+    // installation's bin folder), with or without a trailing "\".
+    Wizard(std::string programFolder, Hooks hooks = {});
+
+    // A window built after the wizard hands its hooks over here.
+    void setHooks(Hooks hooks) { hooks_ = std::move(hooks); }
+
+    // Start-up: log folder, page stack, reading the records file, first page.
+    void start();
+
+    int16_t page() const { return pageStack_[size_t(top_)]; }
+    Buttons buttons() const;
+
+    // Clicks.
+    void next();
+    void back();
+    void clickNew();
+    void clickModify();
+    void clickBackup();
+    void clickDelete();
+    void clickUpgrade();
+
+    // Page-1/page-2 server kind of the road taken: page 1's choice when it
+    // names a server, else page 2's.
+    ServerKind serverKind() const;
+
+    // Folder and address checks (0 passed).
+    void wcfFolderDefaults4Apache();
+    void wcfFolderDefaults4IIS();
+    int wcfFoldersValidate();
+    int wcfWebsiteValidate();
+    int wcpFolderValidate(std::string& box);
+    int wcpFolderValidate4Parent(std::string& box);
+
+    // The action of the Finish page.
+    void wcpActionRun();
+
+    Form form;
+    std::string programFolder;  // no trailing "\"
+    std::string installRoot;    // no trailing "\"
+    int16_t action = kActionNew;
+    int16_t mode = 0;
+    InstallRecords install;   // the records file read at start-up
+    InstallRecords upgrade;   // the backed-up records read by Upgrade
+    bool actionFailed = false;
+    // The built-in administrator's password made by New, shown once.
+    std::string shownPassword;
+    // A password to give the built-in administrator instead of a generated
+    // one (from the setting QUORVEL_ADMIN_PASSWORD).
+    std::optional<std::string> adminPassword;
+
+    // Web pages of the maker's site opened by the help buttons: the site
+    // (QUORVEL_HELP_SITE) followed by the page's path.
+    static std::string helpAddress(std::string_view path);
+    // The support e-mail address of the Error page (QUORVEL_SUPPORT_EMAIL).
+    static std::string supportAddress();
+
+private:
+    void push(int16_t p);
+    void refresh();
+    void stepProgress(double step);
+    void setFinishTexts(const char* title, const char* text);
+    void completeAction(const char* title, const char* text);
+    void wcfWelcomeTextSet();
+    void wcfActionPageSet();
+    void wcfConfirmTextSet();
+    void wcfErrorTextSet();
+    void showMessage(const std::string& text);
+    bool folderBoxGiven(std::string& box);
+    void fillFromRecord(const InstallRecord& r);
+    InstallRecord recordFromForm(std::string_view installedDirectory, std::string_view documentRoot,
+                                 std::string_view scriptsFolder) const;
+    void wcpFoldersFromForm(std::string& documentRoot, std::string& scriptsFolder) const;
+
+    void deployAndRecord(std::string_view docroot, std::string_view scripts, double step, bool replaceRecords);
+    void wcpActionRun4New();
+    void wcpActionRun4Modify();
+    void wcpActionRun4Delete();
+    void wcpActionRun4Backup();
+    void wcpActionRun4Upgrade();
+
+public:
+    // Deployment and removal (each unit advances the progress by step).
+    void wcpWebFoldersCreate(std::string_view documentRoot, std::string_view scriptsFolder, double step);
+    void wcpWebFilesCopy(std::string_view documentRoot, std::string_view scriptsFolder, double step);
+    void wcpProgramFilesCopy(std::string_view scriptsFolder, double step);
+    void wcpLibraryFilesCopy(std::string_view scriptsFolder, double step);
+    void wcpWebFilesDelete(std::string_view documentRoot, std::string_view scriptsFolder, double step);
+    void wcpWebFoldersDelete(std::string_view documentRoot, std::string_view scriptsFolder, double step);
+    // Records and pointer file (0 written).
+    int32_t wcpConfigInstallWrite4New(std::string_view documentRoot, std::string_view scriptsFolder);
+    int32_t wcpConfigInstallWrite4Modify(std::string_view documentRoot, std::string_view scriptsFolder);
+    int32_t wcpConfigInstallWrite4Delete();
+    int32_t wcpConfigInstallWrite4Scripts(std::string_view documentRoot, std::string_view scriptsFolder);
+    // Restore of the backup set and the main-file merge (under the
+    // configuration lock).
+    void wcpConfigRestore(double step);
+    int32_t wcpConfigMainMerge();
+    // New: gives the built-in administrator a password when the package's
+    // account file holds none. 0 done or nothing to do.
+    int32_t wcpDefaultAdminPasswordSet();
+
+private:
+    int32_t writeRecords(const std::vector<InstallRecord>& records);
+    void copyCounted(const std::string& source, const std::string& target, double step);
+    void makeCounted(const std::string& parent, const std::string& name);
+
+    Hooks hooks_;
+    std::array<int16_t, 16> pageStack_{};
+    int16_t top_ = 0;
+};
+
+// Existence tests: 1 when <parent>\<name> is not a folder (files do not
+// count) or its on-disk name differs in letter case; 0 when it is there.
+int32_t wcpFolderMissing(std::string_view parent, std::string_view name);
+// 1 when <folder>\<name> is not a regular file, 0 when it is there.
+int32_t wcpFileMissing(std::string_view folder, std::string_view name);
+// Makes <parent>\<name> when it is missing. 0 made or there, 1 failed.
+int32_t wcpFolderMake(std::string_view parent, std::string_view name);
+
+// Merges the thirteen property lines of the kept main file's lines into the
+// new file's lines. False when a line of the new file is no value line (the
+// merge then writes nothing).
+bool wcpConfigMainMergeLines(std::vector<std::string>& newLines, const std::vector<std::string>* oldLines);
+
+// The lists of deployed files.
+extern const std::vector<std::string> kProgramFiles;      // the order of copying
+extern const std::vector<std::string> kProgramFilesDelete;  // the order of removal
+extern const std::vector<std::string> kLibraryFiles;
+extern const std::vector<std::string> kPageFiles;
+extern const std::vector<std::string> kImageFiles;
+
+// Opens an address (a help page, the download page, the local site) in the
+// desktop's browser, never through a shell; nothing is reported when no
+// browser opens.
+void wcpUrlOpen(std::string_view address);
+
+// A random password of letters and digits, as long as the logon form takes.
+std::string wcpPasswordGenerate();
+// Checks a given password as the logon form will send it (ANSI bytes, no
+// surrounding blanks, no control characters, at most 16 characters); the
+// ANSI form, or nullopt with the reason in why.
+std::optional<std::string> wcpPasswordAccept(std::string_view utf8, std::string* why);
+
+} // namespace wizard

@@ -1,0 +1,493 @@
+// The actions of the Finish page: New, Modify, Delete, Backup and Upgrade,
+// with the deployment into the web server's folders, its removal, and the
+// restore of a backup set.
+//
+// The file work never stops on a failure: every folder and file is tried in
+// turn and the progress advances after each. A failure is logged and marks
+// the action as not completed, which the Finish page then says.
+#include "wizard/wizard.h"
+
+#include "common/modCmnCfg.h"
+#include "common/modCmnCfgLock.h"
+#include "common/modCmnLog.h"
+#include "common/modQvCommon.h"
+#include "common/modQvCommon4Password.h"
+#include "common/modQvIO.h"
+#include "common/modQvIOCopy.h"
+#include "platform/clock.h"
+#include "platform/codepage.h"
+#include "platform/fs.h"
+#include "platform/system.h"
+
+#include <exception>
+
+namespace wizard {
+
+const std::vector<std::string> kProgramFiles = {
+    "qv.exe",   "qvabout.exe", "qvcfg.exe", "qvclpbd.exe", "qvdir.exe",  "qvfile.exe",
+    "qvhlp.exe", "qvimg.exe",  "qvjs.exe",  "qvlogon.exe", "qvwlcm.exe",
+};
+const std::vector<std::string> kProgramFilesDelete = {
+    "qv.exe",   "qvcfg.exe", "qvclpbd.exe", "qvdir.exe",   "qvfile.exe",
+    "qvhlp.exe", "qvimg.exe", "qvjs.exe",   "qvlogon.exe", "qvabout.exe", "qvwlcm.exe",
+};
+const std::vector<std::string> kLibraryFiles = {"wtmdb.dll", "wtslob.dll"};
+const std::vector<std::string> kPageFiles = {"favicon.ico", "index.html", "Default.htm"};
+const std::vector<std::string> kImageFiles = {
+    "arrowlsd.gif",     "arrowlse.gif",       "arrowrsd.gif",     "arrowrse.gif",     "arrowtopd.gif",
+    "arrowtope.gif",    "arrowupd.gif",       "arrowupe.gif",     "btn-bgr.gif",      "chk_no11x11.gif",
+    "chk_yes11x11.gif", "close16x16.gif",     "qvlogo30x60.gif",  "qvlogo60x120.gif", "qvlogo80x160.gif",
+    "qvsite42x530.gif", "file11x11.gif",      "folder11x11.gif",  "quest_b.gif",      "red_dot1x1.gif",
+    "red_v1x2.gif",     "arrowlde.gif",       "arrowrde.gif",     "gray_h1x1.gif",    "a.gif",
+};
+
+namespace {
+
+std::string join(std::string_view a, std::string_view b) {
+    std::string out(a);
+    out += '\\';
+    out += b;
+    return out;
+}
+
+std::string beforeLastBackslash(std::string_view s) {
+    const size_t cut = s.rfind('\\');
+    return std::string(cut == std::string_view::npos ? s : s.substr(0, cut));
+}
+
+const char* const kCompletedTitle = "Configuration completed";
+const char* const kCompletedText = "The configuration completed, click on Finish to exit.";
+
+} // namespace
+
+// ---- Progress and Finish page ----------------------------------------------
+
+void Wizard::stepProgress(double step) {
+    form.progressWidth = std::min(form.progressWidth + step, kProgressFull);
+    refresh();
+}
+
+void Wizard::setFinishTexts(const char* title, const char* text) {
+    if (title) form.lblFinishDescription = title;
+    if (text) form.lblFinishInstruction = text;
+    refresh();
+}
+
+void Wizard::completeAction(const char* title, const char* text) {
+    if (actionFailed) {
+        form.lblFinishDescription = "Configuration not completed";
+        form.lblFinishInstruction = "Some steps of the configuration failed; the log in " + installRoot +
+                                    "\\log holds the details. Click on Finish to exit.";
+    } else {
+        form.lblFinishDescription = title;
+        form.lblFinishInstruction = text;
+    }
+    if (!shownPassword.empty()) {
+        form.lblFinishInstruction += " The built-in administrator (user id 1) logs on from this computer with "
+                                     "the password " +
+                                     shownPassword + " (shown this once).";
+    }
+    form.finishEnabled = true;
+    refresh();
+}
+
+// ---- Deployment --------------------------------------------------------------
+
+int32_t wcpFolderMake(std::string_view parent, std::string_view name) {
+    if (wcpFolderMissing(parent, name) == 0) return 0;
+    return ioMakeDirectory(join(parent, name));
+}
+
+void Wizard::makeCounted(const std::string& parent, const std::string& name) {
+    if (wcpFolderMake(parent, name) != 0) actionFailed = true;
+}
+
+void Wizard::copyCounted(const std::string& source, const std::string& target, double step) {
+    if (ioCopyFile(source, target, 1) != 0) actionFailed = true;
+    stepProgress(step);
+}
+
+void Wizard::wcpWebFoldersCreate(std::string_view documentRoot, std::string_view scriptsFolder, double step) {
+    const std::string docroot(documentRoot), scripts(scriptsFolder);
+    makeCounted(docroot, "qv");
+    stepProgress(step);
+    makeCounted(docroot, "images");
+    stepProgress(step);
+    makeCounted(docroot + "\\images", "qv");
+    stepProgress(step);
+    makeCounted(docroot + "\\images\\qv", "cimg");
+    stepProgress(step);
+    makeCounted(docroot + "\\images\\qv", "qvimg");
+    stepProgress(step);
+    if (serverKind() == ServerKind::IIS) {
+        const size_t cut = scripts.rfind('\\');
+        if (cut != std::string::npos) makeCounted(scripts.substr(0, cut), scripts.substr(cut + 1));
+    }
+    makeCounted(scripts, "qv");
+    stepProgress(step);
+    makeCounted(scripts + "\\qv", "qvi");
+    stepProgress(step);
+}
+
+void Wizard::wcpProgramFilesCopy(std::string_view scriptsFolder, double step) {
+    for (const auto& name : kProgramFiles)
+        copyCounted(join(installRoot + "\\bin", name), join(join(scriptsFolder, "qv"), name), step);
+}
+
+void Wizard::wcpLibraryFilesCopy(std::string_view scriptsFolder, double step) {
+    for (const auto& name : kLibraryFiles)
+        copyCounted(join(installRoot + "\\bin", name), join(join(scriptsFolder, "qv"), name), step);
+}
+
+void Wizard::wcpWebFilesCopy(std::string_view documentRoot, std::string_view scriptsFolder, double step) {
+    wcpProgramFilesCopy(scriptsFolder, step);
+    wcpLibraryFilesCopy(scriptsFolder, step);
+    const std::string webRoot = installRoot + "\\web-root";
+    for (const auto& name : kPageFiles)
+        copyCounted(join(webRoot + "\\qv", name), join(join(documentRoot, "qv"), name), step);
+    if (form.optUrlDefault) {
+        for (const auto& name : kPageFiles) copyCounted(join(webRoot, name), join(documentRoot, name), step);
+    }
+    for (const auto& name : kImageFiles) {
+        copyCounted(join(webRoot + "\\images\\qvimg", name), join(join(documentRoot, "images\\qv\\qvimg"), name),
+                    step);
+    }
+}
+
+// ---- Removal -----------------------------------------------------------------
+
+void Wizard::wcpWebFilesDelete(std::string_view documentRoot, std::string_view scriptsFolder, double step) {
+    const std::string scripts = join(scriptsFolder, "qv");
+    const auto remove = [&](const std::string& path) {
+        // A file already gone is no failure; one that stays is.
+        if (ioDeleteFile(path, 0) != 0 && platform::fs::fileExists(path)) {
+            logWrite(platform::kPathFileAccess, "cannot delete " + path, "wcpWebFilesDelete", "WARN");
+            actionFailed = true;
+        }
+        stepProgress(step);
+    };
+    remove(join(scripts, "qvi\\qvi.cfg"));
+    for (const auto& name : kProgramFilesDelete) remove(join(scripts, name));
+    for (const auto& name : kLibraryFiles) remove(join(scripts, name));
+    for (const auto& name : kPageFiles) remove(join(join(documentRoot, "qv"), name));
+    for (const auto& name : kImageFiles) remove(join(join(documentRoot, "images\\qv\\qvimg"), name));
+}
+
+void Wizard::wcpWebFoldersDelete(std::string_view documentRoot, std::string_view scriptsFolder, double step) {
+    const std::string docroot(documentRoot), scripts(scriptsFolder);
+    for (const std::string& folder : {scripts + "\\qv\\qvi", scripts + "\\qv", docroot + "\\images\\qv\\qvimg",
+                                      docroot + "\\images\\qv\\cimg", docroot + "\\images\\qv", docroot + "\\qv"}) {
+        ioDeleteDirectory(folder);
+        stepProgress(step);
+    }
+}
+
+// ---- Actions -------------------------------------------------------------------
+
+void Wizard::wcpFoldersFromForm(std::string& documentRoot, std::string& scriptsFolder) const {
+    const auto trim = [](const std::string& s) { return std::string(cmnTrimBlanks(s)); };
+    switch (serverKind()) {
+    case ServerKind::Apache:
+        documentRoot = trim(form.txtFolderHomeApache);
+        scriptsFolder = trim(form.txtFolderScriptsApache);
+        break;
+    case ServerKind::IIS:
+        documentRoot = trim(form.txtFolderHomeIIS);
+        scriptsFolder = trim(form.txtFolderScriptsIIS);
+        break;
+    case ServerKind::Other:
+        documentRoot = trim(form.txtFolderHomeOthers);
+        scriptsFolder = trim(form.txtFolderScriptsOthers);
+        break;
+    case ServerKind::None: break;
+    }
+}
+
+// The folders of a record, without their trailing "\" ("" without a record).
+static void wcpFoldersFromRecord(const std::vector<InstallRecord>& records, std::string& documentRoot,
+                          std::string& scriptsFolder) {
+    if (records.empty()) return;
+    documentRoot = beforeLastBackslash(records[0].folderHome);
+    scriptsFolder = beforeLastBackslash(records[0].folderScripts);
+}
+
+void Wizard::wcpActionRun() {
+    actionFailed = false;
+    shownPassword.clear();
+    switch (action) {
+    case kActionNew: wcpActionRun4New(); break;
+    case kActionModify: wcpActionRun4Modify(); break;
+    case kActionDelete: wcpActionRun4Delete(); break;
+    case kActionBackup: wcpActionRun4Backup(); break;
+    case kActionUpgrade: wcpActionRun4Upgrade(); break;
+    default: break;
+    }
+    logFlush();
+}
+
+// The second half of New and Modify: the deployment into the new folders,
+// the records and the pointer file.
+void Wizard::deployAndRecord(std::string_view docroot, std::string_view scripts, double step, bool replaceRecords) {
+    setFinishTexts(nullptr, "Ceating folders...");
+    wcpWebFoldersCreate(docroot, scripts, step);
+    setFinishTexts(nullptr, "Copying files...");
+    wcpWebFilesCopy(docroot, scripts, step);
+    setFinishTexts(nullptr, "Writing settings to configuration file...");
+    const int32_t written = replaceRecords ? wcpConfigInstallWrite4Modify(docroot, scripts)
+                                           : wcpConfigInstallWrite4New(docroot, scripts);
+    if (written == 0) stepProgress(100);
+    else actionFailed = true;
+    if (wcpConfigInstallWrite4Scripts(docroot, scripts) == 0) form.progressWidth = kProgressFull;
+    else actionFailed = true;
+}
+
+void Wizard::wcpActionRun4New() {
+    std::string docroot, scripts;
+    wcpFoldersFromForm(docroot, scripts);
+    form.finishEnabled = false;
+    setFinishTexts("Saving configuration settings", "Ceating folders...");
+    deployAndRecord(docroot, scripts, 100, false);
+    if (wcpDefaultAdminPasswordSet() != 0) actionFailed = true;
+    ioCopyFile(installRoot + "\\hlp\\eng\\qvhentryeng.html", installRoot + "\\hlp\\eng\\qvhexiteng.html", 0);
+    completeAction(kCompletedTitle, kCompletedText);
+}
+
+void Wizard::wcpActionRun4Modify() {
+    std::string oldDocroot, oldScripts, docroot, scripts;
+    wcpFoldersFromRecord(install.records, oldDocroot, oldScripts);
+    wcpFoldersFromForm(docroot, scripts);
+    form.finishEnabled = false;
+    setFinishTexts("Modifying configuration settings", "Deleting files...");
+    wcpWebFilesDelete(oldDocroot, oldScripts, 50);
+    setFinishTexts(nullptr, "Deleting folders...");
+    wcpWebFoldersDelete(oldDocroot, oldScripts, 50);
+    deployAndRecord(docroot, scripts, 50, true);
+    completeAction(kCompletedTitle, kCompletedText);
+}
+
+void Wizard::wcpActionRun4Delete() {
+    std::string docroot, scripts;
+    wcpFoldersFromRecord(install.records, docroot, scripts);
+    form.finishEnabled = false;
+    setFinishTexts("Deleting configuration settings", "Deleting files...");
+    wcpWebFilesDelete(docroot, scripts, 100);
+    setFinishTexts(nullptr, "Deleting folders...");
+    wcpWebFoldersDelete(docroot, scripts, 100);
+    setFinishTexts(nullptr, "Writing settings to configuration file...");
+    if (wcpConfigInstallWrite4Delete() == 0) form.progressWidth = kProgressFull;
+    else actionFailed = true;
+    completeAction(kCompletedTitle, kCompletedText);
+}
+
+void Wizard::wcpActionRun4Backup() {
+    form.finishEnabled = false;
+    setFinishTexts("Backing up configuration settings", "backing up files...");
+    const std::string original = installRoot + "\\cfg\\original";
+    const std::string cfg = installRoot + "\\cfg";
+    copyCounted(programFolder + "\\qvi\\qvi.cfg", original + "\\qvi.bak", 1000);
+    copyCounted(cfg + "\\general\\quorvel.cfg", original + "\\quorvel.bak", 1000);
+    copyCounted(cfg + "\\user\\dadmin\\qvadm.cfg", original + "\\qvadm.bak", 1000);
+    // An installation without anonymous access has no qvan.cfg: nothing to
+    // keep, and no older copy may come back with the next Upgrade.
+    if (wcpFileMissing(cfg + "\\user\\anony", "qvan.cfg") == 0) {
+        copyCounted(cfg + "\\user\\anony\\qvan.cfg", original + "\\qvan.bak", 1000);
+    } else {
+        ioDeleteFile(original + "\\qvan.bak", 0);
+        stepProgress(1000);
+    }
+    form.progressWidth = kProgressFull;
+    completeAction("Configuration backup completed", "The configuration backup completed, click on Finish to exit.");
+}
+
+void Wizard::wcpActionRun4Upgrade() {
+    std::string docroot, scripts;
+    wcpFoldersFromRecord(upgrade.records, docroot, scripts);
+    form.finishEnabled = false;
+    setFinishTexts("Updating configuration settings", "Copying files...");
+    if (scripts.empty()) {
+        logWrite(1, "the backed-up records name no installation", "wcpActionRun4Upgrade", "WARN");
+        actionFailed = true;
+    } else {
+        wcpProgramFilesCopy(scripts, 300);
+        wcpLibraryFilesCopy(scripts, 300);
+    }
+    setFinishTexts(nullptr, "Restoring data...");
+    wcpConfigRestore(300);
+    form.progressWidth = kProgressFull;
+    completeAction(kCompletedTitle, kCompletedText);
+}
+
+// ---- Restore and merge -----------------------------------------------------------
+
+void Wizard::wcpConfigRestore(double step) {
+    platform::fs::FileLock lock = cmnCfgLock(installRoot, "wcpConfigRestore");
+    if (!lock.held()) actionFailed = true;
+    const std::string original = installRoot + "\\cfg\\original";
+    copyCounted(original + "\\qvi.bak", installRoot + "\\bin\\qvi\\qvi.cfg", step);
+    if (wcpConfigMainMerge() != 0) actionFailed = true;
+    stepProgress(step);
+    copyCounted(original + "\\qvadm.bak", installRoot + "\\cfg\\user\\dadmin\\qvadm.cfg", step);
+    // A backup made without anonymous access has no qvan.bak.
+    if (wcpFileMissing(original, "qvan.bak") == 0) {
+        copyCounted(original + "\\qvan.bak", installRoot + "\\cfg\\user\\anony\\qvan.cfg", step);
+    } else {
+        stepProgress(step);
+    }
+}
+
+namespace {
+
+constexpr const char* kMergedKeys[] = {"10", "11", "12", "13", "14", "15", "16",
+                                       "17", "18", "19", "110", "111", "112"};
+
+std::vector<std::string> splitLines(const std::string& text) {
+    std::vector<std::string> out;
+    size_t from = 0;
+    for (;;) {
+        const size_t cut = text.find("\r\n", from);
+        if (cut == std::string::npos) {
+            out.push_back(text.substr(from));
+            return out;
+        }
+        out.push_back(text.substr(from, cut - from));
+        from = cut + 2;
+    }
+}
+
+bool blankLine(const std::string& line) { return line.find_first_not_of(' ') == std::string::npos; }
+
+void wcpConfigMainMergeLine(std::string& line, const std::vector<std::string>* oldLines, const std::string& key) {
+    if (!oldLines) return;
+    for (const auto& old : *oldLines) {
+        if (!old.empty() && old[0] == '#') continue;
+        const size_t cut = old.find('\x0F');
+        if (cut == std::string::npos) return;
+        if (old.compare(0, cut, key) == 0 && cut == key.size()) {
+            line = old;
+            return;
+        }
+    }
+}
+
+} // namespace
+
+bool wcpConfigMainMergeLines(std::vector<std::string>& newLines, const std::vector<std::string>* oldLines) {
+    for (auto& line : newLines) {
+        if (blankLine(line) || line[0] == '#') continue;
+        const size_t cut = line.find('\x0F');
+        if (cut == std::string::npos) return false;
+        const std::string key = line.substr(0, cut);
+        for (const char* merged : kMergedKeys) {
+            if (key == merged) {
+                wcpConfigMainMergeLine(line, oldLines, key);
+                break;
+            }
+        }
+    }
+    return true;
+}
+
+int32_t Wizard::wcpConfigMainMerge() {
+    const std::string general = installRoot + "\\cfg\\general";
+    std::string newText, oldText;
+    const bool haveNew = iocCfgReadFile(general, "quorvel", "cfg", newText, 1) == 0;
+    const bool haveOld = iocCfgReadFile(installRoot + "\\cfg\\original", "quorvel", "bak", oldText, 1) == 0;
+    if (!haveNew) return 1;
+    std::vector<std::string> newLines = splitLines(newText);
+    std::vector<std::string> oldLines;
+    if (haveOld) oldLines = splitLines(oldText);
+    if (!wcpConfigMainMergeLines(newLines, haveOld ? &oldLines : nullptr)) {
+        logWrite(1, "a line of the main configuration is no value line; nothing merged", "wcpConfigMainMerge",
+                 "WARN");
+        return 1;
+    }
+    std::string merged;
+    for (const auto& line : newLines) merged += line + "\r\n";
+    int file = 0;
+    try {
+        file = ioOpenFile4Write(general + "\\quorvel.cfg");
+        ioPutString(file, merged);
+        ioCloseFile(file);
+        return 0;
+    } catch (...) {
+        if (file) ioAbandonFile(file);
+        cmnLogCaught("wcpConfigMainMerge");
+        return 1;
+    }
+}
+
+// ---- The built-in administrator's password -----------------------------------------
+
+std::string wcpPasswordGenerate() {
+    static constexpr std::string_view alphabet = "ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz23456789";
+    std::string out;
+    while (out.size() < 16) {
+        unsigned char b = 0;
+        platform::randomBytes(&b, 1);
+        // Rejection keeps every character equally likely.
+        if (b >= 256 - 256 % alphabet.size()) continue;
+        out += alphabet[b % alphabet.size()];
+    }
+    return out;
+}
+
+std::optional<std::string> wcpPasswordAccept(std::string_view utf8, std::string* why) {
+    const auto refuse = [&](const char* reason) -> std::optional<std::string> {
+        if (why) *why = reason;
+        return std::nullopt;
+    };
+    if (utf8.empty()) return refuse("it is empty");
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    if (blank(utf8.front()) || blank(utf8.back()))
+        return refuse("it begins or ends with a blank; the logon would never match it");
+    bool lossy = false;
+    std::string ansi = platform::utf8ToAnsi(utf8, &lossy);
+    if (lossy) return refuse("it holds characters the ANSI code page cannot hold");
+    for (unsigned char c : ansi)
+        if (c < 32 || c == 127) return refuse("it holds a control character");
+    if (ansi.size() > 16) return refuse("it is longer than the 16 characters the logon form takes");
+    return ansi;
+}
+
+int32_t Wizard::wcpDefaultAdminPasswordSet() {
+    const std::string folder = installRoot + "\\cfg\\user\\dadmin";
+    platform::fs::FileLock lock = cmnCfgLock(installRoot, "wcpDefaultAdminPasswordSet");
+    if (!lock.held()) return 1;
+    std::string text;
+    if (iocCfgReadFile(folder, "qvadm", "cfg", text, 1) != 0) return 1;
+    CfgList header(kCfgHeaderCount), properties(kCfgDadmPropertyCount), data;
+    if (iocCfgReadFileParseData(text, header, properties, data) != 0) return 1;
+    // An account file that holds a password keeps it.
+    if (properties[kCfgDadmPassword].find_first_not_of(' ') != std::string::npos) return 0;
+    std::string password;
+    bool generated = false;
+    if (adminPassword) {
+        std::string why;
+        const std::optional<std::string> accepted = wcpPasswordAccept(*adminPassword, &why);
+        if (!accepted) {
+            logWrite(1, "QUORVEL_ADMIN_PASSWORD is refused: " + why, "wcpDefaultAdminPasswordSet", "WARN");
+            return 1;
+        }
+        password = *accepted;
+    } else {
+        password = wcpPasswordGenerate();
+        generated = true;
+    }
+    const std::string entry = password.empty() ? std::string() : cmnpwPasswordToConfigEntry(password);
+    if (entry.empty()) {
+        logWrite(1, "no password could be made", "wcpDefaultAdminPasswordSet", "WARN");
+        return 1;
+    }
+    const std::tm tm = platform::localTime(platform::nowSeconds());
+    char date[48];
+    std::snprintf(date, sizeof date, "%04d%02d%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
+    properties[kCfgDadmPassword] = entry;
+    properties[kCfgDadmPasswordSetDate] = date;
+    data.clear();
+    cmnCfgHeaderSet(header, kCfgKindDefaultAdmin, kCfgDadmPropertyCount, 0, "");
+    if (iocCfgWriteFile(folder, "qvadm", "cfg", header, properties, data, 0) != 0) return 1;
+    if (generated) shownPassword = password;
+    return 0;
+}
+
+} // namespace wizard

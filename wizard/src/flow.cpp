@@ -1,0 +1,518 @@
+// The wizard's page flow and the checks of its folder and address pages.
+#include "wizard/wizard.h"
+
+#include "common/modCmnLog.h"
+#include "common/modQvCommon.h"
+#include "platform/desktop.h"
+#include "platform/fs.h"
+
+#include <cctype>
+#include <cstdlib>
+
+namespace wizard {
+
+const char* const kCaption = "Quorvel Configuration Wizard";
+const char* const kCancelQuestion = "Are you sure you want to cancel Quorvel configuration?";
+
+namespace {
+
+std::string trimmed(std::string_view s) { return std::string(cmnTrimBlanks(s)); }
+
+// Plain decimal digits, at least one.
+bool numeric(std::string_view s) {
+    if (s.empty()) return false;
+    for (char c : s)
+        if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+    return true;
+}
+
+std::string withoutTrailingBackslash(std::string s) {
+    while (!s.empty() && s.back() == '\\') s.pop_back();
+    return s;
+}
+
+// Text before the last "\" (the whole text when it holds none).
+std::string beforeLastBackslash(std::string_view s) {
+    const size_t cut = s.rfind('\\');
+    return std::string(cut == std::string_view::npos ? s : s.substr(0, cut));
+}
+
+// Splits a folder path into parent and name at its last "\". A path right
+// under a drive root ("C:\web") has the parent "C:"; one without any "\"
+// ("C:", "web") has none and is never found.
+bool splitFolder(std::string_view path, std::string& parent, std::string& name) {
+    const size_t cut = path.rfind('\\');
+    if (cut == std::string_view::npos) return false;
+    parent = std::string(path.substr(0, cut));
+    name = std::string(path.substr(cut + 1));
+    return !name.empty();
+}
+
+bool folderThere(std::string_view path) {
+    std::string parent, name;
+    return splitFolder(path, parent, name) && wcpFolderMissing(parent, name) == 0;
+}
+
+} // namespace
+
+int32_t wcpFolderMissing(std::string_view parent, std::string_view name) {
+    if (name.empty()) return 1;
+    std::string path(parent);
+    path += '\\';
+    path += name;
+    platform::fs::EntryInfo info;
+    if (!platform::fs::stat(path, info).ok()) return 1;
+    if (!info.isDirectory()) return 1;
+    return info.name == name ? 0 : 1;
+}
+
+int32_t wcpFileMissing(std::string_view folder, std::string_view name) {
+    std::string path(folder);
+    path += '\\';
+    path += name;
+    platform::fs::EntryInfo info;
+    if (!platform::fs::stat(path, info).ok()) return 1;
+    if (!info.isFile()) return 1;
+    return info.name == name ? 0 : 1;
+}
+
+Buttons wcfButtonsFor(int16_t page) {
+    const ButtonState yesYes{true, true, true}, yesNo{true, false, true}, noNo{false, false, true},
+        hidden{false, false, false};
+    switch (page) {
+    case kPageWelcome: return {yesYes, noNo, yesNo, hidden};
+    case kPageAction: return {noNo, yesNo, yesNo, hidden};
+    case kPageFinish:
+    case kPageError: return {hidden, noNo, noNo, yesYes};
+    default: return {yesYes, yesNo, yesNo, hidden};
+    }
+}
+
+void selectOption(Form& f, ServerExistOption which) {
+    f.optInstalledIIS = which == ServerExistOption::IIS;
+    f.optInstalledApache = which == ServerExistOption::Apache;
+    f.optInstalledOther = which == ServerExistOption::Other;
+    f.optInstalledNothing = which == ServerExistOption::Nothing;
+}
+
+void selectOption(Form& f, ServerInstallOption which) {
+    f.optInstallingIIS = which == ServerInstallOption::IIS;
+    f.optInstallingApache = which == ServerInstallOption::Apache;
+    f.optInstallingOther = which == ServerInstallOption::Other;
+    f.optInstallingAnyone = which == ServerInstallOption::Anyone;
+}
+
+void selectUrlOption(Form& f, bool siteRoot) {
+    f.optUrlDefault = siteRoot;
+    f.optUrlQv = !siteRoot;
+}
+
+Wizard::Wizard(std::string folder, Hooks hooks) : programFolder(withoutTrailingBackslash(std::move(folder))),
+                                                   hooks_(std::move(hooks)) {
+    // The folder from its drive letter on.
+    const size_t drive = programFolder.find(":\\");
+    if (drive != std::string::npos && drive > 0) programFolder = programFolder.substr(drive - 1);
+    installRoot = beforeLastBackslash(programFolder);
+    pageStack_.fill(-1);
+    form.lblErrInstruction = "The installation is not correct, please try the installation again, or send email to " +
+                             supportAddress() + ". Click on Finish to exit.";
+    if (const char* pw = std::getenv("QUORVEL_ADMIN_PASSWORD")) adminPassword = pw;
+}
+
+std::string Wizard::helpAddress(std::string_view path) {
+    const char* site = std::getenv("QUORVEL_HELP_SITE");
+    std::string base = site && *site ? site : "https://quorvel.org";
+    while (!base.empty() && base.back() == '/') base.pop_back();
+    return base + std::string(path);
+}
+
+void wcpUrlOpen(std::string_view address) { platform::openWithDesktop(address); }
+
+std::string Wizard::supportAddress() {
+    const char* address = std::getenv("QUORVEL_SUPPORT_EMAIL");
+    return address && *address ? address : "support@quorvel.org";
+}
+
+void Wizard::showMessage(const std::string& text) {
+    if (hooks_.message) hooks_.message(text);
+}
+
+void Wizard::refresh() {
+    if (hooks_.repaint) hooks_.repaint();
+}
+
+void Wizard::push(int16_t p) {
+    if (top_ + 1 >= int16_t(pageStack_.size())) return;
+    ++top_;
+    pageStack_[size_t(top_)] = p;
+    refresh();
+}
+
+Buttons Wizard::buttons() const {
+    Buttons b = wcfButtonsFor(page());
+    if (!form.finishEnabled) b.finish.enabled = false;
+    return b;
+}
+
+void Wizard::start() {
+    logFolderSet(installRoot + "\\log");
+    pageStack_.fill(-1);
+    form.cmdNew = form.cmdUpgrade = form.cmdModify = form.cmdBackup = form.cmdDelete = ActionButton{};
+    top_ = 0;
+    if (wcpConfigInstallRead(programFolder + "\\qvi", "cfg", installRoot, install) == 0) {
+        pageStack_[0] = kPageWelcome;
+        wcfWelcomeTextSet();
+    } else {
+        pageStack_[0] = kPageError;
+        form.finishAtNext = true;
+    }
+    refresh();
+}
+
+void Wizard::wcfWelcomeTextSet() {
+    form.lblInstruction0 =
+        install.records.empty()
+            ? "The Configuration Wizard will help you for the initail configuration to make the Quorvel work "
+              "properly. Click on Next to contihue or Cancel to exit the Configuration Wizard."
+            : "The Configuration Wizard will help you for the modifying, backing up, or deleting current "
+              "configuration. Click on Next to contihue or Cancel to exit the Configuration Wizard.";
+}
+
+void Wizard::wcfActionPageSet() {
+    const auto set = [](ActionButton& b, bool on) { b.enabled = b.visible = b.labelVisible = on; };
+    if (mode == 1) {
+        set(form.cmdNew, true);
+        set(form.cmdUpgrade, true);
+        set(form.cmdModify, false);
+        set(form.cmdBackup, false);
+        set(form.cmdDelete, false);
+        form.lblDescription13 = "New or Upgrading";
+        form.lblInstruction13 =
+            "Click on New, or Upgrading to continue, click on Back to previous, or click on Cancel to exit";
+    } else if (mode == 2) {
+        set(form.cmdNew, false);
+        set(form.cmdUpgrade, false);
+        set(form.cmdModify, true);
+        set(form.cmdBackup, true);
+        set(form.cmdDelete, true);
+        form.lblDescription13 = "Modification, Backing Up, or Deletion";
+        form.lblInstruction13 =
+            "Click on Midify, Backup, or Delete to continue, click on Back to previous, or click on Cancel to exit";
+    }
+}
+
+void Wizard::wcfConfirmTextSet() {
+    switch (action) {
+    case kActionNew:
+    case kActionModify:
+    case kActionUpgrade:
+        form.lblInstruction10 = "Configuration Wizard is going to write settings to disk and copy files to web "
+                                "server's folders. Click on Next to continue, or click on Cancel to exit.";
+        break;
+    case kActionBackup:
+        form.lblInstruction10 = "Configuration Wizard is going to backup settings to disk. Click on Next to "
+                                "continue, or click on Cancel to exit.";
+        break;
+    case kActionDelete:
+        form.lblInstruction10 = "Configuration Wizard is going to delete settings from disk and files to web "
+                                "server's folders. Click on Next to continue, or click on Cancel to exit.";
+        break;
+    default: break;
+    }
+}
+
+void Wizard::wcfErrorTextSet() {
+    form.lblErrInstruction = "The previous settings are not available, click on Help for detailed instructions "
+                             "to get upgrading done.";
+    form.cmdHelpUpgradeVisible = true;
+}
+
+ServerKind Wizard::serverKind() const {
+    if (form.optInstalledApache) return ServerKind::Apache;
+    if (form.optInstalledIIS) return ServerKind::IIS;
+    if (form.optInstalledOther) return ServerKind::Other;
+    if (!form.optInstalledNothing) return ServerKind::None;
+    if (form.optInstallingApache || form.optInstallingAnyone) return ServerKind::Apache;
+    if (form.optInstallingIIS) return ServerKind::IIS;
+    if (form.optInstallingOther) return ServerKind::Other;
+    return ServerKind::None;
+}
+
+void Wizard::next() {
+    const int16_t p = page();
+    int16_t to = -1;
+    switch (p) {
+    case kPageWelcome:
+        if (!install.records.empty()) {
+            mode = 2;
+            wcfActionPageSet();
+            to = kPageAction;
+        } else if (wcpFileMissing(installRoot + "\\cfg\\original", "quorvel.bak") == 0) {
+            mode = 1;
+            wcfActionPageSet();
+            to = kPageAction;
+        } else {
+            action = kActionNew;
+            to = kPageServerExist;
+        }
+        break;
+    case kPageServerExist:
+        if (form.optInstalledIIS || form.optInstalledApache || form.optInstalledOther) to = kPageAccessQorvel;
+        else if (form.optInstalledNothing) to = kPageServerInstall;
+        else showMessage("Please select one of four choices.");
+        break;
+    case kPageServerInstall:
+        if (form.optInstallingIIS) to = kPageInstallIIS;
+        else if (form.optInstallingApache) to = kPageServerInstallApache;
+        else if (form.optInstallingOther) to = kPageInstallOtherServer;
+        else if (form.optInstallingAnyone) to = kPageServerInstallApache;
+        else showMessage("Please select one of four options.");
+        break;
+    case kPageServerInstallApache:
+    case kPageInstallIIS:
+    case kPageInstallOtherServer: to = kPageAccessQorvel; break;
+    case kPageAccessQorvel:
+        if (!form.optUrlDefault && !form.optUrlQv) {
+            showMessage("Please select one of two options.");
+            break;
+        }
+        switch (serverKind()) {
+        case ServerKind::Apache:
+            wcfFolderDefaults4Apache();
+            to = kPageApacheFolders;
+            break;
+        case ServerKind::IIS:
+            wcfFolderDefaults4IIS();
+            to = kPageIISFolders;
+            break;
+        case ServerKind::Other: to = kPageOthersFolders; break;
+        case ServerKind::None: showMessage("Please select one of four choices."); break;
+        }
+        break;
+    case kPageApacheFolders:
+    case kPageIISFolders:
+    case kPageOthersFolders:
+        if (wcfFoldersValidate() == 0) to = kPageIPAddressAndPort;
+        break;
+    case kPageIPAddressAndPort:
+        if (wcfWebsiteValidate() == 0) {
+            wcfConfirmTextSet();
+            to = kPageWritingConfirm;
+        }
+        break;
+    case kPageWritingConfirm:
+        form.finishAtNext = true;
+        to = kPageFinish;
+        break;
+    default: break;
+    }
+    if (to < 0) return;
+    push(to);
+    if (to == kPageFinish) wcpActionRun();
+}
+
+void Wizard::back() {
+    if (!buttons().back.enabled || top_ == 0) return;
+    pageStack_[size_t(top_)] = -1;
+    --top_;
+    refresh();
+}
+
+void Wizard::clickNew() {
+    if (page() != kPageAction || !form.cmdNew.enabled) return;
+    action = kActionNew;
+    push(kPageServerExist);
+}
+
+void Wizard::fillFromRecord(const InstallRecord& r) {
+    const std::string home = beforeLastBackslash(r.folderHome);
+    const std::string scripts = beforeLastBackslash(r.folderScripts);
+    if (r.serverKind == "1") {
+        selectOption(form, ServerExistOption::Apache);
+        form.txtFolderHomeApache = home;
+        form.txtFolderScriptsApache = scripts;
+    } else if (r.serverKind == "0") {
+        selectOption(form, ServerExistOption::IIS);
+        form.txtFolderHomeIIS = home;
+        form.txtFolderScriptsIIS = scripts;
+    } else if (r.serverKind == "2") {
+        selectOption(form, ServerExistOption::Other);
+        form.txtFolderHomeOthers = home;
+        form.txtFolderScriptsOthers = scripts;
+    }
+    if (r.urlOption == "0") selectUrlOption(form, true);
+    else if (r.urlOption == "1") selectUrlOption(form, false);
+    form.txtWebsiteIP = r.websiteIP;
+    form.txtWebsitePort = r.websitePort;
+}
+
+void Wizard::clickModify() {
+    if (page() != kPageAction || !form.cmdModify.enabled || install.records.empty()) return;
+    action = kActionModify;
+    fillFromRecord(install.records[0]);
+    push(kPageServerExist);
+}
+
+void Wizard::clickBackup() {
+    if (page() != kPageAction || !form.cmdBackup.enabled) return;
+    action = kActionBackup;
+    wcfConfirmTextSet();
+    push(kPageWritingConfirm);
+}
+
+void Wizard::clickDelete() {
+    if (page() != kPageAction || !form.cmdDelete.enabled) return;
+    action = kActionDelete;
+    wcfConfirmTextSet();
+    push(kPageWritingConfirm);
+}
+
+void Wizard::clickUpgrade() {
+    if (page() != kPageAction || !form.cmdUpgrade.enabled) return;
+    action = kActionUpgrade;
+    // The backed-up records go into a list of their own: the installation's
+    // records stay what the records file holds.
+    upgrade = InstallRecords{};
+    bool usable = wcpConfigInstallRead(installRoot + "\\cfg\\original", "bak", installRoot, upgrade) == 0 &&
+                  !upgrade.records.empty();
+    if (usable) {
+        // The site the backup names must still carry its pointer file.
+        const std::string scripts = beforeLastBackslash(upgrade.records[0].folderScripts);
+        usable = wcpFileMissing(scripts + "\\qv\\qvi", "qvi.cfg") == 0;
+    }
+    if (!usable) {
+        pageStack_[size_t(top_)] = kPageError;
+        wcfErrorTextSet();
+        form.finishAtNext = true;
+        refresh();
+        return;
+    }
+    wcfConfirmTextSet();
+    push(kPageWritingConfirm);
+}
+
+// ---- Folder and address pages ---------------------------------------------
+
+namespace {
+
+// Fills an empty box with the default on the first of C, D, E that has it.
+void wcpFolderDefaultFind(std::string& box, std::string_view defaultPath) {
+    if (!box.empty()) return;
+    const size_t cut = defaultPath.rfind('\\');
+    const std::string middle(defaultPath.substr(1, cut - 1));
+    const std::string name(defaultPath.substr(cut + 1));
+    for (const char letter : {'C', 'D', 'E'}) {
+        if (wcpFolderMissing(std::string(1, letter) + middle, name) == 0) {
+            box = std::string(1, letter) + middle + "\\" + name;
+            return;
+        }
+    }
+    box.clear();
+}
+
+} // namespace
+
+void Wizard::wcfFolderDefaults4Apache() {
+    wcpFolderDefaultFind(form.txtFolderHomeApache, "C:\\Program Files\\Apache Group\\Apache2\\htdocs");
+    form.lblFolderHomeApache = !form.txtFolderHomeApache.empty()
+                                   ? "If the Document Root is incorrect, please click on [...] to find it"
+                                   : "Enter full path / name for document root, or click on [...] to find it";
+    wcpFolderDefaultFind(form.txtFolderScriptsApache, "C:\\Program Files\\Apache Group\\Apache2\\cgi-bin");
+    form.lblFolderScriptsApache = !form.txtFolderScriptsApache.empty()
+                                      ? "If the cgi-bin folder is incorrect, please click on [...] to find it"
+                                      : "Enter full path / name for cgi-bin folder, or click on [...] to find it";
+}
+
+void Wizard::wcfFolderDefaults4IIS() {
+    wcpFolderDefaultFind(form.txtFolderHomeIIS, "C:\\Inetpub\\wwwroot");
+    form.lblFolderHomeIIS = !form.txtFolderHomeIIS.empty()
+                                ? "If the Home directory is incorrect, please click on [...] to find it"
+                                : "Enter full path / name for Home directory, or click on [...] to find it";
+    wcpFolderDefaultFind(form.txtFolderScriptsIIS, "C:\\Inetpub\\scripts");
+    form.lblFolderScriptsIIS = !form.txtFolderScriptsIIS.empty()
+                                   ? "If the Scripts folder is incorrect, please click on [...] to find it"
+                                   : "Enter full path / name for Scripts directory, or click on [...] to find it";
+}
+
+// The first two steps of both folder checks: a box that holds something,
+// with one trailing "\" dropped.
+bool Wizard::folderBoxGiven(std::string& box) {
+    if (trimmed(box).empty()) {
+        showMessage("Please enter folder's full path name.");
+        return false;
+    }
+    if (box.back() == '\\') box.pop_back();
+    return true;
+}
+
+int Wizard::wcpFolderValidate(std::string& box) {
+    if (!folderBoxGiven(box)) return 1;
+    if (!folderThere(box)) {
+        showMessage("\"" + box + "\" does not exist.");
+        return 2;
+    }
+    return 0;
+}
+
+int Wizard::wcpFolderValidate4Parent(std::string& box) {
+    if (!folderBoxGiven(box)) return 1;
+    std::string parent, name;
+    if (!splitFolder(box, parent, name) || !folderThere(parent)) {
+        showMessage("\"" + (parent.empty() ? box : parent) + "\" does not exist.");
+        return 2;
+    }
+    return 0;
+}
+
+int Wizard::wcfFoldersValidate() {
+    switch (serverKind()) {
+    case ServerKind::Apache:
+        if (wcpFolderValidate(form.txtFolderHomeApache) != 0) return 1;
+        return wcpFolderValidate(form.txtFolderScriptsApache) != 0 ? 1 : 0;
+    case ServerKind::IIS:
+        if (wcpFolderValidate(form.txtFolderHomeIIS) != 0) return 1;
+        return wcpFolderValidate4Parent(form.txtFolderScriptsIIS) != 0 ? 1 : 0;
+    case ServerKind::Other:
+        if (wcpFolderValidate(form.txtFolderHomeOthers) != 0) return 1;
+        return wcpFolderValidate(form.txtFolderScriptsOthers) != 0 ? 1 : 0;
+    case ServerKind::None: break;
+    }
+    return 1;
+}
+
+int Wizard::wcfWebsiteValidate() {
+    int result = 0;
+    const std::string ip = trimmed(form.txtWebsiteIP);
+    if (ip.empty()) {
+        form.txtWebsiteIP = ip;
+    } else {
+        std::vector<std::string> parts;
+        size_t from = 0;
+        for (;;) {
+            const size_t dot = ip.find('.', from);
+            parts.push_back(trimmed(ip.substr(from, dot == std::string::npos ? std::string::npos : dot - from)));
+            if (dot == std::string::npos) break;
+            from = dot + 1;
+        }
+        bool good = parts.size() == 4;
+        for (const auto& part : parts) good = good && numeric(part);
+        if (good) {
+            form.txtWebsiteIP = parts[0] + "." + parts[1] + "." + parts[2] + "." + parts[3];
+        } else {
+            showMessage("The Web site IP address is incorrect.");
+            result = 1;
+        }
+    }
+    const std::string port = trimmed(form.txtWebsitePort);
+    if (port.empty()) {
+        form.txtWebsitePort = port;
+    } else if (!numeric(port)) {
+        showMessage("The Web site Port is incorrect.");
+        return 1;
+    } else {
+        form.txtWebsitePort = port;
+    }
+    return result;
+}
+
+} // namespace wizard

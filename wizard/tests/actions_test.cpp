@@ -1,0 +1,414 @@
+// The actions of the Finish page on temporary trees: what New, Modify,
+// Delete, Backup and Upgrade leave in the web server's folders, the records
+// and pointer files and the configuration, the Finish page's texts, and the
+// failures they report.
+#include "common/modCmnCfg.h"
+#include "common/modQvCommon4Password.h"
+#include "qvtest/cgi.h"
+#include "wizard_fixture.h"
+
+#include <functional>
+#include <tuple>
+
+namespace {
+
+using namespace wiztest;
+
+class ActionsTest : public WizardTest {
+protected:
+    // What New (or Modify) deploys, relative to the web server's folder root.
+    std::vector<std::string> deployedTree(const std::string& home, const std::string& cgi, bool siteRoot) {
+        std::vector<std::string> out{home + "/", home + "/images/", home + "/images/qv/", home + "/images/qv/cimg/",
+                                     home + "/images/qv/qvimg/", home + "/qv/", cgi + "/", cgi + "/qv/",
+                                     cgi + "/qv/qvi/", cgi + "/qv/qvi/qvi.cfg"};
+        for (const auto& n : wizard::kProgramFiles) out.push_back(cgi + "/qv/" + n);
+        for (const auto& n : wizard::kLibraryFiles) out.push_back(cgi + "/qv/" + n);
+        for (const auto& n : wizard::kPageFiles) {
+            out.push_back(home + "/qv/" + n);
+            if (siteRoot) out.push_back(home + "/" + n);
+        }
+        for (const auto& n : wizard::kImageFiles) out.push_back(home + "/images/qv/qvimg/" + n);
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+
+    std::unique_ptr<wizard::Wizard> newInstallation(bool siteRoot = false) {
+        auto w = started();
+        runNewApache(*w, "C:\\web\\htdocs", "C:\\web\\cgi-bin", siteRoot);
+        return w;
+    }
+
+    std::unique_ptr<wizard::Wizard> runFromActionPage(void (wizard::Wizard::*click)()) {
+        auto w = started();
+        w->next();
+        ((*w).*click)();
+        EXPECT_EQ(w->page(), wizard::kPageWritingConfirm);
+        w->next();
+        EXPECT_EQ(w->page(), wizard::kPageFinish);
+        return w;
+    }
+};
+
+TEST_F(ActionsTest, NewDeploysTheSiteAndRecordsIt) {
+    fs::remove(inst / "hlp" / "eng" / "qvhexiteng.html");
+    auto w = newInstallation();
+    EXPECT_EQ(treeOf(c / "web"), deployedTree("htdocs", "cgi-bin", false));
+    EXPECT_EQ(steps, (std::vector<std::string>{
+                         "Saving configuration settings | Ceating folders...",
+                         "Saving configuration settings | Copying files...",
+                         "Saving configuration settings | Writing settings to configuration file...",
+                         "Configuration completed | The configuration completed, click on Finish to exit. The "
+                         "built-in administrator (user id 1) logs on from this computer with the password " +
+                             w->shownPassword + " (shown this once).",
+                     }));
+    EXPECT_FALSE(w->actionFailed);
+    EXPECT_DOUBLE_EQ(w->form.progressWidth, wizard::kProgressFull);
+    EXPECT_TRUE(w->buttons().finish.enabled);
+    // Programs run; libraries, pages and the pointer file do not.
+    EXPECT_TRUE(runnable(scripts / "qv" / "qv.exe"));
+    EXPECT_FALSE(runnable(scripts / "qv" / "wtslob.dll"));
+    EXPECT_FALSE(runnable(scripts / "qv" / "qvi" / "qvi.cfg"));
+    EXPECT_FALSE(runnable(docroot / "qv" / "index.html"));
+    EXPECT_EQ(slurp(scripts / "qv" / "qvhlp.exe"), "program qvhlp.exe");
+    EXPECT_EQ(slurp(inst / "hlp" / "eng" / "qvhexiteng.html"), "<P>entry help</P>");
+
+    // The records file reads back field by field.
+    wizard::InstallRecords read;
+    ASSERT_EQ(wizard::wcpConfigInstallRead("C:\\qv\\bin\\qvi", "cfg", "C:\\qv", read), 0);
+    ASSERT_EQ(read.records.size(), 1u);
+    const auto& r = read.records[0];
+    EXPECT_EQ(r.folderHome, "C:\\web\\htdocs\\");
+    EXPECT_EQ(r.folderScripts, "C:\\web\\cgi-bin\\");
+    EXPECT_EQ(r.installedDirectory, "C:\\qv\\");
+    EXPECT_EQ(r.serverKind, "1");
+    EXPECT_EQ(r.urlOption, "1");
+    EXPECT_EQ(r.websiteIP, "");
+    EXPECT_EQ(r.websitePort, "");
+    EXPECT_EQ(read.property[0], "C:\\qv\\");
+    EXPECT_EQ(read.header[3], "7");
+
+    const CfgRead pointer = readCfg("C:\\web\\cgi-bin\\qv\\qvi", "qvi", "cfg");
+    EXPECT_EQ(pointer.header[0], "1008");
+    EXPECT_EQ(pointer.header[3], "1");
+    EXPECT_EQ(pointer.properties[0], "C:\\qv\\");
+    EXPECT_EQ(pointer.data, CfgList{"C:\\web\\htdocs\\"});
+
+    // The generated password: 16 characters, stored only as its digest.
+    ASSERT_EQ(w->shownPassword.size(), 16u);
+    CfgRead admin;
+    admin.header.resize(11);
+    admin.properties.resize(4);
+    std::string text;
+    ASSERT_EQ(iocCfgReadFile("C:\\qv\\cfg\\user\\dadmin", "qvadm", "cfg", text, 0), 0);
+    iocCfgReadFileParseData(text, admin.header, admin.properties, admin.data);
+    EXPECT_TRUE(cmnpwPasswordCheck(w->shownPassword, admin.properties[1]));
+    EXPECT_EQ(text.find(w->shownPassword), std::string::npos);
+    EXPECT_EQ(logText().find(w->shownPassword), std::string::npos);
+}
+
+TEST_F(ActionsTest, APasswordFromTheSettingIsStoredAndNotShown) {
+    ::setenv("QUORVEL_ADMIN_PASSWORD", "open sesame", 1);
+    auto w = newInstallation();
+    ::unsetenv("QUORVEL_ADMIN_PASSWORD");
+    EXPECT_TRUE(w->shownPassword.empty());
+    EXPECT_EQ(w->form.lblFinishInstruction.find("password"), std::string::npos);
+    const std::string text = slurp(inst / "cfg" / "user" / "dadmin" / "qvadm.cfg");
+    EXPECT_NE(text.find("*Password\x10" + cmnpwPasswordToConfigEntry("open sesame")), std::string::npos);
+    // A later New keeps the password it finds.
+    auto again = started();
+    EXPECT_EQ(again->wcpDefaultAdminPasswordSet(), 0);
+    EXPECT_TRUE(again->shownPassword.empty());
+    EXPECT_EQ(slurp(inst / "cfg" / "user" / "dadmin" / "qvadm.cfg"), text);
+}
+
+TEST_F(ActionsTest, NewWithTheSiteRootOptionAndDeleteAfterIt) {
+    newInstallation(true);
+    EXPECT_EQ(treeOf(c / "web"), deployedTree("htdocs", "cgi-bin", true));
+    EXPECT_EQ(slurp(docroot / "index.html"), "root page index.html");
+    spit(docroot / "images" / "other.gif", "someone else's");
+
+    auto w = runFromActionPage(&wizard::Wizard::clickDelete);
+    EXPECT_EQ(steps, (std::vector<std::string>{"Deleting configuration settings | Deleting files...",
+                                               "Deleting configuration settings | Deleting folders...",
+                                               "Deleting configuration settings | Writing settings to "
+                                               "configuration file...",
+                                               "Configuration completed | The configuration completed, click on "
+                                               "Finish to exit."}));
+    // The site-root copies, the images folder and the scripts folder stay.
+    EXPECT_EQ(treeOf(c / "web"), (std::vector<std::string>{"cgi-bin/", "htdocs/", "htdocs/Default.htm",
+                                                             "htdocs/favicon.ico", "htdocs/images/",
+                                                             "htdocs/images/other.gif", "htdocs/index.html"}));
+    const CfgRead records = readCfg("C:\\qv\\bin\\qvi", "qvi", "cfg");
+    EXPECT_EQ(records.header[3], "0");
+    EXPECT_EQ(records.properties[0], "C:\\qv\\");
+    EXPECT_EQ(slurp(inst / "bin" / "qvi" / "qvi.cfg").find("Data Section"), std::string::npos);
+    EXPECT_FALSE(w->actionFailed);
+    // A folder that stays because it holds another file is logged as such.
+    EXPECT_EQ(logText().find("ioDeleteDirectory"), std::string::npos);
+}
+
+TEST_F(ActionsTest, ModifyMovesTheSiteToOtherFolders) {
+    newInstallation();
+    spit(scripts / "qv" / "mine.txt", "added by hand");
+    fs::create_directories(d / "srv" / "www");
+    fs::create_directories(d / "srv" / "cgi");
+    auto w = started();
+    w->next();
+    w->clickModify();
+    w->next();
+    w->next();
+    w->form.txtFolderHomeApache = "D:\\srv\\www\\";
+    w->form.txtFolderScriptsApache = "D:\\srv\\cgi";
+    w->form.txtWebsitePort = " 8080 ";
+    w->next();
+    w->next();
+    w->next();
+    ASSERT_EQ(w->page(), wizard::kPageFinish);
+    EXPECT_EQ(treeOf(d / "srv"), deployedTree("www", "cgi", false));
+    // The old site is gone but for the folder that holds a file of its own.
+    EXPECT_EQ(treeOf(c / "web"), (std::vector<std::string>{"cgi-bin/", "cgi-bin/qv/", "cgi-bin/qv/mine.txt",
+                                                             "htdocs/", "htdocs/images/"}));
+    EXPECT_NE(logText().find("ioDeleteDirectory"), std::string::npos);
+    wizard::InstallRecords read;
+    ASSERT_EQ(wizard::wcpConfigInstallRead("C:\\qv\\bin\\qvi", "cfg", "C:\\qv", read), 0);
+    ASSERT_EQ(read.records.size(), 1u);
+    EXPECT_EQ(read.records[0].folderHome, "D:\\srv\\www\\");
+    EXPECT_EQ(read.records[0].websitePort, "8080");
+    EXPECT_EQ(readCfg("D:\\srv\\cgi\\qv\\qvi", "qvi", "cfg").data, CfgList{"D:\\srv\\www\\"});
+    EXPECT_EQ(steps.front(), "Modifying configuration settings | Deleting files...");
+    EXPECT_EQ(steps.back(), "Configuration completed | The configuration completed, click on Finish to exit.");
+}
+
+TEST_F(ActionsTest, RecordsAreAddedReplacedAndReadInWholeGroups) {
+    auto first = newInstallation();
+    // A second New adds a record after the first.
+    auto second = started();
+    second->next();
+    second->clickModify();  // mode 2 has no New: drive the writer itself
+    second->form.txtWebsiteIP = "10.0.0.1";
+    ASSERT_EQ(second->wcpConfigInstallWrite4New("C:\\b", "C:\\b-cgi"), 0);
+    CfgRead two = readCfg("C:\\qv\\bin\\qvi", "qvi", "cfg");
+    EXPECT_EQ(two.header[3], "14");
+    ASSERT_EQ(two.data.size(), 14u);
+    EXPECT_EQ(two.data[0], "C:\\web\\htdocs\\");
+    EXPECT_EQ(two.data[7], "C:\\b\\");
+    EXPECT_EQ(two.data[12], "10.0.0.1");
+    auto third = started();
+    ASSERT_EQ(third->install.records.size(), 2u);
+    ASSERT_EQ(third->wcpConfigInstallWrite4Modify("C:\\m", "C:\\m-cgi"), 0);
+    EXPECT_EQ(readCfg("C:\\qv\\bin\\qvi", "qvi", "cfg").header[3], "7");
+
+    // D1 below 7 gives no record, 10 one; a blank property becomes the root.
+    for (const auto& [d1, rows, expected] : std::vector<std::tuple<int, int, size_t>>{{0, 0, 0}, {6, 6, 0}, {10, 10, 1}}) {
+        CfgList header;
+        cmnCfgHeaderSet(header, kCfgKindInstall, 1, int16_t(d1), "");
+        ASSERT_EQ(iocCfgWriteFile("C:\\qv\\cfg\\original", "qvi", "bak", header, CfgList{""}, CfgList(size_t(rows), "x"), 0), 0);
+        wizard::InstallRecords read;
+        EXPECT_EQ(wizard::wcpConfigInstallRead("C:\\qv\\cfg\\original", "bak", "C:\\qv", read), 0);
+        EXPECT_EQ(read.records.size(), expected) << d1;
+        EXPECT_EQ(read.property[0], "C:\\qv\\");
+    }
+    wizard::InstallRecords none;
+    EXPECT_NE(wizard::wcpConfigInstallRead("C:\\qv\\cfg\\original", "nothere", "C:\\qv", none), 0);
+}
+
+TEST_F(ActionsTest, BackupReinstallAndUpgradeBringTheSettingsBack) {
+    newInstallation();
+    // Settings changed on the running site.
+    fs::path mainFile = inst / "cfg" / "general" / "quorvel.cfg";
+    std::string main = slurp(mainFile);
+    const auto replace = [&](const std::string& from, const std::string& to) {
+        const size_t at = main.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        main.replace(at, from.size(), to);
+    };
+    replace("\x0F*Anonymous\x10" "0", "\x0F*Anonymous\x10" "1");
+    replace("\x0F*Session expire time\x10" "60", "\x0F*Session expire time\x10" "15");
+    spit(mainFile, main);
+    const std::string adminBefore = slurp(inst / "cfg" / "user" / "dadmin" / "qvadm.cfg");
+    spit(inst / "cfg" / "user" / "user" / "alice.cfg", "an account");
+
+    runFromActionPage(&wizard::Wizard::clickBackup);
+    EXPECT_EQ(steps.back(),
+              "Configuration backup completed | The configuration backup completed, click on Finish to exit.");
+    EXPECT_EQ(treeOf(inst / "cfg" / "original"),
+              (std::vector<std::string>{"quorvel.bak", "qvadm.bak", "qvan.bak", "qvi.bak"}));
+    EXPECT_EQ(slurp(inst / "cfg" / "original" / "qvi.bak"), slurp(inst / "bin" / "qvi" / "qvi.cfg"));
+
+    // A newer package over the root: its four files come fresh.
+    installPackage(false);
+    spit(inst / "bin" / "qvdir.exe", "newer qvdir");
+    const std::string pointerBefore = slurp(scripts / "qv" / "qvi" / "qvi.cfg");
+    steps.clear();
+    auto w = started();
+    w->next();
+    ASSERT_EQ(w->mode, 1);
+    w->clickUpgrade();
+    ASSERT_EQ(w->page(), wizard::kPageWritingConfirm);
+    // The backup's records are kept apart from the installation's.
+    EXPECT_TRUE(w->install.records.empty());
+    EXPECT_EQ(w->upgrade.records.size(), 1u);
+    w->next();
+    EXPECT_FALSE(w->actionFailed) << logText();
+    EXPECT_EQ(steps, (std::vector<std::string>{
+                         "Updating configuration settings | Copying files...",
+                         "Updating configuration settings | Restoring data...",
+                         "Configuration completed | The configuration completed, click on Finish to exit."}));
+    EXPECT_EQ(slurp(scripts / "qv" / "qvdir.exe"), "newer qvdir");
+    EXPECT_EQ(slurp(scripts / "qv" / "qvi" / "qvi.cfg"), pointerBefore);
+    EXPECT_EQ(slurp(inst / "cfg" / "user" / "dadmin" / "qvadm.cfg"), adminBefore);
+    EXPECT_EQ(slurp(mainFile), main + "\r\n");
+    EXPECT_EQ(slurp(inst / "cfg" / "user" / "user" / "alice.cfg"), "an account");
+    EXPECT_EQ(slurp(inst / "bin" / "qvi" / "qvi.cfg"), slurp(inst / "cfg" / "original" / "qvi.bak"));
+    // The next start offers Modify, Backup and Delete again.
+    auto after = started();
+    after->next();
+    EXPECT_EQ(after->mode, 2);
+}
+
+TEST_F(ActionsTest, UpgradeWithoutAUsableBackupShowsTheErrorPage) {
+    struct Case {
+        const char* what;
+        std::function<void()> spoil;
+    } cases[] = {
+        {"no qvi.bak", [&] { fs::remove(inst / "cfg" / "original" / "qvi.bak"); }},
+        {"no record in qvi.bak",
+         [&] {
+             CfgList header;
+             cmnCfgHeaderSet(header, kCfgKindInstall, 1, 0, "");
+             iocCfgWriteFile("C:\\qv\\cfg\\original", "qvi", "bak", header, CfgList{"C:\\qv\\"}, {}, 0);
+         }},
+        {"the site's pointer file is gone", [&] { fs::remove(scripts / "qv" / "qvi" / "qvi.cfg"); }},
+    };
+    for (const auto& k : cases) {
+        SetUp();
+        newInstallation();
+        runFromActionPage(&wizard::Wizard::clickBackup);
+        installPackage(false);
+        k.spoil();
+        auto w = started();
+        w->next();
+        ASSERT_EQ(w->mode, 1) << k.what;
+        w->clickUpgrade();
+        EXPECT_EQ(w->page(), wizard::kPageError) << k.what;
+        EXPECT_EQ(w->form.lblErrInstruction, "The previous settings are not available, click on Help for detailed "
+                                             "instructions to get upgrading done.");
+        EXPECT_TRUE(w->buttons().finish.isDefault);
+        EXPECT_FALSE(w->buttons().back.enabled);
+    }
+}
+
+// After Upgrade has read the backup, Back and New add the new site to the
+// records the installation holds (none), never to the backup's.
+TEST_F(ActionsTest, BackAfterAnUpgradeReadKeepsTheInstallationsRecords) {
+    newInstallation();
+    runFromActionPage(&wizard::Wizard::clickBackup);
+    installPackage(false);
+    fs::create_directories(d / "www");
+    fs::create_directories(d / "cgi");
+    auto w = started();
+    w->next();
+    w->clickUpgrade();
+    ASSERT_EQ(w->page(), wizard::kPageWritingConfirm);
+    w->back();
+    w->clickNew();
+    ASSERT_EQ(w->page(), wizard::kPageServerExist);
+    wizard::selectOption(w->form, wizard::ServerExistOption::Apache);
+    w->next();
+    wizard::selectUrlOption(w->form, false);
+    w->next();
+    w->form.txtFolderHomeApache = "D:\\www";
+    w->form.txtFolderScriptsApache = "D:\\cgi";
+    w->next();
+    w->next();
+    w->next();
+    ASSERT_EQ(w->page(), wizard::kPageFinish);
+    wizard::InstallRecords read;
+    ASSERT_EQ(wizard::wcpConfigInstallRead("C:\\qv\\bin\\qvi", "cfg", "C:\\qv", read), 0);
+    ASSERT_EQ(read.records.size(), 1u);
+    EXPECT_EQ(read.records[0].folderHome, "D:\\www\\");
+    // The backup set is as Backup left it.
+    EXPECT_NE(slurp(inst / "cfg" / "original" / "qvi.bak"), slurp(inst / "bin" / "qvi" / "qvi.cfg"));
+}
+
+TEST_F(ActionsTest, FailedStepsAreReportedAndLogged) {
+    fs::remove(inst / "bin" / "qvjs.exe");
+    fs::remove_all(scripts);  // Apache's scripts folder must exist: nothing lands
+    auto w = started();
+    w->next();
+    wizard::selectOption(w->form, wizard::ServerExistOption::Apache);
+    w->next();
+    wizard::selectUrlOption(w->form, false);
+    w->next();
+    w->form.txtFolderHomeApache = "C:\\web\\htdocs";
+    w->form.txtFolderScriptsApache = "C:\\web\\cgi-bin";
+    w->next();
+    EXPECT_EQ(w->page(), wizard::kPageApacheFolders);  // the check refuses it
+    fs::create_directories(scripts);
+    w->next();
+    w->next();
+    // The scripts folder vanishes between the check and the action.
+    fs::remove_all(scripts);
+    w->next();
+    ASSERT_EQ(w->page(), wizard::kPageFinish);
+    EXPECT_TRUE(w->actionFailed);
+    EXPECT_EQ(w->form.lblFinishDescription, "Configuration not completed");
+    EXPECT_NE(w->form.lblFinishInstruction.find("C:\\qv\\log holds the details"), std::string::npos);
+    // The password is shown all the same: it is stored.
+    EXPECT_NE(w->form.lblFinishInstruction.find(w->shownPassword), std::string::npos);
+    const std::string log = logText();
+    EXPECT_NE(log.find("C:\\qv\\bin\\qvjs.exe, ioCopyFile"), std::string::npos) << log;
+    EXPECT_NE(log.find("ioMakeDirectory"), std::string::npos) << log;
+    EXPECT_LT(w->form.progressWidth, wizard::kProgressFull);
+}
+
+TEST_F(ActionsTest, TheMergeTakesTheThirteenKeptLinesAndNothingElse) {
+    const auto line = [](const std::string& key, const std::string& name, const std::string& value) {
+        return key + "\x0F" + name + "\x10" + value;
+    };
+    std::vector<std::string> fresh{"# new comment", line("00", "T", "1001"), line("01", "V", "2.0.0"),
+                                   line("13", "*Anonymous", "0"), line("14", "*Default Language", "eng"),
+                                   line("112", "*User Home Folder", "new"), line("113", "*Fourteenth", "new"),
+                                   line("20", "2", "row"), ""};
+    const std::vector<std::string> kept{"# old comment", line("01", "V", "1.0.0"), line("13", "*Anon (old)", "1"),
+                                        line("14", "*Default Language", "deu"), line("14", "*Default Language", "fra"),
+                                        line("113", "*Fourteenth", "old"), line("20", "2", "old row"), "",
+                                        line("112", "*User Home Folder", "after an empty line")};
+    std::vector<std::string> merged = fresh;
+    ASSERT_TRUE(wizard::wcpConfigMainMergeLines(merged, &kept));
+    EXPECT_EQ(merged, (std::vector<std::string>{"# new comment", line("00", "T", "1001"), line("01", "V", "2.0.0"),
+                                                line("13", "*Anon (old)", "1"), line("14", "*Default Language", "deu"),
+                                                line("112", "*User Home Folder", "new"), line("113", "*Fourteenth", "new"),
+                                                line("20", "2", "row"), ""}));
+    // Without a kept file nothing changes; a line that is no value line stops it.
+    merged = fresh;
+    ASSERT_TRUE(wizard::wcpConfigMainMergeLines(merged, nullptr));
+    EXPECT_EQ(merged, fresh);
+    merged = fresh;
+    merged.insert(merged.begin() + 2, "garbage");
+    EXPECT_FALSE(wizard::wcpConfigMainMergeLines(merged, &kept));
+}
+
+TEST_F(ActionsTest, TheMergeWritesNothingWhenTheNewFileIsBroken) {
+    spit(inst / "cfg" / "original" / "quorvel.bak", "# kept\r\n");
+    const fs::path mainFile = inst / "cfg" / "general" / "quorvel.cfg";
+    spit(mainFile, "# fine\r\nbroken line\r\n");
+    auto w = started();
+    EXPECT_NE(w->wcpConfigMainMerge(), 0);
+    EXPECT_EQ(slurp(mainFile), "# fine\r\nbroken line\r\n");
+    // No temporary file is left beside it.
+    EXPECT_EQ(treeOf(inst / "cfg" / "general"), (std::vector<std::string>{"backup/", "quorvel.cfg"}));
+}
+
+// The pointer file written by New is what the deployed programs read.
+TEST_F(ActionsTest, ADeployedHelpSenderFindsTheHelpPagesThroughThePointerFile) {
+    installPackage(true);
+    spit(inst / "hlp" / "eng" / "qvhfileseng.html", "<P>the help of the file manager</P>");
+    newInstallation();
+    const qvtest::Response res = qvtest::runCgi(scripts / "qv" / "qvhlp.exe", qvtest::Request::get("htpc=files&lng=eng"));
+    EXPECT_TRUE(res.exitedOk()) << res.err;
+    const std::string& out = res.body;
+    EXPECT_NE(out.find("the help of the file manager"), std::string::npos) << out;
+}
+
+} // namespace

@@ -1,0 +1,202 @@
+// Test fixture of the wizard: drives C: and D: mapped to temporary folders
+// (emptied before each test), an installation package laid out under
+// C:\qv (programs as small stand-ins unless the real ones are asked for),
+// and the web server's folders C:\web\htdocs and C:\web\cgi-bin.
+#pragma once
+#include "common/modCmnLog.h"
+#include "common/modQvIOCfg.h"
+#include "wizard/wizard.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace wiztest {
+
+namespace fs = std::filesystem;
+
+// The drive table must be set before anything reads it: once per process.
+struct Drives {
+    fs::path base, c, d;
+    Drives() {
+        char tmpl[] = "/tmp/qvwizXXXXXX";
+        base = ::mkdtemp(tmpl);
+        c = base / "c";
+        d = base / "d";
+        fs::create_directories(c);
+        fs::create_directories(d);
+        ::setenv("QUORVEL_DRIVES", ("C=" + c.string() + ";D=" + d.string()).c_str(), 1);
+        ::unsetenv("QUORVEL_ADMIN_PASSWORD");
+    }
+    ~Drives() {
+        std::error_code ec;
+        fs::remove_all(base, ec);
+    }
+};
+inline Drives& drives() {
+    static Drives d;
+    return d;
+}
+
+inline std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+inline void spit(const fs::path& p, const std::string& text) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << text;
+}
+inline bool runnable(const fs::path& p) { return ::access(p.c_str(), X_OK) == 0; }
+
+// Every file and folder under a folder, relative, sorted.
+inline std::vector<std::string> treeOf(const fs::path& root) {
+    std::vector<std::string> out;
+    if (!fs::exists(root)) return out;
+    for (const auto& e : fs::recursive_directory_iterator(root))
+        out.push_back(fs::relative(e.path(), root).string() + (e.is_directory() ? "/" : ""));
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// A records file's data rows as written.
+struct CfgRead {
+    CfgList header, properties, data;
+};
+inline CfgRead readCfg(const std::string& folder, const std::string& name, const std::string& ext) {
+    CfgRead r;
+    r.header.resize(11);
+    r.properties.resize(1);
+    std::string text;
+    EXPECT_EQ(iocCfgReadFile(folder, name, ext, text, 0), 0) << folder << "\\" << name;
+    iocCfgReadFileParseData(text, r.header, r.properties, r.data);
+    if (!r.data.empty()) r.data.pop_back();  // the parser's extra row
+    return r;
+}
+
+class WizardTest : public ::testing::Test {
+protected:
+    fs::path c, d;
+    fs::path inst;      // C:\qv
+    fs::path docroot;   // C:\web\htdocs
+    fs::path scripts;   // C:\web\cgi-bin
+    std::vector<std::string> messages;
+    std::vector<std::string> steps;  // "title | step" each time they change
+
+    static fs::path binDir() { return QV_BIN_DIR; }
+    static fs::path stageDir() { return fs::path(QV_BIN_DIR).parent_path() / "package-cfg"; }
+
+    void SetUp() override {
+        c = drives().c;
+        d = drives().d;
+        for (const auto& root : {c, d})
+            for (const auto& e : fs::directory_iterator(root)) fs::remove_all(e.path());
+        inst = c / "qv";
+        docroot = c / "web" / "htdocs";
+        scripts = c / "web" / "cgi-bin";
+        fs::create_directories(docroot);
+        fs::create_directories(scripts);
+        installPackage(false);
+        cmnlog::resetForTest();
+        ::unsetenv("QUORVEL_ADMIN_PASSWORD");
+    }
+
+    // Lays out the package under C:\qv (over what is there, as an install
+    // over an existing root does). Programs are stand-ins unless realPrograms.
+    void installPackage(bool realPrograms) {
+        for (const auto& name : wizard::kProgramFiles) {
+            const fs::path target = inst / "bin" / name;
+            fs::create_directories(target.parent_path());
+            if (realPrograms && fs::exists(binDir() / name)) {
+                fs::copy_file(binDir() / name, target, fs::copy_options::overwrite_existing);
+            } else {
+                spit(target, "program " + name);
+            }
+            fs::permissions(target, fs::perms(0755));
+        }
+        for (const auto& name : wizard::kLibraryFiles) {
+            fs::copy_file(binDir() / name, inst / "bin" / name, fs::copy_options::overwrite_existing);
+            fs::permissions(inst / "bin" / name, fs::perms(0644));
+        }
+        for (const auto& name : wizard::kPageFiles) {
+            spit(inst / "web-root" / "qv" / name, "qv page " + name);
+            spit(inst / "web-root" / name, "root page " + name);
+        }
+        for (const auto& name : wizard::kImageFiles) spit(inst / "web-root" / "images" / "qvimg" / name, name);
+        for (const char* dir : {"cfg/general/backup", "cfg/user/dadmin/backup", "cfg/user/anony/backup",
+                                "cfg/original", "log", "hlp/eng"})
+            fs::create_directories(inst / dir);
+        for (const char* file : {"bin/qvi/qvi.cfg", "cfg/general/quorvel.cfg", "cfg/user/dadmin/qvadm.cfg",
+                                 "cfg/user/anony/qvan.cfg"}) {
+            fs::create_directories((inst / file).parent_path());
+            fs::copy_file(stageDir() / file, inst / file, fs::copy_options::overwrite_existing);
+        }
+        spit(inst / "hlp" / "eng" / "qvhentryeng.html", "<P>entry help</P>");
+    }
+
+    wizard::Wizard::Hooks hooks() {
+        wizard::Wizard::Hooks h;
+        h.message = [this](const std::string& m) { messages.push_back(m); };
+        return h;
+    }
+
+    // A wizard started in C:\qv\bin whose Finish texts are recorded.
+    std::unique_ptr<wizard::Wizard> started() {
+        auto w = std::make_unique<wizard::Wizard>("C:\\qv\\bin", hooks());
+        wizard::Wizard* raw = w.get();
+        steps.clear();
+        // The Finish page's texts from the moment its action starts.
+        auto running = std::make_shared<bool>(false);
+        w->setHooks({[this](const std::string& m) { messages.push_back(m); },
+                     [this, raw, running] {
+                         if (raw->page() != wizard::kPageFinish) return;
+                         if (!raw->form.finishEnabled) *running = true;
+                         if (!*running) return;
+                         const std::string now =
+                             raw->form.lblFinishDescription + " | " + raw->form.lblFinishInstruction;
+                         if (steps.empty() || steps.back() != now) steps.push_back(now);
+                     }});
+        w->start();
+        return w;
+    }
+
+    // Welcome to page 11 on the Apache road with the given folders.
+    void runNewApache(wizard::Wizard& w, const std::string& home, const std::string& cgi, bool siteRoot = false) {
+        w.next();
+        ASSERT_EQ(w.page(), wizard::kPageServerExist);
+        wizard::selectOption(w.form, wizard::ServerExistOption::Apache);
+        w.next();
+        ASSERT_EQ(w.page(), wizard::kPageAccessQorvel);
+        wizard::selectUrlOption(w.form, siteRoot);
+        w.next();
+        ASSERT_EQ(w.page(), wizard::kPageApacheFolders);
+        w.form.txtFolderHomeApache = home;
+        w.form.txtFolderScriptsApache = cgi;
+        w.next();
+        ASSERT_EQ(w.page(), wizard::kPageIPAddressAndPort) << (messages.empty() ? "" : messages.back());
+        w.next();
+        ASSERT_EQ(w.page(), wizard::kPageWritingConfirm);
+        w.next();
+        ASSERT_EQ(w.page(), wizard::kPageFinish);
+    }
+
+    std::string logText() {
+        logFlush();
+        std::string all;
+        if (fs::exists(inst / "log"))
+            for (const auto& e : fs::directory_iterator(inst / "log")) all += slurp(e.path());
+        return all;
+    }
+};
+
+} // namespace wiztest
