@@ -230,6 +230,19 @@ std::string referencesFailed(const std::vector<std::string>& aliases) {
            joinEscaped(aliases);
 }
 
+// Reads the account that the profile form's hidden fields name (active or
+// suspended) into the record; false after printing the page.
+bool readPostedAccount(int16_t id, bool suspended, int16_t& type, std::string& name) {
+    type = cfgpuAcctTypeFromText(cmnFormDataRetrieve("cuct", ""));
+    name = accountFileName(type, suspended, cmnFormDataRetrieve("cuid", ""));
+    cfgUser.clear();
+    if (name.empty() || cmnCfgReadFileUser(type, name, suspended ? 0 : 1, 1) != 0) {
+        cfgpuDataProcess4UserShowError(id, cmnText(12233, "*Failed to retrieve user data"));
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool cfgpuIsUserIdName(std::string_view userId) {
@@ -290,13 +303,9 @@ void cfgpuDataProcess4UserNew(int16_t id) {
 
 void cfgpuDataProcess4UserModify(int16_t id) {
     try {
-        const int16_t type = cfgpuAcctTypeFromText(cmnFormDataRetrieve("cuct", ""));
-        const std::string name = accountFileName(type, false, cmnFormDataRetrieve("cuid", ""));
-        cfgUser.clear();
-        if (name.empty() || cmnCfgReadFileUser(type, name, 1, 1) != 0) {
-            cfgpuDataProcess4UserShowError(id, cmnText(12233, "*Failed to retrieve user data"));
-            return;
-        }
+        int16_t type = 0;
+        std::string name;
+        if (!readPostedAccount(id, false, type, name)) return;
         if (!checkPasswordModify(id)) return;
         std::string existed;
         if (!checkHomeFolder(id, name, existed)) return;
@@ -342,13 +351,9 @@ void cfgprDataProcess4UserChangeState(int16_t id) {
 
 void cfgprDataProcess4UserDelete(int16_t id) {
     try {
-        const int16_t type = cfgpuAcctTypeFromText(cmnFormDataRetrieve("cuct", ""));
-        const std::string name = accountFileName(type, true, cmnFormDataRetrieve("cuid", ""));
-        cfgUser.clear();
-        if (name.empty() || cmnCfgReadFileUser(type, name, 0, 1) != 0) {
-            cfgpuDataProcess4UserShowError(id, cmnText(12233, "*Failed to retrieve user data"));
-            return;
-        }
+        int16_t type = 0;
+        std::string name;
+        if (!readPostedAccount(id, true, type, name)) return;
         const std::vector<std::string> permissions = cfgUser.rows();
         const bool hadHomeFolder = cfgUser.property(kCfgUserHomeFolder) == "1";
         if (cmnCfgDeleteFile4User(name, type) != 0) {
