@@ -133,13 +133,8 @@ void setNewPassword(std::string_view p) {
     cfgUser.setProperty(kCfgUserPasswordSetDate, today());
 }
 
-bool checkPasswordNew(int16_t id) {
-    const std::string p = cmnFormDataRetrieve("cupwnw", "");
-    const std::string c = cmnFormDataRetrieve("cupwcf", "");
-    if (p.empty()) {
-        cfgpuDataProcess4UserShowError(id, cmnText(12239, "*Password is empty"));
-        return false;
-    }
+// A new password: 6 to 16 characters, confirmed; stored as a digest.
+bool takeNewPassword(int16_t id, const std::string& p, const std::string& c) {
     if (!passwordLengthOk(p)) {
         cfgpuDataProcess4UserShowError(id, cmnText(12242, "*The length of password is not correct"));
         return false;
@@ -150,6 +145,16 @@ bool checkPasswordNew(int16_t id) {
     }
     setNewPassword(p);
     return true;
+}
+
+bool checkPasswordNew(int16_t id) {
+    const std::string p = cmnFormDataRetrieve("cupwnw", "");
+    const std::string c = cmnFormDataRetrieve("cupwcf", "");
+    if (p.empty()) {
+        cfgpuDataProcess4UserShowError(id, cmnText(12239, "*Password is empty"));
+        return false;
+    }
+    return takeNewPassword(id, p, c);
 }
 
 // A changed password follows the rule of a new one; both inputs empty, or
@@ -163,16 +168,7 @@ bool checkPasswordModify(int16_t id) {
         return false;
     }
     if (cmnpwPasswordCheck(p, cfgUser.property(kCfgUserPassword))) return true;
-    if (!passwordLengthOk(p)) {
-        cfgpuDataProcess4UserShowError(id, cmnText(12242, "*The length of password is not correct"));
-        return false;
-    }
-    if (c != p) {
-        cfgpuDataProcess4UserShowError(id, cmnText(12244, "*Please enter password and confirm again"));
-        return false;
-    }
-    setNewPassword(p);
-    return true;
+    return takeNewPassword(id, p, c);
 }
 
 // Home Folder is "1" only when asked for and home folders are set up; the
