@@ -8,6 +8,7 @@
 #include "config/cfgPage.h"
 #include "config/cfgPagesGeneral.h"
 #include "config/cfgPublish.h"
+#include "config/cfgUser.h"
 
 void cfgPagesRegister() {
     cfgPageBodies()[23] = cfgPageBodies()[56] = cfgfShowFormBodyLogonType;
@@ -24,4 +25,5 @@ void cfgPagesRegister() {
     cfgprRegister();
     cfgppRegister();
     cfgpaRegister();
+    cfgpuRegister();
 }

@@ -156,8 +156,9 @@ void Installation::layOut(const Options& options) {
     const fs::path bin = options.bin.empty() ? kBin : options.bin;
     for (const std::string& program : options.programs)
         fs::copy_file(bin / program, scripts() / program, fs::copy_options::overwrite_existing);
+    // The libraries beside the programs, as the serve layout places them
+    // (the digest library for the programs that store passwords).
     fs::copy_file(bin / "wtslob.dll", scripts() / "wtslob.dll", fs::copy_options::overwrite_existing);
-    // The digest library, beside the programs that check or store passwords.
     if (fs::exists(bin / "wtmdb.dll"))
         fs::copy_file(bin / "wtmdb.dll", scripts() / "wtmdb.dll", fs::copy_options::overwrite_existing);
     if (options.language) fs::copy_file(bin / "qveng.dll", inst() / "rsc" / "qveng.dll", fs::copy_options::overwrite_existing);

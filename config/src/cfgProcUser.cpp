@@ -1,0 +1,445 @@
+// The users page's processing: new account, modify, suspend, reactivate,
+// delete and the choice of an account. Runs under the configuration lock
+// (the form router's cfgpConfigChange), so a name found free stays free
+// until the change is over.
+//
+// Order of writes: the account file first, then the permission files that
+// list it; a delete removes the account file first, then its references,
+// then (on request) its home folder. Every failure after the first write is
+// reported on the page, never shown as saved or deleted.
+#include "config/cfgUser.h"
+
+#include "config/cfgPage.h"
+#include "config/cfgProc.h"
+
+#include "common/modCmnCfg.h"
+#include "common/modCmnHtml.h"
+#include "common/modCmnInstall.h"
+#include "common/modCmnLanguage.h"
+#include "common/modCmnLog.h"
+#include "common/modQvCommon.h"
+#include "common/modQvCommon4Password.h"
+#include "common/modQvDir.h"
+#include "platform/clock.h"
+#include "platform/fs.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr std::string_view kPermFolder = "cfg\\perm";
+
+std::string lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+bool holds(const std::vector<std::string>& list, std::string_view row) {
+    const std::string key = lower(row);
+    return std::any_of(list.begin(), list.end(), [&](const std::string& r) { return lower(r) == key; });
+}
+
+std::string errorNumber(int32_t n) { return cmnText(12201, "*Error") + " #" + std::to_string(n); }
+
+// The folder of an account type and state under the installation directory.
+std::string accountFolder(int16_t type, bool suspended) {
+    return std::string(type == 1 ? "cfg\\user\\admin" : "cfg\\user\\user") + (suspended ? "\\susp" : "");
+}
+
+// The on-disk name of the account file of the id in that folder; "" when
+// there is none or the id cannot name a file.
+std::string accountFileName(int16_t type, bool suspended, std::string_view userId) {
+    if (!cfgpuIsUserIdName(userId)) return "";
+    const std::string folder = accountFolder(type, suspended);
+    return cfgpCfgFileRealName({folder}, userId);
+}
+
+std::string today() {
+    const std::tm t = platform::localTime(platform::nowSeconds());
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%04d%02d%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday);
+    return buf;
+}
+
+std::string homeFolderBase() { return std::string(cmnTrimBlanks(cfgMain.property(kCfgMainUserHomeFolder))); }
+
+// Whether anything (a folder, a file, a link) holds the path's name.
+bool entryExists(const std::string& path) {
+    platform::fs::EntryInfo info;
+    return platform::fs::stat(path, info).ok();
+}
+
+void setRows(const std::vector<std::string>& rows) {
+    cfgUser.data = rows;
+    if (cfgUser.header.size() <= size_t(kCfgHeaderD1)) cfgUser.header.resize(kCfgHeaderCount);
+    cfgUser.header[kCfgHeaderD1] = std::to_string(rows.size());
+}
+
+// Writes the record to the account file of the type and name given (the
+// file it was read from), whatever its properties say.
+int32_t writeAccountAt(int16_t type, std::string_view name, bool backup) {
+    cmnCfgHeaderSet(cfgUser.header, kCfgKindUser, kCfgUserPropertyCount, int16_t(cfgUser.rows().size()), "");
+    return cmnCfgWriteFileUser(type, name, backup ? 1 : 0);
+}
+
+std::string joinEscaped(const std::vector<std::string>& items) {
+    std::string out;
+    for (const std::string& i : items) out += (out.empty() ? "" : ", ") + htmEscape(i);
+    return out;
+}
+
+// ---- the checks of the new and modify roads; false after printing the page
+
+bool checkUserId(int16_t id) {
+    const std::string userId = cfgUser.property(kCfgUserUserId);
+    if (userId.empty()) {
+        cfgpuDataProcess4UserShowError(id, cmnText(12238, "*UserID is empty"));
+        return false;
+    }
+    if (!cfgpuIsUserIdName(userId)) {
+        cfgpuDataProcess4UserShowError(id, errorNumber(3));
+        return false;
+    }
+    return true;
+}
+
+// Free only when no account of any type and state has the id, in any
+// letter case.
+bool checkUserIdFree(int16_t id, std::string_view userId) {
+    for (const char* folder : {"cfg\\user\\user", "cfg\\user\\admin", "cfg\\user\\user\\susp", "cfg\\user\\admin\\susp"}) {
+        const int16_t state =
+            cfgpProcessFileExistence(cmnInstallationDirectory() + folder + "\\" + std::string(userId) + ".cfg");
+        if (state == kAliasMissing) continue;
+        if (state == kAliasExists)
+            cfgpuDataProcess4UserShowError(id, cmnText(12237, "*UserID is already exist"));
+        else if (state == kAliasEmpty)
+            cfgpuDataProcess4UserShowError(id, cmnText(12238, "*UserID is empty"));
+        else
+            cfgpuDataProcess4UserShowError(id, errorNumber(3));
+        return false;
+    }
+    return true;
+}
+
+bool passwordLengthOk(std::string_view p) { return p.size() >= 6 && p.size() <= 16; }
+
+void setNewPassword(std::string_view p) {
+    cfgUser.setProperty(kCfgUserPassword, cmnpwPasswordToConfigEntry(p));
+    cfgUser.setProperty(kCfgUserPasswordSetDate, today());
+}
+
+// A new password: 6 to 16 characters, confirmed; stored as a digest.
+bool takeNewPassword(int16_t id, const std::string& p, const std::string& c) {
+    if (!passwordLengthOk(p)) {
+        cfgpuDataProcess4UserShowError(id, cmnText(12242, "*The length of password is not correct"));
+        return false;
+    }
+    if (c != p) {
+        cfgpuDataProcess4UserShowError(id, cmnText(12244, "*Please enter password and confirm again"));
+        return false;
+    }
+    setNewPassword(p);
+    return true;
+}
+
+bool checkPasswordNew(int16_t id) {
+    const std::string p = cmnFormDataRetrieve("cupwnw", "");
+    const std::string c = cmnFormDataRetrieve("cupwcf", "");
+    if (p.empty()) {
+        cfgpuDataProcess4UserShowError(id, cmnText(12239, "*Password is empty"));
+        return false;
+    }
+    return takeNewPassword(id, p, c);
+}
+
+// A changed password follows the rule of a new one; both inputs empty, or
+// the stored password typed again, keep the stored password and its date.
+bool checkPasswordModify(int16_t id) {
+    const std::string p = cmnFormDataRetrieve("cupwnw", "");
+    const std::string c = cmnFormDataRetrieve("cupwcf", "");
+    if (p.empty()) {
+        if (c.empty()) return true;
+        cfgpuDataProcess4UserShowError(id, cmnText(12244, "*Please enter password and confirm again"));
+        return false;
+    }
+    if (cmnpwPasswordCheck(p, cfgUser.property(kCfgUserPassword))) return true;
+    return takeNewPassword(id, p, c);
+}
+
+// Home Folder is "1" only when asked for and home folders are set up; the
+// folder <User Home Folder>\<id> is then made (an existing one is used, and
+// existed names it).
+bool checkHomeFolder(int16_t id, std::string_view userId, std::string& existed) {
+    existed.clear();
+    const std::string base = homeFolderBase();
+    const bool wanted = cmnFormDataRetrieve("cuhf", "") == "1" && !base.empty();
+    cfgUser.setProperty(kCfgUserHomeFolder, wanted ? "1" : "0");
+    if (!wanted) return true;
+    const std::string parent = base.back() == '\\' ? base : base + "\\";
+    if (entryExists(parent + std::string(userId))) existed = parent + std::string(userId);
+    if (!dirFolderCreate(parent, userId)) {
+        cfgpuDataProcess4UserShowError(id, cmnText(12246, "*Failed to create user's home folder"));
+        return false;
+    }
+    return true;
+}
+
+// The posted permissions: existing permission files only (their real
+// names), each once whatever its letter case, at most five, sorted.
+std::vector<std::string> postedPermissions() {
+    std::vector<std::string> list;
+    for (int i = 0; i < 5; ++i) {
+        const std::string v = cmnFormDataRetrieve("calispms" + std::to_string(i), "");
+        if (v.empty()) continue;
+        const std::string real = cfgpCfgFileRealName({kPermFolder}, v);
+        if (real.empty() || holds(list, real)) continue;
+        list.push_back(real);
+    }
+    cmnSortingArray4String(list, int32_t(list.size()));
+    return list;
+}
+
+// The permission files follow the account's list: the user id leaves the
+// ones it lost, then every one it holds lists it (a file that does already
+// is not written). The aliases whose file could not be changed.
+std::vector<std::string> updatePermissionFiles(std::string_view userId, const std::vector<std::string>& previous,
+                                               const std::vector<std::string>& current) {
+    std::vector<std::string> failed;
+    for (const std::string& alias : previous)
+        if (!cmnTrimBlanks(alias).empty() && !holds(current, alias) &&
+            cfgpCfgFilePermissionRemoveReference(alias, userId) != 0)
+            failed.push_back(alias);
+    for (const std::string& alias : current)
+        if (cfgpCfgFilePermissionAddReference(alias, userId) != 0) failed.push_back(alias);
+    return failed;
+}
+
+// The message of a saved record whose permission files could not all be
+// changed.
+std::string referencesFailed(const std::vector<std::string>& aliases) {
+    return cmnText(12248, "*Failed to save the changes") + ": " + cmnText(11851, "*Permission") + " " +
+           joinEscaped(aliases);
+}
+
+// Reads the account that the profile form's hidden fields name (active or
+// suspended) into the record; false after printing the page.
+bool readPostedAccount(int16_t id, bool suspended, int16_t& type, std::string& name) {
+    type = cfgpuAcctTypeFromText(cmnFormDataRetrieve("cuct", ""));
+    name = accountFileName(type, suspended, cmnFormDataRetrieve("cuid", ""));
+    cfgUser.clear();
+    if (name.empty() || cmnCfgReadFileUser(type, name, suspended ? 0 : 1, 1) != 0) {
+        cfgpuDataProcess4UserShowError(id, cmnText(12233, "*Failed to retrieve user data"));
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool cfgpuIsUserIdName(std::string_view userId) {
+    return cmnCfgIsPlainName(userId) && userId.find_first_not_of('.') != std::string_view::npos;
+}
+
+int16_t cfgpuAcctTypeFromText(std::string_view digit) { return digit == "1" ? 1 : 2; }
+
+void cfgpuDataProcess4User(int16_t id) {
+    try {
+        switch (id) {
+        case 69: cfgpuDataProcess4UserNew(id); break;
+        case 70: cfgpuDataProcess4UserModify(id); break;
+        case 71: case 73: case 75: case 77: cfgpuDataProcess4UserSelect(id); break;
+        case 72: cfgprDataProcess4UserDelete(id); break;
+        case 74: case 76: cfgprDataProcess4UserChangeState(id); break;
+        default: break;
+        }
+    } catch (...) {
+        cmnLogCaught("cfgpuDataProcess4User");
+    }
+}
+
+void cfgpuDataProcess4UserNew(int16_t id) {
+    try {
+        cfgUser.clear();
+        const std::string userId = cmnFormDataRetrieve("cuid", "");
+        cfgUser.setProperty(kCfgUserUserId, userId);
+        if (!checkUserId(id) || !checkUserIdFree(id, userId) || !checkPasswordNew(id)) return;
+        std::string existed;
+        if (!checkHomeFolder(id, userId, existed)) return;
+        const std::vector<std::string> permissions = postedPermissions();
+        setRows(permissions);
+        cfgUser.setProperty(kCfgUserFirstName, cmnFormDataRetrieve("cufn", ""));
+        cfgUser.setProperty(kCfgUserLastName, cmnFormDataRetrieve("culn", ""));
+        const int16_t type = cfgpuAcctTypeFromText(cmnFormDataRetrieve("cuct", ""));
+        cfgUser.setProperty(kCfgUserAccountType, std::to_string(type));
+        cfgUser.setProperty(kCfgUserLanguage, cfgMain.property(kCfgMainDefaultLanguage));
+        cfgUser.setProperty(kCfgUserDepartment, "");
+        if (writeAccountAt(type, userId, false) != 0) {
+            cfgsShowConfig(id, cmnText(12247, "*Failed to save this record"), kCfgMsgError);
+            return;
+        }
+        const std::vector<std::string> failed = updatePermissionFiles(userId, {}, permissions);
+        if (!failed.empty()) {
+            cfgsShowConfig(id, referencesFailed(failed), kCfgMsgErrorFinal);
+            return;
+        }
+        std::string message = cmnDataSavedText();
+        // Another account's files may lie there: say so.
+        if (!existed.empty())
+            message += " " + cmnText(11873, "*Home Folder") + " " + htmEscape(existed) + " existed already.";
+        cfgsShowConfig(id, message, kCfgMsgResult);
+    } catch (...) {
+        cmnLogCaught("cfgpuDataProcess4UserNew");
+    }
+}
+
+void cfgpuDataProcess4UserModify(int16_t id) {
+    try {
+        int16_t type = 0;
+        std::string name;
+        if (!readPostedAccount(id, false, type, name)) return;
+        if (!checkPasswordModify(id)) return;
+        std::string existed;
+        if (!checkHomeFolder(id, name, existed)) return;
+        const std::vector<std::string> previous = cfgUser.rows();
+        const std::vector<std::string> permissions = postedPermissions();
+        setRows(permissions);
+        cfgUser.setProperty(kCfgUserFirstName, cmnFormDataRetrieve("cufn", ""));
+        cfgUser.setProperty(kCfgUserLastName, cmnFormDataRetrieve("culn", ""));
+        if (writeAccountAt(type, name, true) != 0) {
+            cfgsShowConfig(id, cmnText(12248, "*Failed to save the changes"), kCfgMsgError);
+            return;
+        }
+        const std::vector<std::string> failed = updatePermissionFiles(name, previous, permissions);
+        if (!failed.empty()) {
+            // A second OK writes the same record and mends the lists.
+            cfgsShowConfig(id, referencesFailed(failed), kCfgMsgError);
+            return;
+        }
+        cfgsShowConfig(id, cmnDataSavedText(), kCfgMsgResult);
+    } catch (...) {
+        cmnLogCaught("cfgpuDataProcess4UserModify");
+    }
+}
+
+void cfgprDataProcess4UserChangeState(int16_t id) {
+    try {
+        const bool suspend = id == 74;
+        const int16_t type = cfgpuAcctTypeFromText(cmnFormDataRetrieve("cuct", ""));
+        const std::string name = accountFileName(type, !suspend, cmnFormDataRetrieve("cuid", ""));
+        const int32_t moved = name.empty() ? 1 : cmnCfgMoveFile(name, type, suspend ? 0 : 1);
+        cfgpuDataProcess4UserFormDataRetrieve();
+        if (moved != 0)
+            cfgsShowConfig(id,
+                           suspend ? cmnText(12234, "*Failed to suspend the user")
+                                   : cmnText(12235, "*Failed to reactivate the user"),
+                           kCfgMsgError);
+        else
+            cfgsShowConfig(id, cmnDataSavedText(), kCfgMsgResult);
+    } catch (...) {
+        cmnLogCaught("cfgprDataProcess4UserChangeState");
+    }
+}
+
+void cfgprDataProcess4UserDelete(int16_t id) {
+    try {
+        int16_t type = 0;
+        std::string name;
+        if (!readPostedAccount(id, true, type, name)) return;
+        const std::vector<std::string> permissions = cfgUser.rows();
+        const bool hadHomeFolder = cfgUser.property(kCfgUserHomeFolder) == "1";
+        if (cmnCfgDeleteFile4User(name, type) != 0) {
+            cfgpuDataProcess4UserFormDataRetrieve();
+            cfgsShowConfig(id, cmnText(12236, "*Failed to delete an user"), kCfgMsgError);
+            return;
+        }
+        std::vector<std::string> failed;
+        for (const std::string& alias : permissions)
+            if (!alias.empty() && cfgpCfgFilePermissionRemoveReference(alias, name) != 0)
+                failed.push_back(cmnText(11851, "*Permission") + " " + alias);
+        // Only the account's own folder, and only when it has one: a folder
+        // of that name made for no account is never touched.
+        const std::string base = homeFolderBase();
+        if (!base.empty() && hadHomeFolder) {
+            const std::string folder = cfgpPathJoin(base, name);
+            if (entryExists(folder) && cfgpProcessFolderDelete(folder) != 0)
+                failed.push_back(cmnText(11873, "*Home Folder") + " " + folder);
+        }
+        cfgpuDataProcess4UserFormDataRetrieve();
+        if (!failed.empty())
+            cfgsShowConfig(id, cmnText(11952, "*Failed to delete following data") + ": " + joinEscaped(failed),
+                           kCfgMsgErrorFinal);
+        else
+            cfgsShowConfig(id, cmnDataDeletedText(), kCfgMsgResult);
+    } catch (...) {
+        cmnLogCaught("cfgprDataProcess4UserDelete");
+    }
+}
+
+void cfgpuDataProcess4UserSelect(int16_t id) {
+    try {
+        const std::string chosen = cmnFormDataRetrieve("sui", "");
+        if (chosen.empty()) {
+            cfgsShowConfig(id, cmnText(12238, "*UserID is empty"), kCfgMsgErrorFinal);
+            return;
+        }
+        // Only what the list offers: a type digit of an account and an id.
+        const char digit = chosen[0];
+        const int16_t type = cfgpuAcctTypeFromText(std::string(1, digit));
+        const bool suspended = id == 73 || id == 77;
+        const std::string name =
+            digit == '1' || digit == '2' ? accountFileName(type, suspended, chosen.substr(1)) : std::string();
+        cfgUser.clear();
+        const int32_t r = name.empty() ? 53 : cmnCfgReadFileUser(type, name, suspended ? 0 : 1, 1);
+        if (r != 0) {
+            cfgsShowConfig(id, "ERROR #" + std::to_string(r), kCfgMsgError);
+            return;
+        }
+        // The form names the file it was read from.
+        cfgUser.setProperty(kCfgUserAccountType, std::to_string(type));
+        cfgUser.setProperty(kCfgUserUserId, name);
+        cfgsShowConfig(id, "", kCfgMsgInstruction);
+    } catch (...) {
+        cmnLogCaught("cfgpuDataProcess4UserSelect");
+    }
+}
+
+void cfgpuDataProcess4UserFormDataRetrieve() {
+    try {
+        cfgUser.clear();
+        cfgUser.setProperty(kCfgUserUserId, cmnFormDataRetrieve("cuid", ""));
+        cfgUser.setProperty(kCfgUserFirstName, cmnFormDataRetrieve("cufn", ""));
+        cfgUser.setProperty(kCfgUserLastName, cmnFormDataRetrieve("culn", ""));
+        cfgUser.setProperty(kCfgUserAccountType, cmnFormDataRetrieve("cuct", ""));
+        cfgUser.setProperty(kCfgUserHomeFolder, cmnFormDataRetrieve("cuhf", ""));
+        std::vector<std::string> rows;
+        for (int i = 0; i < 5; ++i) {
+            const std::string v = cmnFormDataRetrieve("calispms" + std::to_string(i), "");
+            if (!v.empty()) rows.push_back(v);
+        }
+        setRows(rows);
+    } catch (...) {
+        cmnLogCaught("cfgpuDataProcess4UserFormDataRetrieve");
+    }
+}
+
+void cfgpuDataProcess4UserShowError(int16_t id, std::string_view message) {
+    try {
+        cfgpuDataProcess4UserFormDataRetrieve();
+        cfgsShowConfig(id, message, kCfgMsgError);
+    } catch (...) {
+        cmnLogCaught("cfgpuDataProcess4UserShowError");
+    }
+}
+
+void cfgpuRegister() {
+    for (int16_t id = 40; id <= 44; ++id) cfgPageBodies()[id] = [](int16_t i, int16_t) { cfgpuShowFormBodyUser(i); };
+    for (int16_t id = 69; id <= 77; ++id) {
+        cfgPageBodies()[id] = [](int16_t i, int16_t) { cfgpuShowFormBodyUser(i); };
+        cfgFormProcessors()[id] = cfgpuDataProcess4User;
+    }
+}

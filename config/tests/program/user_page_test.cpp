@@ -1,0 +1,426 @@
+// The users page through qvcfg.exe run as a CGI process: its forms, the new,
+// modify, suspend, reactivate and delete roads, the permission files that
+// list the accounts and the home folders. Every test that writes ends with
+// the back-reference check of the configuration tree.
+#include "cfg_invariants.h"
+#include "qvtest/install.h"
+
+#include "common/modCmnCfg.h"
+#include "common/modQvCommon4Password.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <regex>
+
+namespace {
+
+namespace fs = std::filesystem;
+using qvtest::Fields;
+using qvtest::Response;
+
+const std::string kServer = "127.0.0.1";
+using Rows = std::vector<std::string>;
+
+class UserPage : public ::testing::Test {
+protected:
+    UserPage() : inst({.programs = {"qvcfg.exe"}}) {}
+    qvtest::Installation inst;
+    bool writes = true;  // the test changes the tree: check it at the end
+
+    void SetUp() override {
+        fs::create_directories(inst.path("shares/homes"));
+        fs::create_directories(inst.path("shares/pub"));
+        homes(true);
+        inst.writeDefaultAdmin();
+        inst.writeRoot("pub", inst.win("shares\\pub"));
+        inst.writePermission("alpha", "pub", "", {});
+        inst.writePermission("beta", "pub", "", {});
+        addToRoot({"alpha", "beta"});
+    }
+
+    void TearDown() override {
+        if (!writes) return;
+        inst.activate();
+        const std::vector<std::string> v = cfgInvariantViolations();
+        EXPECT_TRUE(v.empty()) << ::testing::PrintToString(v);
+    }
+
+    void homes(bool on) const {
+        inst.writeMain(on ? std::map<int, std::string>{{kCfgMainUserHomeFolder, inst.win("shares\\homes")}}
+                          : std::map<int, std::string>{});
+    }
+
+    // The root lists the permissions that use it.
+    void addToRoot(const std::vector<std::string>& perms) const {
+        inst.writeCfg("cfg\\root", "pub", kCfgKindRoot, {"pub", inst.win("shares\\pub"), "1"}, perms);
+    }
+
+    // A post of the built-in administrator from the server itself.
+    Response post(const std::string& fcb, const Fields& more = {}) const {
+        const Fields fields = qvtest::with(qvtest::session("0", "1", fcb), more);
+        return inst.run("qvcfg.exe",
+                        qvtest::Request::post(qvtest::formBody(fields), "application/x-www-form-urlencoded", kServer));
+    }
+
+    static Fields newAccount(const std::string& id, const Fields& more = {}) {
+        return qvtest::with({{"cuid", id}, {"cupwnw", "secret1"}, {"cupwcf", "secret1"}, {"cuct", "2"}}, more);
+    }
+
+    // The message cell of the page: its colour and text.
+    static std::pair<std::string, std::string> message(const Response& r) {
+        static const std::regex cell(
+            R"(<TD HEIGHT="13PX" VALIGN="BOTTOM"><FONT [^>]*COLOR: #([0-9A-F]{6});">&nbsp;(?:<BLINK>)?(.*?)(?:</BLINK>)?</FONT></TD>)");
+        std::smatch m;
+        if (!std::regex_search(r.body, m, cell)) return {"", ""};
+        return {m[1], m[2]};
+    }
+    static std::string error(const Response& r) {
+        const auto [colour, text] = message(r);
+        return colour == "FF0000" ? text : "(not an error: " + colour + " " + text + ")";
+    }
+    static std::string result(const Response& r) {
+        const auto [colour, text] = message(r);
+        return colour == "0033FF" ? text : "(not a result: " + colour + " " + text + ")";
+    }
+    static bool hasOk(const Response& r) { return r.has("document.fmConfig"); }
+
+    fs::path userFile(const std::string& rel) const { return inst.path("qvinst/cfg/user/" + rel + ".cfg"); }
+
+    // Reads an account file through the store.
+    CfgFileContent account(int type, const std::string& id, bool suspended = false) const {
+        inst.activate();
+        EXPECT_EQ(cmnCfgReadFileUser(int16_t(type), id, suspended ? 0 : 1, 0), 0) << id;
+        return cfgUser;
+    }
+    std::vector<std::string> permissionRows(const std::string& alias) const {
+        inst.activate();
+        EXPECT_EQ(cmnCfgReadFilePermission(alias), 0) << alias;
+        return cfgPermission.rows();
+    }
+
+    // The option values of a dropdown, in page order, and the selected ones.
+    static std::vector<std::string> values(const Response& r, const std::string& name, bool selectedOnly = false) {
+        std::vector<std::string> out;
+        const size_t at = r.body.find("<SELECT NAME=\"" + name + "\"");
+        if (at == std::string::npos) return out;
+        const std::string part = r.body.substr(at, r.body.find("</SELECT>", at) - at);
+        static const std::regex opt(R"re(<OPTION VALUE="([^"]*)"( SELECTED)?>)re");
+        for (std::sregex_iterator it(part.begin(), part.end(), opt), end; it != end; ++it)
+            if (!selectedOnly || (*it)[2].matched) out.push_back((*it)[1]);
+        return out;
+    }
+    static std::vector<std::string> selected(const Response& r, const std::string& name) {
+        return values(r, name, true);
+    }
+};
+
+TEST_F(UserPage, NewAccountFormIsEmptyWithUserCheckedAndFiveEmptyPermissions) {
+    writes = false;
+    const Response r = post("40");
+    ASSERT_TRUE(r.has("NAME=\"fcb\" VALUE=\"69\"")) << r.raw << r.err;
+    EXPECT_TRUE(r.has("<INPUT TYPE=\"TEXT\" NAME=\"cuid\" MAXLENGTH=\"10\" VALUE=\"\""));
+    EXPECT_EQ(r.count("TYPE=\"PASSWORD\""), 2);
+    EXPECT_TRUE(std::regex_search(r.body, std::regex(R"(<INPUT TYPE="RADIO" NAME="cuct" VALUE="2" CHECKED>)")))
+        << r.body;
+    EXPECT_FALSE(r.has("NAME=\"cuct\" VALUE=\"4\"")) << "the temporary type is offered disabled";
+    EXPECT_TRUE(r.has("Temporaty"));
+    EXPECT_TRUE(r.has("NAME=\"cuhf\""));
+    for (int i = 0; i < 5; ++i) {
+        std::vector<std::string> v = values(r, "calispms" + std::to_string(i));
+        std::sort(v.begin(), v.end());
+        EXPECT_EQ(v, (Rows{"", "alpha", "beta"})) << i;
+        EXPECT_EQ(selected(r, "calispms" + std::to_string(i)), Rows{""}) << i;
+    }
+}
+
+TEST_F(UserPage, WithoutUserHomeFolderNoFormHasAHomeFolderRow) {
+    homes(false);
+    inst.writeAccount(2, "ann", false);
+    inst.writeAccount(2, "sue", false);
+    ASSERT_EQ(post("74", {{"cuct", "2"}, {"cuid", "sue"}}).exitStatus, 0);
+    const std::pair<std::string, Fields> pages[] = {
+        {"40", {}}, {"71", {{"sui", "2ann"}}}, {"73", {{"sui", "2sue"}}}, {"75", {{"sui", "2ann"}}}};
+    for (const auto& [id, fields] : pages) {
+        const Response r = post(id, fields);
+        EXPECT_FALSE(r.has("NAME=\"cuhf\"")) << id;
+        EXPECT_FALSE(r.has("NAME=\"cfdlt\"")) << id;
+        EXPECT_TRUE(r.has("NAME=\"calispms4\"")) << id;
+    }
+    // A new account asking for a home folder gets none.
+    post("69", newAccount("nohome", {{"cuhf", "1"}}));
+    EXPECT_EQ(account(2, "nohome").property(kCfgUserHomeFolder), "0");
+}
+
+TEST_F(UserPage, NewAccountRefusalsWriteNothing) {
+    inst.writeAccount(2, "alice", false);
+    ASSERT_EQ(post("74", {{"cuct", "2"}, {"cuid", "alice"}}).exitStatus, 0);
+    ASSERT_TRUE(fs::exists(userFile("user/susp/alice")));
+    inst.writeAccount(1, "Boss", false);
+    struct Case {
+        Fields fields;
+        std::string message;
+    };
+    const Case cases[] = {
+        {newAccount("..\\x"), "Error #3"},
+        {newAccount("a:b"), "Error #3"},
+        {newAccount(".."), "Error #3"},
+        {newAccount("x/y"), "Error #3"},
+        {newAccount(""), "UserID is empty"},
+        {newAccount("   "), "UserID is empty"},
+        {newAccount("ALICE"), "UserID is already exist"},
+        {newAccount("ALICE", {{"cuct", "1"}}), "UserID is already exist"},
+        {newAccount("boss"), "UserID is already exist"},
+        {newAccount("carol", {{"cupwnw", ""}, {"cupwcf", ""}}), "Password is empty"},
+        {newAccount("carol", {{"cupwnw", "12345"}, {"cupwcf", "12345"}}), "The length of password is not correct"},
+        {newAccount("carol", {{"cupwnw", "12345678901234567"}, {"cupwcf", "12345678901234567"}}),
+         "The length of password is not correct"},
+        {newAccount("carol", {{"cupwcf", "secret2"}}), "Please enter password and confirm again"},
+        {newAccount("carol", {{"cupwcf", ""}}), "Please enter password and confirm again"},
+    };
+    const auto before = qvtest::snapshot(inst.root(), {"qvinst/log"});
+    for (const Case& c : cases) {
+        const Response r = post("69", qvtest::with(c.fields, {{"cuhf", "1"}, {"calispms0", "alpha"}}));
+        EXPECT_EQ(error(r), c.message) << qvtest::formBody(c.fields);
+        EXPECT_TRUE(hasOk(r));
+        // The form comes back with what was posted, never a password.
+        EXPECT_EQ(r.count("TYPE=\"PASSWORD\""), 2);
+        EXPECT_FALSE(r.has("secret1")) << qvtest::formBody(c.fields);
+        EXPECT_FALSE(r.has("12345\""));
+        EXPECT_EQ(selected(r, "calispms0"), Rows{"alpha"});
+    }
+    EXPECT_EQ(qvtest::snapshot(inst.root(), {"qvinst/log"}), before);
+}
+
+TEST_F(UserPage, NewAccountPasswordsOfSixAndSixteenAreStoredAsDigests) {
+    for (const std::string p : {"abcdef", "abcdefghijklmnop"}) {
+        const std::string id = "u" + std::to_string(p.size());
+        const Response r = post("69", newAccount(id, {{"cupwnw", p}, {"cupwcf", p}, {"cufn", "Ann <b>"},
+                                                      {"culn", "Lee"}, {"cuct", "1"}}));
+        EXPECT_EQ(result(r), "The following data has been saved.");
+        EXPECT_FALSE(hasOk(r));
+        EXPECT_TRUE(r.has("VALUE=\"Ann &lt;b&gt;\"")) << "the saved record is shown, escaped";
+        EXPECT_FALSE(r.has(p + "\""));
+        const CfgFileContent a = account(1, id);
+        EXPECT_EQ(a.property(kCfgUserUserId), id);
+        EXPECT_EQ(a.property(kCfgUserAccountType), "1");
+        EXPECT_EQ(a.property(kCfgUserPassword).substr(0, 2), "01");
+        EXPECT_TRUE(cmnpwPasswordCheck(p, a.property(kCfgUserPassword)));
+        EXPECT_EQ(a.property(kCfgUserPasswordSetDate).size(), 8u);
+        EXPECT_EQ(a.property(kCfgUserFirstName), "Ann <b>");
+        EXPECT_EQ(a.property(kCfgUserLanguage), "eng");
+        EXPECT_EQ(a.property(kCfgUserHomeFolder), "0");
+        EXPECT_EQ(a.header[kCfgHeaderT], "1004");
+        EXPECT_EQ(a.header[kCfgHeaderP], "9");
+        EXPECT_EQ(inst.logText().find(p), std::string::npos) << "a password in the log";
+    }
+    // Any type other than administrator is a user.
+    post("69", newAccount("tmp", {{"cuct", "4"}}));
+    EXPECT_EQ(account(2, "tmp").property(kCfgUserAccountType), "2");
+}
+
+TEST_F(UserPage, PermissionsAreExistingFilesOnceEachAndListTheAccount) {
+    const Response r = post("69", newAccount("bob", {{"calispms4", "beta"}, {"calispms2", "alpha"},
+                                                     {"calispms0", "ALPHA"}, {"calispms1", "ghost"},
+                                                     {"calispms3", "..\\pub"}, {"cuhf", "1"}}));
+    EXPECT_EQ(result(r), "The following data has been saved.");
+    EXPECT_EQ(account(2, "bob").rows(), (Rows{"alpha", "beta"}));
+    EXPECT_EQ(permissionRows("alpha"), (Rows{"bob"}));
+    EXPECT_EQ(permissionRows("beta"), (Rows{"bob"}));
+    EXPECT_FALSE(fs::exists(inst.path("qvinst/cfg/perm/ghost.cfg")));
+    EXPECT_FALSE(fs::exists(inst.path("qvinst/cfg/pub.cfg")));
+    EXPECT_EQ(selected(r, "calispms0"), Rows{"alpha"});
+    EXPECT_EQ(selected(r, "calispms1"), Rows{"beta"});
+    EXPECT_EQ(selected(r, "calispms2"), Rows{""});
+    EXPECT_TRUE(fs::is_directory(inst.path("shares/homes/bob")));
+    EXPECT_EQ(account(2, "bob").property(kCfgUserHomeFolder), "1");
+
+    // Keeping only alpha takes bob out of beta; alpha is not written again.
+    struct ::stat alphaBefore {};
+    ASSERT_EQ(::stat(inst.path("qvinst/cfg/perm/alpha.cfg").c_str(), &alphaBefore), 0);
+    const Response m = post("70", {{"cuct", "2"}, {"cuid", "bob"}, {"calispms3", "alpha"}, {"cuhf", "1"}});
+    EXPECT_EQ(result(m), "The following data has been saved.");
+    EXPECT_EQ(account(2, "bob").rows(), (Rows{"alpha"}));
+    EXPECT_EQ(permissionRows("beta"), (Rows{}));
+    EXPECT_EQ(permissionRows("alpha"), (Rows{"bob"}));
+    struct ::stat alphaAfter {};
+    ASSERT_EQ(::stat(inst.path("qvinst/cfg/perm/alpha.cfg").c_str(), &alphaAfter), 0);
+    EXPECT_EQ(alphaAfter.st_ino, alphaBefore.st_ino);
+    EXPECT_EQ(alphaAfter.st_mtim.tv_nsec, alphaBefore.st_mtim.tv_nsec);
+}
+
+TEST_F(UserPage, NewAccountIsToldWhenItsHomeFolderExistsAlready) {
+    qvtest::writeFile(inst.path("shares/homes/carol/old.txt"), "left by someone");
+    const Response r = post("69", newAccount("carol", {{"cuhf", "1"}}));
+    EXPECT_NE(result(r).find("The following data has been saved."), std::string::npos);
+    EXPECT_NE(result(r).find("existed already"), std::string::npos) << result(r);
+    EXPECT_EQ(qvtest::readFile(inst.path("shares/homes/carol/old.txt")), "left by someone");
+    const Response d = post("69", newAccount("dave", {{"cuhf", "1"}}));
+    EXPECT_EQ(result(d), "The following data has been saved.");
+}
+
+TEST_F(UserPage, ModifyPasswordRules) {
+    post("69", newAccount("bob"));
+    const std::string stored = account(2, "bob").property(kCfgUserPassword);
+    const Fields who = {{"cuct", "2"}, {"cuid", "bob"}};
+    struct Case {
+        Fields fields;
+        std::string error;  // "" saved
+        bool changed;
+    };
+    const Case cases[] = {
+        {{}, "", false},
+        {{{"cupwcf", "other1"}}, "Please enter password and confirm again", false},
+        {{{"cupwnw", "secret1"}}, "", false},  // the stored one typed again
+        {{{"cupwnw", "12345"}, {"cupwcf", "12345"}}, "The length of password is not correct", false},
+        {{{"cupwnw", "newpass"}, {"cupwcf", "newpas"}}, "Please enter password and confirm again", false},
+        {{{"cupwnw", "newpass"}, {"cupwcf", "newpass"}}, "", true},
+    };
+    for (const Case& c : cases) {
+        const Response r = post("70", qvtest::with(who, c.fields));
+        if (c.error.empty())
+            EXPECT_EQ(result(r), "The following data has been saved.") << qvtest::formBody(c.fields);
+        else
+            EXPECT_EQ(error(r), c.error) << qvtest::formBody(c.fields);
+        EXPECT_FALSE(r.has("VALUE=\"newpass\""));
+        const std::string now = account(2, "bob").property(kCfgUserPassword);
+        EXPECT_EQ(now != stored, c.changed) << qvtest::formBody(c.fields);
+    }
+    EXPECT_TRUE(cmnpwPasswordCheck("newpass", account(2, "bob").property(kCfgUserPassword)));
+}
+
+TEST_F(UserPage, ModifyWritesBackWhereTheAccountWasRead) {
+    // An administrator's file whose type property says user.
+    inst.writeAccount(1, "Odd", false, {}, {{kCfgUserAccountType, "2"}});
+    const Response r = post("70", {{"cuct", "1"}, {"cuid", "odd"}, {"cufn", "Changed"}});
+    EXPECT_EQ(result(r), "The following data has been saved.");
+    EXPECT_EQ(account(1, "Odd").property(kCfgUserFirstName), "Changed");
+    EXPECT_EQ(account(1, "Odd").property(kCfgUserAccountType), "2");
+    EXPECT_FALSE(fs::exists(userFile("user/odd")));
+    EXPECT_FALSE(fs::exists(userFile("user/Odd")));
+    EXPECT_FALSE(fs::exists(userFile("admin/odd")));
+    EXPECT_TRUE(fs::exists(inst.path("qvinst/cfg/user/admin/backup/Odd-1.cfg")));
+    // An account that is not there, or a name that is no file name.
+    for (const std::string id : {"ghost", "..\\Odd", ""}) {
+        const Response g = post("70", {{"cuct", "1"}, {"cuid", id}, {"cufn", "x"}});
+        EXPECT_EQ(error(g), "Failed to retrieve user data") << id;
+    }
+}
+
+TEST_F(UserPage, SelectListsAdministratorsFirstAndActsOnTheChoice) {
+    writes = false;
+    inst.writeAccount(2, "bob", false);
+    inst.writeAccount(1, "bob", false);
+    inst.writeAccount(2, "john.smith", false, {"beta"});
+    inst.writePermission("beta", "pub", "", {}, {"john.smith"});
+    const Response r = post("41");
+    EXPECT_TRUE(r.has("NAME=\"fcb\" VALUE=\"71\""));
+    const Rows o = values(r, "sui");
+    ASSERT_EQ(o.size(), 3u);
+    EXPECT_EQ(o[0], "1bob");
+    EXPECT_EQ(selected(r, "sui"), Rows{"1bob"});
+    EXPECT_TRUE(r.has("<OPTION VALUE=\"1bob\" SELECTED>bob -- Administrator\r\n"));
+    EXPECT_TRUE(r.has("<OPTION VALUE=\"2john.smith\">john.smith\r\n"));
+    const Response s = post("71", {{"sui", "2john.smith"}});
+    EXPECT_TRUE(s.has("NAME=\"fcb\" VALUE=\"70\""));
+    EXPECT_TRUE(s.has("NAME=\"cuid\" VALUE=\"john.smith\""));
+    EXPECT_EQ(selected(s, "calispms0"), Rows{"beta"});
+    EXPECT_EQ(message(s).second, "Modify the data, then click OK to save the changes");
+    // No suspended account: one empty entry, and posting it is a notice.
+    const Response d = post("42");
+    EXPECT_EQ(values(d, "sui"), Rows{""});
+    EXPECT_EQ(selected(d, "sui"), Rows{});
+    const Response e = post("73", {{"sui", ""}});
+    EXPECT_EQ(error(e), "UserID is empty");
+    EXPECT_FALSE(hasOk(e));
+    for (const std::string v : {"2ghost", "2..\\bob", "3bob", "2"}) {
+        const Response g = post("71", {{"sui", v}});
+        EXPECT_EQ(error(g), "ERROR #53") << v;
+    }
+    // Active accounts are not in the delete list.
+    EXPECT_EQ(error(post("73", {{"sui", "2bob"}})), "ERROR #53");
+}
+
+TEST_F(UserPage, SuspendReactivateAndDeleteWithTheHomeFolder) {
+    inst.writeAccount(2, "ann", false);
+    post("69", newAccount("bob", {{"cuhf", "1"}, {"calispms0", "alpha"}, {"calispms1", "beta"}}));
+    // Files in the home folder, and a link to a folder outside it.
+    qvtest::writeFile(inst.path("shares/homes/bob/sub/a.txt"), "a");
+    qvtest::writeFile(inst.path("shares/pub/keep/k.txt"), "kept");
+    fs::create_directory_symlink(inst.path("shares/pub/keep"), inst.path("shares/homes/bob/sub/link"));
+
+    // bob works until suspended.
+    const auto bobRequest = [&] {
+        return inst.run("qvcfg.exe", qvtest::Request::post(qvtest::formBody(qvtest::session("2", "bob", "52")),
+                                                           "application/x-www-form-urlencoded", "192.0.2.9"));
+    };
+    EXPECT_EQ(bobRequest().field("Location"), "");
+    Response r = post("74", {{"cuct", "2"}, {"cuid", "bob"}, {"cufn", "Not saved"}});
+    EXPECT_EQ(result(r), "The following data has been saved.");
+    EXPECT_FALSE(fs::exists(userFile("user/bob")));
+    EXPECT_TRUE(fs::exists(userFile("user/susp/bob")));
+    EXPECT_EQ(account(2, "bob", true).property(kCfgUserFirstName), "");
+    EXPECT_EQ(bobRequest().field("Location"), "qv.exe?refn=10018");
+    // Still listed by its permissions; gone from the modify and suspend lists.
+    EXPECT_EQ(permissionRows("alpha"), (Rows{"bob"}));
+    for (const std::string id : {"41", "43"}) {
+        EXPECT_EQ(values(post(id), "sui"), Rows{"2ann"}) << id;
+    }
+    for (const std::string id : {"42", "44"}) EXPECT_EQ(values(post(id), "sui"), Rows{"2bob"}) << id;
+    // It cannot be suspended again or modified.
+    EXPECT_EQ(error(post("74", {{"cuct", "2"}, {"cuid", "bob"}})), "Failed to suspend the user");
+    EXPECT_EQ(error(post("70", {{"cuct", "2"}, {"cuid", "bob"}})), "Failed to retrieve user data");
+
+    r = post("76", {{"cuct", "2"}, {"cuid", "BOB"}});
+    EXPECT_EQ(result(r), "The following data has been saved.");
+    EXPECT_TRUE(fs::exists(userFile("user/bob")));
+    EXPECT_EQ(bobRequest().field("Location"), "");
+    // An active account cannot be deleted.
+    EXPECT_EQ(error(post("72", {{"cuct", "2"}, {"cuid", "bob"}, {"cfdlt", "1"}})), "Failed to retrieve user data");
+    EXPECT_TRUE(fs::exists(userFile("user/bob")));
+
+    post("74", {{"cuct", "2"}, {"cuid", "bob"}});
+    const Response chosen = post("73", {{"sui", "2bob"}});
+    EXPECT_TRUE(chosen.has("NAME=\"cfdlt\" VALUE=\"1\""));
+    EXPECT_TRUE(chosen.has("NAME=\"fcb\" VALUE=\"72\""));
+    r = post("72", {{"cuct", "2"}, {"cuid", "bob"}, {"cfdlt", "1"}});
+    EXPECT_EQ(result(r), "The following data has been deleted.");
+    EXPECT_FALSE(fs::exists(userFile("user/susp/bob")));
+    EXPECT_FALSE(fs::exists(inst.path("shares/homes/bob")));
+    EXPECT_EQ(qvtest::readFile(inst.path("shares/pub/keep/k.txt")), "kept");
+    EXPECT_EQ(permissionRows("alpha"), (Rows{}));
+    EXPECT_EQ(permissionRows("beta"), (Rows{}));
+}
+
+TEST_F(UserPage, DeleteLeavesFoldersItDoesNotOwn) {
+    // Without the tick the folder stays; without the account's own flag a
+    // folder of its name is never touched.
+    post("69", newAccount("keep", {{"cuhf", "1"}}));
+    inst.writeAccount(2, "nohome", false);
+    qvtest::writeFile(inst.path("shares/homes/nohome/other.txt"), "someone else's");
+    for (const std::string id : {"keep", "nohome"}) {
+        post("74", {{"cuct", "2"}, {"cuid", id}});
+        const Fields f = {{"cuct", "2"}, {"cuid", id}};
+        const Response r = post("72", id == "keep" ? f : qvtest::with(f, {{"cfdlt", "1"}}));
+        EXPECT_EQ(result(r), "The following data has been deleted.") << id;
+        EXPECT_FALSE(fs::exists(userFile("user/susp/" + id)));
+    }
+    EXPECT_TRUE(fs::is_directory(inst.path("shares/homes/keep")));
+    EXPECT_EQ(qvtest::readFile(inst.path("shares/homes/nohome/other.txt")), "someone else's");
+}
+
+TEST_F(UserPage, DeleteReportsAHomeFolderThatIsALink) {
+    post("69", newAccount("bob", {{"cuhf", "1"}}));
+    post("74", {{"cuct", "2"}, {"cuid", "bob"}});
+    fs::remove(inst.path("shares/homes/bob"));
+    qvtest::writeFile(inst.path("shares/pub/target/t.txt"), "t");
+    fs::create_directory_symlink(inst.path("shares/pub/target"), inst.path("shares/homes/bob"));
+    const Response r = post("72", {{"cuct", "2"}, {"cuid", "bob"}, {"cfdlt", "1"}});
+    EXPECT_NE(error(r).find("Failed to delete following data"), std::string::npos) << error(r);
+    EXPECT_FALSE(hasOk(r));
+    EXPECT_FALSE(fs::exists(userFile("user/susp/bob")));
+    EXPECT_EQ(qvtest::readFile(inst.path("shares/pub/target/t.txt")), "t");
+}
+
+} // namespace
