@@ -253,7 +253,7 @@ private:
     // ---- building ---------------------------------------------------------
 
     Fl_Box* label(int l, int t, int w, int h, std::string_view text, int size = kText, Fl_Font font = FL_HELVETICA) {
-        auto* b = new Fl_Box(px(l), px(t), px(w), px(h));
+        auto* b = new Fl_Box(px(ox_ + l), px(t), px(w), px(h));
         b->copy_label(flText(text).c_str());
         b->labelsize(size);
         b->labelfont(font);
@@ -261,19 +261,19 @@ private:
         return b;
     }
     Fl_Round_Button* option(int t, int w, const char* text) {
-        auto* b = new Fl_Round_Button(px(360), px(t), px(w), px(255));
+        auto* b = new Fl_Round_Button(px(ox_ + 360), px(t), px(w), px(255));
         b->copy_label(flText(text).c_str());
         b->labelsize(kText);
         b->type(FL_RADIO_BUTTON);
         return b;
     }
     Fl_Input* box(int l, int t, int w, int h) {
-        auto* i = new Fl_Input(px(l), px(t), px(w), px(h));
+        auto* i = new Fl_Input(px(ox_ + l), px(t), px(w), px(h));
         i->textsize(kText);
         return i;
     }
     WizButton* button(int l, int t, int w, int h, const char* text, std::function<void()> onClick) {
-        auto* b = new WizButton(px(l), px(t), px(w), px(h), text);
+        auto* b = new WizButton(px(ox_ + l), px(t), px(w), px(h), text);
         clicks_.push_back(std::move(onClick));
         b->callback(clicked, reinterpret_cast<void*>(clicks_.size() - 1));
         owner_ = this;
@@ -281,12 +281,14 @@ private:
     }
     static void clicked(Fl_Widget*, void* index) { owner_->clicks_[reinterpret_cast<size_t>(index)](); }
     Fl_Box* line(int l, int t, int w, int h, Fl_Color color) {
-        auto* b = new Fl_Box(FL_FLAT_BOX, px(l), px(t), std::max(1, px(w)), std::max(1, px(h)), nullptr);
+        auto* b = new Fl_Box(FL_FLAT_BOX, px(ox_ + l), px(t), std::max(1, px(w)), std::max(1, px(h)), nullptr);
         b->color(color);
         return b;
     }
     Fl_Group* panel(int n, const char* id) {
-        auto* g = new Fl_Group(px(1560), 0, px(6495), px(4750));
+        ox_ = 0;
+        auto* g = new Fl_Group(px(kPanelLeft), 0, px(6495), px(4750));
+        ox_ = kPanelLeft;
         g->box(FL_NO_BOX);
         panels_[size_t(n)] = g;
         auto* idLabel = label(0, 0, 3000, 255, id);
@@ -489,18 +491,20 @@ private:
         helpButton(4440, 3600, 1695, "Help", "/support/qvdocs/qvwebip.html");
         panels_[14]->end();
 
+        ox_ = 0;  // the buttons below the pages
         cmdBack_ = button(4560, 4920, 1095, 375, "< &Back", [this] { act([this] { wiz_.back(); }); });
         cmdNext_ = button(5640, 4920, 1095, 375, "&Next >", [this] { act([this] { wiz_.next(); }); });
         cmdCancel_ = button(6960, 4920, 1095, 375, "Cancel", [this] {
             ask(std::string("question|") + wizard::kCancelQuestion);
             if (askYesNo(wizard::kCancelQuestion)) win_->hide();
+            cmdCancel_->take_focus();
         });
         cmdFinish_ = button(8160, 4920, 1095, 375, "Finish", [this] { win_->hide(); });
         win_->end();
     }
 
     void actionRow(int top, int labelWidth, Icon icon, const char* text, std::function<void()> onClick) {
-        auto* b = new IconButton(px(720), px(top), px(735), px(735), icon, text);
+        auto* b = new IconButton(px(ox_ + 720), px(top), px(735), px(735), icon, text);
         clicks_.push_back([this, onClick = std::move(onClick)] { act(onClick); });
         b->callback(clicked, reinterpret_cast<void*>(clicks_.size() - 1));
         Fl_Box* l = label(1680, top + 240, labelWidth, 495, text);
@@ -638,7 +642,9 @@ private:
     // one under no drive, or none, leaves the box as it was.
     void browse(Fl_Input* input) {
         ask("chooser|Choose a directory from the list.");
+        Fl_Widget* had = Fl::focus();
         const char* chosen = fl_dir_chooser("Choose a directory from the list.", nullptr, 0);
+        if (had) had->take_focus();
         if (!chosen || !*chosen) return;
         std::string native = chosen;
         while (native.size() > 1 && native.back() == '/') native.pop_back();
@@ -652,7 +658,9 @@ private:
 
     void tell(const std::string& text) {
         ask("message|" + text);
+        Fl_Widget* had = Fl::focus();
         fl_message("%s", text.c_str());
+        if (had) had->take_focus();  // back where the user was
     }
 
     // ---- the texts of the shown page, for the tests ---------------------------
@@ -691,6 +699,10 @@ private:
         textsLog_.flush();
     }
 
+    // Controls are placed in the window's measures; those of a page are
+    // given from the page's left edge.
+    static constexpr int kPanelLeft = 1560;
+    int ox_ = 0;
     Wizard wiz_;
     std::ofstream textsLog_;
     static inline WizardWindow* owner_ = nullptr;
