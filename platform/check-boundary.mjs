@@ -5,7 +5,7 @@
 //        node check-boundary.mjs --expect <listing> <source root>
 //
 // Walks the C and C++ sources under the root, leaving out platform/, the
-// test folders (tests/, */tests/), the benchmarks (*/bench/) and build
+// test folders (tests/, */tests/, the fuzz targets in fuzz/), the benchmarks (*/bench/) and build
 // folders, and reports every use of a system header, errno, /proc, TMPDIR, a
 // home-made write or retry loop, or a POSIX file, time or network call. Exit
 // status 1 when there is any, 0 when there is none. With --expect, the check
@@ -17,7 +17,7 @@ import path from 'node:path';
 const SOURCE_SUFFIXES = ['.c', '.cc', '.cpp', '.cxx', '.h', '.hh', '.hpp'];
 
 // Folders that may use the system directly.
-const EXEMPT_TOP = new Set(['platform', 'tests']);
+const EXEMPT_TOP = new Set(['platform', 'tests', 'fuzz']);
 const EXEMPT_ANYWHERE = new Set(['tests', 'bench', 'node_modules']);
 
 // Files that have not been brought onto the platform layer yet. Remove a

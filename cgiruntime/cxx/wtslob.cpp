@@ -169,10 +169,16 @@ void cprint(std::string_view text) {
 
 void sendMessage(std::string_view text) { SendMessageB(Bytes(text)); }
 
-int32_t sendHtmlFile(std::string_view path) { return SendHtmlFileB(Bytes(path)); }
+// A path that holds a NUL would cross as the path up to it, another file:
+// it cannot be opened (-1), and nothing is written.
+int32_t sendHtmlFile(std::string_view path) {
+    if (path.find('\0') != std::string_view::npos) return -1;
+    return SendHtmlFileB(Bytes(path));
+}
 
 int32_t sendFile(std::string_view path, std::string_view mode, std::string_view contentType,
                  std::string_view reserved) {
+    if (path.find('\0') != std::string_view::npos) return -1;
     return SendFileB(Bytes(path), Bytes(mode), Bytes(contentType), Bytes(reserved));
 }
 

@@ -7,6 +7,9 @@
  *                 a 32-bit byte count in the four bytes before the first
  *                 byte, a NUL after the last one
  * Every BSTR result is new and owned by the caller (SysFreeString).
+ * The request values (GetFormDataB, GetUploadFileNameB, GetUploadFileTypeB)
+ * come back whole: a NUL that the client sent in a value stays in the
+ * result, whose length (SysStringLen) counts every byte.
  */
 #ifndef QUORVEL_WTSLOB_H
 #define QUORVEL_WTSLOB_H

@@ -4,7 +4,8 @@
 //
 // Texts are bytes: each byte crosses the boundary as the character of the
 // same value. A missing value (a null automation string, or an argument the
-// library treats as missing) is std::nullopt, distinct from "".
+// library treats as missing) is std::nullopt, distinct from "". Request
+// values come back whole, with any NUL the client sent in them.
 #pragma once
 
 #include <cstdint>
@@ -70,7 +71,8 @@ void setUrlTransfer(const Text& mode);                                     // Se
 void cprint(std::string_view text);                               // CPrint
 void sendMessage(std::string_view text);                          // SendMessageB
 // Paths are Windows paths. 1 sent; 0 the response does not allow it; -1 the
-// file cannot be opened (nothing has been written when no header had been);
+// file cannot be opened, or the path holds a NUL (nothing has been written
+// when no header had been);
 // -3 an argument is blank; -4 mode is not "1" (type by extension) or "2".
 int32_t sendHtmlFile(std::string_view path);                      // SendHtmlFileB
 int32_t sendFile(std::string_view path, std::string_view mode, std::string_view contentType,

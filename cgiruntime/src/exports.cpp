@@ -56,9 +56,16 @@ Arg fromBytes(const char* p) {
     return std::string(p);
 }
 
+BSTR toBstrWhole(std::string_view bytes);
+
 // A text result: one character per byte up to the first NUL.
-BSTR toBstr(std::string_view bytes) {
-    bytes = cString(bytes);
+BSTR toBstr(std::string_view bytes) { return toBstrWhole(cString(bytes)); }
+
+// A request value as a text result: one character per byte, every byte, so
+// that a NUL sent in a value stays in it (and the program refuses the value)
+// instead of cutting it short. The string's length carries it; a caller
+// that reads up to the first NUL sees the value as before.
+BSTR toBstrWhole(std::string_view bytes) {
     BSTR s = SysAllocStringLen(nullptr, uint32_t(bytes.size()));
     if (!s) return nullptr;
     for (size_t i = 0; i < bytes.size(); ++i) s[i] = char16_t(static_cast<unsigned char>(bytes[i]));
@@ -121,7 +128,7 @@ extern "C" int32_t CountFormDataB(BSTR name) { return theRequest().countFormData
 extern "C" BSTR GetFormDataB(BSTR name, BSTR occurrence) {
     bool raw = false;
     const std::string v = theRequest().getFormData(fromBstr(name), fromBstr(occurrence), raw);
-    if (!raw) return toBstr(v);
+    if (!raw) return toBstrWhole(v);
     // The unsplit body: every byte read, NULs included, through Windows-1252.
     const std::u16string u = platform::cp1252ToUtf16(v);
     return SysAllocStringLen(u.data(), uint32_t(u.size()));
@@ -150,11 +157,11 @@ extern "C" void SetMaxFormDataForFileUploadB(BSTR maxFieldDataKB) {
 extern "C" int32_t CountUploadFilesB(void) { return theRequest().countUploadFiles(); }
 
 extern "C" BSTR GetUploadFileNameB(BSTR index) {
-    return toBstr(theRequest().uploadFileName(fromBstr(index)));
+    return toBstrWhole(theRequest().uploadFileName(fromBstr(index)));
 }
 
 extern "C" BSTR GetUploadFileTypeB(BSTR index) {
-    return toBstr(theRequest().uploadFileType(fromBstr(index)));
+    return toBstrWhole(theRequest().uploadFileType(fromBstr(index)));
 }
 
 extern "C" int32_t GetUploadFileSizeB(BSTR index) {

@@ -175,8 +175,10 @@ TEST_F(FilesTest, ContentTypeByExtension) {
         {"x.", "application/x-default"},
     };
     for (const auto& c : cases) {
-        wtstest::writeFile(root_ + "/data/" + (c.file == "sub.dir\\noext" ? "sub.dir/noext" : c.file),
-                           "z");
+        // A name's trailing dots are not part of it: "x." is the file "x".
+        std::string onDisk = c.file == "sub.dir\\noext" ? "sub.dir/noext" : c.file;
+        if (onDisk.back() == '.') onDisk.pop_back();
+        wtstest::writeFile(root_ + "/data/" + onDisk, "z");
         const auto r = runDriver(env(), "",
                                  {"SendFileB", "c:\\data\\" + c.file, "1", "application/x-default",
                                   ""});

@@ -48,7 +48,6 @@ inline Run runDriver(const Env& env, const std::string& stdinBytes, const std::v
     run.signal = r.signal;
     run.maxRssKb = r.maxRssKb;
     run.results = r.errLines();
-    if (!run.results.empty() && run.results.back().empty()) run.results.pop_back();
     return run;
 }
 

@@ -58,8 +58,8 @@ TEST(FormFields, SplittingAndLookup) {
         {"a=1&b=2", R"(a\u0100)", "@null", "a=1&b=2"},
         // Bytes above 0x7F come back as the characters of the same value.
         {"v=%E9%80", "v", "@null", R"(\xE9\x80)"},
-        // A decoded NUL ends the value, as it ends a C text.
-        {"v=ab%00cd", "v", "@null", "ab"},
+        // A decoded NUL stays in the value: the result's length carries it.
+        {"v=ab%00cd", "v", "@null", R"(ab\x00cd)"},
     };
     for (const auto& c : cases) {
         const auto r = runDriver(get(c.query), "",

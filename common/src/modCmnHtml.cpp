@@ -45,6 +45,9 @@ std::string htmEscape(std::string_view text) {
         case '<': out += "&lt;"; break;
         case '>': out += "&gt;"; break;
         case '"': out += "&quot;"; break;
+        // A page line ends at a NUL: a value that holds one (sent by hand)
+        // shows the replacement character instead of cutting the line.
+        case '\0': out += "&#65533;"; break;
         default: out += c;
         }
     }

@@ -229,6 +229,11 @@ int32_t iocCfgWriteFile(std::string_view folder, std::string_view name, std::str
         propertyCount = int16_t(wholeNumber(header[kCfgHeaderP], kMaxCount));
         rowCount = int16_t(wholeNumber(header[kCfgHeaderD1], kMaxCount));
         if (properties.size() < size_t(propertyCount) || data.size() < size_t(rowCount)) raise(kErrSubscript);
+        // The reader finds the data section after P property lines: data
+        // rows behind an empty property section would make a file it
+        // refuses.
+        if (propertyCount == 0 && rowCount > 0)
+            throw NumberedError(kErrBadArgument, "Data rows without properties");
         bool clean = true;
         for (size_t i = 0; i < size_t(kCfgHeaderCount); ++i) clean = clean && valueFits(header[i]);
         for (int i = 0; i < propertyCount; ++i) clean = clean && valueFits(properties[size_t(i)]);

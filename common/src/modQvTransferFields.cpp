@@ -4,6 +4,7 @@
 #include "common/modCmnLog.h"
 #include "cmnInternal.h"
 #include "common/modQvCommon.h"
+#include "wtslob.hpp"
 
 #include <cmath>
 #include <cstdlib>
@@ -17,6 +18,12 @@ struct SlotField {
     int slot;
     const char* name;
 };
+
+// The slots that hold folder names: a name may begin with a blank.
+bool holdsFolderNames(int slot) {
+    return slot == kTnfsFolderParent || slot == kTnfsFolderCurrent || slot == kTnfsClipParent ||
+           slot == kTnfsClipCurrent;
+}
 constexpr SlotField kRetrieved[] = {
     {kTnfsFolderTopType, "dfdrttp"}, {kTnfsFolderTopAlias, "dfdrtpa"}, {kTnfsFolderParent, "dfdrpr"},
     {kTnfsFolderCurrent, "dfdrcn"},  {kTnfsSelection, "ddrlst"},       {kTnfsClipTopType, "fcfdtpt"},
@@ -29,10 +36,22 @@ constexpr SlotField kRetrieved[] = {
 void tnfsFrmBtnClk4TransferDataRetrieve() {
     try {
         TransferData& t = requestContext().transfer;
-        for (const SlotField& f : kRetrieved) t[size_t(f.slot)] = cmnFormDataRetrieve(f.name, "");
+        for (const SlotField& f : kRetrieved)
+            t[size_t(f.slot)] = holdsFolderNames(f.slot) ? tnfsFolderNamesRetrieve(f.name) : cmnFormDataRetrieve(f.name, "");
     } catch (const std::exception& e) {
         logWrite(1, e.what(), "tnfsFrmBtnClk4TransferDataRetrieve", "WARN");
     }
+}
+
+std::string tnfsFolderNamesRetrieve(std::string_view name) {
+    try {
+        std::string value = wts::getFormData(std::string(name), std::nullopt).value_or("");
+        if (cmnTrimBlanks(value).empty()) value.clear();
+        return value;
+    } catch (...) {
+        cmnLogCaught("tnfsFolderNamesRetrieve");
+    }
+    return {};
 }
 
 std::string tnfsLinkClickedButton(std::string_view fcb) {

@@ -153,6 +153,22 @@ TEST_F(CfgFormat, WriterRefusesCountsTheListsCannotFill) {
     EXPECT_TRUE(fs::is_empty(native));
 }
 
+TEST_F(CfgFormat, EveryFileTheWriterWritesReadsBack) {
+    // Data rows behind an empty property section could not be found again:
+    // the writer refuses them and keeps the existing file.
+    ASSERT_EQ(iocCfgWriteFile(win, "q", "cfg", header(1008, 1, 1), {"C:\\inst\\"}, {"C:\\www\\"}, 0), 0);
+    const std::string before = slurp(native / "q.cfg");
+    EXPECT_EQ(iocCfgWriteFile(win, "q", "cfg", header(1008, 0, 2), {}, {"a", "b"}, 0), 1);
+    EXPECT_EQ(slurp(native / "q.cfg"), before);
+    // Without rows an empty property section is a file like any other.
+    ASSERT_EQ(iocCfgWriteFile(win, "e", "cfg", header(1003, 0, 0), {}, {}, 0), 0);
+    std::string text;
+    ASSERT_EQ(iocCfgReadFile(win, "e", "cfg", text, 0), 0);
+    CfgList h, p, d;
+    EXPECT_EQ(iocCfgReadFileParseData(text, h, p, d), 0);
+    EXPECT_EQ(h[kCfgHeaderT], "1003");
+}
+
 TEST_F(CfgFormat, UnknownKindWritesEmptyCaptions) {
     ASSERT_EQ(iocCfgWriteFile(win, "k", "cfg", header(1003, 2, 0), {"a", "b"}, {}, 0), 0);
     EXPECT_NE(slurp(native / "k.cfg").find(line("11", "", "b")), std::string::npos);

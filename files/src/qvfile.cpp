@@ -34,13 +34,41 @@ std::string upper(std::string s) {
     return s;
 }
 
-// The ids the program accepts, as numbers.
-bool acceptedButton(int id) {
-    return (id >= 7 && id <= 13) || id == 16 || (id >= 86 && id <= 90) || (id >= 92 && id <= 96) || id == 98 ||
-           (id >= 101 && id <= 103);
-}
+using B = FileManagerButton;
+
+// Every id the program accepts; any other is refused. 91 (the script's empty
+// case) and 97 (View clipboard, which opens the viewer and never posts
+// here) among them.
+constexpr FileManagerButton kButtons[] = {
+    {7, B::kEmpty, nullptr, -1},   {8, B::kEmpty, nullptr, -1},  {9, B::kEmpty, nullptr, -1},
+    {10, B::kEmpty, nullptr, -1},  {11, B::kEmpty, nullptr, -1}, {12, B::kEmpty, nullptr, -1},
+    {13, B::kMenu, nullptr, -1},   {16, B::kMenu, nullptr, -1},
+    {86, B::kCommand, tnfFrmBtnClk4TransferDownload, kRightDownload},
+    {87, B::kCommand, tnfFrmBtnClk4TransferUpload, kRightUpload},
+    {88, B::kCommand, flsFrmBtnClk4FilesListOpen, -1},   // Up: an Open of the parent item
+    {89, B::kCommand, flsFrmBtnClk4FilesListOpen, -1},   // Top: the same
+    {90, B::kCommand, flsFrmBtnClk4FilesListNew, kRightNew},
+    {92, B::kCommand, flsFrmBtnClk4FilesListOpen, kRightOpen},
+    {93, B::kCommand, flsFrmBtnClk4FilesListCopy, kRightCopy},
+    {94, B::kCommand, flsFrmBtnClk4FilesListPaste, kRightPaste},
+    {95, B::kCommand, flsFrmBtnClk4FilesListRename, kRightRename},
+    {96, B::kCommand, tnfFrmBtnClk4FilesListDelete, kRightDelete},
+    {98, B::kCommand, flsFrmBtnClk4ClipboardClear, -1},
+    {101, B::kEmpty, nullptr, -1}, {102, B::kEmpty, nullptr, -1}, {103, B::kEmpty, nullptr, -1},
+};
 
 } // namespace
+
+const FileManagerButton* fileManagerButton(int id) {
+    for (const FileManagerButton& b : kButtons)
+        if (b.id == id) return &b;
+    return nullptr;
+}
+
+int fileManagerButtonRight(int id) {
+    const FileManagerButton* b = fileManagerButton(id);
+    return b ? b->right : -1;
+}
 
 void qvfileLayoutHooksSet() {
     LayoutHooks hooks;
@@ -106,7 +134,7 @@ int32_t qvmnValidateClickedButton() {
     try {
         const int32_t id = cmnLongFromString(requestContext().fcb);
         if (id < -32768 || id > 32767) throw std::out_of_range("The clicked button is outside 16 bits");
-        if (acceptedButton(id)) return 0;
+        if (fileManagerButton(id)) return 0;
         cmnRedirectToEntryPage(0, "");
         return 110505;
     } catch (...) {
@@ -119,13 +147,14 @@ void qvmnShowError() {}
 
 int32_t qvmnClickedButtonProcess() {
     try {
+        // Compared as text: "013" passed the check as 13 but answers nothing.
         const std::string& fcb = requestContext().fcb;
-        if (fcb == "13" || fcb == "16") return qvmnMenuTransferClick();
-        for (const char* id : {"86", "87", "88", "89", "90", "92", "93", "94", "95", "96", "98", "101", "102", "103"})
-            if (fcb == id) {
-                tnfFrmBtnClk4Transfer(int16_t(std::stoi(fcb)));
-                return 0;
-            }
+        for (const FileManagerButton& b : kButtons) {
+            if (fcb != std::to_string(b.id)) continue;
+            if (b.kind == B::kMenu) return qvmnMenuTransferClick();
+            if (b.kind == B::kCommand) tnfFrmBtnClk4Transfer(b.id);
+            return 0;
+        }
         return 0;
     } catch (...) {
         cmnLogCaught("qvmnClickedButtonProcess");
@@ -147,20 +176,8 @@ int32_t qvmnMenuTransferClick() {
 
 void tnfFrmBtnClk4Transfer(int16_t buttonId) {
     try {
-        switch (buttonId) {
-        case 86: tnfFrmBtnClk4TransferDownload(buttonId); break;
-        case 87: tnfFrmBtnClk4TransferUpload(buttonId); break;
-        case 90: flsFrmBtnClk4FilesListNew(buttonId); break;
-        case 88:
-        case 89:
-        case 92: flsFrmBtnClk4FilesListOpen(buttonId); break;
-        case 93: flsFrmBtnClk4FilesListCopy(buttonId); break;
-        case 94: flsFrmBtnClk4FilesListPaste(buttonId); break;
-        case 95: flsFrmBtnClk4FilesListRename(buttonId); break;
-        case 96: tnfFrmBtnClk4FilesListDelete(buttonId); break;
-        case 98: flsFrmBtnClk4ClipboardClear(buttonId); break;
-        default: break;
-        }
+        const FileManagerButton* b = fileManagerButton(buttonId);
+        if (b && b->kind == B::kCommand) b->handler(buttonId);
     } catch (...) {
         cmnLogCaught("tnfFrmBtnClk4Transfer");
     }

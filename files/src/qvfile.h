@@ -16,6 +16,22 @@ int32_t qvmnClickedButtonProcess();
 int32_t qvmnMenuTransferClick();
 void tnfFrmBtnClk4Transfer(int16_t buttonId);
 
+// The clicked-button ids the file manager accepts, each with what answers
+// it and the right (FolderRight) of the folder that its command needs; the
+// page offers a command by that right and the handler acts only with it.
+struct FileManagerButton {
+    enum Kind { kEmpty, kMenu, kCommand };
+    int16_t id;
+    Kind kind;                           // kEmpty: accepted, the answer stays empty
+    void (*handler)(int16_t buttonId);   // kCommand only
+    int right;                           // -1: none of its own (Up, Top, Clear, ...)
+};
+
+// The entry of an accepted id, or null.
+const FileManagerButton* fileManagerButton(int id);
+// The right of an accepted command's id (-1 for none or an unknown id).
+int fileManagerButtonRight(int id);
+
 // The layout hooks of the file manager, bound once in Main.
 void qvfileLayoutHooksSet();
 
@@ -39,8 +55,8 @@ std::string tnfFolderAddress();
 void tnfFolderAddressAddItem(std::string& address, std::string_view part);
 void lfsFolderViewFrame();
 void lfsCommandPanel(std::string_view message);
-void lfsCommandRow(int buttonId, int flagIndex, uint16_t textId);
-void lfsCommandRow4Paste(int buttonId, int flagIndex, uint16_t textId);
+void lfsCommandRow(int buttonId, uint16_t textId);
+void lfsCommandRow4Paste(int buttonId, uint16_t textId);
 void lfsCommandRow4Clipboard(int buttonId, uint16_t textId);
 void lfsRequestForm(std::string_view suffix, std::string_view attributes);
 void lfsStyleSheet();

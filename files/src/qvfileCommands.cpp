@@ -16,6 +16,7 @@
 #include "common/modQvDir.h"
 #include "common/modQvIO.h"
 #include "common/modQvTransferFields.h"
+#include "platform/codepage.h"
 #include "platform/fs.h"
 #include "qvtransfer/modQvTransferShare.h"
 #include "wtslob.hpp"
@@ -39,6 +40,13 @@ std::string shownFolderPath() {
 // The rights of the shown folder, whose path shownFolderPath() just gave.
 FolderAccessRights shownFolderRights(std::string_view folder) {
     return tnfsFolderAccessRights4Path(kTnfsFolderTopType, kTnfsFolderTopAlias, kTnfsFolderCurrent, folder);
+}
+
+// True when the rights grant what the command of the button needs (its
+// right in the program's button table).
+bool allowed(const FolderAccessRights& rights, int buttonId) {
+    const int right = fileManagerButtonRight(buttonId);
+    return right >= 0 && rights[size_t(right)] == 1;
 }
 
 // The kind (characters 1 and 2) and the name (from character 4) of an item
@@ -73,16 +81,53 @@ bool fileReadable(const std::string& path) {
 
 // The path of the selected file of the shown folder (its name into name),
 // or "" when the selection is empty or not a valid name, the folder does
-// not resolve, the folder's right is not granted, or the file cannot be
+// not resolve, the folder's right for the button is not granted, or the file cannot be
 // read now (which then gets the error line, never a download with an empty
 // body).
-std::string selectedFile(int right, std::string& name) {
+std::string selectedFile(int buttonId, std::string& name) {
     const std::string folder = shownFolderPath();
     name = itemName(transfer()[kTnfsSelection]);
-    if (cmnTrimBlanks(name).empty() || folder.empty() || shownFolderRights(folder)[right] != 1 || !tnfsIsValidItemName(name))
+    if (cmnTrimBlanks(name).empty() || folder.empty() || !allowed(shownFolderRights(folder), buttonId) ||
+        !tnfsIsValidItemName(name))
         return "";
-    const std::string path(cmnTrimBlanks(folder + "\\" + name));
+    const std::string path(cmnTrimBlanks(fs::joinPath(folder, name)));
     return fileReadable(path) ? path : "";
+}
+
+// The Content-Disposition of a file sent as an attachment: the name as a
+// quoted string ('"' and '\' escaped), so that commas, semicolons and blanks
+// stay in it; a name that is not plain ASCII also goes as UTF-8 in
+// filename*, which browsers prefer, and the quoted one has "_" for each
+// character outside ASCII.
+std::string attachmentDisposition(std::string_view name) {
+    std::string quoted;
+    bool ascii = true;
+    for (const char c : name) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            quoted += '_';
+            ascii = false;
+            continue;
+        }
+        if (c == '"' || c == '\\') quoted += '\\';
+        quoted += c;
+    }
+    std::string value = "attachment;filename=\"" + quoted + "\"";
+    if (ascii) return value;
+    static const char hex[] = "0123456789ABCDEF";
+    value += ";filename*=UTF-8''";
+    for (const char ch : platform::ansiToUtf8(name)) {
+        const auto c = static_cast<unsigned char>(ch);
+        const bool attrChar = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                              (c != 0 && std::string_view("!#$&+-.^_`|~").find(char(c)) != std::string_view::npos);
+        if (attrChar) {
+            value += char(c);
+        } else {
+            value += '%';
+            value += hex[c >> 4];
+            value += hex[c & 15];
+        }
+    }
+    return value;
 }
 
 // Headers that keep a user's file from acting in the site's origin: the
@@ -122,16 +167,16 @@ void flsFrmBtnClk4FilesListOpenFile(std::string_view name, std::string_view kind
 
 // ---- download, open and upload
 
-void tnfFrmBtnClk4TransferDownload(int16_t) {
+void tnfFrmBtnClk4TransferDownload(int16_t buttonId) {
     try {
         tnfsFrmBtnClk4TransferDataRetrieve();
         std::string name;
-        const std::string path = selectedFile(kRightDownload, name);
+        const std::string path = selectedFile(buttonId, name);
         if (path.empty()) {
             wts::cprint(kErrorLine);
             return;
         }
-        wts::setExtHeader("Content-Disposition", "attachment;filename=" + name);
+        wts::setExtHeader("Content-Disposition", attachmentDisposition(name));
         userFileHeaders();
         wts::setCgiHeader(std::string("200"), std::string("application/x-download"), std::nullopt);
         if (wts::sendFile(path, "2", "application/octet-stream", "10") == -1) wts::cprint(kErrorLine);
@@ -145,12 +190,13 @@ namespace {
 void flsFrmBtnClk4FilesListOpenFile(std::string_view, std::string_view kind) {
     try {
         std::string name;
-        const std::string path = kind == "07" || kind == "08" ? selectedFile(kRightOpen, name) : "";
+        // Open of a file: Open's right, whichever button brought the item.
+        const std::string path = kind == "07" || kind == "08" ? selectedFile(92, name) : "";
         if (path.empty()) {
             wts::cprint(kErrorLine);
             return;
         }
-        if (kind == "08") wts::setExtHeader("Content-Disposition", "attachment;filename=" + name);
+        if (kind == "08") wts::setExtHeader("Content-Disposition", attachmentDisposition(name));
         userFileHeaders();
         if (wts::sendFile(path, "1", "text/plain", "10") == -1) wts::cprint(kErrorLine);
     } catch (const std::exception& e) {
@@ -160,20 +206,27 @@ void flsFrmBtnClk4FilesListOpenFile(std::string_view, std::string_view kind) {
 
 } // namespace
 
-void tnfFrmBtnClk4TransferUpload(int16_t) {
+void tnfFrmBtnClk4TransferUpload(int16_t buttonId) {
     try {
         tnfsFrmBtnClk4TransferDataRetrieve();
         const std::string folder = shownFolderPath();
         std::vector<std::string> notStored;
-        if (!folder.empty() && shownFolderRights(folder)[kRightUpload] == 1) {
+        if (!folder.empty() && allowed(shownFolderRights(folder), buttonId)) {
             const int32_t count = wts::countUploadFiles();
             for (int32_t i = 0; i < count; ++i) {
                 const std::string client = wts::getUploadFileName(i).value_or("");
                 // An empty row of the form: no name, nothing to store. A
                 // named file without content is stored as an empty file.
                 if (cmnTrimBlanks(client).empty()) continue;
-                const std::string name = tnfFrmBtnClk4TransferUploadFileName(folder, client);
-                if (name.empty() || wts::saveUploadFileAs(i, folder + "\\" + name) != 0)
+                // The free-name tests of one upload read the folder's names
+                // once. The save is the runtime library's, which the kept
+                // names would not see: they last for this upload only.
+                std::string name;
+                {
+                    const fs::NameIndexScope names;
+                    name = tnfFrmBtnClk4TransferUploadFileName(folder, client);
+                }
+                if (name.empty() || wts::saveUploadFileAs(i, fs::joinPath(folder, name)) != 0)
                     notStored.push_back(client);
             }
         }
@@ -326,22 +379,22 @@ bool tnfFrmBtnClk4TransferParentToCurrent(std::string& parent, std::string& curr
 
 // ---- file and clipboard commands
 
-void flsFrmBtnClk4FilesListNew(int16_t) {
+void flsFrmBtnClk4FilesListNew(int16_t buttonId) {
     try {
         tnfsFrmBtnClk4TransferDataRetrieve();
         const std::string folder = shownFolderPath();
-        if (!folder.empty() && shownFolderRights(folder)[kRightNew] == 1) dirFolderCreate(folder + "\\", "New Folder");
+        if (!folder.empty() && allowed(shownFolderRights(folder), buttonId)) dirFolderCreate(fs::joinPath(folder, ""), "New Folder");
         tnfPageTransferShow("");
     } catch (const std::exception& e) {
         handlerFailed("flsFrmBtnClk4FilesListNew", e);
     }
 }
 
-void flsFrmBtnClk4FilesListCopy(int16_t) {
+void flsFrmBtnClk4FilesListCopy(int16_t buttonId) {
     try {
         tnfsFrmBtnClk4TransferDataRetrieve();
         TransferData& t = transfer();
-        if (shownFolderRights(shownFolderPath())[kRightCopy] == 1) {
+        if (allowed(shownFolderRights(shownFolderPath()), buttonId)) {
             t[kTnfsClipTopType] = t[kTnfsFolderTopType];
             t[kTnfsClipTopAlias] = t[kTnfsFolderTopAlias];
             t[kTnfsClipParent] = t[kTnfsFolderParent];
@@ -354,15 +407,19 @@ void flsFrmBtnClk4FilesListCopy(int16_t) {
     }
 }
 
-void flsFrmBtnClk4FilesListPaste(int16_t) {
+void flsFrmBtnClk4FilesListPaste(int16_t buttonId) {
     try {
         tnfsFrmBtnClk4TransferDataRetrieve();
         const std::string source =
             tnfsFolderFullPathName(kTnfsClipTopType, kTnfsClipTopAlias, kTnfsClipParent, kTnfsClipCurrent);
         const std::string target = shownFolderPath();
+        // The clipboard's source folder must grant Copy's right.
         const bool sourceCopy =
-            tnfsFolderAccessRights4Path(kTnfsClipTopType, kTnfsClipTopAlias, kTnfsClipCurrent, source)[kRightCopy] == 1;
-        if (!source.empty() && !target.empty() && sourceCopy && shownFolderRights(target)[kRightPaste] == 1) {
+            allowed(tnfsFolderAccessRights4Path(kTnfsClipTopType, kTnfsClipTopAlias, kTnfsClipCurrent, source), 93);
+        if (!source.empty() && !target.empty() && sourceCopy && allowed(shownFolderRights(target), buttonId)) {
+            // Each free-name test, and each new entry of a copied tree, is one
+            // lookup: every folder's names are read once for the whole paste.
+            const fs::NameIndexScope names;
             for (const std::string& item : splitItems(transfer()[kTnfsClipItems])) {
                 const std::string kind = itemKind(item);
                 const std::string name = itemName(item);
@@ -379,21 +436,21 @@ void flsFrmBtnClk4FilesListPaste(int16_t) {
     }
 }
 
-void flsFrmBtnClk4FilesListRename(int16_t) {
+void flsFrmBtnClk4FilesListRename(int16_t buttonId) {
     try {
         tnfsFrmBtnClk4TransferDataRetrieve();
         const std::string folder = shownFolderPath();
         const std::string oldName = itemName(transfer()[kTnfsSelection]);
         const std::string newName = cmnFormDataRetrieve("dnwnm", "");
         std::string message;
-        if (!folder.empty() && shownFolderRights(folder)[kRightRename] == 1 && tnfsIsValidItemName(oldName) &&
+        if (!folder.empty() && allowed(shownFolderRights(folder), buttonId) && tnfsIsValidItemName(oldName) &&
             tnfsIsValidItemName(newName)) {
-            const std::string from = folder + "\\" + oldName;
+            const std::string from = fs::joinPath(folder, oldName);
             if (holdsInstallation(from)) {
                 message = platform::winErrorDescription(platform::kPermissionDenied);
             } else {
                 // Never replaces an existing file or folder.
-                const platform::WinError e = fs::rename(from, folder + "\\" + newName);
+                const platform::WinError e = fs::rename(from, fs::joinPath(folder, newName));
                 if (!e.ok()) {
                     message = e.description;
                     logWrite(e.number, e.description, "flsFrmBtnClk4FilesListRename", "WARN");
@@ -406,16 +463,16 @@ void flsFrmBtnClk4FilesListRename(int16_t) {
     }
 }
 
-void tnfFrmBtnClk4FilesListDelete(int16_t) {
+void tnfFrmBtnClk4FilesListDelete(int16_t buttonId) {
     try {
         tnfsFrmBtnClk4TransferDataRetrieve();
         const std::string folder = shownFolderPath();
-        if (!folder.empty() && shownFolderRights(folder)[kRightDelete] == 1) {
+        if (!folder.empty() && allowed(shownFolderRights(folder), buttonId)) {
             for (const std::string& item : splitItems(transfer()[kTnfsSelection])) {
                 const std::string kind = itemKind(item);
                 const std::string name = itemName(item);
                 if (!tnfsIsValidItemName(name)) continue;
-                const std::string path = folder + "\\" + name;
+                const std::string path = fs::joinPath(folder, name);
                 if (kind == "05") {
                     // Links inside the tree are removed, never what they point to.
                     if (!holdsInstallation(path) && fs::folderExists(path)) dirFolderDelete(path);

@@ -9,9 +9,7 @@ namespace fs = platform::fs;
 
 namespace {
 
-std::string join(std::string_view folder, std::string_view name) {
-    return std::string(folder) + "\\" + std::string(name);
-}
+std::string join(std::string_view folder, std::string_view name) { return fs::joinPath(folder, name); }
 
 } // namespace
 
@@ -100,7 +98,7 @@ int32_t cflCopyFolder(std::string_view sourceFolder, std::string_view name, std:
         if (trsFolderRefused4Account(source)) return 1;
         // The listing is taken before the new folder is made.
         CflFolderListing listing;
-        cflFolderContentList(source + "\\", "*.*", listing);
+        cflFolderContentList(join(source, ""), "*.*", listing);
         if (!fs::createFolder(target).ok()) return 1;
         // Each sub-folder is tried in turn: one that fails does not keep its
         // siblings from being copied.

@@ -23,7 +23,7 @@ const std::string kFont11 = "<FONT STYLE=\"FONT-FAMILY: Verdana,Arial,Helvetica;
 
 void line(int indent, std::string_view text) { lytPrintLine(indent, text); }
 
-bool flag(int index) { return folderAccessRights()[size_t(index)] == 1; }
+bool flag(int index) { return index >= 0 && folderAccessRights()[size_t(index)] == 1; }
 
 bool clipboardPresent() { return !cmnTrimBlanks(requestContext().transfer[kTnfsClipItems]).empty(); }
 
@@ -237,10 +237,12 @@ void lfsFolderViewFrame() {
     line(14, "</IFRAME>");
 }
 
-void lfsCommandRow(int buttonId, int flagIndex, uint16_t textId) { commandRow(buttonId, flag(flagIndex), textId); }
+void lfsCommandRow(int buttonId, uint16_t textId) {
+    commandRow(buttonId, flag(fileManagerButtonRight(buttonId)), textId);
+}
 
-void lfsCommandRow4Paste(int buttonId, int flagIndex, uint16_t textId) {
-    commandRow(buttonId, flag(flagIndex) && clipboardPresent(), textId);
+void lfsCommandRow4Paste(int buttonId, uint16_t textId) {
+    commandRow(buttonId, flag(fileManagerButtonRight(buttonId)) && clipboardPresent(), textId);
 }
 
 void lfsCommandRow4Clipboard(int buttonId, uint16_t textId) { commandRow(buttonId, clipboardPresent(), textId); }
@@ -250,12 +252,12 @@ void lfsCommandPanel(std::string_view message) {
     line(10, "<TD WIDTH=\"70PX\" HEIGHT=\"470PX\" VALIGN=\"TOP\" STYLE=\"BACKGROUND-COLOR: #e8eefa;\">");
     line(11, "<TABLE WIDTH=\"100%\" CELLPADDING=\"0\" CELLSPACING=\"0\" BORDER=\"0\">");
     headingRow(10860);
-    lfsCommandRow(90, kRightNew, 10811);
-    lfsCommandRow(92, kRightOpen, 10812);
-    lfsCommandRow(93, kRightCopy, 10815);
-    lfsCommandRow4Paste(94, kRightPaste, 10880);
-    lfsCommandRow(95, kRightRename, 10816);
-    lfsCommandRow(96, kRightDelete, 10817);
+    lfsCommandRow(90, 10811);
+    lfsCommandRow(92, 10812);
+    lfsCommandRow(93, 10815);
+    lfsCommandRow4Paste(94, 10880);
+    lfsCommandRow(95, 10816);
+    lfsCommandRow(96, 10817);
     line(12, "<TR><TD ALIGN=\"LEFT\" HEIGHT=\"20PX\"><FONT STYLE=\"FONT-FAMILY: Verdana,Arial,Helvetica; FONT-SIZE: "
              "10PX; COLOR: #000066;\">&nbsp;</FONT></TD></TR>");
     headingRow(10861);

@@ -377,9 +377,9 @@ TEST_F(Transfer, InstallationFolders) {
 }
 
 TEST_F(Transfer, ValidItemNames) {
-    for (const char* good : {"a.txt", "Copy of a.txt", " padded ", "...", "a..b", "\xe9t\xe9"})
+    for (const char* good : {"a.txt", "Copy of a.txt", " padded ", "a..b", "x.", "\xe9t\xe9"})
         EXPECT_TRUE(tnfsIsValidItemName(good)) << good;
-    for (std::string bad : std::vector<std::string>{"", " ", ".", "..", " .. ", "a\\b", "a/b", "C:x", "a*", "a?", "a\"b", "a<b", "a>b",
+    for (std::string bad : std::vector<std::string>{"", " ", ".", "..", " .. ", "...", ". .", "a\\b", "a/b", "C:x", "a*", "a?", "a\"b", "a<b", "a>b",
                             "a|b", "a\tb", std::string("a\0b", 3), std::string("\x1f")})
         EXPECT_FALSE(tnfsIsValidItemName(bad)) << bad;
     EXPECT_TRUE(tnfsIsAbsoluteDrivePath("D:"));

@@ -122,7 +122,7 @@ std::string homeBasePath() {
     const std::string& ui = requestContext().ui;
     const std::string& folder = cfgMain.property(kCfgMainUserHomeFolder);
     if (folder.empty() || !tnfsIsValidItemName(ui) || ui != cmnTrimBlanks(ui)) return "";
-    const std::string path = withoutClosingSeparator(folder) + "\\" + ui;
+    const std::string path = platform::fs::joinPath(withoutClosingSeparator(folder), ui);
     return tnfsIsAbsoluteDrivePath(path) ? path : "";
 }
 
@@ -170,8 +170,7 @@ bool tnfsFolderFullPathNameAddParentFolders(std::string& path, int parentSlot) {
         const auto parts = splitAll(chain, '/');
         for (size_t i = 1; i < parts.size(); ++i) {
             if (!tnfsIsValidItemName(parts[i])) return false;
-            path += "\\";
-            path += parts[i];
+            path = platform::fs::joinPath(path, parts[i]);
         }
         return true;
     } catch (...) {
@@ -185,8 +184,7 @@ bool tnfsFolderFullPathNameAddCurrentFolder(std::string& path, int parentSlot, i
         if (slot(parentSlot).empty()) return true;
         const std::string& current = slot(currentSlot);
         if (!tnfsIsValidItemName(current)) return false;
-        path += "\\";
-        path += current;
+        path = platform::fs::joinPath(path, current);
         return true;
     } catch (...) {
         cmnLogCaught("tnfsFolderFullPathNameAddCurrentFolder");
@@ -251,7 +249,7 @@ bool topLevelAccepted(int kind, std::string_view id) {
 // unless the whole is an absolute drive path of plain names.
 std::string joinBelowRoot(const std::string& rootPath, std::string_view sub) {
     if (rootPath.empty()) return "";
-    const std::string path = sub.empty() ? rootPath : rootPath + "\\" + std::string(sub);
+    const std::string path = sub.empty() ? rootPath : platform::fs::joinPath(rootPath, sub);
     return tnfsIsAbsoluteDrivePath(path) ? path : "";
 }
 
@@ -442,7 +440,7 @@ std::string trsFolderFullPathNameOrAlias4Anonymous(std::string_view rootAlias, s
     try {
         const std::string sub(subFolder);
         const std::string r = trsFolderFullPathNameOrAlias4Root(rootAlias);
-        return sub.empty() ? r : r + "\\" + sub;
+        return sub.empty() ? r : platform::fs::joinPath(r, sub);
     } catch (...) {
         cmnLogCaught("trsFolderFullPathNameOrAlias4Anonymous");
         return "";

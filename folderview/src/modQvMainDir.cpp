@@ -11,6 +11,7 @@
 #include "common/modQvCommon.h"
 #include "common/modQvDir.h"
 #include "common/modQvPageValidate.h"
+#include "common/modQvTransferFields.h"
 #include "folderview/modQvDirHtml.h"
 #include "folderview/modQvDirProc.h"
 #include "folderview/modQvTransferShareAccess.h"
@@ -98,7 +99,7 @@ constexpr std::array<std::string_view, 12> kStyleLines = {
 bool drmFolderEntriesRead(std::string_view path) {
     // The list shows no read-only state: the listing need not find it.
     const platform::WinError err =
-        fs::listFolder(std::string(path) + "\\", "*.*", folderEntries(), false);
+        fs::listFolder(fs::joinPath(path, ""), "*.*", folderEntries(), false);
     if (!err.ok()) {
         logWrite(err.number, err.description, "dirFileList", "WARN");
         return false;
@@ -148,8 +149,7 @@ void dirmFileListNormalFolder(std::string_view path, std::string_view digit) {
         // link: those are not listed) lies in the installation only when
         // the shown folder holds one of its folders; ask only then.
         const bool mayHoldOwn = !reachable && trsFolderHoldsInstallation(path);
-        std::string full(path);
-        full += '\\';
+        std::string full = fs::joinPath(path, "");
         const size_t fullHead = full.size();
         std::string code = "05";
         code += digit;
@@ -213,7 +213,7 @@ void dirmFileListOriginHome() {
         std::string home = cfgMain.property(kCfgMainUserHomeFolder);
         if (home.empty() || !tnfsIsValidItemName(rc.ui)) return;
         while (home.size() > 2 && home.back() == '\\') home.pop_back();
-        const std::string path = home + "\\" + rc.ui;
+        const std::string path = fs::joinPath(home, rc.ui);
         if (!tnfsIsAbsoluteDrivePath(path) || trsFolderRefused4Account(path)) return;
         std::string dateText;
         if (!folderDateText(path, dateText)) return;
@@ -324,8 +324,8 @@ void drmFormDataRetrieve() {
         rc.uuc = cmnFormDataRetrieve("uuc", "");
         rc.transfer[kTnfsFolderTopType] = cmnFormDataRetrieve("dfdrttp", "");
         rc.transfer[kTnfsFolderTopAlias] = cmnFormDataRetrieve("dfdrtpa", "");
-        rc.transfer[kTnfsFolderParent] = cmnFormDataRetrieve("dfdrpr", "");
-        rc.transfer[kTnfsFolderCurrent] = cmnFormDataRetrieve("dfdrcn", "");
+        rc.transfer[kTnfsFolderParent] = tnfsFolderNamesRetrieve("dfdrpr");
+        rc.transfer[kTnfsFolderCurrent] = tnfsFolderNamesRetrieve("dfdrcn");
         rc.transfer[kTnfsSeek] = cmnFormDataRetrieve("dfdrsk", "");
         const std::string pts = cmnFormDataRetrieve("pts", "");
         int32_t tick = 0;

@@ -1,6 +1,7 @@
 #include "platform/drives.h"
 
 #include "platform/codepage.h"
+#include "nameindex.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <unordered_map>
 
 namespace platform {
 namespace {
@@ -48,9 +50,11 @@ std::string joinNative(const std::string& base, const std::string& part) {
     return base + "/" + part;
 }
 
-// Splits the part after "X:" into native (UTF-8) parts, resolving "." and "..".
-std::vector<std::string> splitParts(std::string_view rest) {
-    std::vector<std::string> parts;
+// Splits the part after "X:" into native (UTF-8) parts, resolving "." and
+// "..". Each part names what Windows names by it: the part without its
+// trailing blanks and dots. False when a part is left empty by that (" ",
+// "..."): no entry can have such a name.
+bool splitParts(std::string_view rest, std::vector<std::string>& parts) {
     size_t i = 0;
     while (i <= rest.size()) {
         size_t j = i;
@@ -59,21 +63,131 @@ std::vector<std::string> splitParts(std::string_view rest) {
         if (part == "..") {
             if (!parts.empty()) parts.pop_back();
         } else if (!part.empty() && part != ".") {
+            part = storedNamePart(part);
+            if (part.empty()) return false;
             parts.push_back(ansiToUtf8(part));
         }
         i = j + 1;
     }
-    return parts;
+    return true;
 }
 
 std::optional<std::pair<const Drive*, std::vector<std::string>>> parse(std::string_view win) {
     if (win.size() < 2 || win[1] != ':') return std::nullopt;
+    // The system would take the path only up to a NUL: another path.
+    if (win.find('\0') != std::string_view::npos) return std::nullopt;
     const Drive* d = findDrive(win[0]);
     if (!d) return std::nullopt;
-    return std::make_pair(d, splitParts(win.substr(2)));
+    std::vector<std::string> parts;
+    if (!splitParts(win.substr(2), parts)) return std::nullopt;
+    return std::make_pair(d, std::move(parts));
+}
+
+// ---- Folder name indexes ------------------------------------------------------
+
+// While an index scope is open: per native folder, its entries' fold keys
+// and on-disk names, read once.
+struct FolderIndexes {
+    int scopes = 0;
+    std::unordered_map<std::string, std::unordered_map<std::string, std::string>> folders;
+    // Folders on the way to an entry, found once: native folder, NUL and the
+    // part as given, to the part's native path.
+    std::unordered_map<std::string, std::string> resolved;
+};
+
+FolderIndexes& indexes() {
+    static FolderIndexes i;
+    return i;
+}
+
+// The on-disk name of the entry of the folder whose fold key is key, or "".
+// Scans the folder, or looks the key up in its index while a scope is open.
+std::string findFolded(const std::string& folder, const std::string& key) {
+    FolderIndexes& ix = indexes();
+    auto build = [&](auto&& visit) {
+        if (DIR* dir = ::opendir(folder.c_str())) {
+            while (dirent* e = ::readdir(dir))
+                if (!visit(e->d_name)) break;
+            ::closedir(dir);
+        }
+    };
+    if (ix.scopes == 0) {
+        std::string found;
+        build([&](const char* name) {
+            if (nameFoldKey(name) != key) return true;
+            found = name;
+            return false;
+        });
+        return found;
+    }
+    auto it = ix.folders.find(folder);
+    if (it == ix.folders.end()) {
+        it = ix.folders.emplace(folder, std::unordered_map<std::string, std::string>()).first;
+        auto& names = it->second;
+        build([&](const char* name) {
+            names.emplace(nameFoldKey(name), name);
+            return true;
+        });
+    }
+    const auto hit = it->second.find(key);
+    return hit == it->second.end() ? std::string() : hit->second;
 }
 
 } // namespace
+
+std::string_view storedNamePart(std::string_view name) {
+    while (!name.empty() && (name.back() == ' ' || name.back() == '.')) name.remove_suffix(1);
+    return name;
+}
+
+void nameIndexOpen() { ++indexes().scopes; }
+
+void nameIndexClose() {
+    FolderIndexes& ix = indexes();
+    if (--ix.scopes == 0) {
+        ix.folders.clear();
+        ix.resolved.clear();
+    }
+}
+
+namespace {
+
+std::string parentOf(const std::string& nativePath) {
+    const size_t slash = nativePath.rfind('/');
+    if (slash == std::string::npos) return "";
+    return slash == 0 ? "/" : nativePath.substr(0, slash);
+}
+
+} // namespace
+
+void nameIndexAdded(const std::string& nativePath) {
+    FolderIndexes& ix = indexes();
+    if (ix.scopes == 0) return;
+    const auto it = ix.folders.find(parentOf(nativePath));
+    if (it == ix.folders.end()) return;
+    const std::string name = nativePath.substr(nativePath.rfind('/') + 1);
+    it->second.emplace(nameFoldKey(name), name);
+}
+
+void nameIndexRemoved(const std::string& nativePath) {
+    FolderIndexes& ix = indexes();
+    if (ix.scopes == 0) return;
+    // Its folder is read again when next needed (another entry of the same
+    // letters in another case may still be there); a folder takes the
+    // indexes below it along.
+    ix.folders.erase(parentOf(nativePath));
+    const std::string below = nativePath + "/";
+    for (auto f = ix.folders.begin(); f != ix.folders.end();)
+        f = f->first.compare(0, below.size(), below) == 0 ? ix.folders.erase(f) : std::next(f);
+    for (auto r = ix.resolved.begin(); r != ix.resolved.end();)
+        r = r->second == nativePath || r->second.compare(0, below.size(), below) == 0 ? ix.resolved.erase(r)
+                                                                                       : std::next(r);
+}
+
+void nameIndexForget() {
+    indexes().folders.clear();
+    indexes().resolved.clear();
+}
 
 const std::vector<Drive>& driveTable() {
     static const std::vector<Drive> table = loadTable();
@@ -100,24 +214,41 @@ std::optional<std::string> toNativePath(std::string_view winPath) {
     if (!p) return std::nullopt;
     std::string cur = p->first->root;
     bool resolving = true;
+    FolderIndexes& ix = indexes();
+    const size_t last = p->second.size();
+    size_t i = 0;
     for (const auto& part : p->second) {
+        ++i;
         if (resolving) {
-            struct stat st;
-            const std::string exact = joinNative(cur, part);
-            if (::lstat(exact.c_str(), &st) == 0) {
-                cur = exact;
-                continue;
-            }
-            std::string found;
-            if (DIR* dir = ::opendir(cur.c_str())) {
-                const std::string key = nameFoldKey(part);
-                while (dirent* e = ::readdir(dir)) {
-                    if (nameFoldKey(e->d_name) == key) { found = e->d_name; break; }
+            // While an index scope is open, a folder on the way is looked
+            // up once.
+            std::string key;
+            if (ix.scopes > 0 && i < last) {
+                key = cur + '\0' + part;
+                if (const auto hit = ix.resolved.find(key); hit != ix.resolved.end()) {
+                    cur = hit->second;
+                    continue;
                 }
-                ::closedir(dir);
             }
-            if (!found.empty()) {
-                cur = joinNative(cur, found);
+            // The last part, in a folder whose names are kept: they answer.
+            if (ix.scopes > 0 && i == last) {
+                if (const auto f = ix.folders.find(cur); f != ix.folders.end()) {
+                    const auto hit = f->second.find(nameFoldKey(part));
+                    cur = joinNative(cur, hit == f->second.end() ? part : hit->second);
+                    continue;
+                }
+            }
+            struct stat st;
+            std::string next = joinNative(cur, part);
+            bool found = ::lstat(next.c_str(), &st) == 0;
+            if (!found) {
+                const std::string onDisk = findFolded(cur, nameFoldKey(part));
+                found = !onDisk.empty();
+                if (found) next = joinNative(cur, onDisk);
+            }
+            if (found) {
+                if (!key.empty()) ix.resolved.emplace(std::move(key), next);
+                cur = std::move(next);
                 continue;
             }
             resolving = false;

@@ -4,6 +4,7 @@
 #include "platform/clock.h"
 #include "platform/codepage.h"
 #include "platform/drives.h"
+#include "nameindex.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -102,16 +103,18 @@ bool isDriveRoot(std::string_view win, const std::string& native) {
     return d && d->root == native;
 }
 
-WinError prepareNew(std::string_view win, NewEntry& out) {
-    const std::string_view given = lastPart(win);
+WinError prepareNew(std::string_view win, NewEntry& out, bool checkParent) {
+    std::string_view given = lastPart(win);
     if (given.empty()) return winError(kPathFileAccess);  // a drive's root
     if (!isValidName(given)) return winError(kBadFileName);
+    given = storedNamePart(given);  // stored as Windows stores it
     const auto native = toNativePath(win);
     if (!native || isDriveRoot(win, *native)) return winError(kPathNotFound);
     out.parent = nativeParent(*native);
     out.name = ansiToUtf8(given);
     out.native = out.parent == "/" ? "/" + out.name : out.parent + "/" + out.name;
-    if (!isFolder(out.parent)) return winError(kPathNotFound);
+    out.resolved = *native;
+    if (checkParent && !isFolder(out.parent)) return winError(kPathNotFound);
     return ok();
 }
 
@@ -245,7 +248,7 @@ bool matches(const std::u32string& compiled, std::string_view ansiName) {
 // ---- Tree deletion ----------------------------------------------------------
 
 std::string joinWin(const std::string& folder, const std::string& nativeName) {
-    return folder + "\\" + utf8ToAnsi(nativeName);
+    return joinPath(folder, utf8ToAnsi(nativeName));
 }
 
 struct TreeDeleter {
@@ -316,7 +319,7 @@ struct TreeDeleter {
 std::tm localTime(int64_t seconds) { return platform::localTime(seconds); }
 
 bool isValidName(std::string_view name) {
-    if (name.empty() || name == "." || name == "..") return false;
+    if (storedNamePart(name).empty()) return false;  // "", ".", "..", " ", "..."
     for (unsigned char c : name) {
         if (c < 32) return false;
         switch (c) {
@@ -329,6 +332,20 @@ bool isValidName(std::string_view name) {
     }
     return true;
 }
+
+std::string_view storedName(std::string_view name) { return storedNamePart(name); }
+
+bool isHeldName(std::string_view name) { return isValidName(name) && storedNamePart(name).size() == name.size(); }
+
+std::string joinPath(std::string_view folder, std::string_view sub) {
+    std::string out(folder);
+    if (out.empty() || (out.back() != '\\' && out.back() != '/')) out += '\\';
+    out.append(sub);
+    return out;
+}
+
+NameIndexScope::NameIndexScope() { nameIndexOpen(); }
+NameIndexScope::~NameIndexScope() { nameIndexClose(); }
 
 bool wildcardMatch(std::string_view pattern, std::string_view name) {
     return matches(compilePattern(pattern), name);
@@ -387,7 +404,7 @@ WinError listFolder(std::string_view winFolder, std::string_view pattern, std::v
         if (!std::strcmp(name, ".") || !std::strcmp(name, "..")) continue;
         bool lossy = false;
         std::string ansi = utf8ToAnsi(name, &lossy);
-        if (lossy || !isValidName(ansi) || !matches(compiled, ansi)) continue;
+        if (lossy || !isHeldName(ansi) || !matches(compiled, ansi)) continue;
         struct ::stat st;
         if (::fstatat(::dirfd(dir), name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
         const uint16_t attributes = withReadOnly ? attributesOf(::dirfd(dir), name, st) : kindOf(st);
@@ -399,12 +416,14 @@ WinError listFolder(std::string_view winFolder, std::string_view pattern, std::v
 }
 
 WinError createFolder(std::string_view winPath) {
+    // Made under the looked-up spelling: an entry of the name in any letter
+    // case makes it fail.
     NewEntry n;
-    if (WinError e = prepareNew(winPath, n); !e.ok()) return e;
-    if (taken(winPath)) return winError(kPathFileAccess);
-    if (::mkdir(n.native.c_str(), 0777) != 0) {
+    if (WinError e = prepareNew(winPath, n, false); !e.ok()) return e;
+    if (::mkdir(n.resolved.c_str(), 0777) != 0) {
         return errno == EEXIST ? winError(kPathFileAccess) : fromErrno(errno, true);
     }
+    nameIndexAdded(n.resolved);
     return ok();
 }
 
@@ -435,6 +454,8 @@ WinError rename(std::string_view winFrom, std::string_view winTo) {
         if (errno == EXDEV || errno == EINVAL) return winError(kPathFileAccess);
         return fromErrno(errno);
     }
+    nameIndexRemoved(*from);
+    nameIndexAdded(n.native);
     return ok();
 }
 
@@ -446,10 +467,11 @@ WinError copyFile(std::string_view winFrom, std::string_view winTo) {
     File in = openRegular(*from, src, openError);
     if (!in) return openError;
 
+    // Created exclusively under the looked-up spelling: an entry of the name
+    // in any letter case (a link too) makes it fail.
     NewEntry n;
-    if (WinError e = prepareNew(winTo, n); !e.ok()) return e;
-    if (taken(winTo)) return winError(kFileAlreadyExists);
-    File out = FileAccess::adopt(::open(n.native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+    if (WinError e = prepareNew(winTo, n, false); !e.ok()) return e;
+    File out = FileAccess::adopt(::open(n.resolved.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                                         src.st_mode & 0666));
     if (!out) return errno == EEXIST ? winError(kFileAlreadyExists) : fromErrno(errno, true);
 
@@ -459,7 +481,8 @@ WinError copyFile(std::string_view winFrom, std::string_view winTo) {
         ::futimens(FileAccess::fd(out), times);
         if (!out.close()) result = out.error();
     }
-    if (!result.ok()) ::unlink(n.native.c_str());
+    if (!result.ok()) ::unlink(n.resolved.c_str());
+    else nameIndexAdded(n.resolved);
     return result;
 }
 
@@ -471,6 +494,7 @@ WinError deleteFile(std::string_view winPath) {
     if (!S_ISREG(st.st_mode)) return winError(kFileNotFound);
     if (readOnly(*native, st)) return winError(kPathFileAccess);
     if (::unlink(native->c_str()) != 0) return fromErrno(errno);
+    nameIndexRemoved(*native);
     return ok();
 }
 
@@ -483,10 +507,12 @@ WinError removeFolder(std::string_view winPath) {
     if (::rmdir(native->c_str()) != 0) {
         return errno == ENOENT ? winError(kPathNotFound) : winError(kPathFileAccess);
     }
+    nameIndexForget();
     return ok();
 }
 
 WinError deleteTree(std::string_view winFolder, std::vector<TreeFailure>* failures) {
+    nameIndexForget();
     TreeDeleter del{failures, {}};
     const std::string win(winFolder);
     const auto native = toNativePath(winFolder);
@@ -537,6 +563,7 @@ WinError writeFile(std::string_view winPath, std::string_view data) {
     }
     File f = FileAccess::adopt(::open(target.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
     if (!f) return errno == ELOOP ? winError(kPathFileAccess) : fromErrno(errno, true);
+    nameIndexAdded(target);
     const int fd = FileAccess::fd(f);
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return winError(kPathFileAccess);
     ::fcntl(fd, F_SETFL, 0);

@@ -61,11 +61,15 @@ WinError missing(const std::string& native);
 // A path about to receive a new entry: its native form, and the checks that
 // every creation shares (a good name, an existing folder above it).
 struct NewEntry {
-    std::string native;  // parent + the name as given
+    std::string native;    // parent + the name as stored (without trailing blanks and dots)
     std::string parent;
-    std::string name;    // native (UTF-8) spelling of the given name
+    std::string name;      // native (UTF-8) spelling of the stored name
+    std::string resolved;  // the path as looked up: an entry of that name in
+                           // another letter case is found under its own spelling
 };
-WinError prepareNew(std::string_view win, NewEntry& out);
+// checkParent false leaves the test that the folder exists to the call that
+// makes the entry (a missing folder fails it with 76).
+WinError prepareNew(std::string_view win, NewEntry& out, bool checkParent = true);
 
 // True when an entry of the new entry's name exists in any letter case.
 bool taken(std::string_view win, struct ::stat* st = nullptr);

@@ -63,6 +63,13 @@ TEST(Drives, RefusesPathsWithoutAKnownDrive) {
     EXPECT_FALSE(toNativePath(""));
 }
 
+TEST(Drives, APathHoldingANulNamesNothing) {
+    // The system would take it only up to the NUL: another path.
+    EXPECT_FALSE(toNativePath(std::string("C:\\a.txt\0.jpg", 13)));
+    EXPECT_FALSE(toNativePathLexical(std::string("C:\\a\0\\b", 8)));
+    EXPECT_TRUE(toNativePath("C:\\a.txt"));
+}
+
 TEST(Drives, ConvertsNamesBetweenAnsiAndUtf8) {
     const std::string c = DriveEnv::c.string();
     EXPECT_EQ(toNativePath("C:\\caf\xE9"), c + "/caf\xC3\xA9");

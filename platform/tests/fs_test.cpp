@@ -77,6 +77,30 @@ TEST(FsNames, WindowsNameRule) {
         EXPECT_FALSE(fs::isValidName(bad)) << bad;
 }
 
+TEST(FsNames, TrailingBlanksAndDotsAreNotPartOfAName) {
+    struct Case { const char* given; const char* stored; bool valid, held; };
+    const Case cases[] = {
+        {"a.txt", "a.txt", true, true},     {"a.txt ", "a.txt", true, false}, {"a.txt. .", "a.txt", true, false},
+        {"  sp.txt  ", "  sp.txt", true, false}, {" lead", " lead", true, true}, {"x.", "x", true, false},
+        {"a..b", "a..b", true, true},       {"...", "", false, false},       {" ", "", false, false},
+        {". .", "", false, false},          {"..", "", false, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(fs::storedName(c.given), c.stored) << '"' << c.given << '"';
+        EXPECT_EQ(fs::isValidName(c.given), c.valid) << '"' << c.given << '"';
+        EXPECT_EQ(fs::isHeldName(c.given), c.held) << '"' << c.given << '"';
+    }
+}
+
+TEST(FsNames, JoinPathNeverDoublesTheSeparator) {
+    EXPECT_EQ(fs::joinPath("C:\\", "qvinst2"), "C:\\qvinst2");
+    EXPECT_EQ(fs::joinPath("C:", "a"), "C:\\a");
+    EXPECT_EQ(fs::joinPath("C:\\data", "a b"), "C:\\data\\a b");
+    EXPECT_EQ(fs::joinPath("C:\\data\\", "a"), "C:\\data\\a");
+    EXPECT_EQ(fs::joinPath("C:\\data", ""), "C:\\data\\");
+    EXPECT_EQ(fs::joinPath("C:\\", ""), "C:\\");
+}
+
 TEST(FsNames, WildcardsFollowWindowsRules) {
     struct Case { const char* pattern; const char* name; bool match; };
     const Case cases[] = {
@@ -425,3 +449,89 @@ TEST_F(FsTest, StatReportsALinkAsASystemEntry) {
     EXPECT_TRUE(e.isSystem());
     EXPECT_FALSE(fs::folderExists(win("link")));
 }
+
+namespace {
+
+// A name whose trailing blank or dot Windows drops names the entry without
+// them; entries on disk whose names end so (made by other programs) are
+// never listed, reached or replaced.
+TEST_F(FsTest, NamesEndingInABlankOrADotAreNeitherMadeNorReached) {
+    stdfs::create_directories(disk("keep/inner"));
+    file("keep/inner/k.txt", "keep");
+    stdfs::create_directories(disk("keep "));
+    file("keep /planted.txt", "planted");
+    file("space.txt ", "trailing");
+    file("space.txt", "plain");
+    file("dot.", "dot");
+
+    std::vector<fs::EntryInfo> list;
+    ASSERT_TRUE(fs::listFolder(win(), "*", list).ok());
+    EXPECT_EQ(names(list), (std::vector<std::string>{"keep", "space.txt"}));
+
+    // Every name of a path is taken as Windows takes it.
+    std::string read;
+    ASSERT_TRUE(fs::readFile(win("space.txt "), read).ok());
+    EXPECT_EQ(read, "plain");
+    EXPECT_EQ(fs::readFile(win("dot."), read).number, 53);
+    EXPECT_EQ(fs::readFile(win("keep \\planted.txt"), read).number, 53);  // the folder keep
+    EXPECT_EQ(fs::readFile(win("...\\x"), read).number, 76);
+    EXPECT_TRUE(fs::folderExists(win("keep. \\inner")));
+
+    // New entries are stored without them, and refused where that name is taken.
+    ASSERT_TRUE(fs::createFolder(win("made. ")).ok());
+    EXPECT_TRUE(stdfs::is_directory(disk("made")));
+    EXPECT_FALSE(stdfs::exists(disk("made. ")));
+    EXPECT_EQ(fs::createFolder(win("KEEP ")).number, 75);
+    ASSERT_TRUE(fs::copyFile(win("space.txt"), win("copy.txt  ")).ok());
+    EXPECT_EQ(slurp(disk("copy.txt")), "plain");
+    EXPECT_EQ(fs::copyFile(win("space.txt"), win("copy.txt.")).number, 58);
+    ASSERT_TRUE(fs::rename(win("copy.txt"), win("renamed. .")).ok());
+    EXPECT_TRUE(stdfs::exists(disk("renamed")));
+    EXPECT_EQ(fs::rename(win("renamed"), win("space.txt ")).number, 58);
+    ASSERT_TRUE(fs::writeFile(win("new.txt "), "n").ok());
+    EXPECT_EQ(slurp(disk("new.txt")), "n");
+    EXPECT_EQ(fs::createFolder(win(" ")).number, 52);
+    EXPECT_EQ(fs::writeFile(win("..."), "x").number, 76);
+
+    // What the programs never reached stays as it was.
+    EXPECT_EQ(slurp(disk("space.txt ")), "trailing");
+    EXPECT_EQ(slurp(disk("keep /planted.txt")), "planted");
+    EXPECT_EQ(slurp(disk("dot.")), "dot");
+}
+
+// While an index scope is open, lookups of names in another letter case
+// answer from each folder's names read once, and stay right as the process
+// adds, renames and deletes entries.
+TEST_F(FsTest, NameIndexScopeKeepsLookupsRight) {
+    stdfs::create_directories(disk("d/sub"));
+    file("d/Report.TXT", "r");
+    const fs::NameIndexScope scope;
+    fs::EntryInfo e;
+    ASSERT_TRUE(fs::stat(win("d\\report.txt"), e).ok());
+    EXPECT_EQ(e.name, "Report.TXT");
+    EXPECT_EQ(fs::stat(win("d\\new.txt"), e).number, 53);
+    // Made by this process: seen at once, in any letter case.
+    ASSERT_TRUE(fs::copyFile(win("d\\Report.TXT"), win("d\\New.txt")).ok());
+    ASSERT_TRUE(fs::stat(win("d\\NEW.TXT"), e).ok());
+    EXPECT_EQ(e.name, "New.txt");
+    EXPECT_EQ(fs::copyFile(win("d\\Report.TXT"), win("d\\new.TXT")).number, 58);
+    ASSERT_TRUE(fs::createFolder(win("d\\Made")).ok());
+    EXPECT_TRUE(fs::folderExists(win("d\\MADE")));
+    // Renamed and deleted: gone from the index.
+    ASSERT_TRUE(fs::rename(win("d\\new.txt"), win("d\\Other.txt")).ok());
+    EXPECT_EQ(fs::stat(win("d\\NEW.txt"), e).number, 53);
+    ASSERT_TRUE(fs::stat(win("d\\other.TXT"), e).ok());
+    ASSERT_TRUE(fs::deleteFile(win("d\\OTHER.txt")).ok());
+    EXPECT_EQ(fs::stat(win("d\\other.txt"), e).number, 53);
+    ASSERT_TRUE(fs::copyFile(win("d\\Report.TXT"), win("d\\other.TXT")).ok());
+    // A renamed folder takes what was known below it along.
+    file("d/sub/In.txt", "i");
+    ASSERT_TRUE(fs::stat(win("d\\sub\\in.txt"), e).ok());
+    ASSERT_TRUE(fs::rename(win("d\\sub"), win("d\\sub2")).ok());
+    EXPECT_EQ(fs::stat(win("d\\SUB\\in.txt"), e).number, 76);
+    ASSERT_TRUE(fs::stat(win("d\\SUB2\\in.txt"), e).ok());
+    ASSERT_TRUE(fs::deleteTree(win("d\\sub2")).ok());
+    EXPECT_EQ(fs::stat(win("d\\sub2\\in.txt"), e).number, 76);
+}
+
+} // namespace

@@ -26,6 +26,9 @@ const USER = { id: 'ann', password: 'ann-pw1' };
 const ADMIN = { id: 'boss', password: 'boss-pw1' };
 const HELLO = Buffer.from('Hello from the server\r\n\u0000\u00ff binary tail', 'latin1');
 const UPLOAD = Buffer.from('uploaded through the form\n');
+// Names a download header must carry whole: a comma, a semicolon, and
+// characters outside ASCII.
+const ODD_NAMES = ['Smith, John.bin', 'x;y.txt', 'Übersicht – März.txt'];
 
 let qv;
 let browser;
@@ -41,6 +44,7 @@ before(async () => {
   fs.mkdirSync(path.join(pub, 'sub'), { recursive: true });
   fs.writeFileSync(path.join(pub, 'hello.txt'), HELLO);
   fs.writeFileSync(path.join(pub, 'café.txt'), 'accented name\n');
+  for (const name of ODD_NAMES) fs.writeFileSync(path.join(pub, name), `the file ${name}\n`);
   fs.writeFileSync(path.join(pub, 'sub', 'inner.txt'), 'inside\n');
   if (process.getuid() === 0) fs.chmodSync(qv.sharesDir, 0o777);
   for (const d of [pub, path.join(pub, 'sub')]) fs.chmodSync(d, 0o777);
@@ -194,6 +198,19 @@ step('user', 'tick a file and Download it', FILES, async () => {
   const [download] = await Promise.all([page.waitForEvent('download'), command(86).click()]);
   assert.equal(download.suggestedFilename(), 'hello.txt');
   assert.deepEqual(fs.readFileSync(await download.path()), HELLO);
+});
+
+step('user', 'Download files whose names hold a comma, a semicolon and accents', FILES, async () => {
+  const list = await codes();
+  for (const name of ODD_NAMES) {
+    const code = list.find((c) => c.slice(3) === name);
+    assert.ok(code, `${name} in ${list}`);
+    for (const box of await folderView().$$('input[name="ddrlst"]:checked')) await box.uncheck();
+    await tick(code);
+    const [download] = await Promise.all([page.waitForEvent('download'), command(86).click()]);
+    assert.equal(download.suggestedFilename(), name);
+    assert.equal(fs.readFileSync(await download.path(), 'utf8'), `the file ${name}\n`);
+  }
 });
 
 step('user', 'Upload a file with the upload form', FILES, async () => {

@@ -113,11 +113,26 @@ test('an upload through the web server comes back byte for byte', async (t) => {
 
   const down = await qv.post('qvfile.exe', { ...session('86'), ...inDocs, ddrlst: '087random.bin' });
   assert.equal(down.status, 200);
-  assert.equal(down.headers.get('content-disposition'), 'attachment;filename=random.bin');
+  assert.equal(down.headers.get('content-disposition'), 'attachment;filename="random.bin"');
   assert.equal(down.headers.get('content-type'), 'application/x-download');
   assert.equal(down.headers.get('x-content-type-options'), 'nosniff');
   assert.equal(down.headers.get('content-security-policy'), 'sandbox');
   assert.deepEqual(down.body, bytes);
+});
+
+test('a name cut short by a NUL is refused, not taken for the part before it', async (t) => {
+  if (!ready) {
+    t.skip('qvfile.exe or qvstamp is not built yet');
+    return;
+  }
+  fs.writeFileSync(path.join(docs, 'n.txt'), 'n');
+  const down = await qv.post('qvfile.exe', { ...session('86'), ...inDocs, ddrlst: '087n.txt\u0000.jpg' });
+  assert.equal(down.headers.get('content-disposition'), null);
+  assert.match(down.text, /<CENTER>Error in opening file<\/CENTER>/);
+  const ren = await qv.post('qvfile.exe', { ...session('95'), ...inDocs, ddrlst: '077n.txt', dnwnm: 'ren\u0000/../../x' });
+  assert.equal(ren.status, 200);
+  assert.ok(fs.existsSync(path.join(docs, 'n.txt')));
+  assert.ok(!fs.existsSync(path.join(docs, 'ren')));
 });
 
 test('a user\'s HTML file opens sandboxed', async (t) => {

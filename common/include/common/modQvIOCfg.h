@@ -66,8 +66,9 @@ enum : int32_t {
 // becomes name-1) and the new file replaces the old one in one rename.
 // 0 written; 1 failed (logged "WARN"), the existing file untouched. Refused
 // with 1 before anything is written: a non-numeric T, P or D1 outside 0 to
-// 32767, fewer properties than P or data rows than D1, and any value (header,
-// property or row) holding CR, LF or the characters 15 or 16.
+// 32767, fewer properties than P or data rows than D1, data rows with P 0
+// (the reader could not find them), and any value (header, property or row)
+// holding CR, LF or the characters 15 or 16.
 int32_t iocCfgWriteFile(std::string_view folder, std::string_view name, std::string_view extension,
                         const CfgList& header, const CfgList& properties, const CfgList& data,
                         int16_t backupFlag);

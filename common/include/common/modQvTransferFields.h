@@ -7,8 +7,16 @@
 
 // Fills the request context's TransferData from the request fields
 // dfdrttp, dfdrtpa, dfdrpr, dfdrcn, ddrlst, fcfdtpt, fcfdals, fcfdprn,
-// fcfdcrt and fcitm (trimmed; empty when missing). Slots 5 and 11 stay.
+// fcfdcrt and fcitm (trimmed; empty when missing; the folder names of
+// dfdrpr, dfdrcn, fcfdprn and fcfdcrt as tnfsFolderNamesRetrieve reads
+// them). Slots 5 and 11 stay.
 void tnfsFrmBtnClk4TransferDataRetrieve();
+
+// A request field that holds folder names (a parent chain or a current
+// folder): as sent, since a folder's name may begin with a blank, which
+// trimming would turn into another folder's name; "" when missing or
+// blank.
+std::string tnfsFolderNamesRetrieve(std::string_view name);
 
 // The clicked-button id a link carries: "" unless the request has both a
 // user id and a user type; "16" for the logon buttons 7, 8 and 11 (compared

@@ -75,7 +75,7 @@ protected:
 
 TEST_F(Commands, DownloadSendsTheFileByteExact) {
     const Response r = post(ann("86", "PermAll", "", "shares", {{"ddrlst", "087bin.dat"}}));
-    EXPECT_TRUE(r.headerHas("Content-Disposition: attachment;filename=bin.dat\r\n")) << r.header;
+    EXPECT_TRUE(r.headerHas("Content-Disposition: attachment;filename=\"bin.dat\"\r\n")) << r.header;
     EXPECT_TRUE(r.headerHas("Content-Type: application/x-download\n")) << r.header;
     EXPECT_TRUE(r.headerHas("X-Content-Type-Options: nosniff\r\n")) << r.header;
     EXPECT_TRUE(r.headerHas("Content-Security-Policy: sandbox\r\n")) << r.header;
@@ -127,7 +127,7 @@ TEST_F(Commands, OpenChoosesTheTypeByExtension) {
         if (!c.type.empty()) {
             EXPECT_TRUE(r.headerHas("Content-Type: " + c.type)) << c.item << r.header;
         }
-        EXPECT_EQ(r.headerHas("Content-Disposition: attachment;filename=" + c.item.substr(3)), c.attachment)
+        EXPECT_EQ(r.headerHas("Content-Disposition: attachment;filename=\"" + c.item.substr(3) + "\""), c.attachment)
             << c.item << r.header;
         EXPECT_TRUE(r.headerHas("X-Content-Type-Options: nosniff\r\n")) << c.item;
         EXPECT_TRUE(r.headerHas("Content-Security-Policy: sandbox\r\n")) << c.item;

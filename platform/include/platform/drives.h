@@ -27,8 +27,9 @@ const Drive* findDrive(char letter);
 // up one part but never above the drive's root, as Windows resolves it.
 // Existing parts are matched case-insensitively and take their on-disk
 // spelling; the first part that does not exist, and all after it, keep the
-// given spelling. Null when the path has no drive letter and ":" or the
-// drive is not in the table.
+// given spelling. Null when the path has no drive letter and ":", the
+// drive is not in the table, the path holds a NUL, or a part of it is left
+// empty without its trailing blanks and dots (" ", "...").
 std::optional<std::string> toNativePath(std::string_view winPath);
 
 // The same mapping without touching the file system (no case resolution).

@@ -5,6 +5,9 @@
 //   in its on-disk spelling; creating or renaming refuses a name that equals
 //   an existing sibling apart from letter case; a name holding
 //   \ / : * ? " < > | or a character below 32 (and "." / "..") is refused.
+//   A name ends in neither a blank nor a dot: a path's part names the entry
+//   without them ("a.txt. " is "a.txt"), so a new entry is stored without
+//   them, and entries on disk whose names end so are never listed or reached.
 // - Kinds: folders and regular files only. Anything else (symbolic links,
 //   devices, pipes, sockets) is a "system" entry: never listed, never
 //   followed at the end of a path, never descended into.
@@ -55,8 +58,38 @@ struct EntryInfo {
 std::tm localTime(int64_t seconds);
 
 // The Windows name rule: not empty, not "." or "..", no \ / : * ? " < > |
-// and no character below 32.
+// and no character below 32, and something left without trailing blanks and
+// dots (" " and "..." name nothing).
 bool isValidName(std::string_view ansiName);
+
+// The name an entry made under this name has: without trailing blanks and
+// dots ("a.txt. " gives "a.txt").
+std::string_view storedName(std::string_view ansiName);
+
+// True when an entry on disk may have this name: it keeps the rule and is
+// its own stored name. Entries with other names are never listed.
+bool isHeldName(std::string_view ansiName);
+
+// A folder path and a name (or sub-path) with one "\" between them: no
+// second one after a folder that ends in "\" ("C:\" and "a" give "C:\a").
+std::string joinPath(std::string_view winFolder, std::string_view sub);
+
+// While one lives, each folder that a lookup must search for a name in
+// another letter case is read once and its names are kept, together with
+// the entries this process adds (copies, new folders, renames and deletes
+// keep them right). For operations that test many new names in the same
+// folders: free names for copies and uploads, the files of a copied tree.
+// Entries that other processes add meanwhile, or this process through
+// another module's copy of this layer (the runtime library's upload save),
+// are not seen by the lookup (the exclusive create still refuses an exact
+// name taken meanwhile).
+class NameIndexScope {
+public:
+    NameIndexScope();
+    ~NameIndexScope();
+    NameIndexScope(const NameIndexScope&) = delete;
+    NameIndexScope& operator=(const NameIndexScope&) = delete;
+};
 
 // Windows wildcard matching, letter case ignored: "*" any run of
 // characters, "?" one character; "*.*" matches every name (also one without
@@ -81,7 +114,8 @@ bool fileExists(std::string_view winPath);
 
 // The entries of a folder that match the pattern ("*" for all), in the
 // file system's order, without "." and "..", system entries, and names that
-// the ANSI code page cannot represent or that break the name rule.
+// the ANSI code page cannot represent or that no entry may have
+// (isHeldName).
 // 76 when the folder is missing. withReadOnly false leaves kReadOnly unset
 // and spares a permission check per entry, for callers that do not use it.
 WinError listFolder(std::string_view winFolder, std::string_view pattern,

@@ -29,13 +29,14 @@ std::map<std::string, std::string> cgiBase(const std::string& method, const std:
             {"SERVER_NAME", "localhost"},     {"PATH", "/usr/bin:/bin"}};
 }
 
-std::vector<std::string> splitCrlf(const std::string& text) {
+// The pieces between the separators; none after a final separator.
+std::vector<std::string> split(const std::string& text, std::string_view separator) {
     std::vector<std::string> out;
     for (size_t pos = 0; pos < text.size();) {
-        const size_t nl = text.find("\r\n", pos);
-        out.push_back(text.substr(pos, nl == std::string::npos ? std::string::npos : nl - pos));
-        if (nl == std::string::npos) break;
-        pos = nl + 2;
+        const size_t at = text.find(separator, pos);
+        out.push_back(text.substr(pos, at == std::string::npos ? std::string::npos : at - pos));
+        if (at == std::string::npos) break;
+        pos = at + separator.size();
     }
     return out;
 }
@@ -116,16 +117,7 @@ int Response::count(std::string_view text) const {
     return n;
 }
 
-std::vector<std::string> Response::errLines() const {
-    std::vector<std::string> out;
-    for (size_t pos = 0; pos < err.size();) {
-        const size_t nl = err.find('\n', pos);
-        out.push_back(err.substr(pos, nl == std::string::npos ? std::string::npos : nl - pos));
-        if (nl == std::string::npos) break;
-        pos = nl + 1;
-    }
-    return out;
-}
+std::vector<std::string> Response::errLines() const { return split(err, "\n"); }
 
 void parseOutput(Response& r) {
     // CGI allows LF or CR LF after header lines (a binary answer's headers
@@ -142,7 +134,7 @@ void parseOutput(Response& r) {
         r.header = r.raw;
         r.body.clear();
     }
-    r.lines = splitCrlf(r.body);
+    r.lines = split(r.body, "\r\n");
     r.headers.clear();
     r.status.clear();
     for (size_t pos = 0; pos < r.header.size();) {

@@ -1,0 +1,159 @@
+// Times whole qvfile.exe Paste requests of 1,000 and 10,000 files into an
+// empty folder, next to `cp -r` of the same files, and prints milliseconds
+// per request and per 1,000 files.
+//
+//   qvfile_paste_bench [<bin folder>] [<parent of the temporary root>] [<repeats>]
+//
+// The bin folder holds qvfile.exe, wtslob.dll and qveng.dll (default: the
+// build's bin). Two pastes: the files ticked one by one in a flat folder
+// (each gets a free name in the target), and the folder holding them (its
+// files are copied into the new folder). Each request runs as the web
+// server runs it: a new process with the CGI variables and the form body of
+// a logged-on administrator, its output read through a pipe; `cp -r` runs
+// the same way. The target is emptied between runs.
+#include "qvtest/install.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double millisSince(Clock::time_point t) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+size_t entriesIn(const std::string& folder) {
+    return size_t(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()));
+}
+
+void emptyFolder(const std::string& folder) {
+    for (const auto& e : std::filesystem::directory_iterator(folder)) std::filesystem::remove_all(e.path());
+}
+
+class Bench {
+public:
+    Bench(const std::string& binDir, const std::string& tmpParent)
+        : inst_({.programs = {"qvfile.exe"}, .bin = binDir, .parent = tmpParent}) {
+        inst_.writeAccount(1, "bench", false);
+        std::filesystem::create_directories(inst_.path("shares/target"));
+        inst_.writeRoot("target", inst_.win("shares/target"));
+    }
+
+    // A folder of count files below shares/<name>/files, published as the
+    // root alias name.
+    void source(const std::string& name, int count) {
+        const std::string folder = inst_.path("shares/" + name + "/files").string();
+        std::filesystem::create_directories(folder);
+        for (int i = 0; i < count; ++i) {
+            char file[64];
+            std::snprintf(file, sizeof file, "/document-%06d.%s", i, i % 3 ? "bin" : "txt");
+            std::ofstream(folder + file) << "content of document " << i << '\n';
+        }
+        inst_.writeRoot(name, inst_.win("shares/" + name));
+    }
+
+    // One Paste into the target of the clipboard items from the source's
+    // folder (parent chain, current folder); wall and CPU milliseconds.
+    std::pair<double, double> paste(const std::string& alias, const std::string& parent,
+                                    const std::string& current, const std::string& items) {
+        const std::string body = qvtest::formBody(qvtest::with(
+            qvtest::session(qvtest::Kind::administrator, "bench", "94"),
+            {{"dfdrttp", "01"}, {"dfdrtpa", "target"}, {"dfdrpr", ""}, {"dfdrcn", "target"}, {"fcfdtpt", "01"},
+             {"fcfdals", alias}, {"fcfdprn", parent}, {"fcfdcrt", current}, {"fcitm", items}}));
+        const auto t = Clock::now();
+        const qvtest::Response r = inst_.run("qvfile.exe", qvtest::Request::post(body));
+        const double ms = millisSince(t);
+        if (!r.has("NAME=\"frmUpload\"")) throw std::runtime_error("the paste answered without the file manager page");
+        return {ms, r.cpuMs};
+    }
+
+    // cp with the arguments, run and read the same way.
+    static std::pair<double, double> cp(const std::vector<std::string>& args) {
+        qvtest::Request request;
+        request.env = {{"PATH", "/usr/bin:/bin"}, {"LC_ALL", "C"}};
+        request.args = args;
+        const auto t = Clock::now();
+        const qvtest::Response r = qvtest::runCgi("/bin/cp", request);
+        return {millisSince(t), r.cpuMs};
+    }
+
+    qvtest::Installation& inst() { return inst_; }
+
+private:
+    qvtest::Installation inst_;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::string binDir = argc > 1 && *argv[1] ? argv[1] : QV_BIN_DIR;
+    const std::string tmpParent = argc > 2 ? argv[2] : "/tmp";
+    const int repeats = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
+
+    try {
+        Bench bench(binDir, tmpParent);
+        const std::string target = bench.inst().path("shares/target").string();
+        std::printf("qvfile.exe Paste into an empty folder: whole requests (median of %d) and cp -r of the\n"
+                    "same files, wall-clock and CPU (user + system) milliseconds\n\n", repeats);
+        std::printf("%7s %-7s | %9s %8s %8s | %9s %8s | %10s %9s\n", "files", "paste", "qvfile ms", "cpu ms",
+                    "ms/1000", "cp -r ms", "cpu ms", "wall ratio", "cpu ratio");
+        for (const int count : {1000, 10000}) {
+            const std::string alias = "s" + std::to_string(count);
+            bench.source(alias, count);
+            const std::string files = bench.inst().path("shares/" + alias + "/files").string();
+            std::string items;
+            for (const auto& e : std::filesystem::directory_iterator(files))
+                items += (items.empty() ? "" : "|") + std::string(e.path().extension() == ".txt" ? "077" : "087") +
+                         e.path().filename().string();
+            struct Kind {
+                const char* name;
+                std::string parent, current, items;
+                std::vector<std::string> cpArgs;
+            };
+            const Kind kinds[] = {
+                // The files ticked one by one, pasted into the target.
+                {"files", alias, "files", items, {"-r", files + "/.", target}},
+                // The folder that holds them: a new folder with its files.
+                {"folder", "", alias, "057files", {"-r", files, target}},
+            };
+            for (const Kind& k : kinds) {
+                std::vector<double> qvWall, qvCpu, cpWall, cpCpu;
+                for (int r = 0; r <= repeats; ++r) {
+                    emptyFolder(target);
+                    const auto [ms, cpu] = bench.paste(alias, k.parent, k.current, k.items);
+                    const size_t pasted = k.parent.empty() ? entriesIn(target + "/files") : entriesIn(target);
+                    if (pasted != size_t(count)) {
+                        std::fprintf(stderr, "qvfile_paste_bench: %zu of %d files pasted\n", pasted, count);
+                        return 1;
+                    }
+                    emptyFolder(target);
+                    const auto [cpMs, cpCpuMs] = Bench::cp(k.cpArgs);
+                    if (r == 0) continue;  // a warm-up run of each
+                    qvWall.push_back(ms);
+                    qvCpu.push_back(cpu);
+                    cpWall.push_back(cpMs);
+                    cpCpu.push_back(cpCpuMs);
+                }
+                const double qw = median(qvWall), qc = median(qvCpu), cw = median(cpWall), cc = median(cpCpu);
+                std::printf("%7d %-7s | %9.1f %8.1f %8.1f | %9.1f %8.1f | %10.2f %9.2f\n", count, k.name, qw, qc,
+                            qw * 1000.0 / count, cw, cc, qw / cw, cc > 0 ? qc / cc : 0.0);
+                std::fflush(stdout);
+            }
+            emptyFolder(target);
+            std::filesystem::remove_all(bench.inst().path("shares/" + alias));
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "qvfile_paste_bench: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,73 @@
+// The multipart reader with its upload spool, set up as the file manager
+// sets it up. Input: a mode byte, the boundary line, then the body. Every
+// temporary file is gone with the request, and a saved upload holds exactly
+// the bytes it was counted with.
+#include "fuzz.h"
+
+#include "platform/drives.h"
+#include "wtslob_internal.h"
+
+#include <filesystem>
+
+using wtslob::Arg;
+using wtslob::CgiRequest;
+namespace fs = std::filesystem;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0) return 0;
+    const uint8_t mode = data[0];
+    const std::string_view rest(reinterpret_cast<const char*>(data + 1), size - 1);
+    const size_t nl = rest.find('\n');
+    std::string_view boundary = nl == std::string_view::npos ? std::string_view("b") : rest.substr(0, nl);
+    boundary = boundary.substr(0, boundary.find('\0'));
+    const std::string_view body = nl == std::string_view::npos ? rest : rest.substr(nl + 1);
+
+    static const fs::path spool = qvfuzz::scratch("spool");
+    static const fs::path saved = qvfuzz::scratch("saved");
+    static const std::string spoolWin = platform::toWindowsPath(spool.string()).value_or("");
+    static const std::string savedWin = platform::toWindowsPath(saved.string()).value_or("");
+    if (spoolWin.empty() || savedWin.empty()) qvfuzz::fail("scratch folders outside the drive table");
+
+    qvfuzz::setEnv("REQUEST_METHOD", "POST");
+    const std::string type = (mode & 1) ? "multipart/form-data; boundary=\"" + std::string(boundary) + "\""
+                                        : "multipart/form-data; boundary=" + std::string(boundary);
+    qvfuzz::setEnv("CONTENT_TYPE", type);
+    qvfuzz::setEnv("CONTENT_LENGTH", std::to_string(body.size() + ((mode & 2) ? 5 : 0)));
+    ::unsetenv("QUERY_STRING");
+    qvfuzz::setStdin(body);
+    {
+        CgiRequest r;
+        r.specifyContentType(std::string("multipart/form-data"));
+        r.setContentLength(std::string("0"));
+        r.setMaxFormDataForFileUpload(std::string((mode & 4) ? "1" : "1024"));
+        r.setMaxUploadFiles(std::to_string((mode >> 4) & 15));
+        r.setTempDirectory(spoolWin + "\\");
+        r.ensureParsed();
+        const int32_t n = r.countUploadFiles();
+        for (int32_t i = 0; i <= n; ++i) {
+            const std::string index = std::to_string(i);
+            (void)r.uploadFileName(index);
+            (void)r.uploadFileType(index);
+            if (size_t(r.uploadFileSize(index)) > body.size()) qvfuzz::fail("upload larger than the body");
+        }
+        for (const char* name : {"", "a", "dfdrcn", "file1"}) {
+            const int32_t count = r.countFormData(std::string(name));
+            bool raw = false;
+            for (int32_t k = 0; k <= count + 1; ++k)
+                if (r.getFormData(std::string(name), std::to_string(k), raw).size() > body.size())
+                    qvfuzz::fail("field longer than the body");
+        }
+        if (n > 0 && (mode & 8)) {
+            const int32_t expected = r.uploadFileSize(std::string("0"));
+            if (r.saveUploadFileAs(std::string("0"), savedWin + "\\up") == 0) {
+                if (fs::file_size(saved / "up") != uintmax_t(expected)) qvfuzz::fail("saved size");
+                if (r.saveUploadFileAs(std::string("0"), savedWin + "\\again") == 0) qvfuzz::fail("saved twice");
+            }
+            std::error_code ec;
+            fs::remove(saved / "up", ec);
+        }
+    }
+    if (qvfuzz::entriesBelow(spool) != 0) qvfuzz::fail("a temporary upload file was left behind");
+    if (qvfuzz::entriesBelow(saved) != 0) qvfuzz::fail("an upload was saved where it was not asked to");
+    return 0;
+}
