@@ -10,6 +10,7 @@
 // which check them against the page texts).
 #include "common/modCmnLog.h"
 #include "platform/drives.h"
+#include "platform/file.h"
 #include "platform/program.h"
 #include "wizard/wizard.h"
 
@@ -29,7 +30,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
-#include <fstream>
+#include <sstream>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -228,7 +229,9 @@ class WizardWindow {
 public:
     WizardWindow() : wiz_(platform::programFolder()) {
         const char* texts = std::getenv("QVWCFG_TEXTS");
-        if (texts && *texts) textsLog_.open(texts, std::ios::app);
+        if (texts && *texts) {
+            if (auto path = platform::toWindowsPath(texts)) textsLog_ = platform::fs::openForAppend(*path);
+        }
         build();
         Wizard::Hooks hooks;
         hooks.message = [this](const std::string& text) { tell(text); };
@@ -517,13 +520,13 @@ private:
     // the wizard, its handler runs, and what it changed comes back.
     void act(const std::function<void()>& handler) {
         const int16_t before = wiz_.page();
-        read();
+        pullForm();
         handler();
         show();
         if (wiz_.page() != before) focusPage();
     }
 
-    void read() {
+    void pullForm() {
         auto& f = wiz_.form;
         f.optInstalledIIS = optInstalledIIS_->value();
         f.optInstalledApache = optInstalledApache_->value();
@@ -666,37 +669,36 @@ private:
     // ---- the texts of the shown page, for the tests ---------------------------
 
     void ask(const std::string& line) {
-        if (!textsLog_.is_open()) return;
-        textsLog_ << line << '\n';
-        textsLog_.flush();
+        if (textsLog_) textsLog_.write(line + '\n');
     }
 
     void writeTexts() {
-        if (!textsLog_.is_open()) return;
+        if (!textsLog_) return;
+        std::ostringstream out;
         const int16_t page = wiz_.page();
-        textsLog_ << "page " << page << '\n';
+        out << "page " << page << '\n';
         Fl_Group* g = panels_[size_t(page)];
         for (int i = 0; i < g->children(); ++i) {
             Fl_Widget* c = g->child(i);
             if (!c->visible()) continue;
             if (auto* in = dynamic_cast<Fl_Input*>(c)) {
-                textsLog_ << "box|" << in->value() << '\n';
+                out << "box|" << in->value() << '\n';
             } else if (auto* r = dynamic_cast<Fl_Round_Button*>(c)) {
-                textsLog_ << "option|" << shownText(r->label()) << '|' << int(r->value()) << '\n';
+                out << "option|" << shownText(r->label()) << '|' << int(r->value()) << '\n';
             } else if (auto* ib = dynamic_cast<IconButton*>(c)) {
-                textsLog_ << "action|" << ib->tooltip() << '|' << (ib->active() ? 1 : 0) << '\n';
+                out << "action|" << ib->tooltip() << '|' << (ib->active() ? 1 : 0) << '\n';
             } else if (auto* b = dynamic_cast<Fl_Button*>(c)) {
-                textsLog_ << "button|" << shownText(b->label()) << '\n';
+                out << "button|" << shownText(b->label()) << '\n';
             } else if (c->label() && *c->label()) {
-                textsLog_ << "label|" << shownText(c->label()) << '\n';
+                out << "label|" << shownText(c->label()) << '\n';
             }
         }
         for (WizButton* b : {cmdBack_, cmdNext_, cmdCancel_, cmdFinish_}) {
-            textsLog_ << "command|" << shownText(b->label()) << '|' << (b->visible() ? 1 : 0) << '|'
+            out << "command|" << shownText(b->label()) << '|' << (b->visible() ? 1 : 0) << '|'
                       << (b->active() ? 1 : 0) << '|' << (b->isDefault() ? 1 : 0) << '|' << b->x() << '\n';
         }
-        textsLog_ << "end\n";
-        textsLog_.flush();
+        out << "end\n";
+        textsLog_.write(out.str());
     }
 
     // Controls are placed in the window's measures; those of a page are
@@ -704,7 +706,7 @@ private:
     static constexpr int kPanelLeft = 1560;
     int ox_ = 0;
     Wizard wiz_;
-    std::ofstream textsLog_;
+    platform::File textsLog_;
     static inline WizardWindow* owner_ = nullptr;
     std::vector<std::function<void()>> clicks_;
     Fl_Double_Window* win_ = nullptr;
