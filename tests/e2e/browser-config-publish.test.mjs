@@ -9,7 +9,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { startQuorvel, readCfg } from './lib/quorvel.mjs';
-import { openBrowser, brokenImages, dialogs, keepScreenshot } from './lib/browser.mjs';
+import { openBrowser, brokenImages, dialogs, keepScreenshot, clickNav as navTo, clickOk } from './lib/browser.mjs';
 
 const HELLO = Buffer.from('published for anonymous visitors\r\n');
 
@@ -52,17 +52,11 @@ async function logOn(fcb, fill, landing) {
   await landed;
 }
 
-async function clickNav(id) {
-  const nav = page.waitForNavigation({ waitUntil: 'load' });
-  await page.click(`a[href="javascript:nav_item_click(document.nfConfig, ${id})"]`);
-  await nav;
-}
+const clickNav = (id) => navTo(page, id);
 
 // Clicks OK and gives the message row of the page that follows.
 async function ok() {
-  const nav = page.waitForNavigation({ waitUntil: 'load' });
-  await page.click('input[value="OK"]');
-  await nav;
+  await clickOk(page);
   assert.deepEqual(await brokenImages(page), []);
   assert.deepEqual(scriptErrors, []);
   return page.locator('td[height="13PX"]').first().innerText();

@@ -7,14 +7,16 @@
 // folder. No visited page has a broken image or a script error; each
 // configuration page is kept as a screenshot (config-user-*.png).
 //
-// The root and the permission are written with the configuration store's
-// writer, and the user home folder set in the main configuration.
+// Before the user, the administrator sets the user home folder on the
+// folders page (the folder made by the page), creates a root (its folder
+// made too) and a permission with Read, Download and Upload on it, all by
+// clicking (config-home-folder.png, config-root.png, config-permission.png).
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { startQuorvel, readCfg } from './lib/quorvel.mjs';
-import { openBrowser, brokenImages, dialogs, keepScreenshot } from './lib/browser.mjs';
+import { openBrowser, brokenImages, dialogs, keepScreenshot, clickNav, clickOk } from './lib/browser.mjs';
 
 const USER = { id: 'bob', password: 'bob-pw-1' };
 
@@ -31,13 +33,8 @@ before(async () => {
   qv = await startQuorvel();
   pub = path.join(qv.sharesDir, 'pub');
   homes = path.join(qv.sharesDir, 'homes');
-  fs.mkdirSync(pub, { recursive: true });
-  fs.mkdirSync(homes, { recursive: true });
-  // The programs may run as the web server's user: they write in both.
-  for (const d of [pub, homes]) fs.chmodSync(d, 0o777);
-  qv.addRoot('pub', pub, { uses: ['docs'] });
-  qv.addPermission('docs', { root: 'pub', read: '1', download: '1', upload: '1' });
-  qv.updateMain({ 12: qv.winPath(homes) });
+  // The programs run as the web server's user, which makes both folders.
+  if (process.getuid() === 0) fs.chmodSync(qv.sharesDir, 0o777);
   browser = await openBrowser();
   admin = await browser.newPage();
   user = await browser.newPage();
@@ -85,8 +82,8 @@ async function clickAndLoad(p, selector) {
   await nav;
 }
 
-const nav = (id) => clickAndLoad(admin, `a[href="javascript:nav_item_click(document.nfConfig, ${id})"]`);
-const ok = () => clickAndLoad(admin, 'input[value="OK"]');
+const nav = (id) => clickNav(admin, id);
+const ok = () => clickOk(admin);
 
 // The message line of a configuration page.
 async function configMessage() {
@@ -136,9 +133,51 @@ async function upload(name, content) {
 
 // ---- the road
 
-test('the built-in administrator logs on and creates a user with a home folder and a permission', { timeout: 180000 }, async () => {
+test('the built-in administrator logs on and sets the user home folder, a root and a permission', { timeout: 180000 }, async () => {
   await logOn(admin, 2, (f) => f.fill('input[name="pw"]', qv.adminPassword));
   await checkPage(admin, 'summary');
+
+  await nav(26);
+  await checkPage(admin, 'user home folder form');
+  assert.ok(!fs.existsSync(homes));
+  await admin.fill('input[name="cfpthnm"]', qv.winPath(homes));
+  await admin.check('input[name="cfcrt"]');
+  await ok();
+  assert.equal(await configMessage(), 'The following data has been saved.');
+  await keepScreenshot(admin, 'config-home-folder');
+  await checkPage(admin, 'user home folder saved');
+  assert.ok(fs.statSync(homes).isDirectory(), 'the home folder was made');
+  assert.equal(readCfg(path.join(qv.installDir, 'cfg', 'general', 'quorvel.cfg')).properties[12], qv.winPath(homes));
+
+  await nav(28);
+  await checkPage(admin, 'new root form');
+  await admin.fill('input[name="calisrt"]', 'pub');
+  await admin.fill('input[name="cfpthnm"]', qv.winPath(pub));
+  await admin.check('input[name="cfcrt"]');
+  await ok();
+  assert.equal(await configMessage(), 'The following data has been saved.');
+  await keepScreenshot(admin, 'config-root');
+  await checkPage(admin, 'new root saved');
+  assert.ok(fs.statSync(pub).isDirectory(), 'the root folder was made');
+
+  await nav(32);
+  await checkPage(admin, 'new permission form');
+  await admin.fill('input[name="calispms"]', 'docs');
+  await admin.selectOption('select[name="calisrt"]', 'pub');
+  await admin.check('input[name="crrd"]');
+  await admin.check('input[name="crdwld"]');
+  await admin.check('input[name="crupld"]');
+  await ok();
+  assert.equal(await configMessage(), 'The following data has been saved.');
+  await keepScreenshot(admin, 'config-permission');
+  await checkPage(admin, 'new permission saved');
+  assert.deepEqual(readCfg(path.join(qv.installDir, 'cfg', 'perm', 'docs.cfg')).properties.slice(0, 9),
+    ['docs', 'pub', '', '1', '1', '1', '', '', '']);
+  assert.deepEqual(readCfg(path.join(qv.installDir, 'cfg', 'root', 'pub.cfg')).rows, ['docs']);
+  assert.deepEqual(permissionRows(), []);
+});
+
+test('the administrator creates a user with a home folder and the permission', { timeout: 180000 }, async () => {
   await nav(40);
   await keepScreenshot(admin, 'config-user-new');
   await checkPage(admin, 'new user form');
@@ -228,7 +267,7 @@ test('the administrator deletes the suspended user with its home folder', { time
 });
 
 test('no visited page had a broken image or a script error', (t) => {
-  assert.ok(visited.length >= 12, `${visited.length} pages`);
+  assert.ok(visited.length >= 18, `${visited.length} pages`);
   assert.deepEqual(scriptErrors, []);
   t.diagnostic(`pages checked: ${visited.length}`);
 });

@@ -119,3 +119,17 @@ export async function keepScreenshot(page, name) {
   await page.screenshot({ path: file, fullPage: true });
   return file;
 }
+
+/** Clicks a configuration page's navigation item and waits for its page. */
+export async function clickNav(page, id) {
+  const nav = page.waitForNavigation({ waitUntil: 'load' });
+  await page.click(`a[href="javascript:nav_item_click(document.nfConfig, ${id})"]`);
+  await nav;
+}
+
+/** Clicks a configuration page's OK button and waits for the page it posts. */
+export async function clickOk(page) {
+  const nav = page.waitForNavigation({ waitUntil: 'load' });
+  await page.click('input[value="OK"]');
+  await nav;
+}
