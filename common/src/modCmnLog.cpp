@@ -109,8 +109,10 @@ std::string logFileNameGet() {
     const std::string base = state().folder + programName();
     for (int nn = 0; nn < kFiles; ++nn) {
         const std::string candidate = base + twoDigits(nn) + ".log";
-        platform::fs::EntryInfo e;
-        if (!platform::fs::stat(candidate, e, true).ok() || e.size < kFullFile) return candidate;
+        const auto size = platform::fs::appendableSize(candidate);
+        // Something other than a regular file at the name is not passed
+        // over: the append refuses it and the lines stay pending.
+        if (!size || *size < kFullFile) return candidate;
     }
     const std::string first = base + "00.log";
     platform::fs::removeEntry(first);

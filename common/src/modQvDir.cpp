@@ -251,8 +251,8 @@ int32_t dirFileValidateExistWithFullName(std::string_view path) {
     try {
         const std::string name = entryName(path);
         if (name.empty()) return kFilePathEmptyName;
-        fs::EntryInfo e;
-        if (!fs::stat(path, e).ok() || !e.isFile() || e.name != name) return kFilePathMissing;
+        const auto onDisk = fs::fileNameOnDisk(path);
+        if (!onDisk || *onDisk != name) return kFilePathMissing;
         return 0;
     } catch (const std::exception& ex) {
         logCaught("dirFileValidateExistWithFullName", ex.what());

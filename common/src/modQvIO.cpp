@@ -50,7 +50,9 @@ void logIoError(const NumberedError& e, const char* procedure, std::initializer_
     logWrite(e.number, e.what(), procedure, levelFor(e.number, serv));
 }
 
-void copyOver(std::string_view source, std::string_view target) {
+} // namespace
+
+void ioCopyOver(std::string_view source, std::string_view target) {
     const int in = ioOpenFile4Read(source);
     try {
         // A file cannot be copied onto itself.
@@ -71,8 +73,6 @@ void copyOver(std::string_view source, std::string_view target) {
     }
     ioCloseFile(in);
 }
-
-} // namespace
 
 void ioRaise(int number) { throw NumberedError(number, platform::winErrorDescription(number)); }
 
@@ -136,7 +136,7 @@ int64_t ioFileLength(int fileNumber) {
 
 int32_t ioBackupFile(std::string_view source, std::string_view target, bool keepSource) {
     try {
-        copyOver(source, target);
+        ioCopyOver(source, target);
         if (!keepSource) {
             if (const platform::WinError e = platform::fs::removeEntry(source); !e.ok()) raiseWin(e);
         }

@@ -79,8 +79,7 @@ int32_t rotateBackups(std::string_view folder, std::string_view name, std::strin
     const std::string base = std::string(folder) + "\\backup\\" + std::string(name);
     const std::string ext(extension);
     const std::string file = path(folder, name, extension);
-    platform::fs::EntryInfo info;
-    if (platform::fs::stat(file, info).ok()) ioBackupFile(base + "-1." + ext, base + "-2." + ext);
+    if (platform::fs::entryExists(file)) ioBackupFile(base + "-1." + ext, base + "-2." + ext);
     return ioBackupFile(file, base + "-1." + ext, keepSource);
 }
 

@@ -17,35 +17,20 @@ const char* levelOf(int number) {
 } // namespace
 
 int32_t ioCopyFile(std::string_view source, std::string_view target, int16_t logFlag) {
-    int in = 0;
-    int out = 0;
     std::string_view failed = source;
     try {
-        platform::fs::EntryInfo info;
-        const platform::WinError found = platform::fs::stat(source, info);
-        if (!found.ok()) ioRaise(found.number);
-        if (!info.isFile()) ioRaise(platform::kFileNotFound);
-        in = ioOpenFile4Read(source);
-        std::string content(size_t(ioFileLength(in)), '\0');
-        ioGetString(in, content);
-        ioCloseFile(in);
-        in = 0;
+        // The source is checked before anything is written, so a failure
+        // names the file that caused it.
+        if (!platform::fs::fileExists(source)) ioRaise(platform::kFileNotFound);
         failed = target;
-        out = ioOpenFile4Write(target);
-        ioPutString(out, content);
-        ioCloseFile(out);
-        out = 0;
+        ioCopyOver(source, target);
         const platform::WinError bit = platform::fs::setRunBit(target, platform::fs::hasRunBit(source));
         if (!bit.ok()) ioRaise(bit.number);
         return 0;
     } catch (const NumberedError& e) {
-        if (in) ioAbandonFile(in);
-        if (out) ioAbandonFile(out);
         if (logFlag) logWrite(e.number, std::string(e.what()) + ": " + std::string(failed), "ioCopyFile",
                               levelOf(e.number));
     } catch (const std::exception& e) {
-        if (in) ioAbandonFile(in);
-        if (out) ioAbandonFile(out);
         if (logFlag) logWrite(51, std::string(e.what()) + ": " + std::string(failed), "ioCopyFile", "WARN");
     }
     return 1;

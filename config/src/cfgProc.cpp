@@ -154,12 +154,9 @@ int16_t cfgpProcessFileExistence(std::string_view path) {
         const size_t slash = path.rfind('\\');
         const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
         if (name.empty()) return kAliasEmpty;
-        platform::fs::EntryInfo info;
-        const platform::WinError e = platform::fs::stat(path, info);
-        if (e.ok()) return info.isFile() ? kAliasExists : kAliasMissing;
-        if (e.number == platform::kFileNotFound || e.number == platform::kPathNotFound ||
-            e.number == platform::kBadFileName)
-            return kAliasMissing;
+        platform::WinError e;
+        if (platform::fs::fileNameOnDisk(path, &e)) return kAliasExists;
+        if (e.ok()) return kAliasMissing;
         logWrite(e.number, e.description, "cfgpProcessFileExistence", "WARN");
         return kAliasFailed;
     } catch (...) {
@@ -204,13 +201,9 @@ std::string cfgpCfgFileRealName(const std::vector<std::string_view>& folders, st
     try {
         if (!cmnCfgIsPlainName(name) || name.find_first_not_of('.') == std::string_view::npos) return "";
         for (std::string_view folder : folders) {
-            platform::fs::EntryInfo info;
             const std::string path =
                 cmnInstallationDirectory() + std::string(folder) + "\\" + std::string(name) + ".cfg";
-            if (platform::fs::stat(path, info).ok() && info.isFile()) {
-                const size_t dot = info.name.rfind('.');
-                return info.name.substr(0, dot);
-            }
+            if (const auto onDisk = platform::fs::fileNameOnDisk(path)) return onDisk->substr(0, onDisk->rfind('.'));
         }
         return "";
     } catch (...) {

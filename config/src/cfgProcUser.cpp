@@ -68,12 +68,6 @@ std::string today() {
 
 std::string homeFolderBase() { return std::string(cmnTrimBlanks(cfgMain.property(kCfgMainUserHomeFolder))); }
 
-// Whether anything (a folder, a file, a link) holds the path's name.
-bool entryExists(const std::string& path) {
-    platform::fs::EntryInfo info;
-    return platform::fs::stat(path, info).ok();
-}
-
 void setRows(const std::vector<std::string>& rows) {
     cfgUser.data = rows;
     if (cfgUser.header.size() <= size_t(kCfgHeaderD1)) cfgUser.header.resize(kCfgHeaderCount);
@@ -181,7 +175,7 @@ bool checkHomeFolder(int16_t id, std::string_view userId, std::string& existed) 
     cfgUser.setProperty(kCfgUserHomeFolder, wanted ? "1" : "0");
     if (!wanted) return true;
     const std::string parent = base.back() == '\\' ? base : base + "\\";
-    if (entryExists(parent + std::string(userId))) existed = parent + std::string(userId);
+    if (platform::fs::entryExists(parent + std::string(userId))) existed = parent + std::string(userId);
     if (!dirFolderCreate(parent, userId)) {
         cfgpuDataProcess4UserShowError(id, cmnText(12246, "*Failed to create user's home folder"));
         return false;
@@ -366,7 +360,7 @@ void cfgprDataProcess4UserDelete(int16_t id) {
         const std::string base = homeFolderBase();
         if (!base.empty() && hadHomeFolder) {
             const std::string folder = cfgpPathJoin(base, name);
-            if (entryExists(folder) && cfgpProcessFolderDelete(folder) != 0)
+            if (platform::fs::entryExists(folder) && cfgpProcessFolderDelete(folder) != 0)
                 failed.push_back(cmnText(11873, "*Home Folder") + " " + folder);
         }
         cfgpuDataProcess4UserFormDataRetrieve();

@@ -450,7 +450,7 @@ void flsFrmBtnClk4FilesListRename(int16_t buttonId) {
                 message = platform::winErrorDescription(platform::kPermissionDenied);
             } else {
                 // Never replaces an existing file or folder.
-                const platform::WinError e = fs::rename(from, fs::joinPath(folder, newName));
+                const platform::WinError e = fs::renameEntry(folder, oldName, newName);
                 if (!e.ok()) {
                     message = e.description;
                     logWrite(e.number, e.description, "flsFrmBtnClk4FilesListRename", "WARN");

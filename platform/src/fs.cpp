@@ -378,6 +378,42 @@ bool fileExists(std::string_view winPath) {
     return stat(winPath, e).ok() && e.isFile();
 }
 
+bool entryExists(std::string_view winPath) {
+    EntryInfo e;
+    return stat(winPath, e).ok();
+}
+
+namespace {
+
+bool isMissing(const WinError& e) {
+    return e.number == kFileNotFound || e.number == kPathNotFound || e.number == kBadFileName;
+}
+
+std::optional<std::string> nameOnDisk(std::string_view winPath, bool folder, WinError* err) {
+    EntryInfo e;
+    const WinError found = stat(winPath, e);
+    if (err) *err = found.ok() || isMissing(found) ? WinError{} : found;
+    if (!found.ok() || (folder ? !e.isDirectory() : !e.isFile())) return std::nullopt;
+    return e.name;
+}
+
+} // namespace
+
+std::optional<std::string> fileNameOnDisk(std::string_view winPath, WinError* err) {
+    return nameOnDisk(winPath, false, err);
+}
+
+std::optional<std::string> folderNameOnDisk(std::string_view winPath, WinError* err) {
+    return nameOnDisk(winPath, true, err);
+}
+
+std::optional<uint64_t> appendableSize(std::string_view winPath) {
+    EntryInfo e;
+    const WinError found = stat(winPath, e);
+    if (found.ok()) return e.isFile() ? std::optional<uint64_t>(e.size) : std::nullopt;
+    return isMissing(found) ? std::optional<uint64_t>(0) : std::nullopt;
+}
+
 WinError listFolder(std::string_view winFolder, std::string_view pattern, std::vector<EntryInfo>& out,
                     bool withReadOnly) {
     out.clear();
@@ -457,6 +493,10 @@ WinError rename(std::string_view winFrom, std::string_view winTo) {
     nameIndexRemoved(*from);
     nameIndexAdded(n.native);
     return ok();
+}
+
+WinError renameEntry(std::string_view winFolder, std::string_view oldName, std::string_view newName) {
+    return rename(joinPath(winFolder, oldName), joinPath(winFolder, newName));
 }
 
 WinError copyFile(std::string_view winFrom, std::string_view winTo) {

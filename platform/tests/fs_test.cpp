@@ -535,3 +535,36 @@ TEST_F(FsTest, NameIndexScopeKeepsLookupsRight) {
 }
 
 } // namespace
+
+namespace {
+
+// What holds a name, as the callers ask it: the on-disk spelling of a file
+// or folder, anything at all, and where an append may go.
+TEST_F(FsTest, WhatHoldsANameAsCallersAskIt) {
+    file("Report.TXT", "12345");
+    stdfs::create_directories(disk("Docs"));
+    stdfs::create_symlink(disk("Report.TXT"), disk("link"));
+
+    EXPECT_EQ(fs::fileNameOnDisk(win("report.txt")), "Report.TXT");
+    EXPECT_EQ(fs::fileNameOnDisk(win("docs")), std::nullopt);
+    EXPECT_EQ(fs::fileNameOnDisk(win("link")), std::nullopt);
+    EXPECT_EQ(fs::folderNameOnDisk(win("DOCS")), "Docs");
+    EXPECT_EQ(fs::folderNameOnDisk(win("report.txt")), std::nullopt);
+    platform::WinError err;
+    EXPECT_EQ(fs::fileNameOnDisk(win("none\\x.txt"), &err), std::nullopt);
+    EXPECT_TRUE(err.ok()) << "a missing folder is no failure";
+
+    EXPECT_TRUE(fs::entryExists(win("link")));
+    EXPECT_FALSE(fs::entryExists(win("none")));
+
+    EXPECT_EQ(fs::appendableSize(win("report.txt")), 5u);
+    EXPECT_EQ(fs::appendableSize(win("none.log")), 0u);
+    EXPECT_EQ(fs::appendableSize(win("docs")), std::nullopt);
+    EXPECT_EQ(fs::appendableSize(win("link")), std::nullopt);
+
+    EXPECT_TRUE(fs::renameEntry(win(), "report.txt", "Summary.txt").ok());
+    EXPECT_EQ(fs::fileNameOnDisk(win("summary.txt")), "Summary.txt");
+    EXPECT_EQ(fs::renameEntry(win(), "summary.txt", "docs").number, platform::kFileAlreadyExists);
+}
+
+} // namespace

@@ -60,20 +60,16 @@ int32_t wcpFolderMissing(std::string_view parent, std::string_view name) {
     std::string path(parent);
     path += '\\';
     path += name;
-    platform::fs::EntryInfo info;
-    if (!platform::fs::stat(path, info).ok()) return 1;
-    if (!info.isDirectory()) return 1;
-    return info.name == name ? 0 : 1;
+    const auto onDisk = platform::fs::folderNameOnDisk(path);
+    return onDisk && *onDisk == name ? 0 : 1;
 }
 
 int32_t wcpFileMissing(std::string_view folder, std::string_view name) {
     std::string path(folder);
     path += '\\';
     path += name;
-    platform::fs::EntryInfo info;
-    if (!platform::fs::stat(path, info).ok()) return 1;
-    if (!info.isFile()) return 1;
-    return info.name == name ? 0 : 1;
+    const auto onDisk = platform::fs::fileNameOnDisk(path);
+    return onDisk && *onDisk == name ? 0 : 1;
 }
 
 Buttons wcfButtonsFor(int16_t page) {

@@ -56,6 +56,11 @@ void ioGetString(int fileNumber, std::string& text);
 // Length in bytes of an open file.
 int64_t ioFileLength(int fileNumber);
 
+// Copies the regular file source over target (an existing target is
+// replaced atomically; a file is never copied onto itself: 70). Throws the
+// failure as a numbered error.
+void ioCopyOver(std::string_view source, std::string_view target);
+
 // Moves a file: copies source over target (an existing target is replaced,
 // atomically), then deletes source; with keepSource set the source stays (a
 // copy). 0 moved, 1 failed (logged as "ioBackupFile": "SERV" for 52, 53, 55,

@@ -111,6 +111,19 @@ WinError stat(std::string_view winPath, EntryInfo& out, bool followLink = false)
 bool folderExists(std::string_view winPath);
 // True when the path names an existing regular file.
 bool fileExists(std::string_view winPath);
+// True when anything (a folder, a file, a link, ...) holds the path's name.
+bool entryExists(std::string_view winPath);
+
+// The on-disk spelling of the regular file (or folder) the path names;
+// nullopt when nothing of that kind holds the name. A failure other than a
+// missing name or folder (52, 53, 76) is reported through err.
+std::optional<std::string> fileNameOnDisk(std::string_view winPath, WinError* err = nullptr);
+std::optional<std::string> folderNameOnDisk(std::string_view winPath, WinError* err = nullptr);
+
+// How full the file an append would go to is: its size when a regular file
+// holds the name, 0 when nothing does; nullopt when something else holds it
+// (a folder, a link, a pipe) or it cannot be looked at.
+std::optional<uint64_t> appendableSize(std::string_view winPath);
 
 // The entries of a folder that match the pattern ("*" for all), in the
 // file system's order, without "." and "..", system entries, and names that
@@ -131,6 +144,9 @@ WinError createFolder(std::string_view winPath);
 // taken in any letter case by another entry. Changing only the letter case
 // of an entry's own name is allowed.
 WinError rename(std::string_view winFrom, std::string_view winTo);
+// Renames the entry oldName of a folder to newName in the same folder, with
+// rename's rules.
+WinError renameEntry(std::string_view winFolder, std::string_view oldName, std::string_view newName);
 
 // Copies a regular file's bytes into a new file, which must not exist in
 // any letter case (58 otherwise); keeps the date and the read-only state.
