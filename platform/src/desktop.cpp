@@ -15,6 +15,8 @@ extern char** environ;
 
 namespace platform {
 
+std::string folderPickerStart() { return "/"; }
+
 int openWithDesktop(std::string_view address) {
     const std::string arg(address);
     char program[] = "xdg-open";

@@ -9,6 +9,7 @@
 // shows, and every message it asks or tells, to that file (for the tests,
 // which check them against the page texts).
 #include "common/modCmnLog.h"
+#include "platform/desktop.h"
 #include "platform/drives.h"
 #include "platform/file.h"
 #include "platform/program.h"
@@ -70,8 +71,10 @@ std::string shownText(const char* label) {
     return out;
 }
 
-// A button that Enter presses while it is the default one; it carries a
-// dark frame then.
+// A button that Enter presses while it is the default one (its window
+// sees to that); it carries a dark frame then. Its access key ("&" in the
+// caption) presses it too, with Alt or, where no text box takes the letter,
+// without.
 class WizButton : public Fl_Button {
 public:
     WizButton(int x, int y, int w, int h, const char* text) : Fl_Button(x, y, w, h) {
@@ -80,17 +83,9 @@ public:
     }
     void setDefault(bool on) {
         isDefault_ = on;
-        shortcut(on ? FL_Enter : 0);
         redraw();
     }
     bool isDefault() const { return isDefault_; }
-    int handle(int event) override {
-        if (event == FL_SHORTCUT && isDefault_ && Fl::event_key() == FL_KP_Enter && active_r() && visible_r()) {
-            do_callback();
-            return 1;
-        }
-        return Fl_Button::handle(event);
-    }
     void draw() override {
         Fl_Button::draw();
         if (isDefault_) fl_rect(x(), y(), w(), h(), FL_BLACK);
@@ -98,6 +93,38 @@ public:
 
 private:
     bool isDefault_ = false;
+};
+
+// A window whose Enter key presses its default button and nothing else:
+// with no default button at work, Enter does nothing (FLTK would move the
+// focus on).
+template <class Window>
+class Dialog : public Window {
+public:
+    using Window::Window;
+    int handle(int event) override {
+        const int key = Fl::event_key();
+        // Enter comes up from the focused control (no text box here takes it)
+        // or, with no control focused, as a shortcut.
+        if ((event == FL_KEYBOARD || event == FL_SHORTCUT) && (key == FL_Enter || key == FL_KP_Enter)) {
+            if (WizButton* b = defaultButton(this)) b->do_callback();
+            return 1;
+        }
+        return Window::handle(event);
+    }
+
+private:
+    static WizButton* defaultButton(Fl_Group* g) {
+        for (int i = 0; i < g->children(); ++i) {
+            Fl_Widget* c = g->child(i);
+            if (!c->visible_r() || !c->active_r()) continue;
+            if (auto* b = dynamic_cast<WizButton*>(c); b && b->isDefault()) return b;
+            if (auto* inner = c->as_group()) {
+                if (WizButton* b = defaultButton(inner)) return b;
+            }
+        }
+        return nullptr;
+    }
 };
 
 // The five action buttons of the Action page: a picture each, no caption.
@@ -198,7 +225,7 @@ public:
 // The Yes/No question of Cancel: No is the default, and Escape or closing
 // the box answers No too.
 bool askYesNo(const std::string& question) {
-    Fl_Window box(px(5400), px(1700), wizard::kCaption);
+    Dialog<Fl_Window> box(px(5400), px(1700), wizard::kCaption);
     Fl_Box icon(px(240), px(300), px(480), px(480), "i");
     icon.box(FL_ROUND_UP_BOX);
     icon.labelfont(FL_TIMES_BOLD);
@@ -246,10 +273,13 @@ public:
 
     int run() {
         win_->show();
+        writeLayout();
         focusPage();
-        const int rc = Fl::run();
+        // The wizard ends with its window; FLTK's folder chooser can leave a
+        // window of its own on the list that Fl::run() would wait for.
+        while (!ended_ && win_->shown()) Fl::wait();
         logFlush();
-        return rc;
+        return 0;
     }
 
 private:
@@ -316,21 +346,23 @@ private:
 
     void build() {
         Fl::scheme("gtk+");
-        Fl::set_font(FL_HELVETICA, "Sans");
-        Fl::set_font(FL_HELVETICA_BOLD, "Sans Bold");
+        // Tahoma's place is taken by Nimbus Sans (Debian's fonts-urw-base35):
+        // narrow enough that every caption fits the box the page gives it.
+        Fl::set_font(FL_HELVETICA, "Nimbus Sans");
+        Fl::set_font(FL_HELVETICA_BOLD, "Nimbus Sans Bold");
         fl_message_title_default(wizard::kCaption);
         fl_message_font(FL_HELVETICA, kText);
         fl_close = "OK";
 
-        win_ = new Fl_Double_Window(px(8300), px(5430), wizard::kCaption);
+        win_ = new Dialog<Fl_Double_Window>(px(8300), px(5430), wizard::kCaption);
         win_->size_range(win_->w(), win_->h(), win_->w(), win_->h());
         win_->callback(
-            [](Fl_Widget* w, void*) {
+            [](Fl_Widget*, void* self) {
                 // Escape does not end the wizard; the system's close command does, asking nothing.
                 if (Fl::event() == FL_SHORTCUT && Fl::event_key() == FL_Escape) return;
-                w->hide();
+                static_cast<WizardWindow*>(self)->end();
             },
-            nullptr);
+            this);
         new WizardPicture(px(120), px(120), px(1335), px(5175));
 
         panel(0, "0 - Panel Welcome");
@@ -499,10 +531,10 @@ private:
         cmdNext_ = button(5640, 4920, 1095, 375, "&Next >", [this] { act([this] { wiz_.next(); }); });
         cmdCancel_ = button(6960, 4920, 1095, 375, "Cancel", [this] {
             ask(std::string("question|") + wizard::kCancelQuestion);
-            if (askYesNo(wizard::kCancelQuestion)) win_->hide();
+            if (askYesNo(wizard::kCancelQuestion)) end();
             cmdCancel_->take_focus();
         });
-        cmdFinish_ = button(8160, 4920, 1095, 375, "Finish", [this] { win_->hide(); });
+        cmdFinish_ = button(8160, 4920, 1095, 375, "Finish", [this] { end(); });
         win_->end();
     }
 
@@ -512,6 +544,13 @@ private:
         b->callback(clicked, reinterpret_cast<void*>(clicks_.size() - 1));
         Fl_Box* l = label(1680, top + 240, labelWidth, 495, text);
         actions_[size_t(icon)] = {b, l};
+    }
+
+    // Yes to Cancel, Finish or the system's close command: the window goes
+    // and the program ends.
+    void end() {
+        ended_ = true;
+        win_->hide();
     }
 
     // ---- the controls and the wizard's Form ---------------------------------
@@ -646,15 +685,17 @@ private:
     void browse(Fl_Input* input) {
         ask("chooser|Choose a directory from the list.");
         Fl_Widget* had = Fl::focus();
-        const char* chosen = fl_dir_chooser("Choose a directory from the list.", nullptr, 0);
+        const std::string start = platform::folderPickerStart();
+        const char* chosen = fl_dir_chooser("Choose a directory from the list.", start.c_str(), 0);
         if (had) had->take_focus();
-        if (!chosen || !*chosen) return;
-        std::string native = chosen;
-        while (native.size() > 1 && native.back() == '/') native.pop_back();
-        if (auto windows = platform::toWindowsPath(native)) {
-            std::string path = *windows;
-            if (path.size() > 3 && path.back() == '\\') path.pop_back();
-            input->value(path.c_str());
+        if (chosen && *chosen) {
+            std::string native = chosen;
+            while (native.size() > 1 && native.back() == '/') native.pop_back();
+            if (auto windows = platform::toWindowsPath(native)) {
+                std::string path = *windows;
+                if (path.size() > 3 && path.back() == '\\') path.pop_back();
+                input->value(path.c_str());
+            }
         }
         writeTexts();
     }
@@ -672,8 +713,50 @@ private:
         if (textsLog_) textsLog_.write(line + '\n');
     }
 
+    // How much room a control's caption needs beyond its box, as FLTK will
+    // draw it at the chosen font: a wrapping label needs as many lines as
+    // its box is high, a button's or option's caption one line within its
+    // width. "" when it fits.
+    static std::string overflow(Fl_Widget* c) {
+        if (!c->label() || !*c->label() || c->labeltype() != FL_NORMAL_LABEL) return "";
+        if (dynamic_cast<Fl_Button*>(c)) {
+            int w = 0, h = 0;
+            c->measure_label(w, h);
+            // An option's round mark and the gap after it come off its width.
+            const int room = c->w() - (dynamic_cast<Fl_Round_Button*>(c) ? c->h() + 6 : 6);
+            if (w <= room) return "";
+            return "width " + std::to_string(w) + " > " + std::to_string(room);
+        }
+        // A left-aligned label is drawn 3 pixels in from either side.
+        int w = c->w() - ((c->align() & FL_ALIGN_LEFT) ? 6 : 0), h = 0;
+        c->measure_label(w, h);
+        if (h <= c->h()) return "";
+        return "height " + std::to_string(h) + " > " + std::to_string(c->h());
+    }
+
+    // Every control of every page whose caption does not fit its box.
+    void writeLayout() {
+        if (!textsLog_) return;
+        std::ostringstream out;
+        for (int n = 0; n < 15; ++n) {
+            Fl_Group* g = panels_[size_t(n)];
+            for (int i = 0; i < g->children(); ++i) {
+                Fl_Widget* c = g->child(i);
+                if (c == idLabels_[size_t(n)]) continue;
+                const std::string why = overflow(c);
+                if (!why.empty()) out << "overflow|" << n << '|' << shownText(c->label()) << '|' << why << '\n';
+            }
+        }
+        for (WizButton* b : {cmdBack_, cmdNext_, cmdCancel_, cmdFinish_}) {
+            const std::string why = overflow(b);
+            if (!why.empty()) out << "overflow|-|" << shownText(b->label()) << '|' << why << '\n';
+        }
+        textsLog_.write(out.str());
+    }
+
     void writeTexts() {
         if (!textsLog_) return;
+        Fl::flush();  // what the dump says is on the screen
         std::ostringstream out;
         const int16_t page = wiz_.page();
         out << "page " << page << '\n';
@@ -681,6 +764,8 @@ private:
         for (int i = 0; i < g->children(); ++i) {
             Fl_Widget* c = g->child(i);
             if (!c->visible()) continue;
+            if (const std::string why = overflow(c); !why.empty())
+                out << "overflow|" << page << '|' << shownText(c->label()) << '|' << why << '\n';
             if (auto* in = dynamic_cast<Fl_Input*>(c)) {
                 out << "box|" << in->value() << '\n';
             } else if (auto* r = dynamic_cast<Fl_Round_Button*>(c)) {
@@ -705,6 +790,7 @@ private:
     // given from the page's left edge.
     static constexpr int kPanelLeft = 1560;
     int ox_ = 0;
+    bool ended_ = false;
     Wizard wiz_;
     platform::File textsLog_;
     static inline WizardWindow* owner_ = nullptr;

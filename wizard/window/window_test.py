@@ -12,6 +12,7 @@ its texts (the window writes them from its own widgets when QVWCFG_TEXTS
 names a file) are checked against the pages' texts below.
 """
 import os
+import re
 import shutil
 import socket
 import subprocess
@@ -23,6 +24,7 @@ import urllib.request
 BUILD, SOURCE = sys.argv[1], sys.argv[2]
 ART = os.path.join(BUILD, 'tests', 'window-artifacts')
 CAPTION = 'Quorvel Configuration Wizard'
+CHOOSER = 'Choose a directory from the list.'
 
 # ---- the pages' texts -------------------------------------------------------
 
@@ -63,6 +65,29 @@ PAGE_TEXTS = {
         'button|Help'],
     7: ['label|The folders for document root and scripts', 'label|' + FOLDERS_INSTRUCTION,
         'button|...', 'label|' + INFO_FOLDERS, 'button|Help'],
+    4: ['label|Installing MS IIS (Internet Information Server)',
+        'label|Follow the instruction provided by Microsoft to install the MS IIS. After MS IIS installation '
+        'completed click on Next to continue.',
+        'label|You can quit from Quorvel Configuration Wizard by clicking on Cancel button if the MS IIS '
+        'installation requires to quit from all running applications. There will be no data lost at this point.',
+        'label|The MS IIS installation can be tested with a browser using "http://localhost/" as a url, the '
+        'default page should be displayed if the MS IIS has been installed properly.',
+        'label|Note: The MS IIS personal version is not recommented because it only supports 5 concurrent '
+        'accesses, which is far bellow the capacity of the Quorvel.'],
+    5: ['label|Installing other web server',
+        'label|Follow the instruction provided by the manufacture to install the web server. After the web server '
+        'installation completed click on Next to continue.',
+        'label|You can quit from Quorvel Configuration Wizard by clicking on Cancel button if the web server '
+        'installation requires to quit from all running applications. There will be no data lost at this point.',
+        'label|The most of web server installation can be tested with a browser using "http://localhost/" as a '
+        'url, the default page should be displayed if the web server has been installed properly.'],
+    8: ['label|The folders for Home and Scripts', 'label|' + FOLDERS_INSTRUCTION,
+        'button|...', 'label|' + INFO_FOLDERS, 'button|Help'],
+    9: ['label|The folders for Home and Scripts', 'label|' + FOLDERS_INSTRUCTION,
+        'label|Enter the full path / name of documnet root, or click on [...] to find it',
+        'label|Enter the full path / name of cgi-bin, or click on the button [...] to find it',
+        'button|...',
+        "label|Read web server's documnetation to get more information about these folders "],
     10: ['label|Writing data to disk'],
     12: ['label|Error', 'button|Help'],
     14: ['label|IP Address and Port settings',
@@ -75,6 +100,8 @@ WELCOME_NEW = ('label|The Configuration Wizard will help you for the initail con
                'properly. Click on Next to contihue or Cancel to exit the Configuration Wizard.')
 WELCOME_MODIFY = ('label|The Configuration Wizard will help you for the modifying, backing up, or deleting current '
                   'configuration. Click on Next to contihue or Cancel to exit the Configuration Wizard.')
+CONFIRM_BACKUP = ('label|Configuration Wizard is going to backup settings to disk. Click on Next to continue, or click '
+                  'on Cancel to exit.')
 CONFIRM_WRITE = ("label|Configuration Wizard is going to write settings to disk and copy files to web server's "
                  'folders. Click on Next to continue, or click on Cancel to exit.')
 ACTION_MODE2 = ['label|Modification, Backing Up, or Deletion',
@@ -109,7 +136,32 @@ def xdotool(*args):
     return subprocess.run(['xdotool', *args], check=True, capture_output=True, text=True).stdout.strip()
 
 
+def windows(name):
+    """The ids of the visible windows captioned name."""
+    return subprocess.run(['xdotool', 'search', '--onlyvisible', '--name', f'^{re.escape(name)}$'],
+                          capture_output=True, text=True).stdout.split()
+
+
+def wait_until(pred, what, timeout=20):
+    deadline = time.time() + timeout
+    while True:
+        got = pred()
+        if got:
+            return got
+        if time.time() > deadline:
+            raise RuntimeError(f'waited in vain for {what}')
+        time.sleep(0.05)
+
+
 class Wizard:
+    """One wizard process on the display, driven by the keyboard only.
+
+    The window gets the keyboard once, as a person's click on it would give
+    it; from then on every key goes to the display's focused window, the
+    wizard, and whatever it shows (message boxes, the folder chooser) must
+    take the keys from there itself.
+    """
+
     def __init__(self, root, run):
         self.root, self.run, self.shots = root, run, 0
         self.texts = os.path.join(root, f'texts-{run}.log')
@@ -118,17 +170,12 @@ class Wizard:
                    QUORVEL_ADMIN_PASSWORD='Window1Test')
         self.proc = subprocess.Popen([os.path.join(root, 'qvinst', 'bin', 'qvwcfg')], env=env)
         self.seen = 0
-        deadline = time.time() + 20
-        while True:
-            found = subprocess.run(['xdotool', 'search', '--onlyvisible', '--name', f'^{CAPTION}$'],
-                                   capture_output=True, text=True).stdout.split()
-            if found:
-                self.wid = found[0]
-                break
-            if time.time() > deadline or self.proc.poll() is not None:
-                raise RuntimeError('the wizard window did not appear')
-            time.sleep(0.1)
-        time.sleep(0.3)
+
+        def shown():
+            if self.proc.poll() is not None:
+                raise RuntimeError('the wizard ended before its window appeared')
+            return windows(CAPTION)
+        self.wid = wait_until(shown, 'the wizard window')[0]
         xdotool('windowfocus', '--sync', self.wid)
 
     def entries(self):
@@ -149,31 +196,36 @@ class Wizard:
         return out
 
     def wait_for(self, pred, what, timeout=20):
-        deadline = time.time() + timeout
-        while time.time() < deadline:
-            if os.path.exists(self.texts):
-                new = self.entries()[self.seen:]
-                for i, e in enumerate(new):
-                    if pred(e):
-                        self.seen += i + 1
-                        return e
-            time.sleep(0.05)
-        subprocess.run(['import', '-window', 'root', os.path.join(ART, f'{self.run}-failed.png')], check=False)
-        raise RuntimeError(f'{self.run}: waited in vain for {what}')
+        def found():
+            if not os.path.exists(self.texts):
+                return None
+            new = self.entries()[self.seen:]
+            for i, e in enumerate(new):
+                if pred(e):
+                    self.seen += i + 1
+                    return e
+            return None
+        try:
+            return wait_until(found, what, timeout)
+        except RuntimeError:
+            self.screenshot('failed')
+            raise RuntimeError(f'{self.run}: waited in vain for {what}')
 
-    def page(self, n, buttons=True):
-        """Waits for page n to be shown, keeps its screenshot, checks its texts."""
-        e = self.wait_for(lambda e: e[0] == 'page' and e[1] == n, f'page {n}')
-        # The last block written for this page is the settled one.
-        time.sleep(0.3)
-        later = [b for b in self.entries()[self.seen:] if b[0] == 'page' and b[1] == n]
-        lines = later[-1][2] if later else e[2]
+    def screenshot(self, what):
         self.shots += 1
-        subprocess.run(['import', '-window', 'root',
-                        os.path.join(ART, f'{self.run}-{self.shots:02d}-page{n:02d}.png')], check=False)
+        subprocess.run(['import', '-window', 'root', os.path.join(ART, f'{self.run}-{self.shots:02d}-{what}.png')],
+                       check=False)
+
+    def page(self, n, buttons=True, wait=20):
+        """Waits for page n to be shown, keeps its screenshot, checks its texts."""
+        lines = self.wait_for(lambda e: e[0] == 'page' and e[1] == n, f'page {n}', wait)[2]
+        self.screenshot(f'page{n:02d}')
         for text in PAGE_TEXTS.get(n, []):
             check(any(l == text or l.startswith(text) for l in lines), f'{self.run}: page {n} shows "{text}"')
-        check(not any(' - Panel ' in l for l in lines), f'{self.run}: page {n} hides its identification label')
+        check(not any(' - Panel ' in l or l.startswith('14 - ') for l in lines),
+              f'{self.run}: page {n} hides its identification label')
+        check(not any(l.startswith('overflow|') for l in lines),
+              f'{self.run}: page {n}: every caption fits its box: {[l for l in lines if l.startswith("overflow|")]}')
         commands = [l.split('|') for l in lines if l.startswith('command|')]
         expected = BUTTONS.get(n, (YES_NO, YES_YES, YES_NO, HIDDEN))
         for c, want in zip(commands if buttons else [], expected):
@@ -181,38 +233,36 @@ class Wizard:
         return lines
 
     def message(self, text, key='Return'):
+        """Waits for the message box, keeps its screenshot and answers it with key."""
         self.wait_for(lambda e: e == ('line', text), f'message {text}')
-        time.sleep(0.3)
-        self.shots += 1
-        subprocess.run(['import', '-window', 'root',
-                        os.path.join(ART, f'{self.run}-{self.shots:02d}-message.png')], check=False)
-        main_size = xdotool('getwindowgeometry', self.wid).split('\n')[-1]
-        for b in subprocess.run(['xdotool', 'search', '--onlyvisible', '--name', f'^{CAPTION}$'],
-                                capture_output=True, text=True).stdout.split():
-            if xdotool('getwindowgeometry', b).split('\n')[-1] != main_size:
-                xdotool('windowfocus', '--sync', b)
+        box = wait_until(lambda: [b for b in windows(CAPTION) if b != self.wid], f'the box of {text}')[0]
+        self.screenshot('message')
         self.key(key)
-        time.sleep(0.3)
-        xdotool('windowfocus', '--sync', self.wid)
+        wait_until(lambda: box not in windows(CAPTION), f'the box of {text} to close')
+
+    def refused(self, n, *texts):
+        """Next on page n gives these messages, one after the other, and page n stays."""
+        self.key('Return')
+        for text in texts:
+            self.message('message|' + text)
+        return self.page(n)
+
+    def choose(self, folder):
+        """The folder chooser of the focused "..." button: the folder typed and taken with Enter."""
+        self.key('space')
+        self.wait_for(lambda e: e == ('line', 'chooser|' + CHOOSER), 'the folder chooser')
+        wait_until(lambda: windows(CHOOSER), 'the chooser window')
+        self.type(folder)  # over the start folder's path, which is selected
+        self.screenshot('chooser')
+        # Enter opens the folder typed, Enter again takes the open folder.
+        self.key('Return', 'Return')
+        wait_until(lambda: not windows(CHOOSER), 'the chooser to close')
 
     def key(self, *keys):
-        for k in keys:
-            xdotool('key', '--clearmodifiers', k)
-            time.sleep(0.15)
-
-    def click(self, left, top):
-        """A mouse click on the control whose top-left corner is at (left, top) twips of its page."""
-        xdotool('mousemove', '--window', self.wid, str((1560 + left) // 15 + 6), str(top // 15 + 6),
-                'click', '1')
-        time.sleep(0.3)
-
-    def next(self):
-        """A click on Next (or on Finish, which stands in its place on the last pages)."""
-        self.click(5640 - 1560, 4920)
+        xdotool('key', '--clearmodifiers', '--delay', '20', *keys)
 
     def type(self, text):
-        xdotool('type', '--delay', '30', text)
-        time.sleep(0.2)
+        xdotool('type', '--delay', '20', text)
 
     def ended(self, timeout=20):
         try:
@@ -224,6 +274,11 @@ class Wizard:
         if self.proc.poll() is None:
             self.proc.kill()
             self.proc.wait()
+
+
+def boxes(lines):
+    """The values of a page's text boxes in the texts of the page."""
+    return [l[4:] for l in lines if l.startswith('box|')]
 
 
 def free_port():
@@ -278,51 +333,55 @@ def new_run(root):
         lines = w.page(0)
         check(WELCOME_NEW in lines, 'new: the welcome text for a first configuration')
         # Cancel, then Enter and Escape: No both times, the wizard stays.
-        w.key('Tab')  # to Cancel
+        w.key('Tab')  # from Next to Cancel
         for answer in ('Return', 'Escape'):
             w.key('space')
             w.message('question|Are you sure you want to cancel Quorvel configuration?', answer)
-            time.sleep(0.5)
             check(w.proc.poll() is None, f'new: Cancel answered with {answer} leaves the wizard open')
         w.key('Return')  # Enter presses Next
         w.page(1)
-        w.next()
-        w.message('message|Please select one of four choices.')
-        w.click(360, 3120)  # No web server is installed
-        w.next()
+        w.refused(1, 'Please select one of four choices.')
+        w.key('Down', 'Down', 'Down', 'space', 'Return')  # No web server is installed
         w.page(2)
-        w.next()
-        w.message('message|Please select one of four options.')
-        w.click(360, 2160)  # Installing Apache web server
-        w.next()
+        w.refused(2, 'Please select one of four options.')
+        w.key('Down', 'space', 'Return')  # Installing Apache web server
         w.page(3)
         w.key('alt+d')  # Download Apache
-        w.next()
+        w.key('Return')
         w.page(6)
-        w.next()
-        w.message('message|Please select one of two options.')
-        w.click(360, 2520)  # the "/qv" option
-        w.next()
+        w.refused(6, 'Please select one of two options.')
+        w.key('Down', 'space', 'alt+n')  # the "/qv" option, then Next by its access key
         lines = w.page(7)
         for text in APACHE_LABELS_EMPTY:
             check(text in lines, f'new: page 7 asks for the folder: {text}')
-        check(lines.count('box|') == 2, 'new: no default Apache folder exists here')
+        check(boxes(lines) == ['', ''], 'new: no default Apache folder exists here')
+        w.refused(7, "Please enter folder's full path name.")
+        w.type('C:\\nowhere')
+        w.refused(7, '"C:\\nowhere" does not exist.')
+        w.key('ctrl+a')
+        w.type('   ')  # blanks alone are no path
+        w.refused(7, "Please enter folder's full path name.")
+        w.key('ctrl+a')
         w.type('C:\\htdocs\\')
-        w.click(600, 2880)  # the scripts box
+        w.refused(7, "Please enter folder's full path name.")  # the scripts folder
+        w.key('Tab', 'Tab')  # past the "..." button to the scripts box
+        w.type('C:\\CGI-BIN')
+        lines = w.refused(7, '"C:\\CGI-BIN" does not exist.')  # letter case as on disk
+        check(boxes(lines) == ['C:\\htdocs', 'C:\\CGI-BIN'], f'new: the document root loses its backslash: {lines}')
+        w.key('ctrl+a')
         w.type('C:\\cgi-bin')
-        w.next()
+        w.key('Return')
         w.page(14)
         w.key('alt+b')  # Back shows the folders as the checks left them
         lines = w.page(7)
-        check('box|C:\\htdocs' in lines and 'box|C:\\cgi-bin' in lines,
-              f'new: page 7 keeps the folders, the trailing backslash dropped: {lines}')
-        w.next()
+        check(boxes(lines) == ['C:\\htdocs', 'C:\\cgi-bin'], f'new: page 7 keeps the folders: {lines}')
+        w.key('Return')
         w.page(14)
-        w.next()
+        w.key('Return')
         lines = w.page(10)
         check(CONFIRM_WRITE in lines, 'new: the confirmation text')
-        w.next()
-        lines = w.page(11, buttons=False)  # Finish waits for the action
+        w.key('Return')
+        w.page(11, buttons=False)  # Finish waits for the action
         w.wait_for(lambda e: e[0] == 'page' and e[1] == 11 and
                    any(l == 'label|Configuration completed' for l in e[2]), 'the action to complete', 120)
         w.page(11)
@@ -332,55 +391,142 @@ def new_run(root):
         w.close()
 
 
-def wait_window(name, timeout=20):
-    deadline = time.time() + timeout
-    while time.time() < deadline:
-        found = subprocess.run(['xdotool', 'search', '--onlyvisible', '--name', f'^{name}$'],
-                               capture_output=True, text=True).stdout.split()
-        if found:
-            return found[-1]
-        time.sleep(0.1)
-    raise RuntimeError(f'no window {name}')
-
-
 def modify_run(root):
     w = Wizard(root, 'modify')
     try:
         lines = w.page(0)
         check(WELCOME_MODIFY in lines, 'modify: the welcome text for an existing configuration')
-        w.next()
+        w.key('Return')
         lines = w.page(13)
         for text in ACTION_MODE2:
             check(text in lines, f'modify: page 13 shows "{text}"')
         check(not any('new installation' in l or 'upgrading' in l for l in lines),
               'modify: page 13 hides New and Upgrade')
+        w.key('Return')  # Next is disabled here: Enter does nothing
         w.key('space')  # the first action button: Modify
         lines = w.page(1)
         check('option|Apache web server is installed on this computer|1' in lines, 'modify: Apache from the record')
-        w.next()
+        w.key('Return')
         lines = w.page(6)
         check('option|through "http://site_name/qv" or "http://site_ip/qv"|1' in lines, 'modify: /qv from the record')
-        w.next()
+        w.key('Return')
         lines = w.page(7)
-        check('box|C:\\htdocs' in lines and 'box|C:\\cgi-bin' in lines, 'modify: the folders from the record')
+        check(boxes(lines) == ['C:\\htdocs', 'C:\\cgi-bin'], 'modify: the folders from the record')
         for text in APACHE_LABELS_FILLED:
             check(text in lines, f'modify: page 7 row label: {text}')
         w.key('ctrl+a')
         w.type('C:\\htdocs2')
         w.key('Tab', 'Tab', 'ctrl+a')
         w.type('C:\\cgi-bin2')
-        w.next()
+        w.key('Return')
         w.page(14)
-        w.next()
+        w.key('Return')
         w.page(10)
-        w.next()
+        w.key('Return')
         w.page(11, buttons=False)  # Finish waits for the action
         w.wait_for(lambda e: e[0] == 'page' and e[1] == 11 and
                    any(l == 'label|Configuration completed' for l in e[2]), 'the action to complete', 120)
-        w.next()
+        w.key('Return')
         check(w.ended() == 0, 'modify: Finish ends the wizard')
     finally:
         w.close()
+
+
+def roads_run(root):
+    """The IIS and other-server roads of a Modify, their folder pages, the
+    folder chooser and the address checks; then Cancel, Yes: nothing is
+    written."""
+    records = os.path.join(root, 'qvinst', 'bin', 'qvi', 'qvi.cfg')
+    with open(records, 'rb') as f:
+        before = f.read()
+    w = Wizard(root, 'roads')
+    try:
+        w.page(0)
+        w.key('Return')
+        w.page(13)
+        w.key('Tab', 'space')  # the second action button: Backup
+        lines = w.page(10)
+        check(CONFIRM_BACKUP in lines, f'roads: the confirmation of Backup: {lines}')
+        w.key('alt+b')
+        w.page(13)
+        w.key('space')  # Modify
+        w.page(1)
+        w.key('Down', 'Down', 'Down', 'space', 'Return')  # No web server is installed
+        w.page(2)
+        w.key('space', 'Return')  # Installing MS IIS
+        w.page(4)
+        w.key('Return')
+        w.page(6)
+        w.key('Return')
+        lines = w.page(8)
+        check(boxes(lines) == ['C:\\Inetpub\\wwwroot', ''], f'roads: the IIS home default found on C: {lines}')
+        check('label|If the Home directory is incorrect, please click on [...] to find it' in lines and
+              'label|Enter full path / name for Scripts directory, or click on [...] to find it' in lines,
+              f'roads: the IIS row labels follow the defaults: {lines}')
+        w.refused(8, "Please enter folder's full path name.")
+        w.key('Tab', 'Tab')  # the scripts box
+        w.type('C:\\nowhere\\scripts')
+        w.refused(8, '"C:\\nowhere" does not exist.')  # its parent must exist
+        w.key('ctrl+a')
+        w.type('C:\\Inetpub\\scripts')  # the folder itself need not
+        w.key('Return')
+        w.page(14)
+        w.key('alt+b')
+        w.page(8)
+        w.key('alt+b')
+        w.page(6)
+        w.key('alt+b')
+        w.page(4)
+        w.key('alt+b')
+        w.page(2)
+        w.key('Down', 'Down', 'space', 'Return')  # Installing a web server I preferred
+        w.page(5)
+        w.key('Return')
+        w.page(6)
+        w.key('Return')
+        lines = w.page(9)
+        check('button|Help' not in lines, 'roads: page 9 has no Help button')
+        check(boxes(lines) == ['', ''], 'roads: no default for another server')
+        w.refused(9, "Please enter folder's full path name.")
+        w.type('C:\\nowhere')
+        w.refused(9, '"C:\\nowhere" does not exist.')
+        w.key('Tab')  # the document root's "..." button
+        w.choose(os.path.join(root, 'htdocs2'))
+        lines = w.page(9)
+        check(boxes(lines) == ['C:\\htdocs2', ''], f'roads: the chosen folder in its drive form: {lines}')
+        w.key('Tab')  # the scripts box, then its "..." button
+        w.type('C:\\keep')
+        w.key('Tab')
+        w.choose(os.path.dirname(root))  # a folder under no drive
+        lines = w.page(9)
+        check(boxes(lines) == ['C:\\htdocs2', 'C:\\keep'], f'roads: a folder under no drive changes nothing: {lines}')
+        w.key('shift+Tab', 'ctrl+a')
+        w.type('C:\\cgi-bin2')
+        w.key('Return')
+        w.page(14)
+        w.type('1.2.3')
+        w.key('Tab')
+        w.type('8o')
+        w.refused(14, 'The Web site IP address is incorrect.', 'The Web site Port is incorrect.')
+        w.key('ctrl+a')
+        w.type(' 8080 ')
+        lines = w.refused(14, 'The Web site IP address is incorrect.')  # a good port: one message
+        check(boxes(lines) == ['1.2.3', '8080'], f'roads: the port trimmed, the address kept as typed: {lines}')
+        w.key('shift+Tab', 'ctrl+a')
+        w.type(' 10 .0. 0.1 ')
+        w.key('Return')
+        w.page(10)
+        w.key('alt+b')
+        lines = w.page(14)
+        check(boxes(lines) == ['10.0.0.1', '8080'], f'roads: the address rewritten without blanks: {lines}')
+        w.key('Tab', 'Tab', 'Tab', 'Tab', 'Tab', 'space')  # Port, Help, Back, Next, Cancel
+        w.message('question|Are you sure you want to cancel Quorvel configuration?', 'alt+y')
+        rc = w.ended()
+        check(rc == 0, f'roads: Cancel, Yes ends the wizard ({rc})')
+    finally:
+        w.close()
+    with open(records, 'rb') as f:
+        check(f.read() == before, 'roads: a cancelled wizard leaves the records as they were')
 
 
 def error_run(root):
@@ -408,7 +554,7 @@ def main():
     try:
         subprocess.run(['cmake', '--install', BUILD, '--prefix', os.path.join(root, 'qvinst')], check=True,
                        stdout=subprocess.DEVNULL)
-        for d in ('htdocs', 'cgi-bin', 'htdocs2', 'cgi-bin2', 'stub'):
+        for d in ('htdocs', 'cgi-bin', 'htdocs2', 'cgi-bin2', 'keep', 'stub'):
             os.makedirs(os.path.join(root, d))
         opened = os.path.join(root, 'opened.txt')
         stub = os.path.join(root, 'stub', 'xdg-open')
@@ -435,6 +581,9 @@ def main():
         check(os.path.exists(os.path.join(root, 'cgi-bin2', 'qv', 'qv.exe')), 'modify: programs in the new folder')
         check(not os.path.exists(os.path.join(root, 'cgi-bin', 'qv', 'qv.exe')), 'modify: old programs removed')
         check(os.path.exists(os.path.join(root, 'htdocs2', 'qv', 'index.html')), 'modify: pages in the new folder')
+
+        os.makedirs(os.path.join(root, 'Inetpub', 'wwwroot'))
+        roads_run(root)
 
         error_run(root)
     finally:

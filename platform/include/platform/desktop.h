@@ -1,6 +1,7 @@
 // What the desktop programs (the configuration wizard and the desktop link)
 // ask of the system beyond files: opening an address or a page in the
-// user's browser, and the run bit of a deployed file.
+// user's browser, where a folder picker starts, and the run bit of a
+// deployed file.
 #pragma once
 #include "platform/winerr.h"
 
@@ -15,6 +16,11 @@ namespace platform {
 // hand the address over. The exit status of xdg-open, or -1 when it could
 // not be started.
 int openWithDesktop(std::string_view address);
+
+// The native folder where the desktop's folder picker starts when it is
+// given no root: the top of the file system, from which every folder of
+// every drive can be reached.
+std::string folderPickerStart();
 
 } // namespace platform
 
