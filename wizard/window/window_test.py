@@ -110,6 +110,12 @@ ACTION_MODE2 = ['label|Modification, Backing Up, or Deletion',
                 'action|Modify the current configuration|1', 'label|Modify the current configuration',
                 'action|Backup the current configuration|1', 'label|Backup the current configuration',
                 'action|Delete the current configuration|1', 'label|Delete the current configuration']
+ACTION_MODE1 = ['label|New or Upgrading',
+                'label|Click on New, or Upgrading to continue, click on Back to previous, or click on Cancel to exit',
+                'action|Configuration for new installation|1', 'label|Configuration for new installation',
+                'action|Cconfiguration for upgrading|1', 'label|Cconfiguration for upgrading']
+ERROR_UPGRADE = ('label|The previous settings are not available, click on Help for detailed instructions to get '
+                 'upgrading done.')
 ERROR_START = ('label|The installation is not correct, please try the installation again, or send email to '
                'support@quorvel.org. Click on Finish to exit.')
 APACHE_LABELS_EMPTY = ['label|Enter full path / name for document root, or click on [...] to find it',
@@ -167,7 +173,7 @@ class Wizard:
         self.texts = os.path.join(root, f'texts-{run}.log')
         env = dict(os.environ, QUORVEL_DRIVES=f'C={root}', QVWCFG_TEXTS=self.texts,
                    PATH=os.path.join(root, 'stub') + os.pathsep + os.environ.get('PATH', ''),
-                   QUORVEL_ADMIN_PASSWORD='Window1Test')
+                   QUORVEL_ADMIN_PASSWORD='Window1Test', HOME=root)
         self.proc = subprocess.Popen([os.path.join(root, 'qvinst', 'bin', 'qvwcfg')], env=env)
         self.seen = 0
 
@@ -274,6 +280,9 @@ class Wizard:
         if self.proc.poll() is None:
             self.proc.kill()
             self.proc.wait()
+        if os.path.exists(self.texts):
+            over = [e[1] for e in self.entries() if e[0] == 'line' and e[1].startswith('overflow|')]
+            check(not over, f'{self.run}: every caption of every page fits its box: {over}')
 
 
 def boxes(lines):
@@ -500,6 +509,12 @@ def roads_run(root):
         w.choose(os.path.dirname(root))  # a folder under no drive
         lines = w.page(9)
         check(boxes(lines) == ['C:\\htdocs2', 'C:\\keep'], f'roads: a folder under no drive changes nothing: {lines}')
+        w.key('space')  # the chooser again, cancelled
+        w.wait_for(lambda e: e == ('line', 'chooser|' + CHOOSER), 'the folder chooser')
+        wait_until(lambda: windows(CHOOSER), 'the chooser window')
+        w.key('Escape')
+        lines = w.page(9)
+        check(boxes(lines) == ['C:\\htdocs2', 'C:\\keep'], f'roads: a cancelled chooser changes nothing: {lines}')
         w.key('shift+Tab', 'ctrl+a')
         w.type('C:\\cgi-bin2')
         w.key('Return')
@@ -514,7 +529,7 @@ def roads_run(root):
         check(boxes(lines) == ['1.2.3', '8080'], f'roads: the port trimmed, the address kept as typed: {lines}')
         w.key('shift+Tab', 'ctrl+a')
         w.type(' 10 .0. 0.1 ')
-        w.key('Return')
+        w.key('alt+n')  # Next by its access key, from a text box
         w.page(10)
         w.key('alt+b')
         lines = w.page(14)
@@ -527,6 +542,38 @@ def roads_run(root):
         w.close()
     with open(records, 'rb') as f:
         check(f.read() == before, 'roads: a cancelled wizard leaves the records as they were')
+
+
+def upgrade_run(root):
+    """A records file with no installation beside a backed-up main file:
+    the Action page offers New and Upgrade; Upgrade without the backed-up
+    records ends on the Error page."""
+    records = os.path.join(root, 'qvinst', 'bin', 'qvi', 'qvi.cfg')
+    original = os.path.join(root, 'qvinst', 'cfg', 'original')
+    os.rename(records, records + '.away')
+    shutil.copyfile(os.path.join(BUILD, 'package-cfg', 'bin', 'qvi', 'qvi.cfg'), records)
+    with open(os.path.join(original, 'quorvel.bak'), 'w') as f:
+        f.write('')
+    w = Wizard(root, 'upgrade')
+    try:
+        lines = w.page(0)
+        check(WELCOME_NEW in lines, 'upgrade: the welcome text without installations')
+        w.key('Return')
+        lines = w.page(13)
+        for text in ACTION_MODE1:
+            check(text in lines, f'upgrade: page 13 shows "{text}"')
+        check(not any(l.startswith('action|') and ('Modify' in l or 'Backup' in l or 'Delete' in l) for l in lines),
+              'upgrade: page 13 hides Modify, Backup and Delete')
+        w.key('Tab', 'space')  # from New to Upgrade
+        lines = w.page(12)
+        check(ERROR_UPGRADE in lines, f'upgrade: the upgrade error text: {lines}')
+        check(f'command|Finish|1|1|1|{NEXT_PX}' in lines, 'upgrade: Finish in the place of Next')
+        w.key('Return')
+        check(w.ended() == 0, 'upgrade: Enter presses Finish')
+    finally:
+        w.close()
+        os.remove(os.path.join(original, 'quorvel.bak'))
+        os.replace(records + '.away', records)
 
 
 def error_run(root):
@@ -584,7 +631,7 @@ def main():
 
         os.makedirs(os.path.join(root, 'Inetpub', 'wwwroot'))
         roads_run(root)
-
+        upgrade_run(root)
         error_run(root)
     finally:
         if apache:
