@@ -33,14 +33,8 @@ const char* const kErrorLine = "<CENTER>Error in opening file</CENTER>";
 
 TransferData& transfer() { return requestContext().transfer; }
 
-std::string shownFolderPath() {
-    return tnfsFolderFullPathName(kTnfsFolderTopType, kTnfsFolderTopAlias, kTnfsFolderParent, kTnfsFolderCurrent);
-}
-
-// The rights of the shown folder, whose path shownFolderPath() just gave.
-FolderAccessRights shownFolderRights(std::string_view folder) {
-    return tnfsFolderAccessRights4Path(kTnfsFolderTopType, kTnfsFolderTopAlias, kTnfsFolderCurrent, folder);
-}
+// The shown folder for the request's account: its path and its rights.
+ResolvedFolder shownFolder() { return resolveFolder(FolderAddress::shown(transfer()), Account::ofRequest()); }
 
 // True when the rights grant what the command of the button needs (its
 // right in the program's button table).
@@ -85,9 +79,10 @@ bool fileReadable(const std::string& path) {
 // read now (which then gets the error line, never a download with an empty
 // body).
 std::string selectedFile(int buttonId, std::string& name) {
-    const std::string folder = shownFolderPath();
+    const ResolvedFolder shown = shownFolder();
+    const std::string& folder = shown.path;
     name = itemName(transfer()[kTnfsSelection]);
-    if (cmnTrimBlanks(name).empty() || folder.empty() || !allowed(shownFolderRights(folder), buttonId) ||
+    if (cmnTrimBlanks(name).empty() || folder.empty() || !allowed(shown.rights, buttonId) ||
         !tnfsIsValidItemName(name))
         return "";
     const std::string path(cmnTrimBlanks(fs::joinPath(folder, name)));
@@ -209,9 +204,10 @@ void flsFrmBtnClk4FilesListOpenFile(std::string_view, std::string_view kind) {
 void tnfFrmBtnClk4TransferUpload(int16_t buttonId) {
     try {
         tnfsFrmBtnClk4TransferDataRetrieve();
-        const std::string folder = shownFolderPath();
+        const ResolvedFolder shown = shownFolder();
+        const std::string& folder = shown.path;
         std::vector<std::string> notStored;
-        if (!folder.empty() && allowed(shownFolderRights(folder), buttonId)) {
+        if (!folder.empty() && allowed(shown.rights, buttonId)) {
             const int32_t count = wts::countUploadFiles();
             for (int32_t i = 0; i < count; ++i) {
                 const std::string client = wts::getUploadFileName(i).value_or("");
@@ -311,10 +307,10 @@ void flsFrmBtnClk4FilesListOpenFolder(std::string_view name, std::string_view ki
             const TransferData before = t;
             t = moved;
             const bool valid = kind != "05" || tnfsIsValidItemName(n);
-            const std::string path = valid && !moved[kTnfsFolderCurrent].empty() ? shownFolderPath() : "";
+            const ResolvedFolder shown = valid && !moved[kTnfsFolderCurrent].empty() ? shownFolder() : ResolvedFolder{};
             // A sub-folder is entered only while it is there.
-            const bool ok = !path.empty() && (kind != "05" || fs::folderExists(path)) &&
-                            shownFolderRights(path)[kRightOpen] == 1;
+            const bool ok = !shown.path.empty() && (kind != "05" || fs::folderExists(shown.path)) &&
+                            shown.rights[kRightOpen] == 1;
             if (!ok) t = before;
         }
         tnfPageTransferShow("");
@@ -382,8 +378,9 @@ bool tnfFrmBtnClk4TransferParentToCurrent(std::string& parent, std::string& curr
 void flsFrmBtnClk4FilesListNew(int16_t buttonId) {
     try {
         tnfsFrmBtnClk4TransferDataRetrieve();
-        const std::string folder = shownFolderPath();
-        if (!folder.empty() && allowed(shownFolderRights(folder), buttonId)) dirFolderCreate(fs::joinPath(folder, ""), "New Folder");
+        const ResolvedFolder shown = shownFolder();
+        const std::string& folder = shown.path;
+        if (!folder.empty() && allowed(shown.rights, buttonId)) dirFolderCreate(fs::joinPath(folder, ""), "New Folder");
         tnfPageTransferShow("");
     } catch (const std::exception& e) {
         handlerFailed("flsFrmBtnClk4FilesListNew", e);
@@ -394,7 +391,7 @@ void flsFrmBtnClk4FilesListCopy(int16_t buttonId) {
     try {
         tnfsFrmBtnClk4TransferDataRetrieve();
         TransferData& t = transfer();
-        if (allowed(shownFolderRights(shownFolderPath()), buttonId)) {
+        if (allowed(shownFolder().rights, buttonId)) {
             t[kTnfsClipTopType] = t[kTnfsFolderTopType];
             t[kTnfsClipTopAlias] = t[kTnfsFolderTopAlias];
             t[kTnfsClipParent] = t[kTnfsFolderParent];
@@ -410,13 +407,12 @@ void flsFrmBtnClk4FilesListCopy(int16_t buttonId) {
 void flsFrmBtnClk4FilesListPaste(int16_t buttonId) {
     try {
         tnfsFrmBtnClk4TransferDataRetrieve();
-        const std::string source =
-            tnfsFolderFullPathName(kTnfsClipTopType, kTnfsClipTopAlias, kTnfsClipParent, kTnfsClipCurrent);
-        const std::string target = shownFolderPath();
+        const ResolvedFolder from = resolveFolder(FolderAddress::clipboardSource(transfer()), Account::ofRequest());
+        const ResolvedFolder to = shownFolder();
+        const std::string& source = from.path;
+        const std::string& target = to.path;
         // The clipboard's source folder must grant Copy's right.
-        const bool sourceCopy =
-            allowed(tnfsFolderAccessRights4Path(kTnfsClipTopType, kTnfsClipTopAlias, kTnfsClipCurrent, source), 93);
-        if (!source.empty() && !target.empty() && sourceCopy && allowed(shownFolderRights(target), buttonId)) {
+        if (!source.empty() && !target.empty() && allowed(from.rights, 93) && allowed(to.rights, buttonId)) {
             // Each free-name test, and each new entry of a copied tree, is one
             // lookup: every folder's names are read once for the whole paste.
             const fs::NameIndexScope names;
@@ -439,11 +435,12 @@ void flsFrmBtnClk4FilesListPaste(int16_t buttonId) {
 void flsFrmBtnClk4FilesListRename(int16_t buttonId) {
     try {
         tnfsFrmBtnClk4TransferDataRetrieve();
-        const std::string folder = shownFolderPath();
+        const ResolvedFolder shown = shownFolder();
+        const std::string& folder = shown.path;
         const std::string oldName = itemName(transfer()[kTnfsSelection]);
         const std::string newName = cmnFormDataRetrieve("dnwnm", "");
         std::string message;
-        if (!folder.empty() && allowed(shownFolderRights(folder), buttonId) && tnfsIsValidItemName(oldName) &&
+        if (!folder.empty() && allowed(shown.rights, buttonId) && tnfsIsValidItemName(oldName) &&
             tnfsIsValidItemName(newName)) {
             const std::string from = fs::joinPath(folder, oldName);
             if (holdsInstallation(from)) {
@@ -466,8 +463,9 @@ void flsFrmBtnClk4FilesListRename(int16_t buttonId) {
 void tnfFrmBtnClk4FilesListDelete(int16_t buttonId) {
     try {
         tnfsFrmBtnClk4TransferDataRetrieve();
-        const std::string folder = shownFolderPath();
-        if (!folder.empty() && allowed(shownFolderRights(folder), buttonId)) {
+        const ResolvedFolder shown = shownFolder();
+        const std::string& folder = shown.path;
+        if (!folder.empty() && allowed(shown.rights, buttonId)) {
             for (const std::string& item : splitItems(transfer()[kTnfsSelection])) {
                 const std::string kind = itemKind(item);
                 const std::string name = itemName(item);

@@ -106,12 +106,7 @@ protected:
         return tnfsFolderFullPathName(kTnfsFolderTopType, kTnfsFolderTopAlias, kTnfsFolderParent,
                                       kTnfsFolderCurrent);
     }
-    static std::string rights() {
-        tnfsFolderAccessRightsCheck();
-        std::string s;
-        for (uint8_t f : folderAccessRights()) s += char('0' + f);
-        return s;
-    }
+    static std::string rights();
 
     // A snapshot of every entry below the test folder, to show that nothing
     // was touched.
@@ -124,13 +119,21 @@ protected:
     }
 };
 
+std::string flagsText(const FolderAccessRights& rights);
+
+std::string Transfer::rights() {
+    tnfsFolderAccessRightsCheck();
+    return flagsText(folderAccessRights());
+}
+
 struct AddressCase {
     std::string what, ut, ui, kind, id, parent, current;
     std::string path;  // below the test folder; "" for refused
 };
 
-TEST_F(Transfer, AddressTableByKindAndUserType) {
-    const AddressCase cases[] = {
+// Which top-level folders each account type reaches, and where.
+std::vector<AddressCase> addressCases() {
+    return {
         // home folder
         {"user's home", "2", "ann", "00", "qvuhm", "", "Home", "\\homes\\ann"},
         {"home, id ignored", "2", "ann", "0", "anything", "Home", "sub", "\\homes\\ann\\sub"},
@@ -177,7 +180,10 @@ TEST_F(Transfer, AddressTableByKindAndUserType) {
         {"kind 5", "1", "boss", "5", "Public", "", "Shares", ""},
         {"kind 7 of a file item", "1", "boss", "07", "Public", "", "Shares", ""},
     };
-    for (const auto& c : cases) {
+}
+
+TEST_F(Transfer, AddressTableByKindAndUserType) {
+    for (const auto& c : addressCases()) {
         request(c.ut, c.ui, c.kind, c.id, c.parent, c.current);
         const std::string expected = c.path.empty() || c.path == "C:" ? c.path : win + c.path;
         EXPECT_EQ(shownPath(), expected) << c.what;
@@ -285,17 +291,19 @@ TEST_F(Transfer, KindThatIsNotANumberIsLoggedOnce) {
     EXPECT_EQ(cmnlog::pendingBuffer(), "");
 }
 
-TEST_F(Transfer, RightsTable) {
-    struct RightsCase {
-        const char* what;
-        const char* ut;
-        const char* ui;
-        const char* kind;
-        const char* id;
-        const char* parent;
-        const char* current;
-        const char* flags;  // New, -, Open, Copy, Paste, Rename, Delete, Download, Upload
-    } cases[] = {
+struct RightsCase {
+    const char* what;
+    const char* ut;
+    const char* ui;
+    const char* kind;
+    const char* id;
+    const char* parent;
+    const char* current;
+    const char* flags;  // New, -, Open, Copy, Paste, Rename, Delete, Download, Upload
+};
+
+std::vector<RightsCase> rightsCases() {
+    return {
         {"origin", "2", "ann", "", "", "", "", "001000000"},
         {"origin whatever the kind", "2", "ann", "01", "Public", "x", "", "001000000"},
         {"kind empty, current set", "1", "boss", "", "Public", "", "Shares", "000000000"},
@@ -308,12 +316,92 @@ TEST_F(Transfer, RightsTable) {
         {"anonymous folder 2: Download only", "3", "0", "03", "Folder2", "", "docs", "000000010"},
         {"user naming a root", "2", "ann", "01", "Public", "", "Shares", "000000000"},
     };
-    for (const auto& c : cases) {
+}
+
+std::string flagsText(const FolderAccessRights& rights) {
+    std::string s;
+    for (uint8_t f : rights) s += char('0' + f);
+    return s;
+}
+
+TEST_F(Transfer, RightsTable) {
+    for (const auto& c : rightsCases()) {
         request(c.ut, c.ui, c.kind, c.id, c.parent, c.current);
         EXPECT_EQ(rights(), c.flags) << c.what;
     }
     request("0", "1", "04", win.substr(0, 1), "", win.substr(0, 1), "::1");
     EXPECT_EQ(rights(), "101111111") << "local built-in administrator on a drive";
+}
+
+// The resolver answers from the address and account it is given: the
+// request context holds another account and address throughout, which must
+// change nothing.
+TEST_F(Transfer, ResolverTakesTheAddressAndAccountItIsGiven) {
+    const auto misleading = [] {
+        request("0", "1", "04", "C", "C/qvinst", "cfg", "127.0.0.1");
+        requestContext().serverAddress = "127.0.0.1";
+    };
+    for (const auto& c : addressCases()) {
+        misleading();
+        const ResolvedFolder r =
+            resolveFolder(FolderAddress{c.kind, c.id, c.parent, c.current}, Account{c.ut, c.ui, "192.0.2.7", "192.0.2.1"});
+        const std::string expected = c.path.empty() || c.path == "C:" ? c.path : win + c.path;
+        EXPECT_EQ(r.path, expected) << c.what;
+        EXPECT_EQ(r.kind == -1, r.path.empty()) << c.what;
+        // The wrapper over the request's slots says the same.
+        request(c.ut, c.ui, c.kind, c.id, c.parent, c.current);
+        EXPECT_EQ(shownPath(), expected) << c.what;
+    }
+    for (const auto& c : rightsCases()) {
+        misleading();
+        const ResolvedFolder r =
+            resolveFolder(FolderAddress{c.kind, c.id, c.parent, c.current}, Account{c.ut, c.ui, "192.0.2.7", "192.0.2.1"});
+        EXPECT_EQ(flagsText(r.rights), c.flags) << c.what;
+    }
+}
+
+// The clipboard's source and the shown folder are two addresses of one
+// TransferData; each resolves to its own folder with its own rights.
+TEST_F(Transfer, ShownFolderAndClipboardSourceAreReadFromTheirOwnSlots) {
+    TransferData t;
+    t[kTnfsFolderTopType] = "02";
+    t[kTnfsFolderTopAlias] = "PermW";
+    t[kTnfsFolderCurrent] = "Shares";
+    t[kTnfsClipTopType] = "02";
+    t[kTnfsClipTopAlias] = "PermR";
+    t[kTnfsClipParent] = "Reports";
+    t[kTnfsClipCurrent] = "2006";
+    const Account ann{"2", "ann", "192.0.2.7", "192.0.2.1"};
+    const ResolvedFolder shown = resolveFolder(FolderAddress::shown(t), ann);
+    const ResolvedFolder source = resolveFolder(FolderAddress::clipboardSource(t), ann);
+    EXPECT_EQ(shown.path, win + "\\data\\shares");
+    EXPECT_EQ(flagsText(shown.rights), "101011100");
+    EXPECT_EQ(source.path, win + "\\data\\shares\\Reports\\2006");
+    EXPECT_EQ(flagsText(source.rights), "001100010");
+    EXPECT_EQ(shown.kind, 2);
+    // Out-of-range slots read as empty.
+    const FolderAddress none = FolderAddress::inSlots(t, -1, 12, 99, kTnfsFolderCurrent);
+    EXPECT_EQ(none.kind + none.id + none.parent, "");
+    EXPECT_EQ(none.current, "Shares");
+}
+
+TEST_F(Transfer, OnlyTheLocalBuiltInAdministratorReachesTheInstallation) {
+    const struct {
+        const char *type, *client, *server;
+        bool reaches;
+    } cases[] = {
+        {"0", "127.0.0.1", "127.0.0.1", true},  {"0", "::1", "::1", true},
+        {"0", "192.0.2.1", "192.0.2.1", true},  {"0", "192.0.2.7", "192.0.2.1", false},
+        {"1", "127.0.0.1", "127.0.0.1", false}, {"2", "127.0.0.1", "127.0.0.1", false},
+        {"3", "127.0.0.1", "127.0.0.1", false}, {"", "127.0.0.1", "127.0.0.1", false},
+    };
+    const std::string inside = win + "\\qvinst\\cfg";
+    for (const auto& c : cases) {
+        const Account a{c.type, "x", c.client, c.server};
+        EXPECT_EQ(a.reachesInstallation(), c.reaches) << c.type << " " << c.client << " " << c.server;
+        EXPECT_EQ(folderRefused(inside, a), !c.reaches) << c.type << " " << c.client;
+        EXPECT_FALSE(folderRefused(win + "\\data", a)) << c.type << " " << c.client;
+    }
 }
 
 TEST_F(Transfer, OriginKeepsTheClipboard) {

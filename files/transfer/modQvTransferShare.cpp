@@ -57,12 +57,10 @@ std::string upper(std::string_view s) {
     return u;
 }
 
-const TransferData& transfer() { return requestContext().transfer; }
-
-const std::string& slot(int index) {
+const std::string& slotOf(const TransferData& t, int index) {
     static const std::string empty;
-    if (index < 0 || index >= int(TransferData().size())) return empty;
-    return transfer()[size_t(index)];
+    if (index < 0 || index >= int(t.size())) return empty;
+    return t[size_t(index)];
 }
 
 // The anonymous folder number 1..3 of an exact id "Folder1".."Folder3"; 0
@@ -114,60 +112,58 @@ std::vector<RealLocation> installationFolders() {
 
 // ---- steps of the resolution
 
-bool tnfsFolderFullPathNameAddParentFolders(std::string& path, int parentSlot);
-bool tnfsFolderFullPathNameAddCurrentFolder(std::string& path, int parentSlot, int currentSlot);
+bool tnfsFolderFullPathNameAddParentFolders(std::string& path, const FolderAddress& address);
+bool tnfsFolderFullPathNameAddCurrentFolder(std::string& path, const FolderAddress& address);
 
-// The home folder's path for the request's user id.
-std::string homeBasePath() {
-    const std::string& ui = requestContext().ui;
+// The home folder's path of the account.
+std::string homeBasePath(const Account& account) {
     const std::string& folder = cfgMain.property(kCfgMainUserHomeFolder);
-    if (folder.empty() || !tnfsIsValidItemName(ui) || ui != cmnTrimBlanks(ui)) return "";
-    const std::string path = platform::fs::joinPath(withoutClosingSeparator(folder), ui);
+    if (folder.empty() || !tnfsIsValidItemName(account.id) || account.id != cmnTrimBlanks(account.id)) return "";
+    const std::string path = platform::fs::joinPath(withoutClosingSeparator(folder), account.id);
     return tnfsIsAbsoluteDrivePath(path) ? path : "";
 }
 
-std::string baseOf(int kind, int idSlot) {
+std::string baseOf(int kind, const FolderAddress& address, const Account& account) {
     switch (kind) {
-    case 0: return homeBasePath();
-    case 1: return trsFolderFullPathName4Root(slot(idSlot));
-    case 2: return trsFolderFullPathName4Permission(slot(idSlot));
+    case 0: return homeBasePath(account);
+    case 1: return trsFolderFullPathName4Root(address.id);
+    case 2: return trsFolderFullPathName4Permission(address.id);
     case 3: {
-        const int n = anonymousFolderNumber(slot(idSlot));
+        const int n = anonymousFolderNumber(address.id);
         return n ? trsFolderFullPathName4AnonymousByFolderID(n - 1) : std::string();
     }
-    case 4: return slot(idSlot) + ":";
+    case 4: return address.id + ":";
     default: return "";
     }
 }
 
-std::string addBelow(std::string path, int parentSlot, int currentSlot) {
+std::string addBelow(std::string path, const FolderAddress& address) {
     if (path.empty()) return "";
-    if (!tnfsFolderFullPathNameAddParentFolders(path, parentSlot)) return "";
-    if (!tnfsFolderFullPathNameAddCurrentFolder(path, parentSlot, currentSlot)) return "";
+    if (!tnfsFolderFullPathNameAddParentFolders(path, address)) return "";
+    if (!tnfsFolderFullPathNameAddCurrentFolder(path, address)) return "";
     return path;
 }
 
 // The top-level folder of the address and the folders below it, each kind
 // logging its failures under its own name. base gets the top-level path.
-std::string pathUnderTop(int kind, int idSlot, int parentSlot, int currentSlot, std::string& base) {
+std::string pathUnderTop(int kind, const FolderAddress& address, const Account& account, std::string& base) {
     static constexpr const char* kNames[] = {
         "tnfsFolderFullPathNameUnderUserHome", "tnfsFolderFullPathNameUnderRootAlias",
         "tnfsFolderFullPathNameUnderPermissionAlias", "tnfsFolderFullPathNameUnderAnonymousFolder",
         "tnfsFolderFullPathNameUnderDrive"};
     try {
-        base = baseOf(kind, idSlot);
-        return addBelow(base, parentSlot, currentSlot);
+        base = baseOf(kind, address, account);
+        return addBelow(base, address);
     } catch (...) {
         cmnLogCaught(kNames[kind]);
         return "";
     }
 }
 
-bool tnfsFolderFullPathNameAddParentFolders(std::string& path, int parentSlot) {
+bool tnfsFolderFullPathNameAddParentFolders(std::string& path, const FolderAddress& address) {
     try {
-        const std::string& chain = slot(parentSlot);
-        if (chain.empty()) return true;
-        const auto parts = splitAll(chain, '/');
+        if (address.parent.empty()) return true;
+        const auto parts = splitAll(address.parent, '/');
         for (size_t i = 1; i < parts.size(); ++i) {
             if (!tnfsIsValidItemName(parts[i])) return false;
             path = platform::fs::joinPath(path, parts[i]);
@@ -179,12 +175,11 @@ bool tnfsFolderFullPathNameAddParentFolders(std::string& path, int parentSlot) {
     }
 }
 
-bool tnfsFolderFullPathNameAddCurrentFolder(std::string& path, int parentSlot, int currentSlot) {
+bool tnfsFolderFullPathNameAddCurrentFolder(std::string& path, const FolderAddress& address) {
     try {
-        if (slot(parentSlot).empty()) return true;
-        const std::string& current = slot(currentSlot);
-        if (!tnfsIsValidItemName(current)) return false;
-        path = platform::fs::joinPath(path, current);
+        if (address.parent.empty()) return true;
+        if (!tnfsIsValidItemName(address.current)) return false;
+        path = platform::fs::joinPath(path, address.current);
         return true;
     } catch (...) {
         cmnLogCaught("tnfsFolderFullPathNameAddCurrentFolder");
@@ -193,45 +188,42 @@ bool tnfsFolderFullPathNameAddCurrentFolder(std::string& path, int parentSlot, i
 }
 
 // The names of an address below its top-level folder are plain names.
-bool namesBelowTopArePlain(int parentSlot, int currentSlot) {
-    const std::string& chain = slot(parentSlot);
-    if (chain.empty()) return true;
-    const auto parts = splitAll(chain, '/');
+bool namesBelowTopArePlain(const FolderAddress& address) {
+    if (address.parent.empty()) return true;
+    const auto parts = splitAll(address.parent, '/');
     for (size_t i = 1; i < parts.size(); ++i)
         if (!tnfsIsValidItemName(parts[i])) return false;
-    return tnfsIsValidItemName(slot(currentSlot));
+    return tnfsIsValidItemName(address.current);
 }
 
-// The account file of the request (administrator or user, active).
-bool readRequestAccount() {
-    const RequestContext& rc = requestContext();
-    if (rc.ut != "1" && rc.ut != "2") return false;
-    if (!tnfsIsValidItemName(rc.ui)) return false;
-    return cmnCfgReadFileUser(int16_t(rc.ut == "1" ? 1 : 2), rc.ui, 1, 0) == 0;
+// The account's own file (administrator or user, active).
+bool readAccountFile(const Account& account) {
+    if (account.type != "1" && account.type != "2") return false;
+    if (!tnfsIsValidItemName(account.id)) return false;
+    return cmnCfgReadFileUser(int16_t(account.type == "1" ? 1 : 2), account.id, 1, 0) == 0;
 }
 
-// The acceptance of a top-level folder of a kind for the request's account.
-bool topLevelAccepted(int kind, std::string_view id) {
-    const RequestContext& rc = requestContext();
+// The acceptance of a top-level folder of a kind for the account.
+bool topLevelAccepted(int kind, std::string_view id, const Account& account) {
     switch (kind) {
     case 0:
-        if (rc.ut != "1" && rc.ut != "2") return false;
-        if (!readRequestAccount()) return false;
+        if (account.type != "1" && account.type != "2") return false;
+        if (!readAccountFile(account)) return false;
         if (cfgUser.property(kCfgUserHomeFolder) != "1") return false;
         return !cfgMain.property(kCfgMainUserHomeFolder).empty();
     case 1:
-        if (rc.ut != "1" || !tnfsIsValidItemName(id) || id != cmnTrimBlanks(id)) return false;
+        if (account.type != "1" || !tnfsIsValidItemName(id) || id != cmnTrimBlanks(id)) return false;
         return cmnCfgReadFileRoot(id) == 0;
     case 2: {
-        if (rc.ut != "2" || !tnfsIsValidItemName(id) || id != cmnTrimBlanks(id)) return false;
-        if (!readRequestAccount()) return false;
+        if (account.type != "2" || !tnfsIsValidItemName(id) || id != cmnTrimBlanks(id)) return false;
+        if (!readAccountFile(account)) return false;
         const auto rows = cfgUser.rows();
         return std::find(rows.begin(), rows.end(), id) != rows.end();
     }
     case 3:
-        return rc.ut == "3" && anonymousFolderNumber(id) != 0;
+        return account.type == "3" && anonymousFolderNumber(id) != 0;
     case 4: {
-        if (rc.ut != "0" || id.size() != 1 || !std::isalpha(static_cast<unsigned char>(id[0]))) return false;
+        if (account.type != "0" || id.size() != 1 || !std::isalpha(static_cast<unsigned char>(id[0]))) return false;
         std::vector<std::string> drives;
         if (!dirGetSystemDrives(drives)) return false;
         const char letter = char(std::toupper(static_cast<unsigned char>(id[0])));
@@ -243,6 +235,19 @@ bool topLevelAccepted(int kind, std::string_view id) {
     default:
         return false;
     }
+}
+
+// The server path of an address of a kind 0 to 4, "" when it names no folder
+// the account may reach.
+std::string pathOf(int kind, const FolderAddress& address, const Account& account) {
+    if (!topLevelAccepted(kind, address.id, account) || !namesBelowTopArePlain(address)) return "";
+    std::string base;
+    const std::string path = pathUnderTop(kind, address, account, base);
+    if (path.empty()) return "";
+    // Nothing below the top-level folder is followed when it is a link.
+    if (platform::fs::linkBelow(base, path)) return "";
+    if (folderRefused(path, account)) return "";
+    return path;
 }
 
 // Root path + "\" + sub-path, or the root path for an empty sub-path; ""
@@ -311,14 +316,9 @@ bool trsPathAtOrBelow(std::string_view winInner, std::string_view winOuter) {
     }
 }
 
-bool trsInstallationReachable() {
-    const RequestContext& rc = requestContext();
-    return rc.ut == "0" && cmnIsLocalClient(rc.clientAddress, rc.serverAddress);
-}
+bool trsInstallationReachable() { return Account::ofRequest().reachesInstallation(); }
 
-bool trsFolderRefused4Account(std::string_view winPath) {
-    return trsFolderInInstallation(winPath) && !trsInstallationReachable();
-}
+bool trsFolderRefused4Account(std::string_view winPath) { return folderRefused(winPath, Account::ofRequest()); }
 
 // ---- the address
 
@@ -339,21 +339,9 @@ void trnsfsFolderCurrentOrigin(TransferData& t) {
 }
 
 std::string tnfsFolderFullPathName(int kindSlot, int idSlot, int parentSlot, int currentSlot) {
-    try {
-        const int kind = kindNumber(slot(kindSlot));
-        if (kind < 0 || kind > 4) return "";
-        if (!topLevelAccepted(kind, slot(idSlot)) || !namesBelowTopArePlain(parentSlot, currentSlot)) return "";
-        std::string base;
-        const std::string path = pathUnderTop(kind, idSlot, parentSlot, currentSlot, base);
-        if (path.empty()) return "";
-        // Nothing below the top-level folder is followed when it is a link.
-        if (platform::fs::linkBelow(base, path)) return "";
-        if (trsFolderRefused4Account(path)) return "";
-        return path;
-    } catch (...) {
-        cmnLogCaught("tnfsFolderFullPathName");
-        return "";
-    }
+    const FolderAddress address =
+        FolderAddress::inSlots(requestContext().transfer, kindSlot, idSlot, parentSlot, currentSlot);
+    return resolveFolder(address, Account::ofRequest()).path;
 }
 
 // ---- configured folders
@@ -507,52 +495,93 @@ void tnfsFolderAccessRightsCheck4Anonymous(FolderAccessRights& r, std::string_vi
     }
 }
 
+// The rights of a folder that resolved, by the kind of its top-level folder.
+void rightsOfKind(FolderAccessRights& r, int kind, const FolderAddress& address) {
+    try {
+        switch (kind) {
+        case 0: tnfsFolderAccessRightsCheck4Home(r); break;
+        case 4: tnfsFolderAccessRightsCheck4Drive(r); break;
+        case 1: tnfsFolderAccessRightsCheck4Root(r); break;
+        case 2: tnfsFolderAccessRightsCheck4Permission(r, address.id); break;
+        case 3: tnfsFolderAccessRightsCheck4Anonymous(r, address.id); break;
+        }
+    } catch (...) {
+        cmnLogCaught("tnfsFolderAccessRightsCheck");
+    }
+}
+
 } // namespace
+
+// ---- addresses, accounts and their resolution
+
+FolderAddress FolderAddress::inSlots(const TransferData& t, int kindSlot, int idSlot, int parentSlot,
+                                     int currentSlot) {
+    return FolderAddress{slotOf(t, kindSlot), slotOf(t, idSlot), slotOf(t, parentSlot), slotOf(t, currentSlot)};
+}
+
+FolderAddress FolderAddress::shown(const TransferData& t) {
+    return inSlots(t, kTnfsFolderTopType, kTnfsFolderTopAlias, kTnfsFolderParent, kTnfsFolderCurrent);
+}
+
+FolderAddress FolderAddress::clipboardSource(const TransferData& t) {
+    return inSlots(t, kTnfsClipTopType, kTnfsClipTopAlias, kTnfsClipParent, kTnfsClipCurrent);
+}
+
+Account Account::ofRequest() {
+    const RequestContext& rc = requestContext();
+    return Account{rc.ut, rc.ui, rc.clientAddress, rc.serverAddress};
+}
+
+bool Account::reachesInstallation() const { return type == "0" && cmnIsLocalClient(clientAddress, serverAddress); }
+
+bool folderRefused(std::string_view winPath, const Account& account) {
+    return trsFolderInInstallation(winPath) && !account.reachesInstallation();
+}
+
+ResolvedFolder resolveFolder(const FolderAddress& address, const Account& account) {
+    ResolvedFolder r;
+    const bool origin = address.current.empty();
+    if (origin) tnfsFolderAccessRightsCheck4Origin(r.rights);
+    try {
+        const int kind = kindNumber(address.kind);
+        if (kind < 0 || kind > 4) return r;
+        r.path = pathOf(kind, address, account);
+    } catch (...) {
+        cmnLogCaught("tnfsFolderFullPathName");
+        r.path.clear();
+        return r;
+    }
+    if (r.path.empty()) return r;
+    r.kind = kindNumber(address.kind);
+    if (!origin) rightsOfKind(r.rights, r.kind, address);
+    return r;
+}
+
+// ---- the request's rights
 
 FolderAccessRights& folderAccessRights() {
     static FolderAccessRights rights{};
     return rights;
 }
 
-namespace {
-
-// The rights of an address; resolvedPath() gives its path (or "") and is
-// asked only for an address that has a kind.
-template <class ResolvedPath>
-FolderAccessRights rightsOf(int kindSlot, int idSlot, int currentSlot, ResolvedPath resolvedPath) {
+FolderAccessRights tnfsFolderAccessRights4Address(int kindSlot, int idSlot, int parentSlot, int currentSlot) {
     FolderAccessRights r{};
+    const FolderAddress address =
+        FolderAddress::inSlots(requestContext().transfer, kindSlot, idSlot, parentSlot, currentSlot);
+    // The origin and an address without a kind are answered without
+    // resolving anything.
+    if (address.current.empty()) {
+        tnfsFolderAccessRightsCheck4Origin(r);
+        return r;
+    }
+    if (address.kind.empty()) return r;
     try {
-        if (slot(currentSlot).empty()) {
-            tnfsFolderAccessRightsCheck4Origin(r);
-            return r;
-        }
-        if (slot(kindSlot).empty()) return r;
-        const int kind = kindNumber(slot(kindSlot));
-        // Rights only for an address that resolves for this account.
-        if (kind < 0 || kind > 4) return r;
-        if (resolvedPath().empty()) return r;
-        switch (kind) {
-        case 0: tnfsFolderAccessRightsCheck4Home(r); break;
-        case 4: tnfsFolderAccessRightsCheck4Drive(r); break;
-        case 1: tnfsFolderAccessRightsCheck4Root(r); break;
-        case 2: tnfsFolderAccessRightsCheck4Permission(r, slot(idSlot)); break;
-        case 3: tnfsFolderAccessRightsCheck4Anonymous(r, slot(idSlot)); break;
-        }
+        kindNumber(address.kind);
     } catch (...) {
         cmnLogCaught("tnfsFolderAccessRightsCheck");
+        return r;
     }
-    return r;
-}
-
-} // namespace
-
-FolderAccessRights tnfsFolderAccessRights4Address(int kindSlot, int idSlot, int parentSlot, int currentSlot) {
-    return rightsOf(kindSlot, idSlot, currentSlot,
-                    [&] { return tnfsFolderFullPathName(kindSlot, idSlot, parentSlot, currentSlot); });
-}
-
-FolderAccessRights tnfsFolderAccessRights4Path(int kindSlot, int idSlot, int currentSlot, std::string_view path) {
-    return rightsOf(kindSlot, idSlot, currentSlot, [&] { return path; });
+    return resolveFolder(address, Account::ofRequest()).rights;
 }
 
 void tnfsFolderAccessRightsCheck() {

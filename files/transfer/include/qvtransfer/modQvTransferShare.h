@@ -15,8 +15,8 @@
 //                                            folder its shown name); "" = the origin
 //
 // An address resolves to a server path only for a top-level folder that the
-// requesting account may reach (user type ut and user id ui of the request
-// context), and only to a path inside that folder:
+// requesting account may reach (its user type ut and user id ui), and only to
+// a path inside that folder:
 //
 //   kind 0  ut "1"/"2", the account's file has Home Folder "1", the main
 //           configuration's User Home Folder is set, ui is a plain name
@@ -64,6 +64,73 @@ bool tnfsIsValidItemName(std::string_view name);
 // allowed; "." and ".." are not).
 bool tnfsIsAbsoluteDrivePath(std::string_view path);
 
+// ---- rights
+
+enum FolderRight : int {
+    kRightNew = 0,       // New folder (90)
+    kRightNone = 1,      // always 0
+    kRightOpen = 2,      // Open (92)
+    kRightCopy = 3,      // Copy (93)
+    kRightPaste = 4,     // Paste (94)
+    kRightRename = 5,    // Rename (95)
+    kRightDelete = 6,    // Delete (96)
+    kRightDownload = 7,  // Download (86)
+    kRightUpload = 8,    // Upload (87)
+};
+
+// Nine flags, 1 allowed, 0 not.
+using FolderAccessRights = std::array<uint8_t, 9>;
+
+// ---- addresses, accounts and their resolution
+
+// A folder address as the browser sends it: the four values of one set of
+// slots (see the table above), read as sent.
+struct FolderAddress {
+    std::string kind;     // "0" to "4" ("01" = "1")
+    std::string id;       // alias, "Folder1".."Folder3", drive letter
+    std::string parent;   // names joined by "/", the top-level folder's first
+    std::string current;  // "" = the origin
+
+    // The address held in those slots of a TransferData.
+    static FolderAddress inSlots(const TransferData& transfer, int kindSlot, int idSlot, int parentSlot,
+                                 int currentSlot);
+    // The shown folder (slots 0 to 3) and the clipboard's source (6 to 9).
+    static FolderAddress shown(const TransferData& transfer);
+    static FolderAddress clipboardSource(const TransferData& transfer);
+};
+
+// The account a request comes from, and the addresses it came over (the
+// installation's folders are reachable only from the server itself).
+struct Account {
+    std::string type;           // ut: "0" built-in administrator, "1" administrator, "2" user, "3" anonymous
+    std::string id;             // ui
+    std::string clientAddress;
+    std::string serverAddress;
+
+    // The request context's account.
+    static Account ofRequest();
+    // The built-in administrator on a request from the server itself.
+    bool reachesInstallation() const;
+};
+
+// What resolving an address found out: where it is and what the account
+// may do there.
+struct ResolvedFolder {
+    std::string path;            // the server path, "" when it names no folder the account may reach
+    int kind = -1;               // 0 to 4 when the path resolved, else -1
+    FolderAccessRights rights{};  // by the rights table below; all 0 for no folder but the origin
+};
+
+// Resolves an address for an account by the rules above, and its rights. A
+// kind that is not a number is logged ("WARN", as tnfsFolderFullPathName)
+// and gives no path. The origin (current "") has the Open right alone,
+// whatever the other values hold.
+ResolvedFolder resolveFolder(const FolderAddress& address, const Account& account);
+
+// True when the account must not touch the path: it lies in the
+// installation and the account does not reach it.
+bool folderRefused(std::string_view winPath, const Account& account);
+
 // ---- the installation's own folders
 
 // True when the path lies at or below one of the installation's own folders:
@@ -75,15 +142,13 @@ bool trsFolderInInstallation(std::string_view winPath);
 // renaming or moving it would take the installation along).
 bool trsFolderHoldsInstallation(std::string_view winPath);
 
-// True when the request's account may reach the installation's folders: the
-// built-in administrator (ut "0") on a request from the server itself
-// (cmnIsLocalClient with the request context's client and server address).
+// The request context's account reaches the installation's folders
+// (Account::reachesInstallation).
 bool trsInstallationReachable();
 
-// True when the request's account must not touch the path: it lies in the
-// installation (trsFolderInInstallation) and the account is not the local
-// built-in administrator. The resolution applies it to every path it gives;
-// the folder view applies it to the entries it lists.
+// folderRefused for the request context's account. The resolution applies
+// it to every path it gives; the folder view applies it to the entries it
+// lists.
 bool trsFolderRefused4Account(std::string_view winPath);
 
 // True when the real location of inner (links resolved) is outer's or lies
@@ -99,8 +164,9 @@ void trnsfsFolderCurrent(TransferData& transfer);
 void trnsfsFolderCurrentOrigin(TransferData& transfer);
 
 // The server path (no closing "\") of the address held in those slots of the
-// request's TransferData, or "" when it names no folder the account may
-// reach. A kind that is not a number is logged ("WARN") and gives "".
+// request's TransferData for the request's account (resolveFolder), or ""
+// when it names no folder the account may reach. A kind that is not a number
+// is logged ("WARN") and gives "".
 std::string tnfsFolderFullPathName(int kindSlot, int idSlot, int parentSlot, int currentSlot);
 
 // ---- configured folders ("" when the file cannot be read or the path is not
@@ -120,22 +186,13 @@ std::string trsFolderFullPathNameOrAlias4Permission(std::string_view alias);
 std::string trsFolderFullPathNameOrAlias4Anonymous(std::string_view rootAlias, std::string_view subFolder);
 std::string trsFolderFullPathNameOrAlias4AnonymousByFolderID(int folderId);
 
-// ---- access rights
-
-enum FolderRight : int {
-    kRightNew = 0,       // New folder (90)
-    kRightNone = 1,      // always 0
-    kRightOpen = 2,      // Open (92)
-    kRightCopy = 3,      // Copy (93)
-    kRightPaste = 4,     // Paste (94)
-    kRightRename = 5,    // Rename (95)
-    kRightDelete = 6,    // Delete (96)
-    kRightDownload = 7,  // Download (86)
-    kRightUpload = 8,    // Upload (87)
-};
-
-// Nine flags, 1 allowed, 0 not.
-using FolderAccessRights = std::array<uint8_t, 9>;
+// ---- the request's rights
+//
+// By kind of the top-level folder: origin (current ""): Open only; home,
+// root, drive: all but flag 1; permission: Open, Copy by Read,
+// New/Paste/Rename/Delete by Write, Download, Upload, each set only by a
+// value of exactly "1"; anonymous folder n: Download n, Upload n, Open by
+// Read n; an address without a kind, or that does not resolve: none.
 
 // The request's rights of the shown folder (all 0 until checked).
 FolderAccessRights& folderAccessRights();
@@ -144,15 +201,8 @@ FolderAccessRights& folderAccessRights();
 void tnfsFolderAccessRightsCheck();
 
 // The rights of the address in the given slots of the request's
-// TransferData, by the same rules (the clipboard's source: 6, 7, 8, 9):
-//   origin (current ""): Open only; kind slot empty, address not resolving:
-//   none; home, root, drive: all but flag 1; permission: Open, Copy by Read,
-//   New/Paste/Rename/Delete by Write, Download, Upload, each set only by a
-//   value of exactly "1"; anonymous folder n: Download n, Upload n, Open by
-//   Read n.
+// TransferData for the request's account (the clipboard's source: 6, 7, 8,
+// 9). The origin and an address without a kind are answered without
+// resolving it; a kind that is not a number is logged under
+// "tnfsFolderAccessRightsCheck" and gives none.
 FolderAccessRights tnfsFolderAccessRights4Address(int kindSlot, int idSlot, int parentSlot, int currentSlot);
-
-// The same for an address whose path the caller has just resolved with
-// tnfsFolderFullPathName (path "" when it names no folder), so that it is
-// not resolved again.
-FolderAccessRights tnfsFolderAccessRights4Path(int kindSlot, int idSlot, int currentSlot, std::string_view path);
