@@ -275,11 +275,9 @@ public:
         win_->show();
         writeLayout();
         focusPage();
-        // The wizard ends with its window; FLTK's folder chooser can leave a
-        // window of its own on the list that Fl::run() would wait for.
-        while (!ended_ && win_->shown()) Fl::wait();
+        const int rc = Fl::run();
         logFlush();
-        return 0;
+        return rc;
     }
 
 private:
@@ -531,7 +529,12 @@ private:
         cmdNext_ = button(5640, 4920, 1095, 375, "&Next >", [this] { act([this] { wiz_.next(); }); });
         cmdCancel_ = button(6960, 4920, 1095, 375, "Cancel", [this] {
             ask(std::string("question|") + wizard::kCancelQuestion);
-            if (askYesNo(wizard::kCancelQuestion)) end();
+            // Focus must not go back to a closed window: without a modern
+            // window manager FLTK would show the window again to give it.
+            if (askYesNo(wizard::kCancelQuestion)) {
+                end();
+                return;
+            }
             cmdCancel_->take_focus();
         });
         cmdFinish_ = button(8160, 4920, 1095, 375, "Finish", [this] { end(); });
@@ -549,7 +552,6 @@ private:
     // Yes to Cancel, Finish or the system's close command: the window goes
     // and the program ends.
     void end() {
-        ended_ = true;
         win_->hide();
     }
 
@@ -790,7 +792,6 @@ private:
     // given from the page's left edge.
     static constexpr int kPanelLeft = 1560;
     int ox_ = 0;
-    bool ended_ = false;
     Wizard wiz_;
     platform::File textsLog_;
     static inline WizardWindow* owner_ = nullptr;
