@@ -246,6 +246,18 @@ class Wizard:
         self.key(key)
         wait_until(lambda: box not in windows(CAPTION), f'the box of {text} to close')
 
+    def action_page(self, welcome, shown, hidden):
+        """Welcome with its text, Enter, and the Action page with the buttons
+        and labels of its mode shown and the others hidden."""
+        lines = self.page(0)
+        check(welcome in lines, f'{self.run}: the welcome text {welcome}')
+        self.key('Return')
+        lines = self.page(13)
+        for text in shown:
+            check(text in lines, f'{self.run}: page 13 shows "{text}"')
+        for text in hidden:
+            check(not any(l.split('|')[1:2] == [text] for l in lines), f'{self.run}: page 13 hides "{text}"')
+
     def refused(self, n, *texts):
         """Next on page n gives these messages, one after the other, and page n stays."""
         self.key('Return')
@@ -403,14 +415,8 @@ def new_run(root):
 def modify_run(root):
     w = Wizard(root, 'modify')
     try:
-        lines = w.page(0)
-        check(WELCOME_MODIFY in lines, 'modify: the welcome text for an existing configuration')
-        w.key('Return')
-        lines = w.page(13)
-        for text in ACTION_MODE2:
-            check(text in lines, f'modify: page 13 shows "{text}"')
-        check(not any('new installation' in l or 'upgrading' in l for l in lines),
-              'modify: page 13 hides New and Upgrade')
+        w.action_page(WELCOME_MODIFY, ACTION_MODE2, ('Configuration for new installation',
+                                                     'Cconfiguration for upgrading'))
         w.key('Return')  # Next is disabled here: Enter does nothing
         w.key('space')  # the first action button: Modify
         lines = w.page(1)
@@ -556,14 +562,9 @@ def upgrade_run(root):
         f.write('')
     w = Wizard(root, 'upgrade')
     try:
-        lines = w.page(0)
-        check(WELCOME_NEW in lines, 'upgrade: the welcome text without installations')
-        w.key('Return')
-        lines = w.page(13)
-        for text in ACTION_MODE1:
-            check(text in lines, f'upgrade: page 13 shows "{text}"')
-        check(not any(l.startswith('action|') and ('Modify' in l or 'Backup' in l or 'Delete' in l) for l in lines),
-              'upgrade: page 13 hides Modify, Backup and Delete')
+        w.action_page(WELCOME_NEW, ACTION_MODE1, ('Modify the current configuration',
+                                                  'Backup the current configuration',
+                                                  'Delete the current configuration'))
         w.key('Tab', 'space')  # from New to Upgrade
         lines = w.page(12)
         check(ERROR_UPGRADE in lines, f'upgrade: the upgrade error text: {lines}')
