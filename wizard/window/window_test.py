@@ -293,7 +293,10 @@ class Wizard:
             self.proc.kill()
             self.proc.wait()
         if os.path.exists(self.texts):
-            over = [e[1] for e in self.entries() if e[0] == 'line' and e[1].startswith('overflow|')]
+            # The layout of every page written at start, and every text set
+            # later (an action's progress texts included) as it was shown.
+            lines = [l for e in self.entries() for l in ([e[1]] if e[0] == 'line' else e[2])]
+            over = sorted({l for l in lines if l.startswith('overflow|')})
             check(not over, f'{self.run}: every caption of every page fits its box: {over}')
 
 
@@ -371,7 +374,9 @@ def new_run(root):
         w.key('Return')
         w.page(6)
         w.refused(6, 'Please select one of two options.')
-        w.key('Down', 'space', 'alt+n')  # the "/qv" option, then Next by its access key
+        w.key('Down', 'space')  # the "/qv" option
+        w.key('alt+h')  # Help on the two addresses
+        w.key('alt+n')  # Next by its access key
         lines = w.page(7)
         for text in APACHE_LABELS_EMPTY:
             check(text in lines, f'new: page 7 asks for the folder: {text}')
@@ -391,6 +396,7 @@ def new_run(root):
         check(boxes(lines) == ['C:\\htdocs', 'C:\\CGI-BIN'], f'new: the document root loses its backslash: {lines}')
         w.key('ctrl+a')
         w.type('C:\\cgi-bin')
+        w.key('alt+h')  # Help on the Apache folders, from the text box
         w.key('Return')
         w.page(14)
         w.key('alt+b')  # Back shows the folders as the checks left them
@@ -614,8 +620,9 @@ def main():
         check(os.path.exists(os.path.join(root, 'cgi-bin', 'qv', 'qv.exe')), 'new: the programs are deployed')
         check(os.path.exists(os.path.join(root, 'htdocs', 'qv', 'index.html')), 'new: the pages are deployed')
         with open(opened) as f:
-            check('https://quorvel.org/download/qvddapache.html' in f.read().split('\n'),
-                  'new: Download Apache opens its page')
+            opened_pages = f.read().split('\n')
+        for page in ('download/qvddapache.html', 'support/qvdocs/qvurl.html', 'support/qvdocs/qvdapch.html'):
+            check('https://quorvel.org/' + page in opened_pages, f'new: {page} opened in the browser')
 
         apache, port = serve(root)
         status, body = get(port, '/qv/')
