@@ -6,8 +6,9 @@
 // Measures are twips as the window was designed, at 15 twips a pixel.
 //
 // QVWCFG_TEXTS=<file> makes the window write the texts of every page it
-// shows, and every message it asks or tells, to that file (for the tests,
-// which check them against the page texts).
+// shows, every message it asks or tells, and every caption that does not
+// fit its box, to that file (for the tests, which check them against the
+// page texts).
 #include "common/modCmnLog.h"
 #include "platform/desktop.h"
 #include "platform/drives.h"
@@ -736,24 +737,24 @@ private:
         return "height " + std::to_string(h) + " > " + std::to_string(c->h());
     }
 
+    // The texts file's line for a control of a page ("-" below the pages)
+    // whose caption does not fit its box; "" when it fits.
+    static std::string overflowLine(const std::string& page, Fl_Widget* c) {
+        const std::string why = overflow(c);
+        return why.empty() ? why : "overflow|" + page + '|' + shownText(c->label()) + '|' + why + '\n';
+    }
+
     // Every control of every page whose caption does not fit its box.
     void writeLayout() {
         if (!textsLog_) return;
-        std::ostringstream out;
+        std::string out;
         for (int n = 0; n < 15; ++n) {
             Fl_Group* g = panels_[size_t(n)];
-            for (int i = 0; i < g->children(); ++i) {
-                Fl_Widget* c = g->child(i);
-                if (c == idLabels_[size_t(n)]) continue;
-                const std::string why = overflow(c);
-                if (!why.empty()) out << "overflow|" << n << '|' << shownText(c->label()) << '|' << why << '\n';
-            }
+            for (int i = 0; i < g->children(); ++i)
+                if (g->child(i) != idLabels_[size_t(n)]) out += overflowLine(std::to_string(n), g->child(i));
         }
-        for (WizButton* b : {cmdBack_, cmdNext_, cmdCancel_, cmdFinish_}) {
-            const std::string why = overflow(b);
-            if (!why.empty()) out << "overflow|-|" << shownText(b->label()) << '|' << why << '\n';
-        }
-        textsLog_.write(out.str());
+        for (WizButton* b : {cmdBack_, cmdNext_, cmdCancel_, cmdFinish_}) out += overflowLine("-", b);
+        textsLog_.write(out);
     }
 
     void writeTexts() {
@@ -766,8 +767,7 @@ private:
         for (int i = 0; i < g->children(); ++i) {
             Fl_Widget* c = g->child(i);
             if (!c->visible()) continue;
-            if (const std::string why = overflow(c); !why.empty())
-                out << "overflow|" << page << '|' << shownText(c->label()) << '|' << why << '\n';
+            out << overflowLine(std::to_string(page), c);
             if (auto* in = dynamic_cast<Fl_Input*>(c)) {
                 out << "box|" << in->value() << '\n';
             } else if (auto* r = dynamic_cast<Fl_Round_Button*>(c)) {
