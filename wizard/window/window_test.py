@@ -5,11 +5,16 @@ Usage (under xvfb-run): window_test.py <build folder> <source folder>
 
 The installation package goes into a temporary root that the drive table
 makes C:; the wizard deploys it into C:\\htdocs and C:\\cgi-bin, Apache
-serves the result, a Modify run moves it to other folders, and a wizard
-whose records file is missing starts on the Error page. Every page the
-runs reach is kept as a screenshot in <build>/tests/window-artifacts, and
-its texts (the window writes them from its own widgets when QVWCFG_TEXTS
-names a file) are checked against the pages' texts below.
+serves the result, a Modify run moves it to other folders, a cancelled
+Modify takes the IIS and other-server roads (their folder pages, the folder
+and address messages, the folder chooser), a records file without an
+installation offers New and Upgrade, and a wizard whose records file is
+missing starts on the Error page: all fifteen pages. Only keys are
+pressed, as a person without a mouse would, with no window manager on the
+display. Every page and box the runs reach is kept as a screenshot in
+<build>/tests/window-artifacts, and its texts (the window writes them from
+its own widgets when QVWCFG_TEXTS names a file) are checked against the
+pages' texts below, with every caption fitting its box.
 """
 import os
 import re
