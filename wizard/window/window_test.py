@@ -227,9 +227,12 @@ class Wizard:
         subprocess.run(['import', '-window', 'root', os.path.join(ART, f'{self.run}-{self.shots:02d}-{what}.png')],
                        check=False)
 
-    def page(self, n, buttons=True, wait=20):
-        """Waits for page n to be shown, keeps its screenshot, checks its texts."""
-        lines = self.wait_for(lambda e: e[0] == 'page' and e[1] == n, f'page {n}', wait)[2]
+    def page(self, n, buttons=True, wait=20, next_shown=False):
+        """Waits for page n to be shown, keeps its screenshot, checks its texts.
+        With next_shown, the next page the window shows must be n."""
+        e = self.wait_for(lambda e: e[0] == 'page' and (next_shown or e[1] == n), f'page {n}', wait)
+        check(e[1] == n, f'{self.run}: page {n} stays, not page {e[1]}')
+        lines = e[2]
         self.screenshot(f'page{n:02d}')
         for text in PAGE_TEXTS.get(n, []):
             check(any(l == text or l.startswith(text) for l in lines), f'{self.run}: page {n} shows "{text}"')
@@ -268,7 +271,7 @@ class Wizard:
         self.key('Return')
         for text in texts:
             self.message('message|' + text)
-        return self.page(n)
+        return self.page(n, next_shown=True)
 
     def choose(self, folder):
         """The folder chooser of the focused "..." button: the folder typed and taken with Enter."""
