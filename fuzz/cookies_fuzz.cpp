@@ -2,6 +2,8 @@
 // Cookie header, then after a NUL the Cookie2 header (when there is one).
 #include "fuzz.h"
 
+#include "platform/system.h"
+
 #include "wtslob_internal.h"
 
 #include <vector>
@@ -14,14 +16,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t nul = input.find('\0');
     const std::string_view cookie = input.substr(0, nul);
     if (nul == std::string_view::npos) {
-        ::unsetenv("HTTP_COOKIE2");
+        platform::removeEnvironment("HTTP_COOKIE2");
     } else {
-        qvfuzz::setEnv("HTTP_COOKIE2", input.substr(nul + 1));
+        platform::setEnvironment("HTTP_COOKIE2", input.substr(nul + 1));
     }
     if (cookie.empty() && nul == 0) {
-        ::unsetenv("HTTP_COOKIE");
+        platform::removeEnvironment("HTTP_COOKIE");
     } else {
-        qvfuzz::setEnv("HTTP_COOKIE", cookie);
+        platform::setEnvironment("HTTP_COOKIE", cookie);
     }
 
     // The names the header offers, and a few others.

@@ -33,9 +33,6 @@ void setStdin(std::string_view bytes);
 // is "C:\<name>".
 const std::filesystem::path& scratch(const std::string& name);
 
-// Sets or removes an environment variable; values stop at a NUL.
-void setEnv(const char* name, std::string_view value);
-
 // The entries below a folder.
 size_t entriesBelow(const std::filesystem::path& folder);
 

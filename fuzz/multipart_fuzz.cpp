@@ -4,6 +4,8 @@
 // the bytes it was counted with.
 #include "fuzz.h"
 
+#include "platform/system.h"
+
 #include "platform/drives.h"
 #include "wtslob_internal.h"
 
@@ -28,12 +30,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string savedWin = platform::toWindowsPath(saved.string()).value_or("");
     if (spoolWin.empty() || savedWin.empty()) qvfuzz::fail("scratch folders outside the drive table");
 
-    qvfuzz::setEnv("REQUEST_METHOD", "POST");
+    platform::setEnvironment("REQUEST_METHOD", "POST");
     const std::string type = (mode & 1) ? "multipart/form-data; boundary=\"" + std::string(boundary) + "\""
                                         : "multipart/form-data; boundary=" + std::string(boundary);
-    qvfuzz::setEnv("CONTENT_TYPE", type);
-    qvfuzz::setEnv("CONTENT_LENGTH", std::to_string(body.size() + ((mode & 2) ? 5 : 0)));
-    ::unsetenv("QUERY_STRING");
+    platform::setEnvironment("CONTENT_TYPE", type);
+    platform::setEnvironment("CONTENT_LENGTH", std::to_string(body.size() + ((mode & 2) ? 5 : 0)));
+    platform::removeEnvironment("QUERY_STRING");
     qvfuzz::setStdin(body);
     {
         CgiRequest r;

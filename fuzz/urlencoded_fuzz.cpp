@@ -3,6 +3,8 @@
 // them), then the query string or body.
 #include "fuzz.h"
 
+#include "platform/system.h"
+
 #include "wtslob_internal.h"
 
 #include <vector>
@@ -20,17 +22,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const bool post = mode & 1;
     if (post) {
-        qvfuzz::setEnv("REQUEST_METHOD", (mode & 0x40) ? "post" : "POST");
-        qvfuzz::setEnv("CONTENT_TYPE", "application/x-www-form-urlencoded");
-        qvfuzz::setEnv("CONTENT_LENGTH", std::to_string(payload.size() + ((mode & 0x80) ? 7 : 0)));
-        ::unsetenv("QUERY_STRING");
+        platform::setEnvironment("REQUEST_METHOD", (mode & 0x40) ? "post" : "POST");
+        platform::setEnvironment("CONTENT_TYPE", "application/x-www-form-urlencoded");
+        platform::setEnvironment("CONTENT_LENGTH", std::to_string(payload.size() + ((mode & 0x80) ? 7 : 0)));
+        platform::removeEnvironment("QUERY_STRING");
         qvfuzz::setStdin(payload);
     } else {
         payload = payload.substr(0, payload.find('\0'));  // what an environment variable can hold
-        qvfuzz::setEnv("REQUEST_METHOD", "GET");
-        qvfuzz::setEnv("QUERY_STRING", payload);
-        ::unsetenv("CONTENT_TYPE");
-        ::unsetenv("CONTENT_LENGTH");
+        platform::setEnvironment("REQUEST_METHOD", "GET");
+        platform::setEnvironment("QUERY_STRING", payload);
+        platform::removeEnvironment("CONTENT_TYPE");
+        platform::removeEnvironment("CONTENT_LENGTH");
     }
 
     std::vector<Arg> names = {std::nullopt, std::string(), std::string("a"), std::string("ui")};

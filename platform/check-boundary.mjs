@@ -5,9 +5,11 @@
 //        node check-boundary.mjs --expect <listing> <source root>
 //
 // Walks the C and C++ sources under the root, leaving out platform/, the
-// test folders (tests/, */tests/, the fuzz targets in fuzz/), the benchmarks (*/bench/) and build
+// test folders (tests/, */tests/), the benchmarks (*/bench/) and build
 // folders, and reports every use of a system header, errno, /proc, TMPDIR, a
-// home-made write or retry loop, or a POSIX file, time or network call. Exit
+// home-made write or retry loop, or a POSIX file, time, network or process
+// call. The fuzz targets (fuzz/) are checked too, but like tests they may
+// look at their scratch files with the standard library's file system. Exit
 // status 1 when there is any, 0 when there is none. With --expect, the check
 // of the check itself: exit status 0 only when the report lists exactly the
 // lines of the listing.
@@ -17,7 +19,9 @@ import path from 'node:path';
 const SOURCE_SUFFIXES = ['.c', '.cc', '.cpp', '.cxx', '.h', '.hh', '.hpp'];
 
 // Folders that may use the system directly.
-const EXEMPT_TOP = new Set(['platform', 'tests', 'fuzz']);
+const EXEMPT_TOP = new Set(['platform', 'tests']);
+// Folders whose code may use the standard library's files and folders.
+const STD_FILES_TOP = new Set(['fuzz']);
 const EXEMPT_ANYWHERE = new Set(['tests', 'bench', 'node_modules']);
 
 // Files that have not been brought onto the platform layer yet. Remove a
@@ -47,7 +51,7 @@ const POSIX_CALLS = (
   // network
   'socket connect bind listen accept inet_pton inet_ntop inet_addr getaddrinfo gethostbyname ' +
   // processes and the system
-  'getpid getrandom kill fork execv execve execvp popen'
+  'getpid getrandom kill fork execv execve execvp popen setenv unsetenv putenv memfd_create mmap munmap'
 ).split(' ');
 
 // A call of one of them: not a member (a.read(), p->close()) and not
@@ -119,7 +123,10 @@ function* sources(root, rel = '') {
   }
 }
 
+const STD_FILES = new Set(['filesystem', 'fstream', 'ifstream', 'ofstream']);
+
 function check(root, rel) {
+  const stdFiles = STD_FILES_TOP.has(rel.split('/')[0]);
   const text = fs.readFileSync(path.join(root, rel), 'latin1');
   const withStrings = strip(text, true).split('\n');
   const code = strip(text, false).split('\n');
@@ -127,7 +134,9 @@ function check(root, rel) {
   withStrings.forEach((lineS, index) => {
     const number = index + 1;
     const lineC = code[index] ?? '';
-    for (const m of lineS.matchAll(FORBIDDEN_HEADER)) found.push(`${rel}:${number}: system header <${m[1]}>`);
+    for (const m of lineS.matchAll(FORBIDDEN_HEADER)) {
+      if (!(stdFiles && STD_FILES.has(m[1]))) found.push(`${rel}:${number}: system header <${m[1]}>`);
+    }
     for (const m of lineS.matchAll(FORBIDDEN_WORDS)) found.push(`${rel}:${number}: "${m[0]}"`);
     if (lineC.trimStart().startsWith('#')) return;
     for (const m of lineC.matchAll(FORBIDDEN_CALL)) {
@@ -135,7 +144,9 @@ function check(root, rel) {
         found.push(`${rel}:${number}: system call ${m[1]}()`);
       }
     }
-    for (const m of lineC.matchAll(FORBIDDEN_STD)) found.push(`${rel}:${number}: std::${m[1]}`);
+    for (const m of lineC.matchAll(FORBIDDEN_STD)) {
+      if (!(stdFiles && STD_FILES.has(m[1]))) found.push(`${rel}:${number}: std::${m[1]}`);
+    }
   });
   return found;
 }

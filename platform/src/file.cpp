@@ -8,6 +8,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -153,6 +154,16 @@ bool File::close() {
 }
 
 std::size_t readStandardInput(void* buf, std::size_t n) { return readUpTo(STDIN_FILENO, buf, n); }
+
+bool setStandardInput(std::string_view bytes) {
+    static int fd = -1;
+    if (fd < 0) fd = ::memfd_create("qv-stdin", MFD_CLOEXEC);
+    if (fd < 0 || ::ftruncate(fd, 0) != 0 || ::lseek(fd, 0, SEEK_SET) != 0) return false;
+    if (!writeAllTo(fd, bytes.data(), bytes.size())) return false;
+    // Standard input shares the file's offset from now on.
+    if (fd != STDIN_FILENO && retryInterrupted([&] { return ::dup2(fd, STDIN_FILENO); }) < 0) return false;
+    return ::lseek(STDIN_FILENO, 0, SEEK_SET) == 0;
+}
 
 } // namespace platform
 
@@ -583,6 +594,21 @@ WinError SpoolFile::saveAs(std::string_view winTarget) {
     if (err != 0) return failure(err, true);
     discard();
     return {};
+}
+
+std::string scratchParent() {
+    static const std::string parent = isFolder("/dev/shm") ? std::string("/dev/shm") : systemTempFolder();
+    return parent;
+}
+
+std::string createUniqueFolder(const std::string& nativeParent, std::string_view prefix) {
+    std::string tmpl = nativeParent + "/" + std::string(prefix) + "-XXXXXX";
+    if (!::mkdtemp(tmpl.data())) {
+        noteFailure(errno);
+        return "";
+    }
+    ::chmod(tmpl.c_str(), 0755);
+    return tmpl;
 }
 
 void SpoolFile::discard() noexcept {

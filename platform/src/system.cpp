@@ -46,4 +46,11 @@ const std::string& bootId() {
     return id;
 }
 
+void setEnvironment(const std::string& name, std::string_view value) {
+    const std::string v(value.substr(0, value.find('\0')));
+    ::setenv(name.c_str(), v.c_str(), 1);
+}
+
+void removeEnvironment(const std::string& name) { ::unsetenv(name.c_str()); }
+
 } // namespace platform

@@ -333,4 +333,46 @@ TEST(System, RandomNamesBootIdAndClock) {
     EXPECT_NEAR(double(platform::nowSeconds()), double(::time(nullptr)), 2.0);
 }
 
+// Standard input fed from memory reads exactly the bytes given, from the
+// start, each time; a shorter second input leaves nothing of the first.
+TEST(System, StandardInputReadsExactlyTheBytesGiven) {
+    const int saved = ::dup(STDIN_FILENO);
+    ASSERT_GE(saved, 0);
+    const std::string big(200000, 'x'), withNul("a\0b\r\n", 5);
+    for (const std::string& bytes : {big, withNul, std::string()}) {
+        ASSERT_TRUE(platform::setStandardInput(bytes));
+        std::string got(bytes.size() + 10, '?');
+        got.resize(platform::readStandardInput(got.data(), got.size()));
+        EXPECT_EQ(got, bytes);
+    }
+    ::dup2(saved, STDIN_FILENO);
+    ::close(saved);
+}
+
+TEST(System, EnvironmentIsSetUpToANulAndRemoved) {
+    platform::setEnvironment("QV_PLATFORM_TEST", std::string("a=b\0c", 5));
+    ASSERT_NE(std::getenv("QV_PLATFORM_TEST"), nullptr);
+    EXPECT_STREQ(std::getenv("QV_PLATFORM_TEST"), "a=b");
+    platform::setEnvironment("QV_PLATFORM_TEST", "");
+    ASSERT_NE(std::getenv("QV_PLATFORM_TEST"), nullptr) << "an empty value is a value";
+    platform::removeEnvironment("QV_PLATFORM_TEST");
+    EXPECT_EQ(std::getenv("QV_PLATFORM_TEST"), nullptr);
+}
+
+TEST_F(FileTest, UniqueFoldersAreNewEachTimeAndOpenForReading) {
+    const std::string a = fs::createUniqueFolder(root_.string(), "qvx");
+    const std::string b = fs::createUniqueFolder(root_.string(), "qvx");
+    ASSERT_FALSE(a.empty());
+    ASSERT_FALSE(b.empty());
+    EXPECT_NE(a, b);
+    EXPECT_EQ(stdfs::path(a).parent_path(), root_);
+    EXPECT_EQ(stdfs::path(a).filename().string().rfind("qvx-", 0), 0u);
+    struct ::stat st;
+    ASSERT_EQ(::stat(a.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0755u);
+    EXPECT_EQ(fs::createUniqueFolder((root_ / "missing").string(), "qvx"), "");
+    EXPECT_TRUE(stdfs::is_directory(fs::scratchParent()));
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, BothKinds, ::testing::Bool(), kindName);

@@ -5,6 +5,7 @@
 #pragma once
 #include "common/modCmnLog.h"
 #include "common/modQvIOCfg.h"
+#include "qvtest/install.h"
 #include "wizard/wizard.h"
 
 #include <gtest/gtest.h>
@@ -28,8 +29,7 @@ namespace fs = std::filesystem;
 struct Drives {
     fs::path base, c, d;
     Drives() {
-        char tmpl[] = "/tmp/qvwizXXXXXX";
-        base = ::mkdtemp(tmpl);
+        base = qvtest::makeTempFolder("qvwiz");
         c = base / "c";
         d = base / "d";
         fs::create_directories(c);

@@ -64,6 +64,11 @@ private:
 // Standard input, read raw: up to n bytes, fewer only at its end.
 std::size_t readStandardInput(void* buf, std::size_t n);
 
+// Makes standard input read exactly these bytes from the start (a file in
+// memory, reused by the next call). False when the system gives no such
+// file. For programs that feed a request to their own reader (fuzzing).
+bool setStandardInput(std::string_view bytes);
+
 // The system's words for the last failure of one of the functions below
 // that report a WinError (for log lines that name the cause).
 std::string lastSystemMessage();
@@ -172,6 +177,15 @@ private:
     std::string named_;   // native name of a named spool; empty when unnamed
     std::string folder_;  // native folder
 };
+
+// Where short-lived scratch folders go (a native path): a file system in
+// memory where the system has one, else the system's temporary folder.
+std::string scratchParent();
+
+// Makes a new folder named prefix, "-" and random letters in a native
+// folder, open to every user for reading (programs under test may run as
+// another user). Its native path; "" when it cannot be made.
+std::string createUniqueFolder(const std::string& nativeParent, std::string_view prefix);
 
 // For the tests of what happens on a file system that cannot hold unnamed
 // files: spools, replacements and new files then take named temporary files.

@@ -1,9 +1,10 @@
-// What the programs ask of the system itself: random bytes and the identity
-// of the system's current start.
+// What the programs ask of the system itself: random bytes, the identity
+// of the system's current start, and the process's environment.
 #pragma once
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -17,5 +18,10 @@ std::string randomHex(std::size_t n);
 // An identifier of the system's current start, different after every
 // restart; "" when the system does not tell it.
 const std::string& bootId();
+
+// Sets a variable of the process's environment (the value up to its first
+// NUL: the environment cannot hold one), or removes it.
+void setEnvironment(const std::string& name, std::string_view value);
+void removeEnvironment(const std::string& name);
 
 } // namespace platform

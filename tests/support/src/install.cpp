@@ -8,6 +8,7 @@
 #include "common/modCmnWebSession.h"
 #include "common/modQvIOCfg.h"
 #include "platform/drives.h"
+#include "platform/file.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,10 +30,9 @@ bool keepRoots() { return std::getenv("QV_KEEP_TEST_ROOT") != nullptr; }
 } // namespace
 
 fs::path makeTempFolder(const std::string& prefix, const fs::path& parent) {
-    std::string tmpl = (parent / (prefix + "-XXXXXX")).string();
-    if (!::mkdtemp(tmpl.data())) throw std::runtime_error("cannot make a folder under " + parent.string());
-    ::chmod(tmpl.c_str(), 0755);  // the programs may run as another user
-    return tmpl;
+    const std::string made = platform::fs::createUniqueFolder(parent.string(), prefix);
+    if (made.empty()) throw std::runtime_error("cannot make a folder under " + parent.string());
+    return made;
 }
 
 void removeTree(const fs::path& p) {
