@@ -1,6 +1,7 @@
 // Form rows of the configuration pages: the five-column grid, the radio row
 // and the ten-cell checkbox grid; option lists and three-entry arrays.
 #include "config/cfgForm.h"
+#include "config/cfgPage.h"
 
 #include "common/modCmnCfg.h"
 #include "common/modCmnHtml.h"
@@ -76,6 +77,20 @@ void dropdownRow(std::string_view procedure, bool caption, int32_t captionId, st
 }
 
 } // namespace
+
+// ---- the form around the rows
+
+void cfgpFormTableBegin(int16_t id) {
+    cfgHtmlFormBegin(id);
+    lytPrintLine(12, "<CENTER>");
+    lytPrintLine(12, "<TABLE WIDTH=\"100%\">");
+}
+
+void cfgpFormTableEnd() {
+    lytPrintLine(12, "</TABLE>");
+    lytPrintLine(12, "</CENTER>");
+    lytPrintLine(11, "</FORM>");
+}
 
 // ---- five-column grid
 

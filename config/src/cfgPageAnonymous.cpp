@@ -16,7 +16,6 @@
 #include "common/modCmnInstall.h"
 #include "common/modCmnLanguage.h"
 #include "common/modCmnLog.h"
-#include "common/modQvCmn4Layout.h"
 #include "common/modQvCommon.h"
 
 #include <string>
@@ -142,13 +141,9 @@ void cfgpaShowFormBodyAnonymousFolderEdit(int16_t id) {
 
 void cfgpaShowFormBodyAnonymous(int16_t id) {
     try {
-        cfgHtmlFormBegin(cfgpaNavFrmButtonMapping(id));
-        lytPrintLine(12, "<CENTER>");
-        lytPrintLine(12, "<TABLE WIDTH=\"100%\">");
+        cfgpFormTableBegin(cfgpaNavFrmButtonMapping(id));
         cfgpaShowFormBodyAnonymousFolderEdit(id);
-        lytPrintLine(12, "</TABLE>");
-        lytPrintLine(12, "</CENTER>");
-        lytPrintLine(11, "</FORM>");
+        cfgpFormTableEnd();
     } catch (...) {
         cmnLogCaught("cfgpaShowFormBodyAnonymous");
     }

@@ -23,7 +23,6 @@
 #include "common/modCmnInstall.h"
 #include "common/modCmnLanguage.h"
 #include "common/modCmnLog.h"
-#include "common/modQvCmn4Layout.h"
 #include "common/modQvCommon.h"
 
 #include <string>
@@ -317,18 +316,14 @@ void cfgppShowFormBodyPermissionSelect() {
 void cfgppShowFormBodyPermission(int16_t id) {
     try {
         const int16_t form = cfgppNavFrmButtonMapping(id);
-        cfgHtmlFormBegin(form);
-        lytPrintLine(12, "<CENTER>");
-        lytPrintLine(12, "<TABLE WIDTH=\"100%\">");
+        cfgpFormTableBegin(form);
         switch (form) {
         case 64: cfgppShowFormBodyPermissionNew(); break;
         case 65: cfgppShowFormBodyPermissionModify(true); break;
         case 67: cfgppShowFormBodyPermissionModify(false); break;
         default: cfgppShowFormBodyPermissionSelect(); break;
         }
-        lytPrintLine(12, "</TABLE>");
-        lytPrintLine(12, "</CENTER>");
-        lytPrintLine(11, "</FORM>");
+        cfgpFormTableEnd();
     } catch (...) {
         cmnLogCaught("cfgppShowFormBodyPermission");
     }

@@ -19,7 +19,6 @@
 #include "common/modCmnInstall.h"
 #include "common/modCmnLanguage.h"
 #include "common/modCmnLog.h"
-#include "common/modQvCmn4Layout.h"
 #include "common/modQvCommon.h"
 #include "common/modQvDir.h"
 
@@ -256,18 +255,14 @@ int32_t cfgprOptionsDataAddRootList(DropdownOptions& options) {
 void cfgprShowFormBodyRoot(int16_t id) {
     try {
         const int16_t form = cfgprNavFrmButtonMapping(id);
-        cfgHtmlFormBegin(form);
-        lytPrintLine(12, "<CENTER>");
-        lytPrintLine(12, "<TABLE WIDTH=\"100%\">");
+        cfgpFormTableBegin(form);
         switch (form) {
         case 59: cfgprShowFormBodyRootNew(); break;
         case 60: cfgprShowFormBodyRootEdit(); break;
         case 62: cfgprShowFormBodyRootDeleteConfirm(); break;
         default: cfgprShowFormBodyRootDelete(); break;
         }
-        lytPrintLine(12, "</TABLE>");
-        lytPrintLine(12, "</CENTER>");
-        lytPrintLine(11, "</FORM>");
+        cfgpFormTableEnd();
     } catch (...) {
         cmnLogCaught("cfgprShowFormBodyRoot");
     }

@@ -8,7 +8,6 @@
 #include "common/modCmnHtml.h"
 #include "common/modCmnLanguage.h"
 #include "common/modCmnLog.h"
-#include "common/modQvCmn4Layout.h"
 #include "common/modQvCommon.h"
 #include "common/modQvDir.h"
 
@@ -41,18 +40,14 @@ void cfgpuShowFormBodyUser(int16_t id) {
         // A navigation click starts from an empty record.
         if (id >= 40 && id <= 44) cfgUser.clear();
         const int16_t form = cfgpuNavFrmButtonMapping(id);
-        cfgHtmlFormBegin(form);
-        lytPrintLine(12, "<CENTER>");
-        lytPrintLine(12, "<TABLE WIDTH=\"100%\">");
+        cfgpFormTableBegin(form);
         switch (form) {
         case 69: cfgpuShowFormBodyuserNew(); break;
         case 70: case 74: case 76: cfgpuShowFormBodyUserProfile(); break;
         case 72: cfgpuShowFormBodyuserDelete(); break;
         default: cfgShowUserSelect(form); break;
         }
-        lytPrintLine(12, "</TABLE>");
-        lytPrintLine(12, "</CENTER>");
-        lytPrintLine(11, "</FORM>");
+        cfgpFormTableEnd();
     } catch (...) {
         cmnLogCaught("cfgpuShowFormBodyUser");
     }

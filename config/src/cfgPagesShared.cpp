@@ -7,7 +7,6 @@
 #include "common/modCmnCfg.h"
 #include "common/modCmnLanguage.h"
 #include "common/modCmnLog.h"
-#include "common/modQvCmn4Layout.h"
 #include "common/modQvCommon.h"
 #include "common/modQvDir.h"
 #include "wtslob.hpp"
@@ -29,18 +28,6 @@ bool cfgpFormDataWholeOrRefuse(int16_t id, const char* procedure, uint16_t text,
     logWrite(1, "The form data did not arrive whole", procedure, "WARN");
     cfgsShowConfig(id, cmnText(text, defaultText), kCfgMsgError);
     return false;
-}
-
-void cfgpFormTableBegin(int16_t id) {
-    cfgHtmlFormBegin(id);
-    lytPrintLine(12, "<CENTER>");
-    lytPrintLine(12, "<TABLE WIDTH=\"100%\">");
-}
-
-void cfgpFormTableEnd() {
-    lytPrintLine(12, "</TABLE>");
-    lytPrintLine(12, "</CENTER>");
-    lytPrintLine(11, "</FORM>");
 }
 
 void cfgpCfgFileMainSave(int16_t id, std::string_view savedDefault) {

@@ -2,9 +2,10 @@
 // dropdowns and the three-entry arrays of their radio and checkbox rows.
 //
 // A page prints its form head (cfgHtmlFormBegin, cfgPage.h), then
-//   "            <CENTER>" and "            <TABLE WIDTH="100%">",
-// then the rows through the builders below, then closes table, centre and
-// form itself. Every builder prints whole lines straight to the response:
+//   "            <CENTER>" and "            <TABLE WIDTH="100%">"
+// (the three together: cfgpFormTableBegin), then the rows through the
+// builders below, then closes table, centre and form (cfgpFormTableEnd).
+// Every builder prints whole lines straight to the response:
 // 13 spaces before <TR> and </TR>, 14 before each cell, 15 before each
 // option, 12 before a hidden input.
 //
@@ -36,6 +37,11 @@ using DropdownOptions = std::vector<DropdownOption>;
 
 using Text3 = std::array<std::string, 3>;
 using Ids3 = std::array<int32_t, 3>;
+
+// The form head (cfgHtmlFormBegin, cfgPage.h) with the centre and table lines after it,
+// and the lines that close them and the form.
+void cfgpFormTableBegin(int16_t id);
+void cfgpFormTableEnd();
 
 // ---- five-column grid (80, 10, 170, 350, 100 px)
 void cfgfTR5ColsBegin();

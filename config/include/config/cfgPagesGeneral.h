@@ -30,11 +30,6 @@ bool cfgpFormDataWhole();
 bool cfgpFormDataWholeOrRefuse(int16_t id, const char* procedure, uint16_t text = 12248,
                                std::string_view defaultText = "*Failed to save the changes");
 
-// The form head (cfgHtmlFormBegin) with the centre and table lines after it,
-// and the lines that close them and the form.
-void cfgpFormTableBegin(int16_t id);
-void cfgpFormTableEnd();
-
 // Writes the main configuration and shows the page id with the outcome:
 // text 12248 as an error, or the saved text (11950) as the result.
 void cfgpCfgFileMainSave(int16_t id, std::string_view savedDefault = "*The following data has been saved.");
