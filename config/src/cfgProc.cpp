@@ -24,9 +24,13 @@ std::string lower(std::string_view s) {
     return out;
 }
 
-bool sameRow(std::string_view a, std::string_view b) { return lower(a) == lower(b); }
-
 } // namespace
+
+bool cfgpIsPlainAlias(std::string_view name) {
+    return cmnCfgIsPlainName(name) && name.find_first_not_of('.') != std::string_view::npos;
+}
+
+bool cfgpSameName(std::string_view a, std::string_view b) { return lower(a) == lower(b); }
 
 // ---- lock
 
@@ -171,7 +175,7 @@ bool cfgprDataProcess4RootAlias(std::string_view alias, std::string_view folder,
     try {
         if (alias.empty()) {
             state = kAliasEmpty;
-        } else if (!cmnCfgIsPlainName(alias) || alias.find_first_not_of('.') == std::string_view::npos) {
+        } else if (!cfgpIsPlainAlias(alias)) {
             // Never a path: such a name has no file of its own.
             if (expected == kAliasMissing) {
                 message = cmnText(12224, "*The path or name is not correct");
@@ -199,7 +203,7 @@ bool cfgprDataProcess4RootAlias(std::string_view alias, std::string_view folder,
 
 std::string cfgpCfgFileRealName(const std::vector<std::string_view>& folders, std::string_view name) {
     try {
-        if (!cmnCfgIsPlainName(name) || name.find_first_not_of('.') == std::string_view::npos) return "";
+        if (!cfgpIsPlainAlias(name)) return "";
         for (std::string_view folder : folders) {
             const std::string path =
                 cmnInstallationDirectory() + std::string(folder) + "\\" + std::string(name) + ".cfg";
@@ -234,7 +238,7 @@ void cfgpCfgDataArrayRemoveData(std::vector<std::string>& list, int32_t count, s
     try {
         list.resize(size_t(std::max<int32_t>(count, 0)));
         for (auto at = list.begin(); at != list.end(); ++at)
-            if (sameRow(*at, row)) {
+            if (cfgpSameName(*at, row)) {
                 list.erase(at);
                 return;
             }

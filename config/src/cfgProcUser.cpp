@@ -24,7 +24,6 @@
 #include "platform/fs.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -33,15 +32,8 @@ namespace {
 
 constexpr std::string_view kPermFolder = "cfg\\perm";
 
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-
 bool holds(const std::vector<std::string>& list, std::string_view row) {
-    const std::string key = lower(row);
-    return std::any_of(list.begin(), list.end(), [&](const std::string& r) { return lower(r) == key; });
+    return std::any_of(list.begin(), list.end(), [&](const std::string& r) { return cfgpSameName(r, row); });
 }
 
 std::string errorNumber(int32_t n) { return cmnText(12201, "*Error") + " #" + std::to_string(n); }
@@ -236,7 +228,7 @@ bool readPostedAccount(int16_t id, bool suspended, int16_t& type, std::string& n
 } // namespace
 
 bool cfgpuIsUserIdName(std::string_view userId) {
-    return cmnCfgIsPlainName(userId) && userId.find_first_not_of('.') != std::string_view::npos;
+    return cfgpIsPlainAlias(userId);
 }
 
 int16_t cfgpuAcctTypeFromText(std::string_view digit) { return digit == "1" ? 1 : 2; }

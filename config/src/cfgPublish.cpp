@@ -11,12 +11,7 @@
 #include "qvtransfer/modQvTransferShare.h"
 
 #include <algorithm>
-#include <cctype>
 #include <string>
-
-bool cfgpIsPlainAlias(std::string_view name) {
-    return cmnCfgIsPlainName(name) && name.find_first_not_of('.') != std::string_view::npos;
-}
 
 bool cfgpIsPlainSubPath(std::string_view path) {
     size_t start = 0;
@@ -26,14 +21,6 @@ bool cfgpIsPlainSubPath(std::string_view path) {
         if (part == "." || part == "..") return false;
         start = end + 1;
     }
-    return true;
-}
-
-bool cfgpSameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
     return true;
 }
 

@@ -59,6 +59,13 @@ int32_t cfgpProcessFolderDelete(std::string_view path);
 // The page text of a folder result code; "ERR#<code>" for other codes.
 std::string cfgpProcessErrMsg4FolderExistence(int32_t code);
 
+// True when the name may name a configuration file: a plain file name
+// (cmnCfgIsPlainName) that is not made of dots alone.
+bool cfgpIsPlainAlias(std::string_view name);
+
+// True when the two names are the same without regard to letter case.
+bool cfgpSameName(std::string_view a, std::string_view b);
+
 // AliasState: the state of a configuration file.
 enum AliasState : int16_t {
     kAliasExists = 0,

@@ -24,16 +24,13 @@
 #pragma once
 
 #include "config/cfgForm.h"
+#include "config/cfgProc.h"
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 // ---- the published-folder rule
-
-// True when the name may name a configuration file: a plain file name
-// (cmnCfgIsPlainName) that is not made of dots alone.
-bool cfgpIsPlainAlias(std::string_view name);
 
 // True when no part of the relative path (between "\" characters) is "."
 // or "..".
@@ -53,9 +50,6 @@ int32_t cfgpPublishedFolderExistence(std::string_view rootPath, std::string_view
 // Anonymous_Folder3 (any letter case) stands for in a root's rows; 0 for
 // any other name.
 int cfgpAnonymousFolderOfName(std::string_view name);
-
-// True when the two names are the same without regard to letter case.
-bool cfgpSameName(std::string_view a, std::string_view b);
 
 // ---- roots (account type 0): navigation 28-30, forms 59-63
 void cfgprShowFormBodyRoot(int16_t id);
