@@ -10,6 +10,7 @@
 #include "config/cfgUser.h"
 
 #include "config/cfgPage.h"
+#include "config/cfgPagesGeneral.h"
 #include "config/cfgProc.h"
 
 #include "common/modCmnCfg.h"
@@ -20,11 +21,9 @@
 #include "common/modQvCommon.h"
 #include "common/modQvCommon4Password.h"
 #include "common/modQvDir.h"
-#include "platform/clock.h"
 #include "platform/fs.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -49,13 +48,6 @@ std::string accountFileName(int16_t type, bool suspended, std::string_view userI
     if (!cfgpuIsUserIdName(userId)) return "";
     const std::string folder = accountFolder(type, suspended);
     return cfgpCfgFileRealName({folder}, userId);
-}
-
-std::string today() {
-    const std::tm t = platform::localTime(platform::nowSeconds());
-    char buf[48];
-    std::snprintf(buf, sizeof buf, "%04d%02d%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday);
-    return buf;
 }
 
 std::string homeFolderBase() { return std::string(cmnTrimBlanks(cfgMain.property(kCfgMainUserHomeFolder))); }
@@ -116,7 +108,7 @@ bool passwordLengthOk(std::string_view p) { return p.size() >= 6 && p.size() <= 
 
 void setNewPassword(std::string_view p) {
     cfgUser.setProperty(kCfgUserPassword, cmnpwPasswordToConfigEntry(p));
-    cfgUser.setProperty(kCfgUserPasswordSetDate, today());
+    cfgUser.setProperty(kCfgUserPasswordSetDate, cfgpmToday());
 }
 
 // A new password: 6 to 16 characters, confirmed; stored as a digest.
