@@ -3,17 +3,16 @@
 #include "config/cfgPage.h"
 #include "config/cfgPagesGeneral.h"
 #include "config/cfgProc.h"
+#include "config/cfgPublish.h"
 
 #include "common/modCmnCfg.h"
 #include "common/modCmnHtml.h"
-#include "common/modCmnInstall.h"
 #include "common/modCmnLanguage.h"
 #include "common/modCmnLog.h"
 #include "common/modQvCmn4Layout.h"
 #include "common/modQvCommon.h"
 #include "common/modQvDir.h"
 #include "platform/fs.h"
-#include "platform/program.h"
 
 namespace {
 
@@ -71,19 +70,10 @@ bool cfgpfHomeFolderAllowed(std::string_view path) {
     try {
         // A drive alone would make every folder of the drive a user's.
         if (path.size() < 4) return false;
-        const auto home = platform::fs::realLocation(withoutClosingSeparator(std::string(path)));
-        if (!home) return false;
-        std::vector<std::string> own;
-        if (!cmnInstallationDirectory().empty()) own.push_back(withoutClosingSeparator(cmnInstallationDirectory()));
-        const std::string programs = platform::programFolder();
-        if (!programs.empty()) own.push_back(withoutClosingSeparator(programs));
-        if (!cmnDocumentRoot().empty()) own.push_back(withoutClosingSeparator(cmnDocumentRoot()));
-        for (const std::string& folder : own) {
-            const auto real = platform::fs::realLocation(folder);
-            if (!real) continue;
-            if (platform::fs::atOrBelow(*home, *real) || platform::fs::atOrBelow(*real, *home)) return false;
-        }
-        return true;
+        const std::string home = withoutClosingSeparator(std::string(path));
+        // A path on no drive of the table is no folder at all.
+        if (!platform::fs::realLocation(home)) return false;
+        return !cfgpTouchesOwnFolders(home);
     } catch (...) {
         cmnLogCaught("cfgpfHomeFolderAllowed");
         return false;

@@ -42,6 +42,12 @@ std::string documentRoot() {
 
 } // namespace
 
+bool cfgpTouchesOwnFolders(std::string_view path) {
+    if (trsFolderInInstallation(path) || trsFolderHoldsInstallation(path)) return true;
+    const std::string docs = documentRoot();
+    return !docs.empty() && (platform::fs::pathAtOrBelow(path, docs) || platform::fs::pathAtOrBelow(docs, path));
+}
+
 int32_t cfgpPublishedFolderCheck(std::string_view rootPath, std::string_view path) {
     try {
         if (!cfgpIsPlainSubPath(rootPath) || !cfgpIsPlainSubPath(path)) return kDirPathBadForm;
@@ -50,12 +56,7 @@ int32_t cfgpPublishedFolderCheck(std::string_view rootPath, std::string_view pat
         // Below its root by real location: a link on the way must not lead
         // elsewhere.
         if (!rootPath.empty() && !platform::fs::pathAtOrBelow(full, rootPath)) return kDirPathBadForm;
-        if (trsFolderInInstallation(full) || trsFolderHoldsInstallation(full)) return kDirPathBadForm;
-        const std::string docs = documentRoot();
-        if (!docs.empty() &&
-            (platform::fs::pathAtOrBelow(full, docs) || platform::fs::pathAtOrBelow(docs, full)))
-            return kDirPathBadForm;
-        return 0;
+        return cfgpTouchesOwnFolders(full) ? kDirPathBadForm : 0;
     } catch (...) {
         cmnLogCaught("cfgpPublishedFolderCheck");
         return kDirPathCaught;

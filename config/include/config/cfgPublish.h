@@ -36,6 +36,11 @@
 // or "..".
 bool cfgpIsPlainSubPath(std::string_view path);
 
+// True when the folder at path is, lies inside or holds one of the
+// installation's own folders or the web server's document root (by real
+// location, links resolved; the folder need not exist).
+bool cfgpTouchesOwnFolders(std::string_view path);
+
 // 0 when rootPath joined with path may be published (rootPath "" for a
 // root's own folder: path is then the full path); 111502 otherwise. Looks
 // at nothing but locations: the folder need not exist.
