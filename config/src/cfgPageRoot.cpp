@@ -16,11 +16,9 @@
 
 #include "common/modCmnCfg.h"
 #include "common/modCmnHtml.h"
-#include "common/modCmnInstall.h"
 #include "common/modCmnLanguage.h"
 #include "common/modCmnLog.h"
 #include "common/modQvCommon.h"
-#include "common/modQvDir.h"
 
 #include <string>
 #include <vector>
@@ -239,12 +237,9 @@ void cfgprDataProcess4RootDelete(int16_t id) {
 
 int32_t cfgprOptionsDataAddRootList(DropdownOptions& options) {
     try {
-        options.clear();
-        cmnFileList4Extension(cmnInstallationDirectory() + kRootFolder + "\\", "cfg");
-        for (const DirFileEntry& f : dirListedFiles()) {
-            const std::string name = f.name.substr(0, f.name.rfind('.'));
-            options.push_back({htmEscape(name), name, 0});
-        }
+        // The list of the other pages without its empty first choice.
+        cfgpOptionsDataWithEmptyEntry(options, kRootFolder);
+        if (!options.empty()) options.erase(options.begin());
         return 0;
     } catch (...) {
         cmnLogCaught("cfgprOptionsDataAddRootList");
