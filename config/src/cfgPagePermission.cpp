@@ -94,14 +94,6 @@ std::string cfgppExistingPermission(int16_t id, bool keepPosted) {
     return name;
 }
 
-// A permission is in use while any account holds it.
-bool permissionInUse() {
-    if (cmnTrimBlanks(cfgPermission.header[kCfgHeaderD1]) != "0") return true;
-    for (const std::string& row : cfgPermission.data)
-        if (!row.empty()) return true;
-    return false;
-}
-
 // cfgppDataProcess4PermissionCheckRoot and CheckPathName: the posted root
 // must name an existing root (its real name in rootName, its folder read),
 // and the posted path, checked when it is new or the root changed, must be
@@ -195,7 +187,7 @@ void cfgppDataProcess4PermissionDelete(int16_t id) {
     if (alias.empty()) return;
     // Read again under the lock: whatever the confirm step saw, a permission
     // an account holds is not deleted.
-    if (permissionInUse())
+    if (cfgpCfgFileInUse(cfgPermission))
         return cfgsShowConfig(id, cmnText(12232, "*The selected permission is used by users"), kCfgMsgResult);
     // The permission's folder stays: other permissions, anonymous folders or
     // home folders may share it.
@@ -213,7 +205,7 @@ void cfgppDataProcess4PermissionSelect(int16_t id) {
     if (cfgppExistingPermission(id, false).empty()) return;
     if (id == 66) return cfgsShowConfig(66, "", kCfgMsgInstruction);
     // cfgppDataProcessResult4PermissionSelectDelete
-    if (permissionInUse())
+    if (cfgpCfgFileInUse(cfgPermission))
         return cfgsShowConfig(68, cmnText(12232, "*The selected permission is used by users"), kCfgMsgResult);
     cfgsShowConfig(68, "", kCfgMsgInstruction);
 }

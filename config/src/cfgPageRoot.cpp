@@ -56,15 +56,6 @@ bool cfgprRootFileRead(std::string_view alias) {
     return false;
 }
 
-// A root is in use while its file lists anything: a count other than "0"
-// or any row at all.
-bool rootInUse() {
-    if (cmnTrimBlanks(cfgRoot.header[kCfgHeaderD1]) != "0") return true;
-    for (const std::string& row : cfgRoot.data)
-        if (!row.empty()) return true;
-    return false;
-}
-
 // ---- form rows
 
 void cfgprShowFormBodyRootFieldPermissions() {
@@ -151,7 +142,7 @@ void cfgprDataProcess4RootSelect(int16_t id) {
         return cfgsShowConfig(id, cmnText(12217, "*Failed to read configuration file"), kCfgMsgErrorFinal);
     if (id == 61) return cfgsShowConfig(61, "", kCfgMsgInstruction);
     // cfgprDataProcessResult4RootSelectDelete
-    if (rootInUse())
+    if (cfgpCfgFileInUse(cfgRoot))
         return cfgsShowConfig(63, cmnText(12231, "*There are permissions associated to this root"), kCfgMsgResult);
     cfgsShowConfig(63, "", kCfgMsgInstruction);
 }
@@ -225,7 +216,7 @@ void cfgprDataProcess4RootDelete(int16_t id) {
         cfgRoot.header[kCfgHeaderD1] = "0";
         return cfgsShowConfig(id, cfgpProcessErrMsg4FolderExistence(1), kCfgMsgError);
     }
-    if (rootInUse())
+    if (cfgpCfgFileInUse(cfgRoot))
         return cfgsShowConfig(id, cmnText(12231, "*There are permissions associated to this root"), kCfgMsgResult);
     const int32_t c = cmnCfgDeleteFile(alias, kCfgKindRoot);
     cfgRoot.header[kCfgHeaderD1] = "0";

@@ -257,6 +257,13 @@ int32_t cfgpCfgFileRemoveReference(std::vector<std::string>& list, std::string_v
     }
 }
 
+bool cfgpCfgFileInUse(const CfgFileContent& record) {
+    if (cmnTrimBlanks(record.header[kCfgHeaderD1]) != "0") return true;
+    for (const std::string& row : record.data)
+        if (!row.empty()) return true;
+    return false;
+}
+
 namespace {
 
 // Reads one root or permission file, changes its rows and writes it back;

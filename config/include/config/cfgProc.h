@@ -12,6 +12,8 @@
 
 #include "config/cfgForm.h"
 
+#include "common/modCmnCfg.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -104,6 +106,10 @@ void cfgpCfgDataArrayAddData(std::vector<std::string>& list, int32_t count, std:
 void cfgpCfgDataArrayRemoveData(std::vector<std::string>& list, int32_t count, std::string_view row);
 // Removes row from the list; the new count.
 int32_t cfgpCfgFileRemoveReference(std::vector<std::string>& list, std::string_view row);
+
+// True while a root or permission record lists anything (something uses
+// it): a row count other than "0" or any row at all.
+bool cfgpCfgFileInUse(const CfgFileContent& record);
 
 // Read the root or permission file, add or remove one row, set the header
 // (kind, property count, D1 = the rows) and write the file with a backup of
