@@ -114,6 +114,8 @@ std::string cfgpmToday() {
     return buf;
 }
 
+bool cfgpmPasswordLengthOk(std::string_view password) { return password.size() >= 6 && password.size() <= 16; }
+
 int16_t cfgpmNavFrmButtonMapping(int16_t id) { return id == 54 || id == 85 ? 85 : 84; }
 
 void cfgpmShowFormBodyMyPrefer(int16_t id) {
@@ -225,7 +227,7 @@ bool cfgpuDataProcess4MyPreferPasswordCheckNew(int16_t id, std::string& newPassw
             refuse(id, 12240, "*Please enter new password");
             return false;
         }
-        if (fresh.size() < 6 || fresh.size() > 16) {
+        if (!cfgpmPasswordLengthOk(fresh)) {
             refuse(id, 12242, "*The length of password is not correct");
             return false;
         }

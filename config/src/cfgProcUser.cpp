@@ -104,8 +104,6 @@ bool checkUserIdFree(int16_t id, std::string_view userId) {
     return true;
 }
 
-bool passwordLengthOk(std::string_view p) { return p.size() >= 6 && p.size() <= 16; }
-
 void setNewPassword(std::string_view p) {
     cfgUser.setProperty(kCfgUserPassword, cmnpwPasswordToConfigEntry(p));
     cfgUser.setProperty(kCfgUserPasswordSetDate, cfgpmToday());
@@ -113,7 +111,7 @@ void setNewPassword(std::string_view p) {
 
 // A new password: 6 to 16 characters, confirmed; stored as a digest.
 bool takeNewPassword(int16_t id, const std::string& p, const std::string& c) {
-    if (!passwordLengthOk(p)) {
+    if (!cfgpmPasswordLengthOk(p)) {
         cfgpuDataProcess4UserShowError(id, cmnText(12242, "*The length of password is not correct"));
         return false;
     }
