@@ -26,17 +26,6 @@ bool numeric(std::string_view s) {
     return true;
 }
 
-std::string withoutTrailingBackslash(std::string s) {
-    while (!s.empty() && s.back() == '\\') s.pop_back();
-    return s;
-}
-
-// Text before the last "\" (the whole text when it holds none).
-std::string beforeLastBackslash(std::string_view s) {
-    const size_t cut = s.rfind('\\');
-    return std::string(cut == std::string_view::npos ? s : s.substr(0, cut));
-}
-
 // Splits a folder path into parent and name at its last "\". A path right
 // under a drive root ("C:\web") has the parent "C:"; one without any "\"
 // ("C:", "web") has none and is never found.
@@ -103,12 +92,10 @@ void selectUrlOption(Form& f, bool siteRoot) {
     f.optUrlQv = !siteRoot;
 }
 
-Wizard::Wizard(std::string folder, Hooks hooks) : programFolder(withoutTrailingBackslash(std::move(folder))),
-                                                   hooks_(std::move(hooks)) {
-    // The folder from its drive letter on.
-    const size_t drive = programFolder.find(":\\");
-    if (drive != std::string::npos && drive > 0) programFolder = programFolder.substr(drive - 1);
-    installRoot = beforeLastBackslash(programFolder);
+Wizard::Wizard(std::string folder, Hooks hooks) : hooks_(std::move(hooks)) {
+    InstallFolders folders = installFoldersOf(std::move(folder));
+    programFolder = std::move(folders.programFolder);
+    installRoot = std::move(folders.installRoot);
     pageStack_.fill(-1);
     form.lblErrInstruction = "The installation is not correct, please try the installation again, or send email to " +
                              supportAddress() + ". Click on Finish to exit.";

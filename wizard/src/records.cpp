@@ -13,9 +13,8 @@ namespace wizard {
 
 namespace {
 
-constexpr size_t kFieldsPerRecord = 7;
 // Row counts are 16-bit: at most this many records fit.
-constexpr size_t kMaxRecords = 32767 / kFieldsPerRecord;
+constexpr size_t kMaxRecords = 32767 / kInstallRecordFields;
 
 void wcpConfigHeaderSet(CfgList& header, int32_t kind, int16_t propertyCount, int16_t dataRowCount) {
     cmnCfgHeaderSet(header, kind, propertyCount, dataRowCount, "");
