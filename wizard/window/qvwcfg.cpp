@@ -649,7 +649,6 @@ private:
 
         const int16_t page = wiz_.page();
         for (int n = 0; n < 15; ++n) {
-            idLabels_[size_t(n)]->hide();
             if (n == page) {
                 panels_[size_t(n)]->activate();
                 panels_[size_t(n)]->show();
