@@ -32,12 +32,7 @@ std::string siteEntryUrl(const wizard::InstallRecord& r) {
 } // namespace
 
 int main() {
-    // The folder from its drive letter on, and the installation above it.
-    std::string programFolder = platform::programFolder();
-    const size_t drive = programFolder.find(":\\");
-    if (drive != std::string::npos && drive > 0) programFolder = programFolder.substr(drive - 1);
-    const size_t cut = programFolder.rfind('\\');
-    const std::string installRoot = cut == std::string::npos ? programFolder : programFolder.substr(0, cut);
+    const auto [programFolder, installRoot] = wizard::installFoldersOf(platform::programFolder());
 
     std::string guide;
     if (!programFolder.empty()) {

@@ -16,11 +16,11 @@
 //
 // Paths are Windows paths through the drive table (QUORVEL_DRIVES), without
 // a trailing "\", e.g. C:\qvinst C:\htdocs C:\cgi-bin. The site is an
-// Apache site reached under "/qv", with no address or port of its own. Exit status: 0 completed, 3 the action
-// ran but a step failed (the log says which), 1 it could not run, 2 usage or
-// a refused password. The Finish page's texts are printed; a
-// password that New generates for the built-in administrator is printed
-// this once and stored only as its digest.
+// Apache site reached under "/qv", with no address or port of its own.
+// Exit status: 0 completed, 3 the action ran but a step failed (the log says
+// which), 1 it could not run, 2 usage or a refused password. The Finish
+// page's texts are printed; a password that New generates for the built-in
+// administrator is printed this once and stored only as its digest.
 #include "common/modCmnLog.h"
 #include "wizard/wizard.h"
 
@@ -33,11 +33,6 @@ namespace {
 struct Setup {
     std::string installRoot, docroot, scripts;
 };
-
-std::string withoutBackslash(std::string s) {
-    while (!s.empty() && s.back() == '\\') s.pop_back();
-    return s;
-}
 
 wizard::Wizard::Hooks printingHooks() {
     wizard::Wizard::Hooks hooks;
@@ -164,7 +159,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (command == "delete" && argc == 3) {
-        const int rc = remove(Setup{withoutBackslash(argv[2]), "", ""});
+        const int rc = remove(Setup{wizard::withoutTrailingBackslash(argv[2]), "", ""});
         logFlush();
         return rc;
     }
@@ -175,7 +170,9 @@ int main(int argc, char** argv) {
                              "       (Windows paths through QUORVEL_DRIVES, e.g. C:\\qvinst C:\\htdocs C:\\cgi-bin)\n");
         return 2;
     }
-    const Setup s{withoutBackslash(argv[2]), withoutBackslash(argv[3]), withoutBackslash(argv[4])};
+    using wizard::withoutTrailingBackslash;
+    const Setup s{withoutTrailingBackslash(argv[2]), withoutTrailingBackslash(argv[3]),
+                  withoutTrailingBackslash(argv[4])};
     const int rc = command == "backup" ? backup(s) : deploy(s);
     logFlush();
     return rc;

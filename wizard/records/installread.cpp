@@ -1,5 +1,5 @@
-// The reader of the installation records file, shared by the wizard and
-// the desktop link.
+// The reader of the installation records file and the folders of an
+// installation, shared by the wizard and the desktop link.
 #include "wizard/wizard.h"
 
 #include "common/modCmnLog.h"
@@ -7,11 +7,24 @@
 
 namespace wizard {
 
-namespace {
+std::string beforeLastBackslash(std::string_view path) {
+    const size_t cut = path.rfind('\\');
+    return std::string(cut == std::string_view::npos ? path : path.substr(0, cut));
+}
 
-constexpr size_t kFieldsPerRecord = 7;
+std::string withoutTrailingBackslash(std::string path) {
+    while (!path.empty() && path.back() == '\\') path.pop_back();
+    return path;
+}
 
-} // namespace
+InstallFolders installFoldersOf(std::string programFolder) {
+    InstallFolders out;
+    out.programFolder = withoutTrailingBackslash(std::move(programFolder));
+    const size_t drive = out.programFolder.find(":\\");
+    if (drive != std::string::npos && drive > 0) out.programFolder = out.programFolder.substr(drive - 1);
+    out.installRoot = beforeLastBackslash(out.programFolder);
+    return out;
+}
 
 int32_t wcpConfigInstallRead(std::string_view folder, std::string_view extension, std::string_view installRoot,
                              InstallRecords& out) {
@@ -26,7 +39,7 @@ int32_t wcpConfigInstallRead(std::string_view folder, std::string_view extension
         std::vector<InstallRecord> records;
         const size_t u = data.size() - 1;
         if (u >= 1) {
-            for (size_t i = 0; i + kFieldsPerRecord <= u; i += kFieldsPerRecord) {
+            for (size_t i = 0; i + kInstallRecordFields <= u; i += kInstallRecordFields) {
                 InstallRecord r;
                 r.folderHome = data[i];
                 r.folderScripts = data[i + 1];

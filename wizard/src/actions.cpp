@@ -50,11 +50,6 @@ std::string join(std::string_view a, std::string_view b) {
     return out;
 }
 
-std::string beforeLastBackslash(std::string_view s) {
-    const size_t cut = s.rfind('\\');
-    return std::string(cut == std::string_view::npos ? s : s.substr(0, cut));
-}
-
 const char* const kCompletedTitle = "Configuration completed";
 const char* const kCompletedText = "The configuration completed, click on Finish to exit.";
 

@@ -26,17 +26,6 @@ bool numeric(std::string_view s) {
     return true;
 }
 
-std::string withoutTrailingBackslash(std::string s) {
-    while (!s.empty() && s.back() == '\\') s.pop_back();
-    return s;
-}
-
-// Text before the last "\" (the whole text when it holds none).
-std::string beforeLastBackslash(std::string_view s) {
-    const size_t cut = s.rfind('\\');
-    return std::string(cut == std::string_view::npos ? s : s.substr(0, cut));
-}
-
 // Splits a folder path into parent and name at its last "\". A path right
 // under a drive root ("C:\web") has the parent "C:"; one without any "\"
 // ("C:", "web") has none and is never found.
@@ -103,12 +92,10 @@ void selectUrlOption(Form& f, bool siteRoot) {
     f.optUrlQv = !siteRoot;
 }
 
-Wizard::Wizard(std::string folder, Hooks hooks) : programFolder(withoutTrailingBackslash(std::move(folder))),
-                                                   hooks_(std::move(hooks)) {
-    // The folder from its drive letter on.
-    const size_t drive = programFolder.find(":\\");
-    if (drive != std::string::npos && drive > 0) programFolder = programFolder.substr(drive - 1);
-    installRoot = beforeLastBackslash(programFolder);
+Wizard::Wizard(std::string folder, Hooks hooks) : hooks_(std::move(hooks)) {
+    InstallFolders folders = installFoldersOf(std::move(folder));
+    programFolder = std::move(folders.programFolder);
+    installRoot = std::move(folders.installRoot);
     pageStack_.fill(-1);
     form.lblErrInstruction = "The installation is not correct, please try the installation again, or send email to " +
                              supportAddress() + ". Click on Finish to exit.";
@@ -406,28 +393,34 @@ void wcpFolderDefaultFind(std::string& box, std::string_view defaultPath) {
     box.clear();
 }
 
+// A folder row: its box filled with the default where that exists, and its
+// label asking to check the box or to fill it.
+void wcpFolderRowDefault(std::string& box, std::string& label, std::string_view defaultPath, const char* found,
+                         const char* enter) {
+    wcpFolderDefaultFind(box, defaultPath);
+    label = box.empty() ? enter : found;
+}
+
 } // namespace
 
 void Wizard::wcfFolderDefaults4Apache() {
-    wcpFolderDefaultFind(form.txtFolderHomeApache, "C:\\Program Files\\Apache Group\\Apache2\\htdocs");
-    form.lblFolderHomeApache = !form.txtFolderHomeApache.empty()
-                                   ? "If the Document Root is incorrect, please click on [...] to find it"
-                                   : "Enter full path / name for document root, or click on [...] to find it";
-    wcpFolderDefaultFind(form.txtFolderScriptsApache, "C:\\Program Files\\Apache Group\\Apache2\\cgi-bin");
-    form.lblFolderScriptsApache = !form.txtFolderScriptsApache.empty()
-                                      ? "If the cgi-bin folder is incorrect, please click on [...] to find it"
-                                      : "Enter full path / name for cgi-bin folder, or click on [...] to find it";
+    wcpFolderRowDefault(form.txtFolderHomeApache, form.lblFolderHomeApache,
+                        "C:\\Program Files\\Apache Group\\Apache2\\htdocs",
+                        "If the Document Root is incorrect, please click on [...] to find it",
+                        "Enter full path / name for document root, or click on [...] to find it");
+    wcpFolderRowDefault(form.txtFolderScriptsApache, form.lblFolderScriptsApache,
+                        "C:\\Program Files\\Apache Group\\Apache2\\cgi-bin",
+                        "If the cgi-bin folder is incorrect, please click on [...] to find it",
+                        "Enter full path / name for cgi-bin folder, or click on [...] to find it");
 }
 
 void Wizard::wcfFolderDefaults4IIS() {
-    wcpFolderDefaultFind(form.txtFolderHomeIIS, "C:\\Inetpub\\wwwroot");
-    form.lblFolderHomeIIS = !form.txtFolderHomeIIS.empty()
-                                ? "If the Home directory is incorrect, please click on [...] to find it"
-                                : "Enter full path / name for Home directory, or click on [...] to find it";
-    wcpFolderDefaultFind(form.txtFolderScriptsIIS, "C:\\Inetpub\\scripts");
-    form.lblFolderScriptsIIS = !form.txtFolderScriptsIIS.empty()
-                                   ? "If the Scripts folder is incorrect, please click on [...] to find it"
-                                   : "Enter full path / name for Scripts directory, or click on [...] to find it";
+    wcpFolderRowDefault(form.txtFolderHomeIIS, form.lblFolderHomeIIS, "C:\\Inetpub\\wwwroot",
+                        "If the Home directory is incorrect, please click on [...] to find it",
+                        "Enter full path / name for Home directory, or click on [...] to find it");
+    wcpFolderRowDefault(form.txtFolderScriptsIIS, form.lblFolderScriptsIIS, "C:\\Inetpub\\scripts",
+                        "If the Scripts folder is incorrect, please click on [...] to find it",
+                        "Enter full path / name for Scripts directory, or click on [...] to find it");
 }
 
 // The first two steps of both folder checks: a box that holds something,

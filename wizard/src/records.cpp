@@ -13,14 +13,20 @@ namespace wizard {
 
 namespace {
 
-constexpr size_t kFieldsPerRecord = 7;
 // Row counts are 16-bit: at most this many records fit.
-constexpr size_t kMaxRecords = 32767 / kFieldsPerRecord;
+constexpr size_t kMaxRecords = 32767 / kInstallRecordFields;
 
-void wcpConfigHeaderSet(CfgList& header, int32_t kind, int16_t propertyCount, int16_t dataRowCount) {
-    cmnCfgHeaderSet(header, kind, propertyCount, dataRowCount, "");
+// Writes <folder>\qvi.cfg with the data rows given, under the header and
+// the installation property of the records file read at start-up (the
+// installation root when it had none).
+int32_t wcpConfigInstallFileWrite(const InstallRecords& read, const std::string& installRoot,
+                                  const std::string& folder, const CfgList& data) {
+    CfgList header = read.header;
+    CfgList property = read.property;
+    if (property.empty()) property.push_back(installRoot + "\\");
+    cmnCfgHeaderSet(header, kCfgKindInstall, 1, int16_t(data.size()), "");
+    return iocCfgWriteFile(folder, "qvi", "cfg", header, property, data, 0);
 }
-
 
 } // namespace
 
@@ -52,11 +58,7 @@ int32_t Wizard::writeRecords(const std::vector<InstallRecord>& records) {
         data.insert(data.end(), {r.folderHome, r.folderScripts, r.installedDirectory, r.serverKind, r.urlOption,
                                  r.websiteIP, r.websitePort});
     }
-    CfgList header = install.header;
-    CfgList property = install.property;
-    if (property.empty()) property.push_back(installRoot + "\\");
-    wcpConfigHeaderSet(header, kCfgKindInstall, 1, int16_t(data.size()));
-    return iocCfgWriteFile(programFolder + "\\qvi", "qvi", "cfg", header, property, data, 0);
+    return wcpConfigInstallFileWrite(install, installRoot, programFolder + "\\qvi", data);
 }
 
 int32_t Wizard::wcpConfigInstallWrite4New(std::string_view documentRoot, std::string_view scriptsFolder) {
@@ -72,12 +74,8 @@ int32_t Wizard::wcpConfigInstallWrite4Modify(std::string_view documentRoot, std:
 int32_t Wizard::wcpConfigInstallWrite4Delete() { return writeRecords({}); }
 
 int32_t Wizard::wcpConfigInstallWrite4Scripts(std::string_view documentRoot, std::string_view scriptsFolder) {
-    CfgList header = install.header;
-    CfgList property = install.property;
-    if (property.empty()) property.push_back(installRoot + "\\");
-    wcpConfigHeaderSet(header, kCfgKindInstall, 1, 1);
-    const CfgList data{std::string(documentRoot) + "\\"};
-    return iocCfgWriteFile(std::string(scriptsFolder) + "\\qv\\qvi", "qvi", "cfg", header, property, data, 0);
+    return wcpConfigInstallFileWrite(install, installRoot, std::string(scriptsFolder) + "\\qv\\qvi",
+                                     {std::string(documentRoot) + "\\"});
 }
 
 } // namespace wizard

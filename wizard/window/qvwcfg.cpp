@@ -568,26 +568,36 @@ private:
         if (wiz_.page() != before) focusPage();
     }
 
+    // Each option button and text box with the Form value it shows.
+    std::array<std::pair<Fl_Round_Button*, bool wizard::Form::*>, 10> options() const {
+        using F = wizard::Form;
+        return {{{optInstalledIIS_, &F::optInstalledIIS},
+                 {optInstalledApache_, &F::optInstalledApache},
+                 {optInstalledOther_, &F::optInstalledOther},
+                 {optInstalledNothing_, &F::optInstalledNothing},
+                 {optInstallingIIS_, &F::optInstallingIIS},
+                 {optInstallingApache_, &F::optInstallingApache},
+                 {optInstallingOther_, &F::optInstallingOther},
+                 {optInstallingAnyone_, &F::optInstallingAnyone},
+                 {optUrlDefault_, &F::optUrlDefault},
+                 {optUrlQv_, &F::optUrlQv}}};
+    }
+    std::array<std::pair<Fl_Input*, std::string wizard::Form::*>, 8> boxes() const {
+        using F = wizard::Form;
+        return {{{txtFolderHomeApache_, &F::txtFolderHomeApache},
+                 {txtFolderScriptsApache_, &F::txtFolderScriptsApache},
+                 {txtFolderHomeIIS_, &F::txtFolderHomeIIS},
+                 {txtFolderScriptsIIS_, &F::txtFolderScriptsIIS},
+                 {txtFolderHomeOthers_, &F::txtFolderHomeOthers},
+                 {txtFolderScriptsOthers_, &F::txtFolderScriptsOthers},
+                 {txtWebsiteIP_, &F::txtWebsiteIP},
+                 {txtWebsitePort_, &F::txtWebsitePort}}};
+    }
+
     void pullForm() {
         auto& f = wiz_.form;
-        f.optInstalledIIS = optInstalledIIS_->value();
-        f.optInstalledApache = optInstalledApache_->value();
-        f.optInstalledOther = optInstalledOther_->value();
-        f.optInstalledNothing = optInstalledNothing_->value();
-        f.optInstallingIIS = optInstallingIIS_->value();
-        f.optInstallingApache = optInstallingApache_->value();
-        f.optInstallingOther = optInstallingOther_->value();
-        f.optInstallingAnyone = optInstallingAnyone_->value();
-        f.optUrlDefault = optUrlDefault_->value();
-        f.optUrlQv = optUrlQv_->value();
-        f.txtFolderHomeApache = txtFolderHomeApache_->value();
-        f.txtFolderScriptsApache = txtFolderScriptsApache_->value();
-        f.txtFolderHomeIIS = txtFolderHomeIIS_->value();
-        f.txtFolderScriptsIIS = txtFolderScriptsIIS_->value();
-        f.txtFolderHomeOthers = txtFolderHomeOthers_->value();
-        f.txtFolderScriptsOthers = txtFolderScriptsOthers_->value();
-        f.txtWebsiteIP = txtWebsiteIP_->value();
-        f.txtWebsitePort = txtWebsitePort_->value();
+        for (const auto& [control, value] : options()) f.*value = control->value();
+        for (const auto& [control, value] : boxes()) f.*value = control->value();
     }
 
     static void setText(Fl_Box* b, const std::string& text) {
@@ -601,24 +611,8 @@ private:
     // The wizard's Form into the controls, the buttons and the shown page.
     void show() {
         const auto& f = wiz_.form;
-        optInstalledIIS_->value(f.optInstalledIIS);
-        optInstalledApache_->value(f.optInstalledApache);
-        optInstalledOther_->value(f.optInstalledOther);
-        optInstalledNothing_->value(f.optInstalledNothing);
-        optInstallingIIS_->value(f.optInstallingIIS);
-        optInstallingApache_->value(f.optInstallingApache);
-        optInstallingOther_->value(f.optInstallingOther);
-        optInstallingAnyone_->value(f.optInstallingAnyone);
-        optUrlDefault_->value(f.optUrlDefault);
-        optUrlQv_->value(f.optUrlQv);
-        setValue(txtFolderHomeApache_, f.txtFolderHomeApache);
-        setValue(txtFolderScriptsApache_, f.txtFolderScriptsApache);
-        setValue(txtFolderHomeIIS_, f.txtFolderHomeIIS);
-        setValue(txtFolderScriptsIIS_, f.txtFolderScriptsIIS);
-        setValue(txtFolderHomeOthers_, f.txtFolderHomeOthers);
-        setValue(txtFolderScriptsOthers_, f.txtFolderScriptsOthers);
-        setValue(txtWebsiteIP_, f.txtWebsiteIP);
-        setValue(txtWebsitePort_, f.txtWebsitePort);
+        for (const auto& [control, value] : options()) control->value(f.*value);
+        for (const auto& [control, value] : boxes()) setValue(control, f.*value);
         setText(lblFolderHomeApache_, f.lblFolderHomeApache);
         setText(lblFolderScriptsApache_, f.lblFolderScriptsApache);
         setText(lblFolderHomeIIS_, f.lblFolderHomeIIS);
@@ -655,7 +649,6 @@ private:
 
         const int16_t page = wiz_.page();
         for (int n = 0; n < 15; ++n) {
-            idLabels_[size_t(n)]->hide();
             if (n == page) {
                 panels_[size_t(n)]->activate();
                 panels_[size_t(n)]->show();

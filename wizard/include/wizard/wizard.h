@@ -67,6 +67,9 @@ struct InstallRecord {
     std::string websitePort;
 };
 
+// A record is this many fields of the records file's data rows.
+constexpr size_t kInstallRecordFields = 7;
+
 // The contents of a read records file.
 struct InstallRecords {
     CfgList header;
@@ -80,6 +83,20 @@ struct InstallRecords {
 // installRoot + "\".
 int32_t wcpConfigInstallRead(std::string_view folder, std::string_view extension, std::string_view installRoot,
                              InstallRecords& out);
+
+// Windows path pieces: the text before the last "\" (the whole text when
+// it holds none), and the text without its trailing "\"s.
+std::string beforeLastBackslash(std::string_view path);
+std::string withoutTrailingBackslash(std::string path);
+
+// The wizard's or the desktop link's folder (the installation's bin folder)
+// from its drive letter on, without a trailing "\", and the installation
+// root above it.
+struct InstallFolders {
+    std::string programFolder;
+    std::string installRoot;
+};
+InstallFolders installFoldersOf(std::string programFolder);
 
 // A button's state: enabled, default (Enter presses it), visible.
 struct ButtonState {
