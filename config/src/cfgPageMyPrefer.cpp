@@ -148,11 +148,8 @@ void cfgpmShowFormBodyMyPreferLanguage() {
         DropdownOptions options;
         cfgplptionsDataAdd4Language(options);
         std::string current;
-        if (isDefaultAdmin()) {
-            if (cmnCfgReadFileDefaultAdmin() == 0) current = cfgDefaultAdmin.property(kCfgDadmLanguage);
-        } else if (isAccount()) {
-            if (readOwnAccount() == 0) current = cfgUser.property(kCfgUserLanguage);
-        }
+        if ((isDefaultAdmin() || isAccount()) && readOwnAccount() == 0)
+            current = isDefaultAdmin() ? cfgDefaultAdmin.property(kCfgDadmLanguage) : cfgUser.property(kCfgUserLanguage);
         if (!current.empty()) cfgpOptionsSelectedItem(current, options);
         cfgfTR5ColsEditDropdownOptional(11896, "*Prefered Language", "mlg", options);
     } catch (...) {
