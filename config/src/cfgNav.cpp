@@ -37,7 +37,7 @@ void cfgsShowNavigation(int16_t current) {
         cfgsShowNavFolder(current);
         cfgShowNavFolderSubItems(current);
         cfgsShowNavRoot(current);
-        cfgShowNavRootSubItems(current);
+        cfgShowNavRootSubItems(current, roots);
         cfgsShowNavPermission(current, roots);
         cfgShowNavPermissionSubItems(current, roots);
         cfgsShowNavUsers(current);
@@ -95,11 +95,11 @@ void cfgsShowNavRoot(int16_t current) {
     }
 }
 
-void cfgShowNavRootSubItems(int16_t current) {
+void cfgShowNavRootSubItems(int16_t current, int32_t roots) {
     try {
         if (!typeIn("0") || !between(current, 28, 30)) return;
         lnvsNavItemLevel2(current, 28, 11631, kForm);
-        if (cfgprRootDefinedTotal() > 0) {
+        if (roots > 0) {
             lnvsNavItemLevel2(current, 29, 11634, kForm);
             lnvsNavItemLevel2(current, 30, 11635, kForm);
         }

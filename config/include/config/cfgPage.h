@@ -79,13 +79,14 @@ void cfgFooterForms();
 void cfgLayoutHooksSet();
 
 // ---- navigation pane
+// roots: the number of root files, counted once per pane (cfgsShowNavigation).
 void cfgsShowNavigation(int16_t current);
 void cfgsShowNavSummary(int16_t current);
 void cfgsShowNavLogonAcct(int16_t current);
 void cfgsShowNavFolder(int16_t current);
 void cfgShowNavFolderSubItems(int16_t current);
 void cfgsShowNavRoot(int16_t current);
-void cfgShowNavRootSubItems(int16_t current);
+void cfgShowNavRootSubItems(int16_t current, int32_t roots);
 void cfgsShowNavPermission(int16_t current, int32_t roots);
 void cfgShowNavPermissionSubItems(int16_t current, int32_t roots);
 void cfgsShowNavUsers(int16_t current);

@@ -137,6 +137,33 @@ TEST_F(QvcfgProgram, EveryAcceptedIdShowsItsPageFrameWithTheNavigationOfTheType)
     }
 }
 
+// What the roots pages' pane offers follows the root files there are:
+// modify, delete, the permissions and the anonymous folders only once a
+// root exists.
+TEST_F(QvcfgProgram, RootPagesNavigationFollowsTheRootsThereAre) {
+    struct Case {
+        bool withRoot;
+        std::string page;
+        std::set<int> offered, notOffered;
+    };
+    const Case cases[] = {
+        {false, "28", {20, 23, 26, 40, 52}, {29, 30, 32, 33, 34, 46, 47, 48}},
+        {false, "59", {20, 23, 26, 40, 52}, {29, 30, 32, 46}},
+        {true, "28", {29, 30, 32, 46}, {33, 34, 47, 48}},
+        {true, "30", {28, 29, 32, 46}, {}},
+        {true, "20", {28, 32, 46}, {29, 30}},
+    };
+    for (const Case& c : cases) {
+        if (c.withRoot) inst.writeRoot("pub", inst.win("shares"));
+        const Response r = as("0", c.page);
+        const std::vector<int> got = nav(r);
+        const std::set<int> links(got.begin(), got.end());
+        for (int id : c.offered) EXPECT_TRUE(links.count(id)) << "page " << c.page << " root " << c.withRoot << " lacks " << id;
+        for (int id : c.notOffered)
+            EXPECT_FALSE(links.count(id)) << "page " << c.page << " root " << c.withRoot << " offers " << id;
+    }
+}
+
 TEST_F(QvcfgProgram, SettingsEntryShowsSummaryOrProfile) {
     Response r = as("0", "14");
     EXPECT_EQ(caption(r), "<FONT STYLE=\"FONT-FAMILY: Verdana,Arial,Helvetica; FONT-SIZE: 14PX; COLOR: #000066;\">"
