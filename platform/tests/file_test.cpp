@@ -1,7 +1,9 @@
 // Files as the programs write and read them: replacement, new files,
 // appending, upload spools (unnamed and named), real locations; and the
-// system's random bytes, boot id, clock and addresses.
+// system's random bytes, boot id, clock and addresses; the run bit of a
+// deployed file.
 #include "platform/clock.h"
+#include "platform/desktop.h"
 #include "platform/drives.h"
 #include "platform/file.h"
 #include "platform/fs.h"
@@ -373,6 +375,42 @@ TEST_F(FileTest, UniqueFoldersAreNewEachTimeAndOpenForReading) {
     EXPECT_EQ(st.st_mode & 0777, 0755u);
     EXPECT_EQ(fs::createUniqueFolder((root_ / "missing").string(), "qvx"), "");
     EXPECT_TRUE(stdfs::is_directory(fs::scratchParent()));
+}
+
+// The run bit of a deployed file: set wherever the file may be read, taken
+// away everywhere; asked and set only on a regular file at the end of the
+// path, never through a link and never waiting on a FIFO.
+TEST_F(FileTest, RunBitFollowsReadBitsOnRegularFilesOnly) {
+    struct Case {
+        mode_t before;
+        bool on;
+        mode_t after;
+    };
+    const Case cases[] = {
+        {0644, true, 0755}, {0600, true, 0700}, {0640, true, 0750}, {0400, true, 0500},
+        {0755, false, 0644}, {0711, false, 0600}, {0644, false, 0644}, {04755, false, 04644},
+    };
+    for (const Case& c : cases) {
+        file("prog", "x");
+        ASSERT_EQ(::chmod(disk("prog").c_str(), c.before), 0);
+        EXPECT_EQ(fs::hasRunBit(win("prog")), (c.before & S_IXUSR) != 0) << std::oct << c.before;
+        EXPECT_TRUE(fs::setRunBit(win("PROG"), c.on).ok()) << std::oct << c.before;
+        EXPECT_EQ(modeOf(disk("prog")), c.after) << std::oct << c.before << " " << c.on;
+        EXPECT_EQ(fs::hasRunBit(win("prog")), (c.after & S_IXUSR) != 0);
+        stdfs::remove(disk("prog"));
+    }
+
+    file("target", "x");
+    ::chmod(disk("target").c_str(), 0755);
+    stdfs::create_symlink(disk("target"), disk("link"));
+    ASSERT_EQ(::mkfifo(disk("pipe").c_str(), 0755), 0);
+    stdfs::create_directory(disk("folder"));
+    for (const char* other : {"link", "pipe", "folder", "missing"}) {
+        EXPECT_FALSE(fs::hasRunBit(win(other))) << other;
+        EXPECT_EQ(fs::setRunBit(win(other), false).number, platform::kFileNotFound) << other;
+    }
+    EXPECT_EQ(modeOf(disk("target")), mode_t(0755));
+    EXPECT_EQ(modeOf(disk("pipe")), mode_t(0755));
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, BothKinds, ::testing::Bool(), kindName);
