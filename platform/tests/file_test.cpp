@@ -377,6 +377,49 @@ TEST_F(FileTest, UniqueFoldersAreNewEachTimeAndOpenForReading) {
     EXPECT_TRUE(stdfs::is_directory(fs::scratchParent()));
 }
 
+// While a name index scope is open, what the file functions make or remove
+// is seen at once by lookups in any letter case: no second file of the
+// same letters is made beside it.
+TEST_P(BothKinds, NameIndexScopeSeesWhatTheFileFunctionsMake) {
+    file("Old.txt", "old");
+    const fs::NameIndexScope scope;
+    // The folder's names are read (and kept) by a lookup in another case.
+    EXPECT_FALSE(fs::fileExists(win("KEY.BIN")));
+    EXPECT_TRUE(fs::fileExists(win("OLD.TXT")));
+
+    ASSERT_TRUE(fs::createNewFile(win("key.bin"), "k", 0600).ok());
+    EXPECT_TRUE(fs::fileExists(win("KEY.BIN")));
+    EXPECT_EQ(fs::createNewFile(win("Key.Bin"), "x", 0600).number, platform::kFileAlreadyExists);
+
+    fs::Replacement r;
+    ASSERT_TRUE(r.begin(win("cfg.txt")).ok());
+    ASSERT_TRUE(r.write("c"));
+    ASSERT_TRUE(r.commit().ok());
+    EXPECT_TRUE(fs::fileExists(win("CFG.TXT")));
+    ASSERT_TRUE(r.begin(win("Cfg.Txt")).ok());
+    ASSERT_TRUE(r.write("c2"));
+    ASSERT_TRUE(r.commit().ok());
+
+    stdfs::create_directory(disk("spool"));
+    fs::SpoolFile spool = fs::SpoolFile::create(win("spool"));
+    ASSERT_TRUE(spool);
+    ASSERT_TRUE(spool.write("s"));
+    ASSERT_TRUE(spool.saveAs(win("up.dat")).ok());
+    EXPECT_TRUE(fs::fileExists(win("UP.DAT")));
+    fs::SpoolFile second = fs::SpoolFile::create(win("spool"));
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second.saveAs(win("Up.Dat")).number, platform::kFileAlreadyExists);
+
+    ASSERT_TRUE(fs::removeEntry(win("old.txt")).ok());
+    EXPECT_FALSE(fs::fileExists(win("OLD.TXT")));
+    ASSERT_TRUE(fs::createNewFile(win("OLD.TXT"), "new", 0644).ok());
+    EXPECT_TRUE(fs::fileExists(win("old.txt")));
+
+    EXPECT_EQ(names(), (std::set<std::string>{"key.bin", "cfg.txt", "up.dat", "OLD.TXT", "spool"}));
+    EXPECT_EQ(slurp(disk("cfg.txt")), "c2");
+    EXPECT_EQ(slurp(disk("key.bin")), "k");
+}
+
 // The run bit of a deployed file: set wherever the file may be read, taken
 // away everywhere; asked and set only on a regular file at the end of the
 // path, never through a link and never waiting on a FIFO.
