@@ -54,9 +54,6 @@ struct EntryInfo {
     bool isSystem() const { return attributes & kSystem; }
 };
 
-// A date in local time (what Windows shows).
-std::tm localTime(int64_t seconds);
-
 // The Windows name rule: not empty, not "." or "..", no \ / : * ? " < > |
 // and no character below 32, and something left without trailing blanks and
 // dots (" " and "..." name nothing).
