@@ -314,7 +314,9 @@ TEST(Net, AddressesAndTheLoopbackRule) {
     for (const auto& c : cases) {
         const auto a = platform::parseIpAddress(c.text);
         EXPECT_EQ(bool(a), c.valid) << c.text;
-        if (a) EXPECT_EQ(platform::isLoopback(*a), c.loopback) << c.text;
+        if (a) {
+            EXPECT_EQ(platform::isLoopback(*a), c.loopback) << c.text;
+        }
     }
     EXPECT_EQ(platform::parseIpAddress("10.0.0.1"), platform::parseIpAddress("::ffff:10.0.0.1"));
 }
