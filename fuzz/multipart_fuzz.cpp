@@ -4,14 +4,12 @@
 // the bytes it was counted with.
 #include "fuzz.h"
 
-#include "platform/system.h"
-
 #include "platform/drives.h"
+#include "platform/system.h"
 #include "wtslob_internal.h"
 
 #include <filesystem>
 
-using wtslob::Arg;
 using wtslob::CgiRequest;
 namespace fs = std::filesystem;
 

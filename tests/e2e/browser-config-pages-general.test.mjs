@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { startQuorvel } from './lib/quorvel.mjs';
-import { openBrowser, brokenImages, dialogs, keepScreenshot } from './lib/browser.mjs';
+import { openBrowser, watchedPage, brokenImages, keepScreenshot, logOn as logOnAt } from './lib/browser.mjs';
 
 const USER = { id: 'ann', password: 'ann-pw1', fresh: 'ann-new-pw2' };
 
@@ -25,9 +25,7 @@ before(async () => {
   fs.writeFileSync(path.join(qv.installDir, 'rsc', 'qvfre.dll'),
     'QVRSC 1\n10201=Anglais\n10202=Français\n11950=Les données sont enregistrées.\n11692=Ma langue\n');
   browser = await openBrowser();
-  page = await browser.newPage();
-  dialogs(page);
-  page.on('pageerror', (e) => scriptErrors.push(`${page.url()}: ${e.message}`));
+  page = await watchedPage(browser, scriptErrors);
 }, { timeout: 120000 });
 
 after(async () => {
@@ -43,16 +41,7 @@ async function logonFrames() {
   return page.frames().map((f) => /qvlogon\.exe\?fcb=(\d+)/.exec(f.url())?.[1]).filter(Boolean).map(Number).sort();
 }
 
-async function logOn(fcb, fill) {
-  await logonFrames();
-  const frame = page.frames().find((f) => f.url().includes(`qvlogon.exe?fcb=${fcb}`));
-  assert.ok(frame, `no logon frame ${fcb}`);
-  await frame.waitForSelector('input[name="null"]');
-  await fill(frame);
-  const landed = page.waitForURL(/\/cgi-bin\/qv\/(qvcfg|qvfile)\.exe$/, { waitUntil: 'load' });
-  await frame.click('input[name="null"]');
-  await landed;
-}
+const logOn = (fcb, fill) => logOnAt(page, qv.base, fcb, fill);
 
 async function submitted(action) {
   const nav = page.waitForNavigation({ waitUntil: 'load' });

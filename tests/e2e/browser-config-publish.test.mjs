@@ -9,7 +9,10 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { startQuorvel, readCfg } from './lib/quorvel.mjs';
-import { openBrowser, brokenImages, dialogs, keepScreenshot, clickNav as navTo, clickOk } from './lib/browser.mjs';
+import {
+  openBrowser, watchedPage, brokenImages, keepScreenshot, clickNav as navTo, clickOk, logOn as logOnAt,
+  fileManagerReady as fileManagerOf, folderViewOf, itemCodes, commandLink,
+} from './lib/browser.mjs';
 
 const HELLO = Buffer.from('published for anonymous visitors\r\n');
 
@@ -24,9 +27,7 @@ before(async () => {
   if (process.getuid() === 0) fs.chmodSync(qv.sharesDir, 0o777);
   qv.updateMain({ 3: '1' });
   browser = await openBrowser();
-  page = await browser.newPage();
-  dialogs(page);
-  page.on('pageerror', (e) => scriptErrors.push(`${page.url()}: ${e.message}`));
+  page = await watchedPage(browser, scriptErrors);
 }, { timeout: 120000 });
 
 after(async () => {
@@ -34,24 +35,7 @@ after(async () => {
   await qv?.stop();
 }, { timeout: 120000 });
 
-const frameOf = (part) => page.frames().find((f) => f.url().includes(part));
-
-async function logOn(fcb, fill, landing) {
-  await page.goto(`${qv.base}/qv/`);
-  await page.waitForURL(/\/cgi-bin\/qv\/qv\.exe/);
-  let frame;
-  for (let i = 0; i < 100 && !frame; i++) {
-    frame = frameOf(`qvlogon.exe?fcb=${fcb}`);
-    if (!frame) await page.waitForTimeout(50);
-  }
-  assert.ok(frame, `no logon frame ${fcb}`);
-  await frame.waitForSelector('input[name="null"]');
-  await fill(frame);
-  const landed = page.waitForURL(landing, { waitUntil: 'load' });
-  await frame.click('input[name="null"]');
-  await landed;
-}
-
+const logOn = (fcb, fill, landing) => logOnAt(page, qv.base, fcb, fill, landing);
 const clickNav = (id) => navTo(page, id);
 
 // Clicks OK and gives the message row of the page that follows.
@@ -63,16 +47,10 @@ async function ok() {
 }
 
 // The file manager and its folder view.
-async function fileManagerReady() {
-  await page.waitForURL(/\/cgi-bin\/qv\/qvfile\.exe/);
-  await page.waitForFunction(() => {
-    const f = window.frames.frameFolderView;
-    return !!(f && f.document.readyState === 'complete' && f.document.fmFolderR && typeof fdr_btn_click === 'function');
-  });
-}
-const folderView = () => page.frame({ name: 'frameFolderView' });
-const codes = () => folderView().$$eval('input[name="ddrlst"]', (els) => els.map((e) => e.value));
-const command = (id) => page.locator(`a[href$=" ${id})"], a[href$=",${id})"]`).first();
+const fileManagerReady = () => fileManagerOf(page);
+const folderView = () => folderViewOf(page);
+const codes = () => itemCodes(page);
+const command = (id) => commandLink(page, id);
 
 test('the built-in administrator publishes a root, a permission and anonymous folder 1', { timeout: 240000 }, async () => {
   await logOn(2, (f) => f.fill('input[name="pw"]', qv.adminPassword), /\/cgi-bin\/qv\/qvcfg\.exe$/);

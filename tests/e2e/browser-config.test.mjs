@@ -9,7 +9,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { startQuorvel } from './lib/quorvel.mjs';
-import { openBrowser, brokenImages, dialogs, keepScreenshot } from './lib/browser.mjs';
+import { openBrowser, watchedPage, brokenImages, keepScreenshot, logOn as logOnAt, clickNav as navTo } from './lib/browser.mjs';
 
 const ADMIN = { id: 'boss', password: 'boss-pw1' };
 const USER = { id: 'ann', password: 'ann-pw1' };
@@ -30,9 +30,7 @@ before(async () => {
   qv.addAccount({ type: 'admin', id: ADMIN.id, password: ADMIN.password });
   qv.updateMain({ 1: '1', 2: '1' });
   browser = await openBrowser();
-  page = await browser.newPage();
-  dialogs(page);
-  page.on('pageerror', (e) => scriptErrors.push(`${page.url()}: ${e.message}`));
+  page = await watchedPage(browser, scriptErrors);
 }, { timeout: 120000 });
 
 after(async () => {
@@ -40,25 +38,7 @@ after(async () => {
   await qv?.stop();
 }, { timeout: 120000 });
 
-function frameOf(fragment) {
-  return page.frames().find((f) => f.url().includes(fragment));
-}
-
-async function logOn(fcb, fill) {
-  await page.goto(`${qv.base}/qv/`);
-  await page.waitForURL(/\/cgi-bin\/qv\/qv\.exe/);
-  let frame;
-  for (let i = 0; i < 100 && !frame; i++) {
-    frame = frameOf(`qvlogon.exe?fcb=${fcb}`);
-    if (!frame) await page.waitForTimeout(50);
-  }
-  assert.ok(frame, `no logon frame ${fcb}`);
-  await frame.waitForSelector('input[name="null"]');
-  await fill(frame);
-  const landed = page.waitForURL(/\/cgi-bin\/qv\/(qvcfg|qvfile)\.exe$/, { waitUntil: 'load' });
-  await frame.click('input[name="null"]');
-  await landed;
-}
+const logOn = (fcb, fill) => logOnAt(page, qv.base, fcb, fill);
 
 // The page as shown: caption, the navigation rows (ids of the links, and
 // the selected row's text) and whether the OK button is there.
@@ -83,9 +63,7 @@ async function checkPage(what) {
 }
 
 async function clickNav(id) {
-  const nav = page.waitForNavigation({ waitUntil: 'load' });
-  await page.click(`a[href="javascript:nav_item_click(document.nfConfig, ${id})"]`);
-  await nav;
+  await navTo(page, id);
   assert.match(page.url(), /\/cgi-bin\/qv\/qvcfg\.exe$/);
 }
 

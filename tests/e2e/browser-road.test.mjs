@@ -11,7 +11,10 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { startQuorvel, binDir } from './lib/quorvel.mjs';
-import { openBrowser, brokenImages, dialogs, keepScreenshot } from './lib/browser.mjs';
+import {
+  openBrowser, brokenImages, dialogs, keepScreenshot, fileManagerReady as fileManagerOf, folderViewOf, itemCodes,
+  commandLink,
+} from './lib/browser.mjs';
 
 const PROGRAM_ROLES = {
   'qv.exe': 'entry page', 'qvlogon.exe': 'logon', 'qvfile.exe': 'file manager', 'qvdir.exe': 'folder view',
@@ -111,35 +114,21 @@ async function noBrokenImages(p) {
 }
 
 const frameOf = (p, part) => p.frames().find((f) => f.url().includes(part));
-const folderView = () => page.frame({ name: 'frameFolderView' });
-
-// Waits until the file manager page and its folder view are loaded.
-async function fileManagerReady() {
-  await page.waitForURL(/\/cgi-bin\/qv\/qvfile\.exe/);
-  await page.waitForFunction(() => {
-    const f = window.frames.frameFolderView;
-    return !!(f && f.document.readyState === 'complete' && f.document.fmFolderR && typeof fdr_btn_click === 'function');
-  });
-}
+const folderView = () => folderViewOf(page);
+const fileManagerReady = () => fileManagerOf(page);
 
 // The message line of the file manager page.
 async function message() {
   return page.locator('td[colspan="5"]').last().innerText().catch(() => '');
 }
 
-// The codes of the folder view's items.
-async function codes() {
-  return folderView().$$eval('input[name="ddrlst"]', (els) => els.map((e) => e.value));
-}
+const codes = () => itemCodes(page);
 
 async function tick(code) {
   await folderView().check(`input[name="ddrlst"][value=${JSON.stringify(code)}]`);
 }
 
-// A command link or arrow of the file manager page by its button id.
-function command(id) {
-  return page.locator(`a[href$=" ${id})"], a[href$=",${id})"]`).first();
-}
+const command = (id) => commandLink(page, id);
 
 // Clicks a command that posts the page and waits for the new page.
 async function run(id) {

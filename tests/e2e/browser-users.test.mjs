@@ -16,7 +16,10 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { startQuorvel, readCfg } from './lib/quorvel.mjs';
-import { openBrowser, brokenImages, dialogs, keepScreenshot, clickNav, clickOk } from './lib/browser.mjs';
+import {
+  openBrowser, watchedPage, brokenImages, keepScreenshot, clickNav, clickOk, logOn as logOnAt,
+  fileManagerReady as fileManagerOf, folderViewOf, itemCodes, commandLink,
+} from './lib/browser.mjs';
 
 const USER = { id: 'bob', password: 'bob-pw-1' };
 
@@ -36,12 +39,8 @@ before(async () => {
   // The programs run as the web server's user, which makes both folders.
   if (process.getuid() === 0) fs.chmodSync(qv.sharesDir, 0o777);
   browser = await openBrowser();
-  admin = await browser.newPage();
-  user = await browser.newPage();
-  for (const p of [admin, user]) {
-    dialogs(p);
-    p.on('pageerror', (e) => scriptErrors.push(`${p.url()}: ${e.message}`));
-  }
+  admin = await watchedPage(browser, scriptErrors);
+  user = await watchedPage(browser, scriptErrors);
 }, { timeout: 120000 });
 
 after(async () => {
@@ -59,21 +58,7 @@ async function checkPage(p, what) {
   assert.deepEqual(scriptErrors, [], `script errors by ${what}`);
 }
 
-async function logOn(p, fcb, fill) {
-  await p.goto(`${qv.base}/qv/`);
-  await p.waitForURL(/\/cgi-bin\/qv\/qv\.exe/);
-  let frame;
-  for (let i = 0; i < 100 && !frame; i++) {
-    frame = p.frames().find((f) => f.url().includes(`qvlogon.exe?fcb=${fcb}`));
-    if (!frame) await p.waitForTimeout(50);
-  }
-  assert.ok(frame, `no logon frame ${fcb}`);
-  await frame.waitForSelector('input[name="null"]');
-  await fill(frame);
-  const landed = p.waitForURL(/\/cgi-bin\/qv\/(qvcfg|qvfile)\.exe$/, { waitUntil: 'load' });
-  await frame.click('input[name="null"]');
-  await landed;
-}
+const logOn = (p, fcb, fill) => logOnAt(p, qv.base, fcb, fill);
 
 // Clicks and waits for the page that the click posts.
 async function clickAndLoad(p, selector) {
@@ -92,21 +77,10 @@ async function configMessage() {
 
 // ---- the user's file manager
 
-const folderView = () => user.frame({ name: 'frameFolderView' });
-
-async function fileManagerReady() {
-  await user.waitForURL(/\/cgi-bin\/qv\/qvfile\.exe/);
-  await user.waitForFunction(() => {
-    const f = window.frames.frameFolderView;
-    return !!(f && f.document.readyState === 'complete' && f.document.fmFolderR && typeof fdr_btn_click === 'function');
-  });
-}
-
-async function codes() {
-  return folderView().$$eval('input[name="ddrlst"]', (els) => els.map((e) => e.value));
-}
-
-const command = (id) => user.locator(`a[href$=" ${id})"], a[href$=",${id})"]`).first();
+const folderView = () => folderViewOf(user);
+const fileManagerReady = () => fileManagerOf(user);
+const codes = () => itemCodes(user);
+const command = (id) => commandLink(user, id);
 
 async function run(id) {
   const navigation = user.waitForNavigation({ waitUntil: 'load' });

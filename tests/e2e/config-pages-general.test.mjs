@@ -6,7 +6,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { startQuorvel, readCfg, sessionFields } from './lib/quorvel.mjs';
+import { startQuorvel, readCfg } from './lib/quorvel.mjs';
 
 let qv;
 
@@ -17,7 +17,7 @@ after(async () => {
   await qv?.stop();
 });
 
-const session = (ui, ut, fcb) => sessionFields(qv, ui, ut, fcb);
+const session = (ui, ut, fcb) => qv.session(ui, ut, fcb);
 
 const SAVED = '&nbsp;The following data has been saved.</FONT>';
 

@@ -6,7 +6,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { startQuorvel, binDir, testBinDir, sessionFields } from './lib/quorvel.mjs';
+import { startQuorvel, binDir, testBinDir } from './lib/quorvel.mjs';
 
 const ready = fs.existsSync(path.join(binDir, 'qvcfg.exe')) && fs.existsSync(path.join(testBinDir, 'qvstamp'));
 let qv;
@@ -25,7 +25,7 @@ after(async () => {
   await qv?.stop();
 });
 
-const session = (ui, ut, fcb) => sessionFields(qv, ui, ut, fcb);
+const session = (ui, ut, fcb) => qv.session(ui, ut, fcb);
 
 const ACCOUNTS = { 0: '1', 1: 'boss', 2: 'ann' };
 

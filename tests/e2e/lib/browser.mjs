@@ -9,6 +9,7 @@
 //
 // playwright-core comes from tests/e2e/package.json (`npm ci` there, which
 // tools/test.sh runs); no browser is ever downloaded.
+import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -133,3 +134,53 @@ export async function clickOk(page) {
   await page.click('input[value="OK"]');
   await nav;
 }
+
+/**
+ * A new page of the browser whose dialogs are accepted (dialogs above) and
+ * whose script errors are added to errors as "<address>: <message>".
+ */
+export async function watchedPage(browser, errors) {
+  const page = await browser.newPage();
+  dialogs(page);
+  page.on('pageerror', (e) => errors.push(`${page.url()}: ${e.message}`));
+  return page;
+}
+
+/**
+ * Logs on at <base>/qv/: waits for the entry page's logon box of the button
+ * fcb, lets fill(frame) type into it, clicks its button and waits until the
+ * page has loaded an address that matches landing.
+ */
+export async function logOn(page, base, fcb, fill, landing = /\/cgi-bin\/qv\/(qvcfg|qvfile)\.exe$/) {
+  await page.goto(`${base}/qv/`);
+  await page.waitForURL(/\/cgi-bin\/qv\/qv\.exe/);
+  let frame;
+  for (let i = 0; i < 100 && !frame; i++) {
+    frame = page.frames().find((f) => f.url().includes(`qvlogon.exe?fcb=${fcb}`));
+    if (!frame) await page.waitForTimeout(50);
+  }
+  assert.ok(frame, `no logon frame ${fcb}`);
+  await frame.waitForSelector('input[name="null"]');
+  await fill(frame);
+  const landed = page.waitForURL(landing, { waitUntil: 'load' });
+  await frame.click('input[name="null"]');
+  await landed;
+}
+
+/** Waits until the file manager page and its folder view are loaded. */
+export async function fileManagerReady(page) {
+  await page.waitForURL(/\/cgi-bin\/qv\/qvfile\.exe/);
+  await page.waitForFunction(() => {
+    const f = window.frames.frameFolderView;
+    return !!(f && f.document.readyState === 'complete' && f.document.fmFolderR && typeof fdr_btn_click === 'function');
+  });
+}
+
+/** The folder view frame of the file manager page. */
+export const folderViewOf = (page) => page.frame({ name: 'frameFolderView' });
+
+/** The codes of the items of the file manager page's folder view. */
+export const itemCodes = (page) => folderViewOf(page).$$eval('input[name="ddrlst"]', (els) => els.map((e) => e.value));
+
+/** A command link or arrow of the file manager page by its button id. */
+export const commandLink = (page, id) => page.locator(`a[href$=" ${id})"], a[href$=",${id})"]`).first();

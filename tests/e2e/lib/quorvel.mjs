@@ -135,23 +135,6 @@ export function readCfg(file) {
 }
 
 /**
- * The session fields of a logged-on page for the account (ui, ut) with the
- * button fcb, stamped with the installation's key by build/tests/qvstamp
- * (as the web server's user when we run as root, so that a key it makes
- * stays theirs): { ui, ut, fcb, lng, uuc, pts, lf }.
- */
-export function sessionFields(qv, ui, ut, fcb) {
-  const asServer = process.getuid() === 0 ? {
-    uid: Number(execFileSync('id', ['-u', 'www-data'], { encoding: 'utf8' })),
-    gid: Number(execFileSync('id', ['-g', 'www-data'], { encoding: 'utf8' })),
-  } : {};
-  const [pts, lf] = execFileSync(path.join(testBinDir, 'qvstamp'),
-    [qv.winPath(qv.installDir) + '\\', ui, ut, '0'],
-    { env: { ...process.env, QUORVEL_DRIVES: `C=${qv.root}` }, encoding: 'utf8', ...asServer }).trim().split(' ');
-  return { ui, ut, fcb, lng: 'eng', uuc: '0', pts, lf };
-}
-
-/**
  * Runs tools/layout.sh on a root (a native folder) with the given
  * environment on top of ours. Returns { status, stdout, stderr }.
  */

@@ -22,13 +22,6 @@ namespace {
 
 const char* const kPassedOn[] = {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TZ"};
 
-std::map<std::string, std::string> cgiBase(const std::string& method, const std::string& query,
-                                           const std::string& client) {
-    return {{"GATEWAY_INTERFACE", "CGI/1.1"}, {"SERVER_PROTOCOL", "HTTP/1.1"}, {"REQUEST_METHOD", method},
-            {"QUERY_STRING", query},          {"REMOTE_ADDR", client},          {"SERVER_ADDR", "127.0.0.1"},
-            {"SERVER_NAME", "localhost"},     {"PATH", "/usr/bin:/bin"}};
-}
-
 // The pieces between the separators; none after a final separator.
 std::vector<std::string> split(const std::string& text, std::string_view separator) {
     std::vector<std::string> out;
@@ -85,21 +78,18 @@ void pump(int in, int out, int err, const std::string& body, std::string& outByt
 
 } // namespace
 
-Request Request::get(const std::string& query, const std::string& client) {
-    Request r;
-    r.env = cgiBase("GET", query, client);
-    return r;
-}
-
 Request Request::method(const std::string& method, const std::string& query, const std::string& client) {
     Request r;
-    r.env = cgiBase(method, query, client);
+    r.env = {{"GATEWAY_INTERFACE", "CGI/1.1"}, {"SERVER_PROTOCOL", "HTTP/1.1"}, {"REQUEST_METHOD", method},
+             {"QUERY_STRING", query},          {"REMOTE_ADDR", client},          {"SERVER_ADDR", "127.0.0.1"},
+             {"SERVER_NAME", "localhost"},     {"PATH", "/usr/bin:/bin"}};
     return r;
 }
 
+Request Request::get(const std::string& query, const std::string& client) { return method("GET", query, client); }
+
 Request Request::post(const std::string& body, const std::string& contentType, const std::string& client) {
-    Request r;
-    r.env = cgiBase("POST", "", client);
+    Request r = method("POST", "", client);
     r.env["CONTENT_TYPE"] = contentType;
     r.env["CONTENT_LENGTH"] = std::to_string(body.size());
     r.body = body;
