@@ -36,7 +36,8 @@ Text getUploadFileType(const Text& index);                        // GetUploadFi
 int32_t getUploadFileSize(const Text& index);                     // GetUploadFileSizeB
 // 0 saved; -1 index out of range; -2 not a complete upload (or saved
 // already); -4 the file could not be moved there (an existing file is never
-// replaced); -5 index or path missing.
+// replaced; a path that holds a NUL names no file); -5 index or path
+// missing.
 int32_t saveUploadFileAs(const Text& index, const Text& path);    // SaveUploadFileAsB
 Text getUploadFileName(int32_t index);
 int32_t getUploadFileSize(int32_t index);

@@ -36,8 +36,8 @@ Library theLibrary;
 
 // An automation string as bytes: each character U+0000..U+00FF gives the byte
 // of the same value; null, or any character above U+00FF, gives a missing
-// argument. The text ends at its first NUL, as a C text does.
-Arg fromBstr(BSTR s) {
+// argument. Every character, NULs included.
+Arg fromBstrWhole(BSTR s) {
     if (!s) return std::nullopt;
     const uint32_t n = SysStringLen(s);
     std::string out;
@@ -46,7 +46,13 @@ Arg fromBstr(BSTR s) {
         if (s[i] > 0xFF) return std::nullopt;
         out += char(s[i]);
     }
-    out.resize(std::strlen(out.c_str()));
+    return out;
+}
+
+// The same, ending at the first NUL, as a C text does.
+Arg fromBstr(BSTR s) {
+    Arg out = fromBstrWhole(s);
+    if (out) out->resize(std::strlen(out->c_str()));
     return out;
 }
 
@@ -169,7 +175,9 @@ extern "C" int32_t GetUploadFileSizeB(BSTR index) {
 }
 
 extern "C" int32_t SaveUploadFileAsB(BSTR index, BSTR path) {
-    return theRequest().saveUploadFileAs(fromBstr(index), fromBstr(path));
+    // The path whole: cut at a NUL it would name another file; with the NUL
+    // it names none, and the upload cannot be moved there.
+    return theRequest().saveUploadFileAs(fromBstr(index), fromBstrWhole(path));
 }
 
 // --- Cookies ---------------------------------------------------------------------

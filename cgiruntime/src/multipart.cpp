@@ -448,7 +448,9 @@ int32_t CgiRequest::uploadFileSize(const Arg& index) {
 }
 
 int32_t CgiRequest::saveUploadFileAs(const Arg& index, const Arg& path) {
-    if (isBlank(index) || isBlank(path)) return -5;
+    // A path blank up to a NUL is as missing as a blank one; one that goes
+    // on after a NUL names no file (-4).
+    if (isBlank(index) || !path || isBlank(std::string(cString(*path)))) return -5;
     ensureParsed();
     const int32_t i = leadingNumber(*index);
     if (i < 0 || i >= uploadCount_ || size_t(i) >= uploads_.size()) return -1;

@@ -138,6 +138,7 @@ public:
     std::string uploadFileName(const Arg& index);
     std::string uploadFileType(const Arg& index);
     int32_t uploadFileSize(const Arg& index);
+    // The path comes whole: a NUL in it makes it name no file (-4).
     int32_t saveUploadFileAs(const Arg& index, const Arg& path);
 
 private:

@@ -310,6 +310,29 @@ TEST_F(UploadTest, SavingNeverReplacesAFile) {
     EXPECT_TRUE(tempEmpty());
 }
 
+// A path holding a NUL is refused whole, through either face: cut at the
+// NUL it would name another file (here one that is free).
+TEST_F(UploadTest, SavingRefusesAPathWithANul) {
+    const std::string body = multipart(kBoundary, {file("f", "a.txt", "bytes")});
+    const auto r = runDriver(env(body), body,
+                             with(settings(), {"SaveUploadFileAsB", "0", "C:\\up\\cut.txt\\x00.txt",
+                                               "SaveUploadFileAsB", "0", "C:\\up\\cut\\x00\\a.txt",
+                                               "wts.saveUploadFileAs", "0", "C:\\up\\cut.txt\\x00",
+                                               "SaveUploadFileAsB", "0", "\\x00C:\\up\\cut.txt",
+                                               "SaveUploadFileAsB", "0", " \\x00C:\\up\\cut.txt",
+                                               "SaveUploadFileAsB", "0", "C:\\up\\whole.txt"}));
+    EXPECT_EQ(r.result(4), "SaveUploadFileAsB=-4");
+    EXPECT_EQ(r.result(5), "SaveUploadFileAsB=-4");
+    EXPECT_EQ(r.result(6), "wts.saveUploadFileAs=-4");
+    // Blank up to the NUL: missing, as before.
+    EXPECT_EQ(r.result(7), "SaveUploadFileAsB=-5");
+    EXPECT_EQ(r.result(8), "SaveUploadFileAsB=-5");
+    EXPECT_EQ(r.result(9), "SaveUploadFileAsB=0");
+    EXPECT_EQ(allFiles(root_ + "/up"), std::set<std::string>{root_ + "/up/whole.txt"});
+    EXPECT_EQ(wtstest::readFile(root_ + "/up/whole.txt"), "bytes");
+    EXPECT_TRUE(tempEmpty());
+}
+
 TEST_F(UploadTest, HostileNamesCreateNothingOutsideTheTemporaryFolder) {
     wtstest::writeFile(root_ + "/victim.txt", "original");
     const auto before = allFiles(root_);

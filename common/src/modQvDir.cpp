@@ -1,6 +1,7 @@
 #include "common/modQvDir.h"
 
 #include "common/modCmnLog.h"
+#include "platform/clock.h"
 #include "platform/drives.h"
 #include "platform/fs.h"
 
@@ -88,7 +89,7 @@ int32_t dirFileDateTime(std::string_view path, std::tm& out) {
             logFailure(shown, "dirFileDateTime", serv ? "SERV" : "WARN");
             return 100;
         }
-        out = fs::localTime(e.mtime);
+        out = platform::localTime(e.mtime);
         return 0;
     } catch (const std::exception& ex) {
         logCaught("dirFileDateTime", ex.what());

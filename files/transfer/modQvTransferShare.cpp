@@ -542,8 +542,9 @@ ResolvedFolder resolveFolder(const FolderAddress& address, const Account& accoun
     ResolvedFolder r;
     const bool origin = address.current.empty();
     if (origin) tnfsFolderAccessRightsCheck4Origin(r.rights);
+    int kind = -1;
     try {
-        const int kind = kindNumber(address.kind);
+        kind = kindNumber(address.kind);
         if (kind < 0 || kind > 4) return r;
         r.path = pathOf(kind, address, account);
     } catch (...) {
@@ -552,7 +553,7 @@ ResolvedFolder resolveFolder(const FolderAddress& address, const Account& accoun
         return r;
     }
     if (r.path.empty()) return r;
-    r.kind = kindNumber(address.kind);
+    r.kind = kind;
     if (!origin) rightsOfKind(r.rights, r.kind, address);
     return r;
 }

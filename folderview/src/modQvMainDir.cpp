@@ -15,6 +15,7 @@
 #include "folderview/modQvDirHtml.h"
 #include "folderview/modQvDirProc.h"
 #include "folderview/modQvTransferShareAccess.h"
+#include "platform/clock.h"
 #include "platform/drives.h"
 #include "platform/fs.h"
 #include "platform/program.h"
@@ -166,7 +167,7 @@ void dirmFileListNormalFolder(std::string_view path, std::string_view digit) {
             }
             code.resize(head);
             code += entry.name;
-            drhTR5Cols4FolderItem(code, entry.name, dirmDateTimeText(fs::localTime(entry.mtime)),
+            drhTR5Cols4FolderItem(code, entry.name, dirmDateTimeText(platform::localTime(entry.mtime)),
                                   dirmRowStyleNext());
         }
     } catch (...) {
@@ -182,7 +183,7 @@ void dirmFileListNormalFile(std::string_view digit) {
             code = dirpFileViewable4WebBrowser(entry.name) == 7 ? "07" : "08";
             code += digit;
             code += entry.name;
-            drhTR6Cols4FileItem(code, entry.name, dirmDateTimeText(fs::localTime(entry.mtime)),
+            drhTR6Cols4FileItem(code, entry.name, dirmDateTimeText(platform::localTime(entry.mtime)),
                                 entry.size, dirmRowStyleNext());
         }
     } catch (...) {

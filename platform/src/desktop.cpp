@@ -1,8 +1,9 @@
 #include "platform/desktop.h"
 
+#include "internal.h"
+#include "platform/drives.h"
 #include "platform/fs.h"
 
-#include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -34,51 +35,38 @@ int openWithDesktop(std::string_view address) {
 
 namespace platform::fs {
 
+using namespace detail;
+
 namespace {
 
-// An open descriptor of the regular file at the end of the path, or -1.
-int openRegularNoFollow(std::string_view winPath) {
-    const std::string native = nativePath(winPath);
-    if (native.empty()) return -1;
-    const int fd = ::open(native.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return -1;
-    struct stat st{};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
+// The regular file at the end of the path (never through a link, never
+// waiting on a FIFO), its status into st; empty when there is none.
+File openRegularNoFollow(std::string_view winPath, struct ::stat& st) {
+    const auto native = toNativePath(winPath);
+    if (!native) return {};
+    WinError ignored;
+    return openRegular(*native, st, ignored);
 }
 
 } // namespace
 
 bool hasRunBit(std::string_view winPath) {
-    const int fd = openRegularNoFollow(winPath);
-    if (fd < 0) return false;
-    struct stat st{};
-    const bool runnable = ::fstat(fd, &st) == 0 && (st.st_mode & S_IXUSR);
-    ::close(fd);
-    return runnable;
+    struct ::stat st {};
+    return openRegularNoFollow(winPath, st) && (st.st_mode & S_IXUSR);
 }
 
 WinError setRunBit(std::string_view winPath, bool on) {
-    const int fd = openRegularNoFollow(winPath);
-    if (fd < 0) return winError(kFileNotFound);
-    struct stat st{};
-    WinError result;
-    if (::fstat(fd, &st) != 0) {
-        result = winErrorFromErrno(errno);
-    } else {
-        mode_t mode = st.st_mode & 07777 & ~mode_t(S_IXUSR | S_IXGRP | S_IXOTH);
-        if (on) {
-            if (mode & S_IRUSR) mode |= S_IXUSR;
-            if (mode & S_IRGRP) mode |= S_IXGRP;
-            if (mode & S_IROTH) mode |= S_IXOTH;
-        }
-        if (::fchmod(fd, mode) != 0) result = winErrorFromErrno(errno);
+    struct ::stat st {};
+    const File f = openRegularNoFollow(winPath, st);
+    if (!f) return winError(kFileNotFound);
+    mode_t mode = st.st_mode & 07777 & ~mode_t(S_IXUSR | S_IXGRP | S_IXOTH);
+    if (on) {
+        if (mode & S_IRUSR) mode |= S_IXUSR;
+        if (mode & S_IRGRP) mode |= S_IXGRP;
+        if (mode & S_IROTH) mode |= S_IXOTH;
     }
-    ::close(fd);
-    return result;
+    if (::fchmod(FileAccess::fd(f), mode) != 0) return winErrorFromErrno(errno);
+    return {};
 }
 
 } // namespace platform::fs

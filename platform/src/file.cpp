@@ -1,6 +1,7 @@
 #include "platform/file.h"
 
 #include "internal.h"
+#include "nameindex.h"
 #include "platform/drives.h"
 #include "platform/fs.h"
 #include "platform/system.h"
@@ -355,6 +356,7 @@ WinError createNewFile(std::string_view winPath, std::string_view data, unsigned
         const int err = nameUnnamed(f, *native);
         if (err == 0) {
             syncFolder(folder);
+            nameIndexAdded(*native);
             return {};
         }
         if (err == EEXIST) return winError(kFileAlreadyExists);
@@ -381,7 +383,10 @@ WinError createNewFile(std::string_view winPath, std::string_view data, unsigned
         }
     }
     ::unlink(temp.c_str());
-    if (result.ok()) syncFolder(folder);
+    if (result.ok()) {
+        syncFolder(folder);
+        nameIndexAdded(*native);
+    }
     return result;
 }
 
@@ -397,6 +402,7 @@ WinError removeEntry(std::string_view winPath) {
     const auto native = toNativePath(winPath);
     if (!native) return winError(kPathNotFound);
     if (::unlink(native->c_str()) != 0) return errno == ENOENT ? missing(*native) : failure(errno);
+    nameIndexRemoved(*native);
     return {};
 }
 
@@ -507,6 +513,7 @@ WinError Replacement::commit() {
     if (result.ok()) {
         tempPath_.clear();
         syncFolder(folder_);
+        nameIndexAdded(target_);
     }
     abandon();
     return result;
@@ -592,6 +599,7 @@ WinError SpoolFile::saveAs(std::string_view winTarget) {
     }
     if (err == EEXIST) return winError(kFileAlreadyExists);
     if (err != 0) return failure(err, true);
+    nameIndexAdded(n.native);
     discard();
     return {};
 }

@@ -1,7 +1,6 @@
 #include "platform/fs.h"
 
 #include "internal.h"
-#include "platform/clock.h"
 #include "platform/codepage.h"
 #include "platform/drives.h"
 #include "nameindex.h"
@@ -315,8 +314,6 @@ struct TreeDeleter {
 };
 
 } // namespace
-
-std::tm localTime(int64_t seconds) { return platform::localTime(seconds); }
 
 bool isValidName(std::string_view name) {
     if (storedNamePart(name).empty()) return false;  // "", ".", "..", " ", "..."

@@ -1,7 +1,9 @@
 // Files as the programs write and read them: replacement, new files,
 // appending, upload spools (unnamed and named), real locations; and the
-// system's random bytes, boot id, clock and addresses.
+// system's random bytes, boot id, clock and addresses; the run bit of a
+// deployed file.
 #include "platform/clock.h"
+#include "platform/desktop.h"
 #include "platform/drives.h"
 #include "platform/file.h"
 #include "platform/fs.h"
@@ -312,7 +314,9 @@ TEST(Net, AddressesAndTheLoopbackRule) {
     for (const auto& c : cases) {
         const auto a = platform::parseIpAddress(c.text);
         EXPECT_EQ(bool(a), c.valid) << c.text;
-        if (a) EXPECT_EQ(platform::isLoopback(*a), c.loopback) << c.text;
+        if (a) {
+            EXPECT_EQ(platform::isLoopback(*a), c.loopback) << c.text;
+        }
     }
     EXPECT_EQ(platform::parseIpAddress("10.0.0.1"), platform::parseIpAddress("::ffff:10.0.0.1"));
 }
@@ -373,6 +377,85 @@ TEST_F(FileTest, UniqueFoldersAreNewEachTimeAndOpenForReading) {
     EXPECT_EQ(st.st_mode & 0777, 0755u);
     EXPECT_EQ(fs::createUniqueFolder((root_ / "missing").string(), "qvx"), "");
     EXPECT_TRUE(stdfs::is_directory(fs::scratchParent()));
+}
+
+// While a name index scope is open, what the file functions make or remove
+// is seen at once by lookups in any letter case: no second file of the
+// same letters is made beside it.
+TEST_P(BothKinds, NameIndexScopeSeesWhatTheFileFunctionsMake) {
+    file("Old.txt", "old");
+    const fs::NameIndexScope scope;
+    // The folder's names are read (and kept) by a lookup in another case.
+    EXPECT_FALSE(fs::fileExists(win("KEY.BIN")));
+    EXPECT_TRUE(fs::fileExists(win("OLD.TXT")));
+
+    ASSERT_TRUE(fs::createNewFile(win("key.bin"), "k", 0600).ok());
+    EXPECT_TRUE(fs::fileExists(win("KEY.BIN")));
+    EXPECT_EQ(fs::createNewFile(win("Key.Bin"), "x", 0600).number, platform::kFileAlreadyExists);
+
+    fs::Replacement r;
+    ASSERT_TRUE(r.begin(win("cfg.txt")).ok());
+    ASSERT_TRUE(r.write("c"));
+    ASSERT_TRUE(r.commit().ok());
+    EXPECT_TRUE(fs::fileExists(win("CFG.TXT")));
+    ASSERT_TRUE(r.begin(win("Cfg.Txt")).ok());
+    ASSERT_TRUE(r.write("c2"));
+    ASSERT_TRUE(r.commit().ok());
+
+    stdfs::create_directory(disk("spool"));
+    fs::SpoolFile spool = fs::SpoolFile::create(win("spool"));
+    ASSERT_TRUE(spool);
+    ASSERT_TRUE(spool.write("s"));
+    ASSERT_TRUE(spool.saveAs(win("up.dat")).ok());
+    EXPECT_TRUE(fs::fileExists(win("UP.DAT")));
+    fs::SpoolFile second = fs::SpoolFile::create(win("spool"));
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second.saveAs(win("Up.Dat")).number, platform::kFileAlreadyExists);
+
+    ASSERT_TRUE(fs::removeEntry(win("old.txt")).ok());
+    EXPECT_FALSE(fs::fileExists(win("OLD.TXT")));
+    ASSERT_TRUE(fs::createNewFile(win("OLD.TXT"), "new", 0644).ok());
+    EXPECT_TRUE(fs::fileExists(win("old.txt")));
+
+    EXPECT_EQ(names(), (std::set<std::string>{"key.bin", "cfg.txt", "up.dat", "OLD.TXT", "spool"}));
+    EXPECT_EQ(slurp(disk("cfg.txt")), "c2");
+    EXPECT_EQ(slurp(disk("key.bin")), "k");
+}
+
+// The run bit of a deployed file: set wherever the file may be read, taken
+// away everywhere; asked and set only on a regular file at the end of the
+// path, never through a link and never waiting on a FIFO.
+TEST_F(FileTest, RunBitFollowsReadBitsOnRegularFilesOnly) {
+    struct Case {
+        mode_t before;
+        bool on;
+        mode_t after;
+    };
+    const Case cases[] = {
+        {0644, true, 0755}, {0600, true, 0700}, {0640, true, 0750}, {0400, true, 0500},
+        {0755, false, 0644}, {0711, false, 0600}, {0644, false, 0644}, {04755, false, 04644},
+    };
+    for (const Case& c : cases) {
+        file("prog", "x");
+        ASSERT_EQ(::chmod(disk("prog").c_str(), c.before), 0);
+        EXPECT_EQ(fs::hasRunBit(win("prog")), (c.before & S_IXUSR) != 0) << std::oct << c.before;
+        EXPECT_TRUE(fs::setRunBit(win("PROG"), c.on).ok()) << std::oct << c.before;
+        EXPECT_EQ(modeOf(disk("prog")), c.after) << std::oct << c.before << " " << c.on;
+        EXPECT_EQ(fs::hasRunBit(win("prog")), (c.after & S_IXUSR) != 0);
+        stdfs::remove(disk("prog"));
+    }
+
+    file("target", "x");
+    ::chmod(disk("target").c_str(), 0755);
+    stdfs::create_symlink(disk("target"), disk("link"));
+    ASSERT_EQ(::mkfifo(disk("pipe").c_str(), 0755), 0);
+    stdfs::create_directory(disk("folder"));
+    for (const char* other : {"link", "pipe", "folder", "missing"}) {
+        EXPECT_FALSE(fs::hasRunBit(win(other))) << other;
+        EXPECT_EQ(fs::setRunBit(win(other), false).number, platform::kFileNotFound) << other;
+    }
+    EXPECT_EQ(modeOf(disk("target")), mode_t(0755));
+    EXPECT_EQ(modeOf(disk("pipe")), mode_t(0755));
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, BothKinds, ::testing::Bool(), kindName);

@@ -1,5 +1,6 @@
 #include "platform/fs.h"
 
+#include "platform/clock.h"
 #include "platform/drives.h"
 #include "platform/file.h"
 
@@ -151,7 +152,7 @@ TEST_F(FsTest, AttributesAndDates) {
     ASSERT_TRUE(fs::stat(win("rw.txt"), e).ok());
     EXPECT_EQ(e.attributes, fs::kArchive);
     EXPECT_EQ(e.mtime, 1200000000);
-    const std::tm tm = fs::localTime(e.mtime);
+    const std::tm tm = platform::localTime(e.mtime);
     std::time_t back = std::mktime(const_cast<std::tm*>(&tm));
     EXPECT_EQ(back, 1200000000);
 

@@ -316,7 +316,12 @@ void Wizard::wcpActionRun4Upgrade() {
 
 void Wizard::wcpConfigRestore(double step) {
     platform::fs::FileLock lock = cmnCfgLock(installRoot, "wcpConfigRestore");
-    if (!lock.held()) actionFailed = true;
+    if (!lock.held()) {
+        // Nothing is written without the lock (logged by cmnCfgLock): the
+        // package's fresh files stay and the action reports the failure.
+        actionFailed = true;
+        return;
+    }
     const std::string original = installRoot + "\\cfg\\original";
     copyCounted(original + "\\qvi.bak", installRoot + "\\bin\\qvi\\qvi.cfg", step);
     if (wcpConfigMainMerge() != 0) actionFailed = true;

@@ -266,6 +266,34 @@ TEST_F(ActionsTest, BackupReinstallAndUpgradeBringTheSettingsBack) {
     EXPECT_EQ(after->mode, 2);
 }
 
+// Without the configuration lock the restore writes nothing: the package's
+// fresh files stay as they are and the action says it did not complete.
+TEST_F(ActionsTest, UpgradeRestoresNothingWithoutTheConfigurationLock) {
+    newInstallation();
+    runFromActionPage(&wizard::Wizard::clickBackup);
+    installPackage(false);
+    const fs::path mainFile = inst / "cfg" / "general" / "quorvel.cfg";
+    const fs::path records = inst / "bin" / "qvi" / "qvi.cfg";
+    const fs::path admin = inst / "cfg" / "user" / "dadmin" / "qvadm.cfg";
+    const std::string mainBefore = slurp(mainFile), recordsBefore = slurp(records), adminBefore = slurp(admin);
+    ASSERT_NE(recordsBefore, slurp(inst / "cfg" / "original" / "qvi.bak"));
+    // A folder where the lock file belongs: the lock cannot be taken.
+    fs::remove(inst / "cfg" / "qvcfg.lck");
+    fs::create_directories(inst / "cfg" / "qvcfg.lck");
+    auto w = started();
+    w->next();
+    w->clickUpgrade();
+    ASSERT_EQ(w->page(), wizard::kPageWritingConfirm);
+    w->next();
+    ASSERT_EQ(w->page(), wizard::kPageFinish);
+    EXPECT_TRUE(w->actionFailed);
+    EXPECT_EQ(w->form.lblFinishDescription, "Configuration not completed");
+    EXPECT_EQ(slurp(mainFile), mainBefore);
+    EXPECT_EQ(slurp(records), recordsBefore);
+    EXPECT_EQ(slurp(admin), adminBefore);
+    EXPECT_NE(logText().find("wcpConfigRestore"), std::string::npos) << logText();
+}
+
 TEST_F(ActionsTest, UpgradeWithoutAUsableBackupShowsTheErrorPage) {
     struct Case {
         const char* what;

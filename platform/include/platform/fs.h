@@ -54,9 +54,6 @@ struct EntryInfo {
     bool isSystem() const { return attributes & kSystem; }
 };
 
-// A date in local time (what Windows shows).
-std::tm localTime(int64_t seconds);
-
 // The Windows name rule: not empty, not "." or "..", no \ / : * ? " < > |
 // and no character below 32, and something left without trailing blanks and
 // dots (" " and "..." name nothing).
@@ -76,9 +73,10 @@ std::string joinPath(std::string_view winFolder, std::string_view sub);
 
 // While one lives, each folder that a lookup must search for a name in
 // another letter case is read once and its names are kept, together with
-// the entries this process adds (copies, new folders, renames and deletes
-// keep them right). For operations that test many new names in the same
-// folders: free names for copies and uploads, the files of a copied tree.
+// the entries this process adds (copies, new folders, new and replaced
+// files, saved spools, renames and deletes keep them right). For
+// operations that test many new names in the same folders: free names for
+// copies and uploads, the files of a copied tree.
 // Entries that other processes add meanwhile, or this process through
 // another module's copy of this layer (the runtime library's upload save),
 // are not seen by the lookup (the exclusive create still refuses an exact
