@@ -11,25 +11,18 @@
 // server runs it: a new process with the CGI variables and the form body of
 // a logged-on administrator, its output read through a pipe; `cp -r` runs
 // the same way. The target is emptied between runs.
+#include "qvtest/bench.h"
 #include "qvtest/install.h"
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double millisSince(Clock::time_point t) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+using qvtest::Clock;
+using qvtest::median;
+using qvtest::millisSince;
 
 size_t entriesIn(const std::string& folder) {
     return size_t(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()));

@@ -8,25 +8,17 @@
 // bin). Each request runs as the web server runs it: a new process with the
 // CGI variables of a logged-on administrator listing a root alias, its
 // output read through a pipe; `ls -l` runs the same way.
+#include "qvtest/bench.h"
 #include "qvtest/install.h"
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <fstream>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double millisSince(Clock::time_point t) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+using qvtest::Clock;
+using qvtest::median;
+using qvtest::millisSince;
 
 // `ls -l` on the folder, run and read the same way: wall and CPU time.
 std::pair<double, double> timeLs(const std::string& folder) {
