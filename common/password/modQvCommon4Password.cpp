@@ -1,10 +1,12 @@
 #include "common/modQvCommon4Password.h"
 
 #include "common/modCmnLog.h"
+#include "platform/clock.h"
 #include "wtmdb.hpp"
 
 #include <openssl/crypto.h>
 
+#include <cstdio>
 #include <optional>
 
 namespace {
@@ -99,4 +101,11 @@ bool cmnpwPasswordCheckWithMD5(std::string_view typed, const CfgPasswordParsed& 
         cmnLogCaught("cmnpwPasswordCheckWithMD5");
     }
     return false;
+}
+
+std::string cmnpwPasswordSetDate() {
+    const std::tm t = platform::localTime(platform::nowSeconds());
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%04d%02d%02d", (t.tm_year + 1900) % 10000, (t.tm_mon + 1) % 100, t.tm_mday % 100);
+    return buf;
 }

@@ -13,7 +13,6 @@
 #include "common/modQvCmn4Layout.h"
 #include "common/modQvCommon.h"
 #include "common/modQvCommon4Password.h"
-#include "platform/clock.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -68,7 +67,7 @@ void changePassword(int16_t id, const char* procedure) {
             return;
         }
         record.setProperty(passwordAt, entry);
-        record.setProperty(dateAt, cfgpmToday());
+        record.setProperty(dateAt, cmnpwPasswordSetDate());
         if (writeOwnAccount() != 0)
             refuse(id, 12250, "*Failed to save the new password");
         else
@@ -106,13 +105,6 @@ void changeLanguage(int16_t id, const char* procedure) {
 }
 
 } // namespace
-
-std::string cfgpmToday() {
-    const std::tm t = platform::localTime(platform::nowSeconds());
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%04d%02d%02d", (t.tm_year + 1900) % 10000, (t.tm_mon + 1) % 100, t.tm_mday % 100);
-    return buf;
-}
 
 bool cfgpmPasswordLengthOk(std::string_view password) { return password.size() >= 6 && password.size() <= 16; }
 

@@ -106,7 +106,7 @@ bool checkUserIdFree(int16_t id, std::string_view userId) {
 
 void setNewPassword(std::string_view p) {
     cfgUser.setProperty(kCfgUserPassword, cmnpwPasswordToConfigEntry(p));
-    cfgUser.setProperty(kCfgUserPasswordSetDate, cfgpmToday());
+    cfgUser.setProperty(kCfgUserPasswordSetDate, cmnpwPasswordSetDate());
 }
 
 // A new password: 6 to 16 characters, confirmed; stored as a digest.

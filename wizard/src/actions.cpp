@@ -14,7 +14,6 @@
 #include "common/modQvCommon4Password.h"
 #include "common/modQvIO.h"
 #include "common/modQvIOCopy.h"
-#include "platform/clock.h"
 #include "platform/codepage.h"
 #include "platform/fs.h"
 #include "platform/system.h"
@@ -478,11 +477,8 @@ int32_t Wizard::wcpDefaultAdminPasswordSet() {
         logWrite(1, "no password could be made", "wcpDefaultAdminPasswordSet", "WARN");
         return 1;
     }
-    const std::tm tm = platform::localTime(platform::nowSeconds());
-    char date[48];
-    std::snprintf(date, sizeof date, "%04d%02d%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
     properties[kCfgDadmPassword] = entry;
-    properties[kCfgDadmPasswordSetDate] = date;
+    properties[kCfgDadmPasswordSetDate] = cmnpwPasswordSetDate();
     data.clear();
     cmnCfgHeaderSet(header, kCfgKindDefaultAdmin, kCfgDadmPropertyCount, 0, "");
     if (iocCfgWriteFile(folder, "qvadm", "cfg", header, properties, data, 0) != 0) return 1;

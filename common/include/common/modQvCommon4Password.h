@@ -19,6 +19,9 @@ struct CfgPasswordParsed {
 // be made (an empty entry never matches).
 std::string cmnpwPasswordToConfigEntry(std::string_view password);
 
+// Today's local date as an account file's Password Set Date: yyyymmdd.
+std::string cmnpwPasswordSetDate();
+
 // True for a valid entry: scheme exactly "00" (any value), or exactly "01"
 // with 32 hexadecimal digits. The parsed entry is filled only when valid.
 bool cmnpwPasswordFromConfigEntry(std::string_view entry, CfgPasswordParsed& parsed);
