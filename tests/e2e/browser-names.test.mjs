@@ -167,6 +167,22 @@ test('under the code page 65001 names in any script are stored, listed and downl
       assert.deepEqual(fs.readFileSync(await download.path()), contentOf(name), `${name} downloaded`);
     }
 
+    // Copied and pasted: the free name keeps the name, and the clipboard
+    // viewer shows it.
+    await untickAll(page);
+    await tick(page, `077${NAMES[0]}`);
+    await run(page, 93);
+    await run(page, 94);
+    assert.ok((await itemCodes(page)).includes(`077Copy of ${NAMES[0]}`), `${await itemCodes(page)}`);
+    assert.deepEqual(fs.readFileSync(path.join(pub, `Copy of ${NAMES[0]}`)), contentOf(NAMES[0]));
+    if (fs.existsSync(path.join(binDir, 'qvclpbd.exe'))) {
+      const [viewer] = await Promise.all([browser.waitForEvent('page'), commandLink(page, 97).click()]);
+      await viewer.waitForURL(/qvclpbd\.exe\?/);
+      await viewer.waitForLoadState('load');
+      assert.ok((await viewer.locator('body').innerText()).includes(NAMES[0]), 'the clipboard viewer shows the name');
+      await viewer.close();
+    }
+
     // A new folder renamed through the prompt, and a file renamed.
     await untickAll(page);
     await run(page, 90);
