@@ -111,12 +111,22 @@ after(async () => {
   if (tmp && !process.env.QV_E2E_KEEP) fs.rmSync(tmp, { recursive: true, force: true });
 });
 
+// fetch, once more on a kept-alive connection that the server closed just
+// as the request went out (the synchronous commands block the event loop).
+async function fetchOnce(target, init) {
+  try {
+    return await fetch(target, init);
+  } catch (e) {
+    if (e?.cause?.code !== 'UND_ERR_SOCKET' && e?.cause?.code !== 'ECONNRESET') throw e;
+    return fetch(target, init);
+  }
+}
 const get = async (p) => {
-  const res = await fetch(new URL(p, base), { redirect: 'manual' });
+  const res = await fetchOnce(new URL(p, base), { redirect: 'manual' });
   return { status: res.status, text: decodeAnsi(Buffer.from(await res.arrayBuffer())) };
 };
 const post = async (p, fields) => {
-  const res = await fetch(new URL(p, base), {
+  const res = await fetchOnce(new URL(p, base), {
     method: 'POST', redirect: 'manual', body: new URLSearchParams(fields).toString(),
     headers: { 'content-type': 'application/x-www-form-urlencoded' },
   });
@@ -193,5 +203,7 @@ test('the README\'s Debian set-up and upgrade keep the site working for www-data
   await logOnAndSaveLogonTypes(password, ['1', '2']);
   assert.deepEqual(readCfg(path.join(inst, 'cfg/general/quorvel.cfg')).properties.slice(1, 4), ['1', '1', '0']);
   const entry = await get('/cgi-bin/qv/qv.exe?lng=eng');
-  assert.match(entry.text, /qvlogon\.exe\?fcb=4/, 'the users\' logon frame follows the saved page');
+  // Administrators' and users' logon frame, no anonymous one: the saved page.
+  assert.match(entry.text, /qvlogon\.exe\?fcb=3&/);
+  assert.doesNotMatch(entry.text, /qvlogon\.exe\?fcb=6&/);
 });
