@@ -107,8 +107,15 @@ test('installing the package again keeps each configuration file, and Upgrade me
   });
   const logsOn = async (pw) => handOff((await logon({ fcb: '7', ui: '1', pw })).text)?.[1] === 'to_settings';
 
-  assert.match(install(), /Keeping: .*qvadm\.cfg/);
+  const records = path.join(qv.installDir, 'bin', 'qvi', 'qvi.cfg');
+  const recorded = fs.readFileSync(records);
+  const out = install();
+  assert.match(out, /Keeping: .*qvadm\.cfg/);
   assert.deepEqual(state(), kept);
+  // No Backup of the site as it is: the records stay, so the wizard offers
+  // no Upgrade that would bring back the older backup set.
+  assert.match(out, /Keeping: .*qvi\.cfg/);
+  assert.deepEqual(fs.readFileSync(records), recorded);
   assert.ok(await logsOn('changed-Pass7'));
   assert.ok(!await logsOn('first-Pass9'));
 
