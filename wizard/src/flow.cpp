@@ -357,13 +357,10 @@ void Wizard::clickUpgrade() {
     // The backed-up records go into a list of their own: the installation's
     // records stay what the records file holds.
     upgrade = InstallRecords{};
-    bool usable = wcpConfigInstallRead(installRoot + "\\cfg\\original", "bak", installRoot, upgrade) == 0 &&
-                  !upgrade.records.empty();
-    if (usable) {
-        // The site the backup names must still carry its pointer file.
-        const std::string scripts = beforeLastBackslash(upgrade.records[0].folderScripts);
-        usable = wcpFileMissing(scripts + "\\qv\\qvi", "qvi.cfg") == 0;
-    }
+    // The backed-up files are all it needs: a site that Delete took away
+    // after the Backup comes back with its records.
+    const bool usable = wcpConfigInstallRead(installRoot + "\\cfg\\original", "bak", installRoot, upgrade) == 0 &&
+                        !upgrade.records.empty();
     if (!usable) {
         pageStack_[size_t(top_)] = kPageError;
         wcfErrorTextSet();
