@@ -192,7 +192,7 @@ class Wizard:
     def entries(self):
         """The texts file as a list: ('page', n, lines) blocks and single lines."""
         out, block = [], None
-        with open(self.texts, encoding='latin-1') as f:
+        with open(self.texts, encoding='utf-8', errors='surrogateescape') as f:
             for line in f.read().splitlines():
                 if block is not None:
                     if line == 'end':
@@ -535,8 +535,22 @@ def roads_run(root):
         w.key('Escape')
         lines = w.page(9)
         check(boxes(lines) == ['C:\\htdocs2', 'C:\\keep'], f'roads: a cancelled chooser changes nothing: {lines}')
-        w.key('shift+Tab', 'ctrl+a')
-        w.type('C:\\cgi-bin2')
+        # A folder typed is read as a picked one: a name beyond ASCII, and a
+        # path of this machine in its drive form; one under no drive is refused.
+        w.key('shift+Tab', 'shift+Tab', 'shift+Tab', 'ctrl+a')  # the document root's box
+        w.type('C:\\w\u00e9bsite')
+        w.key('Tab', 'Tab', 'ctrl+a')  # the scripts box
+        w.type('/no-drive-here/cgi')
+        lines = w.refused(9, '"/no-drive-here/cgi" does not exist.')
+        check(boxes(lines) == ['C:\\w\u00e9bsite', '/no-drive-here/cgi'], f'roads: a typed folder as shown: {lines}')
+        w.key('ctrl+a')
+        w.type(os.path.join(root, 'cgi-bin2') + '/')
+        w.key('Return')
+        w.page(14)
+        w.key('alt+b')
+        lines = w.page(9)
+        check(boxes(lines) == ['C:\\w\u00e9bsite', 'C:\\cgi-bin2'],
+              f'roads: the typed folders as the chooser gives them: {lines}')
         w.key('Return')
         w.page(14)
         w.type('1.2.3')
@@ -616,7 +630,7 @@ def main():
     try:
         subprocess.run(['cmake', '--install', BUILD, '--prefix', os.path.join(root, 'qvinst')], check=True,
                        stdout=subprocess.DEVNULL)
-        for d in ('htdocs', 'cgi-bin', 'htdocs2', 'cgi-bin2', 'keep', 'stub'):
+        for d in ('htdocs', 'cgi-bin', 'htdocs2', 'cgi-bin2', 'keep', 'stub', 'w\u00e9bsite'):
             os.makedirs(os.path.join(root, d))
         opened = os.path.join(root, 'opened.txt')
         stub = os.path.join(root, 'stub', 'xdg-open')
