@@ -176,7 +176,10 @@ bool Wizard::wcpWebFoldersWritable(std::string_view documentRoot, std::string_vi
             unsigned char random[8];
             platform::randomBytes(random, sizeof random);
             std::string name = "qvwcfg";
-            for (unsigned char b : random) name += "0123456789abcdef"[b >> 4], name += "0123456789abcdef"[b & 15];
+            for (unsigned char b : random) {
+                name += "0123456789abcdef"[b >> 4];
+                name += "0123456789abcdef"[b & 15];
+            }
             const std::string probe = join(folder, name + ".tmp");
             e = platform::fs::createNewFile(probe, "Quorvel", 0600);
             if (e.ok()) e = platform::fs::removeEntry(probe);
