@@ -15,6 +15,7 @@
 #include "platform/drives.h"
 #include "platform/file.h"
 #include "platform/program.h"
+#include "platform/system.h"
 #include "wizard/wizard.h"
 
 #include <FL/Enumerations.H>
@@ -257,9 +258,9 @@ bool askYesNo(const std::string& question) {
 class WizardWindow {
 public:
     WizardWindow() : wiz_(platform::programFolder()) {
-        const char* texts = std::getenv("QVWCFG_TEXTS");
-        if (texts && *texts) {
-            if (auto path = platform::toWindowsPath(texts)) textsLog_ = platform::fs::openForAppend(*path);
+        const auto texts = platform::environment("QVWCFG_TEXTS");
+        if (texts && !texts->empty()) {
+            if (auto path = platform::toWindowsPath(*texts)) textsLog_ = platform::fs::openForAppend(*path);
         }
         build();
         Wizard::Hooks hooks;
