@@ -23,13 +23,6 @@ bool cfgpFormDataWhole() {
     }
 }
 
-bool cfgpFormDataWholeOrRefuse(int16_t id, const char* procedure, uint16_t text, std::string_view defaultText) {
-    if (cfgpFormDataWhole()) return true;
-    logWrite(1, "The form data did not arrive whole", procedure, "WARN");
-    cfgsShowConfig(id, cmnText(text, defaultText), kCfgMsgError);
-    return false;
-}
-
 void cfgpCfgFileMainSave(int16_t id, std::string_view savedDefault) {
     if (cfgpCfgFileMainWrite() != 0)
         cfgsShowConfig(id, cmnText(12248, "*Failed to save the changes"), kCfgMsgError);
