@@ -14,7 +14,9 @@
 bool cfgpFormDataWhole() {
     try {
         const std::string announced = wts::getCgiEnvironment("CONTENT_LENGTH").value_or("");
-        const std::optional<int32_t> length = cmnLongFromStringChecked(announced);
+        // A request without a body need not announce one.
+        const std::optional<int32_t> length =
+            cmnTrimBlanks(announced).empty() ? std::optional<int32_t>(0) : cmnLongFromStringChecked(announced);
         if (!length || *length < 0) return false;
         return wts::getRetrievedContentLength() == *length;
     } catch (...) {
