@@ -385,7 +385,7 @@ void cfgprDataProcess4UserDelete(int16_t id) {
             if (!hadHomeFolder)
                 kept = keptFolderText(folder, "the account had no home folder");
             else if (!other)
-                kept = keptFolderText(folder, "no other account's home folder could be told apart from it");
+                kept = keptFolderText(folder, "the other accounts' home folders could not be checked");
             else if (!other->empty())
                 kept = keptFolderText(folder, "it is the home folder of the account " + htmEscape(*other));
             else if (cfgpProcessFolderDelete(folder) != 0)
