@@ -3,6 +3,7 @@
 #include "common/modCmnInstall.h"
 #include "common/modCmnLog.h"
 #include "common/modQvIO.h"
+#include "platform/fs.h"
 
 #include <stdexcept>
 
@@ -44,7 +45,7 @@ int numberOf(const std::exception& e) {
 }
 
 void logRefusedName(std::string_view procedure, int16_t logFlag) {
-    if (logFlag) logWrite(53, "File not found", procedure, "SERV");
+    if (logFlag && logFlag != kCfgLogUnlessMissing) logWrite(53, "File not found", procedure, "SERV");
 }
 
 // Reads folder\name.cfg into the lists (the common road of every reader).
@@ -143,6 +144,10 @@ bool cmnCfgIsPlainName(std::string_view name) {
         }
     }
     return true;
+}
+
+bool cmnCfgIsNewName(std::string_view name) {
+    return cmnCfgIsPlainName(name) && platform::fs::isHeldName(name);
 }
 
 // ----------------------------------------------------------------- readers

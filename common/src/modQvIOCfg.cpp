@@ -79,7 +79,10 @@ int32_t rotateBackups(std::string_view folder, std::string_view name, std::strin
     const std::string base = std::string(folder) + "\\backup\\" + std::string(name);
     const std::string ext(extension);
     const std::string file = path(folder, name, extension);
-    if (platform::fs::entryExists(file)) ioBackupFile(base + "-1." + ext, base + "-2." + ext);
+    const bool present = platform::fs::entryExists(file);
+    // A file written for the first time has no previous version to keep.
+    if (keepSource && !present) return 0;
+    if (present && platform::fs::entryExists(base + "-1." + ext)) ioBackupFile(base + "-1." + ext, base + "-2." + ext);
     return ioBackupFile(file, base + "-1." + ext, keepSource);
 }
 
@@ -314,7 +317,9 @@ int32_t iocCfgReadFile(std::string_view folder, std::string_view name, std::stri
         if (fileNumber) ioAbandonFile(fileNumber);
         const auto* n = dynamic_cast<const NumberedError*>(&e);
         const int number = n ? n->number : 51;
-        if (logFlag) logWrite(number, e.what(), "iocCfgReadFile", number == 53 ? "SERV" : "WARN");
+        const bool missing = number == 53 || number == 76;
+        if (logFlag && !(logFlag == kCfgLogUnlessMissing && missing))
+            logWrite(number, e.what(), "iocCfgReadFile", number == 53 ? "SERV" : "WARN");
         return number;
     }
 }

@@ -255,6 +255,15 @@ TEST_F(CfgFormat, ReadingAMissingFile) {
     EXPECT_EQ(iocCfgReadFile(win, "none", "cfg", text, 1), 53);
     EXPECT_NE(cmnlog::pendingBuffer().find("SERV  53, File not found, iocCfgReadFile"), std::string::npos);
     EXPECT_EQ(text, "before");
+    // Where a missing file is an answer (an id tried as an administrator
+    // first), it is not logged; other failures still are, as they were.
+    cmnlog::resetForTest();
+    EXPECT_EQ(iocCfgReadFile(win, "none", "cfg", text, kCfgLogUnlessMissing), 53);
+    EXPECT_EQ(iocCfgReadFile(win + "\\gone", "none", "cfg", text, kCfgLogUnlessMissing), 53);
+    EXPECT_EQ(cmnlog::pendingBuffer(), "");
+    fs::create_directories(native / "dir.cfg");
+    EXPECT_NE(iocCfgReadFile(win, "dir", "cfg", text, kCfgLogUnlessMissing), 0);
+    EXPECT_NE(cmnlog::pendingBuffer().find("iocCfgReadFile"), std::string::npos);
 }
 
 TEST_F(CfgFormat, BackupKeepsTheTwoPreviousVersions) {
@@ -267,8 +276,8 @@ TEST_F(CfgFormat, BackupKeepsTheTwoPreviousVersions) {
         versions[i] = slurp(native / "quorvel.cfg");
         EXPECT_EQ(versions[i], mainText(p[12]));
         if (i == 0) {
-            // First write: nothing to keep, logged by the mover, the write goes on.
-            EXPECT_NE(cmnlog::pendingBuffer().find("SERV  53, File not found, ioBackupFile"), std::string::npos);
+            // First write: nothing to keep, and nothing missing to log.
+            EXPECT_EQ(cmnlog::pendingBuffer().find("ioBackupFile"), std::string::npos);
         }
     }
     EXPECT_EQ(slurp(native / "backup" / "quorvel-1.cfg"), versions[1]);
@@ -281,7 +290,8 @@ TEST_F(CfgFormat, BackupRotationMovesTheFile) {
     spit(native / "r.cfg", "first");
     cmnlog::resetForTest();
     EXPECT_EQ(iocCfgBackupFile(win, "r", "cfg"), 0);
-    EXPECT_NE(cmnlog::pendingBuffer().find("SERV  53"), std::string::npos);
+    // No older copy to move up: nothing missing to log.
+    EXPECT_EQ(cmnlog::pendingBuffer().find("SERV  53"), std::string::npos);
     EXPECT_FALSE(fs::exists(native / "r.cfg"));
     spit(native / "r.cfg", "second");
     EXPECT_EQ(iocCfgBackupFile(win, "r", "cfg"), 0);

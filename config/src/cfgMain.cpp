@@ -1,6 +1,7 @@
 // qvcfg.exe: the request road and the dispatch of the settings entry, the
 // navigation ids and the form ids.
 #include "config/cfgPage.h"
+#include "config/cfgPagesGeneral.h"
 #include "config/cfgProc.h"
 
 #include "common/RequestContext.h"
@@ -142,6 +143,17 @@ void cfgFrmBtnClk4Config(int16_t id) {
         if (it == cfgFormProcessors().end()) {
             // A form without processing of its own shows its page.
             cfgsShowConfig(id, "", kCfgMsgInstruction);
+            return;
+        }
+        // Only a whole form is stored: a body the library cut, or one that
+        // did not arrive as announced, changes nothing on any page. The page
+        // starts the action over with the files as they are.
+        if (!cfgpFormDataWhole()) {
+            logWrite(1, "The form data did not arrive whole", "cfgFrmBtnClk4Config", "WARN");
+            cfgsShowConfig(cfgsFrmNavButtonMapping(id),
+                           id == 84 ? cmnText(12250, "*Failed to save the new password")
+                                    : cmnText(12248, "*Failed to save the changes"),
+                           kCfgMsgError);
             return;
         }
         // One writer at a time, from the first read to the last write.

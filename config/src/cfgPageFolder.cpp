@@ -82,7 +82,6 @@ bool cfgpfHomeFolderAllowed(std::string_view path) {
 
 void cfgpfDataProcess4Folder(int16_t id) {
     try {
-        if (!cfgpFormDataWholeOrRefuse(id, "cfgpfDataProcess4Folder")) return;
         const std::string path = cmnFormDataRetrieve("cfpthnm", "");
         cfgMain.setProperty(propertyOf(id), path);
         // A path names a folder only from the root of its drive ("C:\..."),

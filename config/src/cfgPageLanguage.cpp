@@ -90,7 +90,6 @@ int32_t cfgplOptionsDataAdd4LanguageBasic(DropdownOptions& options) {
 
 bool cfgplFormDataRetrieve4LanguageBasic(std::vector<std::string>& chosen) {
     try {
-        if (!cfgpFormDataWhole()) throw std::runtime_error("The form data did not arrive whole");
         const std::vector<std::string> codes = cfgplInstalledLanguages();
         std::vector<std::string> taken;
         for (int i = 0; i < 4; ++i) {
@@ -113,7 +112,6 @@ bool cfgplFormDataRetrieve4LanguageBasic(std::vector<std::string>& chosen) {
 void cfgplDataProcess4Language(int16_t id) {
     try {
         if (id == 82) {
-            if (!cfgpFormDataWholeOrRefuse(id, "cfgplDataProcess4Language")) return;
             const std::string code = cmnFormDataRetrieve("dlg", "");
             if (installed(cfgplInstalledLanguages(), code)) cfgMain.setProperty(kCfgMainDefaultLanguage, code);
         } else {

@@ -84,9 +84,6 @@ void cfgfShowFormBodyLogonTypeEditable(int16_t id) {
 
 bool cfgpFormDataRetrieve4LogonAcct(std::array<std::string, 3>& rights) {
     try {
-        // A right the request never carried to the end would be refused
-        // by mistake: only a whole form counts.
-        if (!cfgpFormDataWhole()) throw std::runtime_error("The form data did not arrive whole");
         std::array<std::string, 3> granted = {"0", "0", "0"};
         const int32_t count = wts::countFormData(std::string("clgn"));
         for (int32_t n = 1; n <= count; ++n) {

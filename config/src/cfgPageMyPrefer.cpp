@@ -46,7 +46,6 @@ void refuse(int16_t id, uint16_t text, const char* defaultText) {
 
 void changePassword(int16_t id, const char* procedure) {
     try {
-        if (!cfgpFormDataWholeOrRefuse(id, procedure, 12250, "*Failed to save the new password")) return;
         std::string current;
         if (!cfgpuDataProcess4MyPreferPasswordRetrieveCurrent(id, current)) return;
         // A record that was not read must never replace the stored one.
@@ -79,7 +78,6 @@ void changePassword(int16_t id, const char* procedure) {
 
 void changeLanguage(int16_t id, const char* procedure) {
     try {
-        if (!cfgpFormDataWholeOrRefuse(id, procedure)) return;
         if (readOwnAccount() != 0) {
             logWrite(1, "The account file could not be read", procedure, "WARN");
             refuse(id, 12248, "*Failed to save the changes");

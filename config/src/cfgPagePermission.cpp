@@ -96,10 +96,9 @@ std::string cfgppExistingPermission(int16_t id, bool keepPosted) {
 
 // cfgppDataProcess4PermissionCheckRoot and CheckPathName: the posted root
 // must name an existing root (its real name in rootName, its folder read),
-// and the posted path, checked when it is new or the root changed, must be
-// a folder that may be published below it. Refusals print the page.
-bool cfgppCheckRootAndPath(int16_t id, std::string_view previousRoot, std::string_view storedPath, bool isNew,
-                           std::string& rootName) {
+// and the posted path must be a folder that may be published below it (a
+// new or changed one must also exist there). Refusals print the page.
+bool cfgppCheckRootAndPath(int16_t id, std::string_view storedPath, bool isNew, std::string& rootName) {
     const std::string root = posted("calisrt");
     if (root.empty()) {
         cfgppDataProcess4PermissionShowError(id, cmnText(12230, "*Root alias is empty"), kCfgMsgError);
@@ -113,9 +112,11 @@ bool cfgppCheckRootAndPath(int16_t id, std::string_view previousRoot, std::strin
     }
     const std::string rootPath = cfgRoot.property(kCfgRootPathName);
     const std::string path = posted("cfpthnm");
-    const bool rootChanged = !cfgpSameName(previousRoot, rootName);
+    // A new or changed path must exist (or be made); an unchanged one is
+    // not looked for again, also under another root, but wherever it lies
+    // now it must be a folder that may be published there.
     int32_t c = 0;
-    if (!path.empty() && (isNew || rootChanged || path != storedPath))
+    if (!path.empty() && (isNew || path != storedPath))
         c = cfgpPublishedFolderExistence(rootPath, path);
     else
         c = cfgpPublishedFolderCheck(rootPath, path);
@@ -132,7 +133,7 @@ void cfgppDataProcess4PermissionNew(int16_t id) {
     cfgPermission.clear();
     const std::string alias = posted("calispms");
     if (alias.empty()) return cfgppDataProcess4PermissionShowError(id, cmnText(12229, "*Alias is empty"), kCfgMsgErrorFinal);
-    if (!cfgpIsPlainAlias(alias)) return cfgppDataProcess4PermissionShowError(id, "ERR#3", kCfgMsgError);
+    if (!cfgpIsNewAlias(alias)) return cfgppDataProcess4PermissionShowError(id, "ERR#3", kCfgMsgError);
     // The anonymous folders' names in the roots' rows.
     if (cfgpAnonymousFolderOfName(alias))
         return cfgppDataProcess4PermissionShowError(id, cmnText(12227, "*Alias is already exist"), kCfgMsgError);
@@ -140,7 +141,7 @@ void cfgppDataProcess4PermissionNew(int16_t id) {
     if (!cfgprDataProcess4RootAlias(alias, kPermFolder, kAliasMissing, message))
         return cfgppDataProcess4PermissionShowError(id, message, kCfgMsgError);
     std::string rootName;
-    if (!cfgppCheckRootAndPath(id, "", "", true, rootName)) return;
+    if (!cfgppCheckRootAndPath(id, "", true, rootName)) return;
 
     // The record first, then the root's reference to it.
     cfgPermission.clear();
@@ -162,7 +163,7 @@ void cfgppDataProcess4PermissionModify(int16_t id) {
     const std::string previousRoot = cfgPermission.property(kCfgPermRootAlias);
     const std::string storedPath = cfgPermission.property(kCfgPermPathName);
     std::string rootName;
-    if (!cfgppCheckRootAndPath(id, previousRoot, storedPath, false, rootName)) return;
+    if (!cfgppCheckRootAndPath(id, storedPath, false, rootName)) return;
 
     cfgPermission.setProperty(kCfgPermAlias, alias);
     cfgPermission.setProperty(kCfgPermRootAlias, rootName);

@@ -116,7 +116,7 @@ void cfgprDataProcess4RootNew(int16_t id) {
     const std::string path = posted("cfpthnm");
     rootRecordSet(alias, path);
     if (alias.empty()) return cfgsShowConfig(id, cmnText(12229, "*Alias is empty"), kCfgMsgError);
-    if (!cfgpIsPlainAlias(alias))
+    if (!cfgpIsNewAlias(alias))
         return cfgsShowConfig(id, cmnText(12224, "*The path or name is not correct"), kCfgMsgError);
     std::string message;
     if (!cfgprDataProcess4RootAlias(alias, kRootFolder, kAliasMissing, message))

@@ -14,20 +14,15 @@
 bool cfgpFormDataWhole() {
     try {
         const std::string announced = wts::getCgiEnvironment("CONTENT_LENGTH").value_or("");
-        const std::optional<int32_t> length = cmnLongFromStringChecked(announced);
+        // A request without a body need not announce one.
+        const std::optional<int32_t> length =
+            cmnTrimBlanks(announced).empty() ? std::optional<int32_t>(0) : cmnLongFromStringChecked(announced);
         if (!length || *length < 0) return false;
         return wts::getRetrievedContentLength() == *length;
     } catch (...) {
         cmnLogCaught("cfgpFormDataWhole");
         return false;
     }
-}
-
-bool cfgpFormDataWholeOrRefuse(int16_t id, const char* procedure, uint16_t text, std::string_view defaultText) {
-    if (cfgpFormDataWhole()) return true;
-    logWrite(1, "The form data did not arrive whole", procedure, "WARN");
-    cfgsShowConfig(id, cmnText(text, defaultText), kCfgMsgError);
-    return false;
 }
 
 void cfgpCfgFileMainSave(int16_t id, std::string_view savedDefault) {

@@ -10,6 +10,7 @@
 #include "common/modQvCmn4FileCfgMain.h"
 #include "common/modQvCommon.h"
 #include "common/modQvDir.h"
+#include "platform/codepage.h"
 #include "platform/fs.h"
 
 #include <algorithm>
@@ -29,6 +30,8 @@ std::string lower(std::string_view s) {
 bool cfgpIsPlainAlias(std::string_view name) {
     return cmnCfgIsPlainName(name) && name.find_first_not_of('.') != std::string_view::npos;
 }
+
+bool cfgpIsNewAlias(std::string_view name) { return cfgpIsPlainAlias(name) && cmnCfgIsNewName(name); }
 
 bool cfgpSameName(std::string_view a, std::string_view b) { return lower(a) == lower(b); }
 
@@ -175,16 +178,14 @@ bool cfgprDataProcess4RootAlias(std::string_view alias, std::string_view folder,
     try {
         if (alias.empty()) {
             state = kAliasEmpty;
+        } else if (expected == kAliasMissing && !cfgpIsNewAlias(alias)) {
+            // Never a path, nor a second name of an entry.
+            message = cmnText(12224, "*The path or name is not correct");
+            return false;
         } else if (!cfgpIsPlainAlias(alias)) {
-            // Never a path: such a name has no file of its own.
-            if (expected == kAliasMissing) {
-                message = cmnText(12224, "*The path or name is not correct");
-                return false;
-            }
-            state = kAliasMissing;
+            state = kAliasMissing;  // such a name has no file of its own
         } else {
-            state = cfgpProcessFileExistence(cmnInstallationDirectory() + std::string(folder) + "\\" +
-                                             std::string(alias) + ".cfg");
+            state = cfgpCfgNameState({folder}, alias);
         }
         if (state == expected) return true;
         switch (state) {
@@ -198,6 +199,33 @@ bool cfgprDataProcess4RootAlias(std::string_view alias, std::string_view folder,
         cmnLogCaught("cfgprDataProcess4RootAlias");
         message = "ERR#" + std::to_string(state);
         return false;
+    }
+}
+
+int16_t cfgpCfgNameState(const std::vector<std::string_view>& folders, std::string_view name) {
+    try {
+        if (name.empty()) return kAliasEmpty;
+        const std::string wanted = platform::ansiToUtf8(platform::fs::storedName(name));
+        for (std::string_view folder : folders) {
+            std::vector<platform::fs::EntryInfo> entries;
+            const platform::WinError e = platform::fs::listFolder(
+                cmnInstallationDirectory() + std::string(folder), "*.cfg", entries, false);
+            if (e.number == platform::kPathNotFound) continue;  // no record of the kind yet
+            if (!e.ok()) {
+                logWrite(e.number, e.description, "cfgpCfgNameState", "WARN");
+                return kAliasFailed;
+            }
+            for (const platform::fs::EntryInfo& entry : entries) {
+                if (!entry.isFile()) continue;
+                const std::string_view stem = std::string_view(entry.name).substr(0, entry.name.rfind('.'));
+                if (platform::namesEqualNoCase(platform::ansiToUtf8(platform::fs::storedName(stem)), wanted))
+                    return kAliasExists;
+            }
+        }
+        return kAliasMissing;
+    } catch (...) {
+        cmnLogCaught("cfgpCfgNameState");
+        return kAliasFailed;
     }
 }
 

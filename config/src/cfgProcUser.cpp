@@ -24,12 +24,15 @@
 #include "platform/fs.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace {
 
 constexpr std::string_view kPermFolder = "cfg\\perm";
+// The built-in administrator's user id: its pages and log lines carry it.
+constexpr std::string_view kDefaultAdminUserId = "1";
 
 bool holds(const std::vector<std::string>& list, std::string_view row) {
     return std::any_of(list.begin(), list.end(), [&](const std::string& r) { return cfgpSameName(r, row); });
@@ -65,6 +68,36 @@ int32_t writeAccountAt(int16_t type, std::string_view name, bool backup) {
     return cmnCfgWriteFileUser(type, name, backup ? 1 : 0);
 }
 
+// The account (other than the one being deleted, whose file is gone) whose
+// home folder <base>\<id> lies at or below folder by real location: "n" for
+// the folder of an account "n.", or one whose folder is a link into it. ""
+// when there is none; nullopt when that cannot be told.
+std::optional<std::string> homeFolderOwner(const std::string& base, const std::string& folder) {
+    const auto real = platform::fs::realLocation(folder);
+    if (!real) return std::nullopt;
+    for (int16_t type : {int16_t(1), int16_t(2)})
+        for (bool suspended : {false, true}) {
+            std::vector<platform::fs::EntryInfo> entries;
+            const platform::WinError e = platform::fs::listFolder(
+                cmnInstallationDirectory() + accountFolder(type, suspended), "*.cfg", entries, false);
+            if (e.number == platform::kPathNotFound) continue;
+            if (!e.ok()) return std::nullopt;
+            for (const platform::fs::EntryInfo& entry : entries) {
+                const std::string id = entry.name.substr(0, entry.name.rfind('.'));
+                if (!entry.isFile() || !cfgpuIsUserIdName(id)) continue;
+                const auto home = platform::fs::realLocation(cfgpPathJoin(base, id));
+                if (!home) return std::nullopt;
+                if (platform::fs::atOrBelow(*home, *real)) return id;
+            }
+        }
+    return std::string();
+}
+
+// The sentence that names a home folder a delete kept, and why.
+std::string keptFolderText(const std::string& folder, const std::string& why) {
+    return cmnText(11873, "*Home Folder") + " " + htmEscape(folder) + " was kept: " + why + ".";
+}
+
 std::string joinEscaped(const std::vector<std::string>& items) {
     std::string out;
     for (const std::string& i : items) out += (out.empty() ? "" : ", ") + htmEscape(i);
@@ -79,29 +112,33 @@ bool checkUserId(int16_t id) {
         cfgpuDataProcess4UserShowError(id, cmnText(12238, "*UserID is empty"));
         return false;
     }
-    if (!cfgpuIsUserIdName(userId)) {
+    // A new id names a file and a home folder of its own: "n." would be a
+    // second name of the folder "n".
+    if (!cfgpuIsUserIdName(userId) || !cfgpIsNewAlias(userId)) {
         cfgpuDataProcess4UserShowError(id, errorNumber(3));
         return false;
     }
     return true;
 }
 
-// Free only when no account of any type and state has the id, in any
-// letter case.
+// Free only when no account of any type and state names the same entry
+// (trailing dots and blanks dropped, any letter case), and it is not the
+// built-in administrator's id "1".
 bool checkUserIdFree(int16_t id, std::string_view userId) {
-    for (const char* folder : {"cfg\\user\\user", "cfg\\user\\admin", "cfg\\user\\user\\susp", "cfg\\user\\admin\\susp"}) {
-        const int16_t state =
-            cfgpProcessFileExistence(cmnInstallationDirectory() + folder + "\\" + std::string(userId) + ".cfg");
-        if (state == kAliasMissing) continue;
-        if (state == kAliasExists)
-            cfgpuDataProcess4UserShowError(id, cmnText(12237, "*UserID is already exist"));
-        else if (state == kAliasEmpty)
-            cfgpuDataProcess4UserShowError(id, cmnText(12238, "*UserID is empty"));
-        else
-            cfgpuDataProcess4UserShowError(id, errorNumber(3));
-        return false;
-    }
-    return true;
+    int16_t state = kAliasMissing;
+    if (userId == kDefaultAdminUserId)
+        state = kAliasExists;
+    else
+        state = cfgpCfgNameState(
+            {"cfg\\user\\user", "cfg\\user\\admin", "cfg\\user\\user\\susp", "cfg\\user\\admin\\susp"}, userId);
+    if (state == kAliasMissing) return true;
+    if (state == kAliasExists)
+        cfgpuDataProcess4UserShowError(id, cmnText(12237, "*UserID is already exist"));
+    else if (state == kAliasEmpty)
+        cfgpuDataProcess4UserShowError(id, cmnText(12238, "*UserID is empty"));
+    else
+        cfgpuDataProcess4UserShowError(id, errorNumber(3));
+    return false;
 }
 
 void setNewPassword(std::string_view p) {
@@ -337,20 +374,31 @@ void cfgprDataProcess4UserDelete(int16_t id) {
         for (const std::string& alias : permissions)
             if (!alias.empty() && cfgpCfgFilePermissionRemoveReference(alias, name) != 0)
                 failed.push_back(cmnText(11851, "*Permission") + " " + alias);
-        // Only the account's own folder, and only when it has one: a folder
-        // of that name made for no account is never touched.
+        // Only the account's own folder, only when it has one, and never a
+        // folder another account's home folder is (a folder of that name
+        // made for no account, or "n" of an old account "n.", stays).
+        std::string kept;
         const std::string base = homeFolderBase();
-        if (!base.empty() && hadHomeFolder) {
-            const std::string folder = cfgpPathJoin(base, name);
-            if (platform::fs::entryExists(folder) && cfgpProcessFolderDelete(folder) != 0)
+        const std::string folder = base.empty() ? std::string() : cfgpPathJoin(base, name);
+        if (!folder.empty() && cmnFormDataRetrieve("cfdlt", "") == "1" && platform::fs::entryExists(folder)) {
+            const std::optional<std::string> other = hadHomeFolder ? homeFolderOwner(base, folder) : std::nullopt;
+            if (!hadHomeFolder)
+                kept = keptFolderText(folder, "the account had no home folder");
+            else if (!other)
+                kept = keptFolderText(folder, "the other accounts' home folders could not be checked");
+            else if (!other->empty())
+                kept = keptFolderText(folder, "it is the home folder of the account " + htmEscape(*other));
+            else if (cfgpProcessFolderDelete(folder) != 0)
                 failed.push_back(cmnText(11873, "*Home Folder") + " " + folder);
         }
         cfgpuDataProcess4UserFormDataRetrieve();
         if (!failed.empty())
-            cfgsShowConfig(id, cmnText(11952, "*Failed to delete following data") + ": " + joinEscaped(failed),
+            cfgsShowConfig(id,
+                           cmnText(11952, "*Failed to delete following data") + ": " + joinEscaped(failed) +
+                               (kept.empty() ? "" : " " + kept),
                            kCfgMsgErrorFinal);
         else
-            cfgsShowConfig(id, cmnDataDeletedText(), kCfgMsgResult);
+            cfgsShowConfig(id, cmnDataDeletedText() + (kept.empty() ? "" : " " + kept), kCfgMsgResult);
     } catch (...) {
         cmnLogCaught("cfgprDataProcess4UserDelete");
     }

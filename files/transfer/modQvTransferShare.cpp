@@ -244,8 +244,12 @@ std::string pathOf(int kind, const FolderAddress& address, const Account& accoun
     std::string base;
     const std::string path = pathUnderTop(kind, address, account, base);
     if (path.empty()) return "";
-    // Nothing below the top-level folder is followed when it is a link.
-    if (platform::fs::linkBelow(base, path)) return "";
+    // Nothing below the top-level folder is followed when it is a link. A
+    // home folder is itself an entry below the User Home Folder: when it is
+    // a link it is not reached either.
+    const std::string linkBase =
+        kind == 0 ? withoutClosingSeparator(cfgMain.property(kCfgMainUserHomeFolder)) : base;
+    if (platform::fs::linkBelow(linkBase, path)) return "";
     if (folderRefused(path, account)) return "";
     return path;
 }

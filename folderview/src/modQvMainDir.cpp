@@ -216,6 +216,8 @@ void dirmFileListOriginHome() {
         while (home.size() > 2 && home.back() == '\\') home.pop_back();
         const std::string path = fs::joinPath(home, rc.ui);
         if (!tnfsIsAbsoluteDrivePath(path) || trsFolderRefused4Account(path)) return;
+        // A home folder that is a link is not reached, so it is not offered.
+        if (fs::linkBelow(home, path)) return;
         std::string dateText;
         if (!folderDateText(path, dateText)) return;
         drhTR5Cols4FolderItem("007qvuhm|Home", "Home", dateText, dirmRowStyleNext());

@@ -176,8 +176,10 @@ void lgnprcProcessLogon4UserAdmin() {
 bool lgnprcReadFileUser4UserAdmin(std::string_view ui) {
     try {
         RequestContext& rc = requestContext();
-        // An id that names both an administrator and a user is the administrator.
-        if (cmnCfgReadFileUser(1, ui, 1, 1) == 0) {
+        // An id that names both an administrator and a user is the
+        // administrator. Most ids name a user: no administrator file is the
+        // usual answer, not a failure to log.
+        if (cmnCfgReadFileUser(1, ui, 1, kCfgLogUnlessMissing) == 0) {
             rc.ut = "1";
             return true;
         }

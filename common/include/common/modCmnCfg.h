@@ -167,6 +167,12 @@ void cmnCfgAnonymousDefaultsSet();
 // " < > | and no control character below 32.
 bool cmnCfgIsPlainName(std::string_view name);
 
+// True when a new record (account, root, permission) may take the name: a
+// plain file name that Windows keeps as written, so that it names one entry
+// of its own: it neither ends in a dot or a blank ("n." and "n " name the
+// entry "n") nor is made of dots alone.
+bool cmnCfgIsNewName(std::string_view name);
+
 // ---- readers: 0, the read's failure number (53: no such file), a parse
 // code 11030x, or the reader's own code on an unexpected failure.
 

@@ -109,7 +109,10 @@ int32_t iocCfgMoveFile(std::string_view fromFolder, std::string_view toFolder, s
 int32_t iocCfgDeleteFile(std::string_view folder, std::string_view name, std::string_view extension);
 
 // Reads folder\name.ext whole into text. 0, or the failure number (53 when
-// the file does not exist), logged when logFlag is non-zero ("SERV" for 53).
+// the file does not exist), logged when logFlag is non-zero ("SERV" for 53);
+// with kCfgLogUnlessMissing a missing file (53, 76) is an answer, not a
+// failure, and only the other failures are logged.
+constexpr int16_t kCfgLogUnlessMissing = 2;
 int32_t iocCfgReadFile(std::string_view folder, std::string_view name, std::string_view extension,
                        std::string& text, int16_t logFlag);
 

@@ -22,13 +22,9 @@
 
 // True when the request's form data was read whole: as many bytes as
 // CONTENT_LENGTH announced (a body cut off on the way or longer than the
-// library takes would lose the fields at its end).
+// library takes would lose the fields at its end). The form router asks it
+// once for every form, before any processing runs.
 bool cfgpFormDataWhole();
-
-// With a form that did not arrive whole: logs it under procedure, shows
-// the page id again with the error text (kind 1) and returns false.
-bool cfgpFormDataWholeOrRefuse(int16_t id, const char* procedure, uint16_t text = 12248,
-                               std::string_view defaultText = "*Failed to save the changes");
 
 // Writes the main configuration and shows the page id with the outcome:
 // text 12248 as an error, or the saved text (11950) as the result.

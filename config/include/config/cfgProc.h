@@ -65,6 +65,10 @@ std::string cfgpProcessErrMsg4FolderExistence(int32_t code);
 // (cmnCfgIsPlainName) that is not made of dots alone.
 bool cfgpIsPlainAlias(std::string_view name);
 
+// True when a new record may take the name: a plain alias that names an
+// entry of its own, ending in neither a dot nor a blank (cmnCfgIsNewName).
+bool cfgpIsNewAlias(std::string_view name);
+
 // True when the two names are the same without regard to letter case.
 bool cfgpSameName(std::string_view a, std::string_view b);
 
@@ -80,11 +84,20 @@ enum AliasState : int16_t {
 // looked up without regard to letter case.
 int16_t cfgpProcessFileExistence(std::string_view path);
 
-// True when the configuration file <installation><folder>\<alias>.cfg is in
-// the expected state (found without regard to case); else false and
-// message := the text of the state found. A name that is not a plain file
-// name counts as missing when "exists" is expected and is refused with
-// "*The path or name is not correct" when "missing" is expected.
+// The state of a name among the configuration files of the folders (under
+// the installation directory, e.g. the four account folders): exists when a
+// file's name without ".cfg" names the same Windows entry as the name, that
+// is with trailing dots and blanks dropped and without regard to letter
+// case ("n." and "N" are "n"); missing when none does; empty for an empty
+// name; failed when a folder could not be listed (logged).
+int16_t cfgpCfgNameState(const std::vector<std::string_view>& folders, std::string_view name);
+
+// True when the configuration file of the alias in <installation><folder>
+// is in the expected state (cfgpCfgNameState: any file that names the same
+// entry counts); else false and message := the text of the state found. A
+// name that is not a plain file name counts as missing when "exists" is
+// expected; when "missing" is expected, a name that a new record may not
+// take (cfgpIsNewAlias) is refused with "*The path or name is not correct".
 bool cfgprDataProcess4RootAlias(std::string_view alias, std::string_view folder, int16_t expected,
                                 std::string& message);
 

@@ -161,6 +161,11 @@ TEST_F(PublishPages, NewRootRefusals) {
         {"..\\x", inst.win("shares\\b"), wrongPath},
         {"x:y", inst.win("shares\\b"), wrongPath},
         {"..", inst.win("shares\\b"), wrongPath},
+        // A second name of the entry "pub", or of an entry of its own.
+        {"pub.", inst.win("shares\\b"), wrongPath},
+        {"PUB..", inst.win("shares\\b"), wrongPath},
+        {"x.", inst.win("shares\\b"), wrongPath},
+        {"x. .", inst.win("shares\\b"), wrongPath},
     };
     const auto before = qvtest::snapshot(inst.path("qvinst/cfg"));
     for (const Case& c : cases) {
@@ -308,7 +313,10 @@ TEST_F(PublishPages, PermissionAliasesAreNames) {
                                            {"..", "ERR#3"},
                                            {"DOCS", "Alias is already exist"},
                                            {"Anonymous_Folder1", "Alias is already exist"},
-                                           {"anonymous_folder3", "Alias is already exist"}}) {
+                                           {"anonymous_folder3", "Alias is already exist"},
+                                           {"docs.", "ERR#3"},
+                                           {"Docs. .", "ERR#3"},
+                                           {"new.", "ERR#3"}}) {
         const Response r = admin("64", {{"calispms", c.alias}, {"calisrt", "pub"}, {"crrd", "1"}});
         EXPECT_EQ(message(r).text, c.want) << c.alias;
     }
@@ -385,14 +393,22 @@ TEST_F(PublishPages, ModifyingAPermission) {
     // The root is read even when nothing else changed.
     r = admin("65", {{"calispms", "docs"}, {"calisrt", "c"}, {"cfpthnm", "in"}});
     EXPECT_EQ(message(r).text, "Failed to read configuration file");
-    // A changed root checks the path under the new root.
+    // A changed root with the path unchanged: the path is not looked for
+    // under the new root, but where it lies there must still be below it.
+    fs::create_directory_symlink(inst.path("shares/a"), inst.path("shares/b/in"));
     r = admin("65", {{"calispms", "docs"}, {"calisrt", "b"}, {"cfpthnm", "in"}});
+    EXPECT_EQ(message(r).text, "The path or name is not correct");
+    EXPECT_EQ(permission("docs").property(kCfgPermRootAlias), "a");
+    fs::remove(inst.path("shares/b/in"));
+    // Moved to b: a lets it go, b lists it; the user rows stay. No folder
+    // is made or asked for.
+    r = admin("65", {{"calispms", "docs"}, {"calisrt", "b"}, {"cfpthnm", "in"}, {"crupld", "1"}});
+    EXPECT_EQ(message(r).text, "The following data has been saved.");
+    EXPECT_FALSE(fs::exists(inst.path("shares/b/in")));
+    // A changed path is looked for.
+    r = admin("65", {{"calispms", "docs"}, {"calisrt", "b"}, {"cfpthnm", "other"}});
     EXPECT_EQ(message(r).text,
               "The folder is not exist, you can select the checkbox and click OK to create new one");
-    EXPECT_EQ(permission("docs").property(kCfgPermRootAlias), "a");
-    // Moved to b: a lets it go, b lists it; the user rows stay.
-    r = admin("65", {{"calispms", "docs"}, {"calisrt", "b"}, {"cfpthnm", "in"}, {"cfcrt", "1"}, {"crupld", "1"}});
-    EXPECT_EQ(message(r).text, "The following data has been saved.");
     EXPECT_EQ(root("a").rows(), Rows{});
     EXPECT_EQ(root("b").rows(), Rows{"docs"});
     const CfgFileContent& p = permission("docs");
@@ -556,6 +572,47 @@ TEST_F(PublishPages, AnonymousFolderPathsStayBelowTheirRoot) {
     EXPECT_EQ(message(saveAnonymous(2, "missing", "")).text, "ERR#53");
     EXPECT_FALSE(fs::exists(cfg("user/anony/qvan.cfg"))) << "nothing written";
     EXPECT_EQ(root("a").rows(), Rows{});
+}
+
+TEST_F(PublishPages, ANewAliasNeverNamesTheEntryOfAnother) {
+    // Records an older installation may hold under names ending in a dot.
+    newRoot("pub", "shares\\a");
+    inst.writeCfg("cfg\\root", "old.", kCfgKindRoot, {"old.", inst.win("shares\\b"), ""});
+    inst.writeCfg("cfg\\perm", "legacy.", kCfgKindPermission, {"legacy.", "pub", "", "1", "", "1", "", "", ""});
+    const auto before = qvtest::snapshot(inst.path("qvinst/cfg"));
+    EXPECT_EQ(message(admin("59", {{"calisrt", "OLD"}, {"cfpthnm", inst.win("shares\\b")}})).text,
+              "Alias is already exist");
+    EXPECT_EQ(message(admin("64", {{"calispms", "Legacy"}, {"calisrt", "pub"}, {"crrd", "1"}})).text,
+              "Alias is already exist");
+    EXPECT_EQ(qvtest::snapshot(inst.path("qvinst/cfg")), before);
+    // The pages' own records keep their places in the tree.
+    inst.writeCfg("cfg\\root", "pub", kCfgKindRoot, {"pub", inst.win("shares\\a"), ""}, {"legacy."});
+    inst.writeCfg("cfg\\root", "old.", kCfgKindRoot, {"old.", inst.win("shares\\b"), ""});
+}
+
+TEST_F(PublishPages, AFormThatIsNotWholeChangesNothing) {
+    newRoot("pub", "shares\\a");
+    newPermission("docs", "pub", "");
+    ASSERT_TRUE(message(saveAnonymous(1, "pub", "")).result);
+    const auto before = qvtest::snapshot(inst.path("qvinst/cfg"));
+    // Longer than the library takes: the fields at the end would be lost.
+    const std::string pad = "&pad=" + std::string(12000, 'x');
+    const std::pair<std::string, std::string> posts[] = {
+        {"59", "calisrt=more&cfpthnm=" + inst.win("shares\\b") + pad + "&cfcrt=1"},
+        {"60", "calisrt=pub" + pad + "&cfpthnm=" + inst.win("shares\\b")},
+        {"65", "calispms=docs&calisrt=pub&cfpthnm=" + pad + "&crrd=1&crdwld=1"},
+        {"64", "calispms=more&calisrt=pub" + pad + "&crrd=1"},
+        {"78", "calisrt=pub&cfpthnm=" + pad + "&crrd=1"},
+    };
+    for (const auto& [fcb, body] : posts) {
+        const std::string all = qvtest::formBody(qvtest::session("0", "1", fcb)) + "&" + body;
+        const Response r =
+            inst.run("qvcfg.exe", qvtest::Request::post(all, "application/x-www-form-urlencoded", kServer));
+        EXPECT_EQ(message(r).text, "Failed to save the changes") << fcb;
+        EXPECT_TRUE(message(r).error) << fcb;
+    }
+    EXPECT_EQ(qvtest::snapshot(inst.path("qvinst/cfg")), before);
+    EXPECT_EQ(permission("docs").property(kCfgPermRead), "1");
 }
 
 } // namespace

@@ -403,7 +403,7 @@ TEST_F(UserPage, DeleteLeavesFoldersItDoesNotOwn) {
         post("74", {{"cuct", "2"}, {"cuid", id}});
         const Fields f = {{"cuct", "2"}, {"cuid", id}};
         const Response r = post("72", id == "keep" ? f : qvtest::with(f, {{"cfdlt", "1"}}));
-        EXPECT_EQ(result(r), "The following data has been deleted.") << id;
+        EXPECT_EQ(result(r).rfind("The following data has been deleted.", 0), 0u) << id;
         EXPECT_FALSE(fs::exists(userFile("user/susp/" + id)));
     }
     EXPECT_TRUE(fs::is_directory(inst.path("shares/homes/keep")));
@@ -421,6 +421,102 @@ TEST_F(UserPage, DeleteReportsAHomeFolderThatIsALink) {
     EXPECT_FALSE(hasOk(r));
     EXPECT_FALSE(fs::exists(userFile("user/susp/bob")));
     EXPECT_EQ(qvtest::readFile(inst.path("shares/pub/target/t.txt")), "t");
+}
+
+TEST_F(UserPage, ANewIdNeverNamesTheEntryOfAnotherAccount) {
+    // Accounts an older installation may hold: "n." and a suspended "s."
+    // (their files and home folders are "n" and "s" to Windows).
+    inst.writeAccount(2, "n.", true);
+    inst.writeAccount(1, "s.", true);
+    ASSERT_EQ(post("74", {{"cuct", "1"}, {"cuid", "s."}}).exitStatus, 0);
+    ASSERT_TRUE(fs::exists(userFile("admin/susp/s.")));
+    ASSERT_EQ(result(post("69", newAccount("m", {{"cuhf", "1"}}))), "The following data has been saved.");
+    struct Case {
+        std::string id, type, message;
+    };
+    const Case cases[] = {
+        {"n", "2", "UserID is already exist"},  {"N", "1", "UserID is already exist"},
+        {"s", "2", "UserID is already exist"},  {"S", "1", "UserID is already exist"},
+        {"m.", "2", "Error #3"},                {"M..", "1", "Error #3"},
+        {"m. .", "2", "Error #3"},              {"x.", "2", "Error #3"},
+        {"1", "2", "UserID is already exist"},  {"1", "1", "UserID is already exist"},
+    };
+    const auto before = qvtest::snapshot(inst.root(), {"qvinst/log"});
+    for (const Case& c : cases) {
+        const Response r = post("69", newAccount(c.id, {{"cuhf", "1"}, {"cuct", c.type}}));
+        EXPECT_EQ(error(r), c.message) << c.id << " type " << c.type;
+    }
+    EXPECT_EQ(qvtest::snapshot(inst.root(), {"qvinst/log"}), before);
+    // Another name that only looks alike is an account of its own.
+    EXPECT_EQ(result(post("69", newAccount("n.x"))), "The following data has been saved.");
+    EXPECT_EQ(result(post("69", newAccount("1x"))), "The following data has been saved.");
+}
+
+TEST_F(UserPage, DeleteNeverTakesTheHomeFolderOfAnotherAccount) {
+    // In both orders: the account deleted is "n." beside "n", or "p" beside
+    // "p."; the folder both names reach holds the remaining account's files.
+    struct Case {
+        std::string gone, stays, folder;
+    };
+    for (const Case& c : {Case{"n.", "n", "n"}, Case{"p", "p.", "p"}}) {
+        inst.writeAccount(2, c.stays, true);
+        inst.writeAccount(2, c.gone, true);
+        qvtest::writeFile(inst.path("shares/homes/" + c.folder + "/planted.txt"), "kept for " + c.stays);
+        ASSERT_EQ(result(post("74", {{"cuct", "2"}, {"cuid", c.gone}})), "The following data has been saved.");
+        const Response r = post("72", {{"cuct", "2"}, {"cuid", c.gone}, {"cfdlt", "1"}});
+        EXPECT_EQ(result(r), "The following data has been deleted. Home Folder " +
+                                 inst.win("shares\\homes\\" + c.gone) + " was kept: it is the home folder of the account " +
+                                 c.stays + ".")
+            << c.gone;
+        EXPECT_FALSE(fs::exists(userFile("user/susp/" + c.gone)));
+        EXPECT_EQ(qvtest::readFile(inst.path("shares/homes/" + c.folder + "/planted.txt")), "kept for " + c.stays);
+    }
+    // A folder no other account reaches still goes with its account.
+    post("69", newAccount("solo", {{"cuhf", "1"}}));
+    qvtest::writeFile(inst.path("shares/homes/solo/a.txt"), "a");
+    post("74", {{"cuct", "2"}, {"cuid", "solo"}});
+    EXPECT_EQ(result(post("72", {{"cuct", "2"}, {"cuid", "solo"}, {"cfdlt", "1"}})),
+              "The following data has been deleted.");
+    EXPECT_FALSE(fs::exists(inst.path("shares/homes/solo")));
+}
+
+TEST_F(UserPage, DeleteNamesTheFolderItKeeps) {
+    // The box ticked for an account without a home folder: the folder of
+    // its name stays, and the page says which.
+    inst.writeAccount(2, "nohome", false);
+    qvtest::writeFile(inst.path("shares/homes/nohome/other.txt"), "someone else's");
+    post("74", {{"cuct", "2"}, {"cuid", "nohome"}});
+    const Response r = post("72", {{"cuct", "2"}, {"cuid", "nohome"}, {"cfdlt", "1"}});
+    EXPECT_EQ(result(r), "The following data has been deleted. Home Folder " + inst.win("shares\\homes\\nohome") +
+                             " was kept: the account had no home folder.");
+    EXPECT_EQ(qvtest::readFile(inst.path("shares/homes/nohome/other.txt")), "someone else's");
+    // Without the box nothing is said of the folder.
+    inst.writeAccount(2, "quiet", false);
+    fs::create_directories(inst.path("shares/homes/quiet"));
+    post("74", {{"cuct", "2"}, {"cuid", "quiet"}});
+    EXPECT_EQ(result(post("72", {{"cuct", "2"}, {"cuid", "quiet"}})), "The following data has been deleted.");
+}
+
+TEST_F(UserPage, AFormThatIsNotWholeChangesNoAccount) {
+    inst.writeAccount(2, "bob", true, {"alpha"});
+    inst.writePermission("alpha", "pub", "", {}, {"bob"});
+    const auto before = qvtest::snapshot(inst.root(), {"qvinst/log"});
+    // Longer than the library takes: the permission dropdowns at the end
+    // would be lost and bob would lose alpha.
+    const std::string pad = "&pad=" + std::string(12000, 'x');
+    const std::pair<std::string, std::string> posts[] = {
+        {"70", "cuct=2&cuid=bob&cufn=Cut" + pad + "&calispms0=alpha&cuhf=1"},
+        {"69", "cuid=new1&cupwnw=secret1&cupwcf=secret1&cuct=2" + pad + "&calispms0=alpha"},
+        {"74", "cuct=2&cuid=bob" + pad},
+    };
+    for (const auto& [fcb, body] : posts) {
+        const std::string all = qvtest::formBody(qvtest::session("0", "1", fcb)) + "&" + body;
+        const Response r =
+            inst.run("qvcfg.exe", qvtest::Request::post(all, "application/x-www-form-urlencoded", kServer));
+        EXPECT_EQ(error(r), "Failed to save the changes") << fcb;
+        EXPECT_TRUE(hasOk(r)) << fcb;
+    }
+    EXPECT_EQ(qvtest::snapshot(inst.root(), {"qvinst/log"}), before);
 }
 
 } // namespace
