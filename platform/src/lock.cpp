@@ -10,7 +10,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <utility>
 
 namespace platform::fs {
@@ -34,7 +37,7 @@ void FileLock::release() {
     }
 }
 
-FileLock lockFile(std::string_view winPath, WinError* err) {
+FileLock lockFile(std::string_view winPath, WinError* err, int waitMs) {
     FileLock lock;
     auto fail = [&](int e) {
         if (err) *err = winErrorFromErrno(e);
@@ -50,7 +53,27 @@ FileLock lockFile(std::string_view winPath, WinError* err) {
         ::close(fd);
         return fail(EACCES);
     }
-    const int rc = retryInterrupted([&] { return ::flock(fd, LOCK_EX); });
+    int rc = 0;
+    if (waitMs < 0) {
+        rc = retryInterrupted([&] { return ::flock(fd, LOCK_EX); });
+    } else {
+        // Polled: a holder that stalls (a stopped process) keeps the lock for
+        // as long as it lives, and a waiter must be able to give up.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+        auto pause = std::chrono::milliseconds(2);
+        for (;;) {
+            rc = retryInterrupted([&] { return ::flock(fd, LOCK_EX | LOCK_NB); });
+            if (rc == 0 || errno != EWOULDBLOCK) break;
+            const auto now = std::chrono::steady_clock::now();
+            if (now >= deadline) {
+                ::close(fd);
+                if (err) *err = winError(kPermissionDenied);
+                return FileLock{};
+            }
+            std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
+            pause = std::min(pause * 2, std::chrono::milliseconds(50));
+        }
+    }
     if (rc != 0) {
         const int e = errno;
         ::close(fd);

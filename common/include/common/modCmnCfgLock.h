@@ -14,7 +14,14 @@
 // or without its trailing "\").
 std::string cmnCfgLockPath(std::string_view installDir);
 
-// Waits for the lock and holds it until the result is destroyed or
-// released. A result that holds nothing (held() false) means the lock could
-// not be taken; the failure is logged under the caller's name.
+// How long a change waits for the lock (milliseconds): a holder that stalls
+// (a stopped process) must not hold up every other change for ever.
+constexpr int kCfgLockWaitMs = 4000;
+
+// Waits for the lock (at most kCfgLockWaitMs), completes the plan of a
+// change that was cut short (modCmnCfgPlan.h), and holds the lock until the
+// result is destroyed or released. A result that holds nothing (held()
+// false) means the lock could not be taken or the earlier change could not
+// be completed: nothing may be changed; the failure is logged under the
+// caller's name.
 platform::fs::FileLock cmnCfgLock(std::string_view installDir, std::string_view caller);

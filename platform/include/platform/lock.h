@@ -22,14 +22,16 @@ public:
     void release();
 
 private:
-    friend FileLock lockFile(std::string_view winPath, WinError* err);
+    friend FileLock lockFile(std::string_view winPath, WinError* err, int waitMs);
     int handle_ = -1;
 };
 
 // Opens the lock file at winPath (created when missing, never through a
 // link, never anything but a regular file) and waits until this process
-// holds its exclusive lock. On failure the result holds nothing and err (when
-// given) says why.
-FileLock lockFile(std::string_view winPath, WinError* err = nullptr);
+// holds its exclusive lock: without limit when waitMs is negative, else at
+// most waitMs milliseconds, after which it gives up with 70 (another holder
+// keeps it). On failure the result holds nothing and err (when given) says
+// why.
+FileLock lockFile(std::string_view winPath, WinError* err = nullptr, int waitMs = -1);
 
 } // namespace platform::fs
