@@ -208,6 +208,7 @@ TEST_F(SaveFaultsKilled, SavesKilledAtRandomMomentsLeaveTheTreeInStep) {
                               .count());
             ASSERT_EQ(r.exitStatus, 0) << r.raw << r.err;
             ASSERT_TRUE(done(s));
+            std::printf("%s: %ld us\n", s.name.c_str(), fullUs);
         }
         for (int run = 0; run < 6; ++run) {
             qvtest::Installation fresh(inst.root(), {.programs = {"qvcfg.exe"}});
