@@ -9,7 +9,7 @@
 #include "platform/system.h"
 
 #include <cctype>
-#include <cstdlib>
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -46,11 +46,14 @@ std::string accountFolder(int16_t acctType, bool suspended) {
 // as a kill would: 0 once the plan is laid down, k after its k-th step.
 void stopPoint(int point) {
     static const int stopAt = [] {
-        const char* v = std::getenv("QV_CFG_STOP_AT");
-        if (!v || !*v) return -1;
-        char* end = nullptr;
-        const long n = std::strtol(v, &end, 10);
-        return end && *end == '\0' && n >= 0 && n < 1000 ? int(n) : -1;
+        const std::optional<std::string> v = platform::environment("QV_CFG_STOP_AT");
+        if (!v || v->empty() || v->size() > 3) return -1;
+        int n = 0;
+        for (char c : *v) {
+            if (c < '0' || c > '9') return -1;
+            n = n * 10 + (c - '0');
+        }
+        return n;
     }();
     if (point == stopAt) {
         logFlush();

@@ -1,5 +1,6 @@
 // The wizard's page flow and the checks of its folder and address pages.
 #include "wizard/wizard.h"
+#include "platform/system.h"
 
 #include "common/modCmnLog.h"
 #include "common/modQvCommon.h"
@@ -99,12 +100,12 @@ Wizard::Wizard(std::string folder, Hooks hooks) : hooks_(std::move(hooks)) {
     pageStack_.fill(-1);
     form.lblErrInstruction = "The installation is not correct, please try the installation again, or send email to " +
                              supportAddress() + ". Click on Finish to exit.";
-    if (const char* pw = std::getenv("QUORVEL_ADMIN_PASSWORD")) adminPassword = pw;
+    if (auto pw = platform::environment("QUORVEL_ADMIN_PASSWORD")) adminPassword = *pw;
 }
 
 std::string Wizard::helpAddress(std::string_view path) {
-    const char* site = std::getenv("QUORVEL_HELP_SITE");
-    std::string base = site && *site ? site : "https://quorvel.org";
+    const auto site = platform::environment("QUORVEL_HELP_SITE");
+    std::string base = site && !site->empty() ? *site : "https://quorvel.org";
     while (!base.empty() && base.back() == '/') base.pop_back();
     return base + std::string(path);
 }
@@ -112,8 +113,8 @@ std::string Wizard::helpAddress(std::string_view path) {
 void wcpUrlOpen(std::string_view address) { platform::openWithDesktop(address); }
 
 std::string Wizard::supportAddress() {
-    const char* address = std::getenv("QUORVEL_SUPPORT_EMAIL");
-    return address && *address ? address : "support@quorvel.org";
+    const auto address = platform::environment("QUORVEL_SUPPORT_EMAIL");
+    return address && !address->empty() ? *address : "support@quorvel.org";
 }
 
 void Wizard::showMessage(const std::string& text) {
@@ -356,13 +357,10 @@ void Wizard::clickUpgrade() {
     // The backed-up records go into a list of their own: the installation's
     // records stay what the records file holds.
     upgrade = InstallRecords{};
-    bool usable = wcpConfigInstallRead(installRoot + "\\cfg\\original", "bak", installRoot, upgrade) == 0 &&
-                  !upgrade.records.empty();
-    if (usable) {
-        // The site the backup names must still carry its pointer file.
-        const std::string scripts = beforeLastBackslash(upgrade.records[0].folderScripts);
-        usable = wcpFileMissing(scripts + "\\qv\\qvi", "qvi.cfg") == 0;
-    }
+    // The backed-up files are all it needs: a site that Delete took away
+    // after the Backup comes back with its records.
+    const bool usable = wcpConfigInstallRead(installRoot + "\\cfg\\original", "bak", installRoot, upgrade) == 0 &&
+                        !upgrade.records.empty();
     if (!usable) {
         pageStack_[size_t(top_)] = kPageError;
         wcfErrorTextSet();

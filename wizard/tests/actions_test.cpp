@@ -7,6 +7,8 @@
 #include "qvtest/cgi.h"
 #include "wizard_fixture.h"
 
+#include <pwd.h>
+
 #include <functional>
 #include <tuple>
 
@@ -306,7 +308,6 @@ TEST_F(ActionsTest, UpgradeWithoutAUsableBackupShowsTheErrorPage) {
              cmnCfgHeaderSet(header, kCfgKindInstall, 1, 0, "");
              iocCfgWriteFile("C:\\qv\\cfg\\original", "qvi", "bak", header, CfgList{"C:\\qv\\"}, {}, 0);
          }},
-        {"the site's pointer file is gone", [&] { fs::remove(scripts / "qv" / "qvi" / "qvi.cfg"); }},
     };
     for (const auto& k : cases) {
         SetUp();
@@ -420,12 +421,151 @@ TEST_F(ActionsTest, TheMergeTakesTheThirteenKeptLinesAndNothingElse) {
 TEST_F(ActionsTest, TheMergeWritesNothingWhenTheNewFileIsBroken) {
     spit(inst / "cfg" / "original" / "quorvel.bak", "# kept\r\n");
     const fs::path mainFile = inst / "cfg" / "general" / "quorvel.cfg";
-    spit(mainFile, "# fine\r\nbroken line\r\n");
+    const fs::path fresh = inst / "cfg" / "general" / "quorvel.new";
+    // The new file is the package's fresh copy, or, from a package that
+    // left none, the main configuration itself.
+    for (const bool packageCopy : {true, false}) {
+        SCOPED_TRACE(packageCopy ? "quorvel.new" : "quorvel.cfg");
+        if (packageCopy) {
+            spit(fresh, "# fine\r\nbroken line\r\n");
+            spit(mainFile, "# the site's\r\n");
+        } else {
+            fs::remove(fresh);
+            spit(mainFile, "# fine\r\nbroken line\r\n");
+        }
+        const std::string before = slurp(mainFile);
+        auto w = started();
+        EXPECT_NE(w->wcpConfigMainMerge(), 0);
+        EXPECT_EQ(slurp(mainFile), before);
+        // No temporary file is left beside it.
+        std::vector<std::string> files{"backup/", "quorvel.cfg"};
+        if (packageCopy) files.push_back("quorvel.new");
+        EXPECT_EQ(treeOf(inst / "cfg" / "general"), files);
+    }
+}
+
+// The package lays its fresh main configuration beside the site's own: the
+// merge takes its comments, header and new properties, and the thirteen
+// kept settings of the backup.
+TEST_F(ActionsTest, UpgradeMergesTheKeptSettingsIntoThePackagesFreshMainFile) {
+    newInstallation();
+    const fs::path mainFile = inst / "cfg" / "general" / "quorvel.cfg";
+    const auto replaced = [](std::string text, const std::string& from, const std::string& to) {
+        const size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        if (at != std::string::npos) text.replace(at, from.size(), to);
+        return text;
+    };
+    const std::string anonymousOff = "\x0F*Anonymous\x10" "0", anonymousOn = "\x0F*Anonymous\x10" "1";
+    spit(mainFile, replaced(slurp(mainFile), anonymousOff, anonymousOn));
+    const std::string site = slurp(mainFile);
+    runFromActionPage(&wizard::Wizard::clickBackup);
+    // A newer package over the root: the site's file stays; its fresh copy
+    // has a new version and a property of its own.
+    installPackage(false);
+    EXPECT_EQ(slurp(mainFile), site);
+    const fs::path fresh = inst / "cfg" / "general" / "quorvel.new";
+    const std::string newer = replaced(slurp(fresh), "\x10" "1.3.0", "\x10" "1.4.0") +
+                              "113\x0F*Added Property\x10" "fresh\r\n";
+    spit(fresh, newer);
+    runFromActionPage(&wizard::Wizard::clickUpgrade);
+    EXPECT_EQ(slurp(mainFile), replaced(newer, anonymousOff, anonymousOn) + "\r\n");
+    EXPECT_EQ(slurp(fresh), newer);
+}
+
+// Backup / Delete / Upgrade: the backed-up files are all Upgrade needs.
+// The settings and the records come back; there were no programs to
+// refresh, which the Finish page and the log say; Modify then deploys the
+// site again.
+TEST_F(ActionsTest, UpgradeAfterBackupAndDeleteBringsTheSettingsBack) {
+    newInstallation();
+    const fs::path mainFile = inst / "cfg" / "general" / "quorvel.cfg";
+    std::string main = slurp(mainFile);
+    const size_t at = main.find("\x0F*Anonymous\x10" "0");
+    ASSERT_NE(at, std::string::npos);
+    main.replace(at, 13, "\x0F*Anonymous\x10" "1");
+    spit(mainFile, main);
+    const std::string admin = slurp(inst / "cfg" / "user" / "dadmin" / "qvadm.cfg");
+    runFromActionPage(&wizard::Wizard::clickBackup);
+    runFromActionPage(&wizard::Wizard::clickDelete);
+    ASSERT_FALSE(fs::exists(scripts / "qv"));
+    spit(mainFile, slurp(fs::path(stageDir()) / "cfg" / "general" / "quorvel.cfg"));
+
     auto w = started();
-    EXPECT_NE(w->wcpConfigMainMerge(), 0);
-    EXPECT_EQ(slurp(mainFile), "# fine\r\nbroken line\r\n");
-    // No temporary file is left beside it.
-    EXPECT_EQ(treeOf(inst / "cfg" / "general"), (std::vector<std::string>{"backup/", "quorvel.cfg"}));
+    w->next();
+    ASSERT_EQ(w->mode, 1);
+    w->clickUpgrade();
+    ASSERT_EQ(w->page(), wizard::kPageWritingConfirm) << w->form.lblErrInstruction;
+    w->next();
+    ASSERT_EQ(w->page(), wizard::kPageFinish);
+    EXPECT_NE(slurp(mainFile).find("\x0F*Anonymous\x10" "1"), std::string::npos);
+    EXPECT_EQ(slurp(inst / "cfg" / "user" / "dadmin" / "qvadm.cfg"), admin);
+    EXPECT_EQ(slurp(inst / "bin" / "qvi" / "qvi.cfg"), slurp(inst / "cfg" / "original" / "qvi.bak"));
+    EXPECT_FALSE(fs::exists(scripts / "qv"));
+    EXPECT_TRUE(w->actionFailed);
+    EXPECT_EQ(w->form.lblFinishDescription, "Configuration not completed");
+    EXPECT_EQ(w->form.progressWidth, wizard::kProgressFull);
+    const std::string log = logText();
+    EXPECT_NE(log.find("C:\\web\\cgi-bin\\qv is gone; no program was copied. Run Modify"), std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("ioCopyFile"), std::string::npos) << log;
+
+    auto m = started();
+    m->next();
+    ASSERT_EQ(m->mode, 2);
+    m->clickModify();
+    for (int i = 0; i < 5; ++i) m->next();
+    ASSERT_EQ(m->page(), wizard::kPageFinish) << (messages.empty() ? "" : messages.back());
+    EXPECT_FALSE(m->actionFailed) << logText();
+    EXPECT_TRUE(fs::exists(scripts / "qv" / "qvi" / "qvi.cfg"));
+    EXPECT_TRUE(fs::exists(scripts / "qv" / "qvfile.exe"));
+}
+
+// Backup, restore and merge write each configuration file with the owner
+// and mode of the file it replaces, or of the configuration folder where
+// there was none (as root the files are handed to another user first).
+TEST_F(ActionsTest, BackupAndUpgradeKeepEachFilesOwnerAndMode) {
+    newInstallation();
+    const bool root = ::geteuid() == 0;
+    const struct passwd* other = ::getpwnam("nobody");
+    const uid_t uid = root && other ? other->pw_uid : ::geteuid();
+    const gid_t gid = root && other ? other->pw_gid : ::getegid();
+    const fs::path cfg = inst / "cfg";
+    const fs::path mainFile = cfg / "general" / "quorvel.cfg", adminFile = cfg / "user" / "dadmin" / "qvadm.cfg",
+                   anonFile = cfg / "user" / "anony" / "qvan.cfg", records = inst / "bin" / "qvi" / "qvi.cfg";
+    const auto give = [&](const fs::path& p, mode_t mode) {
+        ASSERT_EQ(::chown(p.c_str(), uid, gid), 0) << p;
+        ASSERT_EQ(::chmod(p.c_str(), mode), 0) << p;
+    };
+    const auto expectOwned = [&](const fs::path& p, mode_t mode) {
+        struct ::stat st {};
+        ASSERT_EQ(::lstat(p.c_str(), &st), 0) << p;
+        EXPECT_EQ(st.st_uid, uid) << p;
+        EXPECT_EQ(st.st_gid, gid) << p;
+        EXPECT_EQ(st.st_mode & 07777, mode) << p;
+    };
+    give(mainFile, 0600);
+    give(adminFile, 0640);
+    give(anonFile, 0604);
+    give(cfg, 0750);
+    runFromActionPage(&wizard::Wizard::clickBackup);
+    expectOwned(cfg / "original" / "quorvel.bak", 0600);
+    expectOwned(cfg / "original" / "qvadm.bak", 0640);
+    expectOwned(cfg / "original" / "qvan.bak", 0604);
+
+    installPackage(false);
+    ::chmod(records.c_str(), 0640);
+    fs::remove(anonFile);  // restored where there was none: like the folder
+    auto w = runFromActionPage(&wizard::Wizard::clickUpgrade);
+    EXPECT_FALSE(w->actionFailed) << logText();
+    expectOwned(mainFile, 0600);
+    expectOwned(adminFile, 0640);
+    expectOwned(anonFile, 0640);
+    struct ::stat st {};
+    ASSERT_EQ(::lstat(records.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    // Nothing is left beside them.
+    EXPECT_EQ(treeOf(cfg / "general"), (std::vector<std::string>{"backup/", "quorvel.cfg", "quorvel.new"}));
 }
 
 // The pointer file written by New is what the deployed programs read.

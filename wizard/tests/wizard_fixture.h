@@ -112,7 +112,10 @@ protected:
     }
 
     // Lays out the package under C:\qv (over what is there, as an install
-    // over an existing root does). Programs are stand-ins unless realPrograms.
+    // over an existing root does: the records file comes fresh, the
+    // configuration files that are there stay, the main configuration's
+    // fresh copy goes beside it as quorvel.new). Programs are stand-ins
+    // unless realPrograms.
     void installPackage(bool realPrograms) {
         for (const auto& name : wizard::kProgramFiles) {
             const fs::path target = inst / "bin" / name;
@@ -139,8 +142,12 @@ protected:
         for (const char* file : {"bin/qvi/qvi.cfg", "cfg/general/quorvel.cfg", "cfg/user/dadmin/qvadm.cfg",
                                  "cfg/user/anony/qvan.cfg"}) {
             fs::create_directories((inst / file).parent_path());
-            fs::copy_file(stageDir() / file, inst / file, fs::copy_options::overwrite_existing);
+            const bool records = std::string_view(file) == "bin/qvi/qvi.cfg";
+            if (records || !fs::exists(inst / file))
+                fs::copy_file(stageDir() / file, inst / file, fs::copy_options::overwrite_existing);
         }
+        fs::copy_file(stageDir() / "cfg/general/quorvel.cfg", inst / "cfg/general/quorvel.new",
+                      fs::copy_options::overwrite_existing);
         spit(inst / "hlp" / "eng" / "qvhentryeng.html", "<P>entry help</P>");
     }
 

@@ -10,6 +10,7 @@
 // fit its box, to that file (for the tests, which check them against the
 // page texts).
 #include "common/modCmnLog.h"
+#include "platform/system.h"
 #include "platform/desktop.h"
 #include "platform/drives.h"
 #include "platform/file.h"
@@ -256,9 +257,9 @@ bool askYesNo(const std::string& question) {
 class WizardWindow {
 public:
     WizardWindow() : wiz_(platform::programFolder()) {
-        const char* texts = std::getenv("QVWCFG_TEXTS");
-        if (texts && *texts) {
-            if (auto path = platform::toWindowsPath(texts)) textsLog_ = platform::fs::openForAppend(*path);
+        const auto texts = platform::environment("QVWCFG_TEXTS");
+        if (texts && !texts->empty()) {
+            if (auto path = platform::toWindowsPath(*texts)) textsLog_ = platform::fs::openForAppend(*path);
         }
         build();
         Wizard::Hooks hooks;

@@ -11,6 +11,7 @@
 // out through the hooks.
 #pragma once
 #include "common/modQvIOCfg.h"
+#include "platform/desktop.h"
 
 #include <array>
 #include <cstdint>
@@ -266,6 +267,13 @@ public:
 private:
     int32_t writeRecords(const std::vector<InstallRecord>& records);
     void copyCounted(const std::string& source, const std::string& target, double step);
+    // The owner and mode a rewritten file must keep: the file's own, or,
+    // when there is none, its folder's.
+    static std::optional<platform::fs::Ownership> ownershipToKeep(const std::string& file,
+                                                                  const std::string& folder);
+    // Gives a written file its owner and mode; a failure is logged and
+    // marks the action as not completed.
+    void giveOwnershipCounted(const std::string& file, const platform::fs::Ownership& owner);
     void makeCounted(const std::string& parent, const std::string& name);
 
     Hooks hooks_;
