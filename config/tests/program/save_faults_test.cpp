@@ -242,6 +242,7 @@ TEST_F(SaveFaults, SaveGivesUpOnAHeldLockWithinItsBoundAndChangesNothing) {
     const Response r = post("69", newUserFields());
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
     EXPECT_EQ(message(r), "Failed to save the changes") << r.raw << r.err;
+    std::printf("refused after %lld ms\n", static_cast<long long>(ms));
     EXPECT_GE(ms, kCfgLockWaitMs - 100);
     EXPECT_LT(ms, kCfgLockWaitMs + 3000);
     EXPECT_EQ(qvtest::snapshot(cfg("")), before);
