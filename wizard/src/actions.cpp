@@ -16,6 +16,7 @@
 #include "common/modQvIOCopy.h"
 #include "platform/codepage.h"
 #include "platform/desktop.h"
+#include "platform/file.h"
 #include "platform/fs.h"
 #include "platform/system.h"
 
@@ -68,11 +69,16 @@ void Wizard::setFinishTexts(const char* title, const char* text) {
     refresh();
 }
 
-void Wizard::completeAction(const char* title, const char* text) {
+void Wizard::completeAction(const char* title, const char* text, const char* failure) {
     if (actionFailed) {
+        // The log is named only when it holds a line of this action.
+        logFlush();
+        const bool logged = logLinesWritten() > logWrittenAtStart_;
         form.lblFinishDescription = "Configuration not completed";
-        form.lblFinishInstruction = "Some steps of the configuration failed; the log in " + installRoot +
-                                    "\\log holds the details. Click on Finish to exit.";
+        form.lblFinishInstruction = failure ? failure : "Some steps of the configuration failed";
+        form.lblFinishInstruction += logged ? "; the log in " + installRoot + "\\log holds the details."
+                                            : "; the log could not be written.";
+        form.lblFinishInstruction += " Click on Finish to exit.";
     } else {
         form.lblFinishDescription = title;
         form.lblFinishInstruction = text;
@@ -149,6 +155,46 @@ void Wizard::wcpWebFilesCopy(std::string_view documentRoot, std::string_view scr
     }
 }
 
+bool Wizard::wcpWebFoldersWritable(std::string_view documentRoot, std::string_view scriptsFolder) {
+    const std::string docroot(documentRoot), scripts(scriptsFolder);
+    std::vector<std::string> folders;
+    if (form.optUrlDefault) folders.push_back(docroot);
+    for (const char* sub : {"\\qv", "\\images", "\\images\\qv", "\\images\\qv\\cimg", "\\images\\qv\\qvimg"})
+        folders.push_back(docroot + sub);
+    if (serverKind() == ServerKind::IIS) folders.push_back(scripts);
+    folders.push_back(scripts + "\\qv");
+    folders.push_back(scripts + "\\qv\\qvi");
+    std::vector<std::string> made;
+    bool writable = true;
+    for (const auto& folder : folders) {
+        platform::WinError e;
+        if (!platform::fs::folderExists(folder)) {
+            e = platform::fs::createFolder(folder);
+            if (e.ok()) made.push_back(folder);
+        }
+        if (e.ok()) {
+            // A file of a few bytes, under a name nothing else uses.
+            unsigned char random[8];
+            platform::randomBytes(random, sizeof random);
+            std::string name = "qvwcfg";
+            for (unsigned char b : random) {
+                name += "0123456789abcdef"[b >> 4];
+                name += "0123456789abcdef"[b & 15];
+            }
+            const std::string probe = join(folder, name + ".tmp");
+            e = platform::fs::createNewFile(probe, "Quorvel", 0600);
+            if (e.ok()) e = platform::fs::removeEntry(probe);
+        }
+        if (!e.ok()) {
+            logWrite(e.number, e.description + ": " + folder, "wcpWebFoldersWritable", "WARN");
+            writable = false;
+            break;
+        }
+    }
+    for (auto it = made.rbegin(); it != made.rend(); ++it) platform::fs::removeFolder(*it);
+    return writable;
+}
+
 // ---- Removal -----------------------------------------------------------------
 
 void Wizard::wcpWebFilesDelete(std::string_view documentRoot, std::string_view scriptsFolder, double step) {
@@ -208,6 +254,7 @@ static void wcpFoldersFromRecord(const std::vector<InstallRecord>& records, std:
 
 void Wizard::wcpActionRun() {
     actionFailed = false;
+    logWrittenAtStart_ = logLinesWritten();
     shownPassword.clear();
     switch (action) {
     case kActionNew: wcpActionRun4New(); break;
@@ -252,6 +299,14 @@ void Wizard::wcpActionRun4Modify() {
     wcpFoldersFromRecord(install.records, oldDocroot, oldScripts);
     wcpFoldersFromForm(docroot, scripts);
     form.finishEnabled = false;
+    // The old site goes only once the new one can be put in place: else the
+    // site would be left with nothing.
+    if (!wcpWebFoldersWritable(docroot, scripts)) {
+        actionFailed = true;
+        completeAction(kCompletedTitle, kCompletedText,
+                       "The new folders cannot be created or written, so the current configuration was kept");
+        return;
+    }
     setFinishTexts("Modifying configuration settings", "Deleting files...");
     wcpWebFilesDelete(oldDocroot, oldScripts, 50);
     setFinishTexts(nullptr, "Deleting folders...");

@@ -4,7 +4,9 @@
 
 #include "common/modCmnLog.h"
 #include "common/modQvCommon.h"
+#include "platform/codepage.h"
 #include "platform/desktop.h"
+#include "platform/drives.h"
 #include "platform/fs.h"
 
 #include <cctype>
@@ -44,6 +46,14 @@ bool folderThere(std::string_view path) {
 }
 
 } // namespace
+
+std::string wcpFolderFromBox(std::string_view shown) {
+    // Typed or picked, a folder is read the same way.
+    if (auto windows = platform::windowsPathFromEntered(shown)) return std::move(*windows);
+    return platform::utf8ToAnsi(shown);
+}
+
+std::string wcpShownText(std::string_view value) { return platform::ansiToUtf8(value); }
 
 int32_t wcpFolderMissing(std::string_view parent, std::string_view name) {
     if (name.empty()) return 1;

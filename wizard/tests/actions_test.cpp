@@ -181,6 +181,121 @@ TEST_F(ActionsTest, ModifyMovesTheSiteToOtherFolders) {
     EXPECT_EQ(steps.back(), "Configuration completed | The configuration completed, click on Finish to exit.");
 }
 
+// Modify checks the new folders before it removes anything: onto folders
+// that cannot be made or written it changes nothing, says so, and the old
+// site still answers.
+TEST_F(ActionsTest, ModifyOntoUnwritableFoldersKeepsTheSite) {
+    installPackage(true);
+    newInstallation();
+    const auto siteBefore = treeOf(c / "web");
+    const std::string recordsBefore = slurp(inst / "bin" / "qvi" / "qvi.cfg");
+    const std::string pointerBefore = slurp(scripts / "qv" / "qvi" / "qvi.cfg");
+
+    // A file where the document root needs a folder, the same on the scripts
+    // side, and a file system mounted read-only.
+    spit(d / "a" / "www" / "images", "in the way");
+    fs::create_directories(d / "a" / "cgi");
+    fs::create_directories(d / "b" / "www");
+    spit(d / "b" / "cgi" / "qv", "in the way");
+    fs::create_directories(d / "c" / "cgi");
+    Mount readOnly(d / "c" / "www", "size=64k", true);
+    struct Case {
+        const char* what;
+        const char* home;
+        const char* cgi;
+        fs::path target;
+        std::vector<std::string> targetAfter;
+    } cases[] = {
+        {"a file in the way of the images folder", "D:\\a\\www", "D:\\a\\cgi", d / "a",
+         {"cgi/", "www/", "www/images"}},
+        {"a file in the way of the programs' folder", "D:\\b\\www", "D:\\b\\cgi", d / "b",
+         {"cgi/", "cgi/qv", "www/"}},
+        {"a read-only file system", "D:\\c\\www", "D:\\c\\cgi", d / "c", {"cgi/", "www/"}},
+    };
+    for (const auto& k : cases) {
+        if (k.target == d / "c" && !readOnly.ok) {
+            std::printf("mounting is not permitted here: %s left out\n", k.what);
+            continue;
+        }
+        SCOPED_TRACE(k.what);
+        cmnlog::resetForTest();
+        auto w = started();
+        w->next();
+        w->clickModify();
+        w->next();
+        w->next();
+        ASSERT_EQ(w->page(), wizard::kPageApacheFolders);
+        w->form.txtFolderHomeApache = k.home;
+        w->form.txtFolderScriptsApache = k.cgi;
+        w->next();
+        w->next();
+        w->next();
+        ASSERT_EQ(w->page(), wizard::kPageFinish) << (messages.empty() ? "" : messages.back());
+        EXPECT_TRUE(w->actionFailed);
+        EXPECT_EQ(w->form.lblFinishDescription, "Configuration not completed");
+        EXPECT_EQ(w->form.lblFinishInstruction,
+                  "The new folders cannot be created or written, so the current configuration was kept; the log "
+                  "in C:\\qv\\log holds the details. Click on Finish to exit.");
+        EXPECT_TRUE(w->form.finishEnabled);
+        // Nothing of the old site went, nothing of the check stayed.
+        EXPECT_EQ(treeOf(c / "web"), siteBefore);
+        EXPECT_EQ(treeOf(k.target), k.targetAfter);
+        EXPECT_EQ(slurp(inst / "bin" / "qvi" / "qvi.cfg"), recordsBefore);
+        EXPECT_EQ(slurp(scripts / "qv" / "qvi" / "qvi.cfg"), pointerBefore);
+        EXPECT_NE(logText().find("wcpWebFoldersWritable"), std::string::npos);
+        // The old site still answers.
+        const qvtest::Response res = qvtest::runCgi(scripts / "qv" / "qv.exe", qvtest::Request::get("lng=eng"));
+        EXPECT_TRUE(res.exitedOk()) << res.err;
+        EXPECT_NE(res.body.find("qvlogon.exe"), std::string::npos) << res.body;
+    }
+}
+
+// A full disk during New: the failures are logged as Windows reports a full
+// disk, and the Finish page sends the reader to the log only when the log
+// could be written.
+TEST_F(ActionsTest, NewOntoAFullDiskReportsDiskFull) {
+    for (const bool logFull : {false, true}) {
+        SCOPED_TRACE(logFull ? "the log on a full disk too" : "the log on a disk with room");
+        installPackage(false);  // a fresh records file
+        cmnlog::resetForTest();
+        Mount full(c / "full", "size=128k");
+        if (!full.ok) GTEST_SKIP() << "mounting a file system is not permitted here";
+        fs::create_directories(c / "full" / "htdocs");
+        fs::create_directories(c / "full" / "cgi-bin");
+        fillUp(c / "full");
+        std::unique_ptr<Mount> fullLog;
+        if (logFull) {
+            fullLog = std::make_unique<Mount>(inst / "log", "size=64k");
+            ASSERT_TRUE(fullLog->ok);
+            fillUp(inst / "log");
+        }
+        auto w = started();
+        runNewApache(*w, "C:\\full\\htdocs", "C:\\full\\cgi-bin");
+        EXPECT_TRUE(w->actionFailed);
+        EXPECT_EQ(w->form.lblFinishDescription, "Configuration not completed");
+        const std::string& text = w->form.lblFinishInstruction;
+        if (logFull) {
+            EXPECT_NE(text.find("Some steps of the configuration failed; the log could not be written. Click on "
+                                "Finish to exit."),
+                      std::string::npos)
+                << text;
+            EXPECT_EQ(text.find("holds the details"), std::string::npos) << text;
+            // The lines wait for a log with room.
+            EXPECT_NE(cmnlog::pendingBuffer().find("  61, Disk full: C:\\full\\htdocs\\qv\\index.html, ioCopyFile"),
+                      std::string::npos)
+                << cmnlog::pendingBuffer();
+        } else {
+            EXPECT_NE(text.find("Some steps of the configuration failed; the log in C:\\qv\\log holds the details."),
+                      std::string::npos)
+                << text;
+            const std::string log = logText();
+            EXPECT_NE(log.find("  61, Disk full: C:\\full\\htdocs\\qv\\index.html, ioCopyFile"), std::string::npos)
+                << log;
+            EXPECT_EQ(log.find("75, Path/File access error"), std::string::npos) << log;
+        }
+    }
+}
+
 TEST_F(ActionsTest, RecordsAreAddedReplacedAndReadInWholeGroups) {
     auto first = newInstallation();
     // A second New adds a record after the first.

@@ -8,7 +8,9 @@
 #include "qvtest/install.h"
 #include "wizard/wizard.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -67,6 +69,34 @@ inline std::vector<std::string> treeOf(const fs::path& root) {
         out.push_back(fs::relative(e.path(), root).string() + (e.is_directory() ? "/" : ""));
     std::sort(out.begin(), out.end());
     return out;
+}
+
+// A small file system of its own (tmpfs) mounted on a folder for one test,
+// unmounted when it goes. ok is false where mounting is not permitted.
+struct Mount {
+    fs::path at;
+    bool ok = false;
+    Mount(const fs::path& folder, const std::string& options, bool readOnly = false) : at(folder) {
+        fs::create_directories(folder);
+        ok = ::mount("tmpfs", folder.c_str(), "tmpfs", readOnly ? MS_RDONLY : 0, options.c_str()) == 0;
+    }
+    ~Mount() {
+        if (ok) ::umount2(at.c_str(), MNT_DETACH);
+    }
+    Mount(const Mount&) = delete;
+    Mount& operator=(const Mount&) = delete;
+};
+
+// Fills the file system that holds a folder until not one byte more fits.
+inline void fillUp(const fs::path& folder) {
+    const int fd = ::open((folder / "filler").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    static const char block[4096] = {};
+    while (::write(fd, block, sizeof block) > 0) {
+    }
+    while (::write(fd, block, 1) > 0) {
+    }
+    ::close(fd);
 }
 
 // A records file's data rows as written.
