@@ -1,5 +1,6 @@
 #include "common/modCmnCfgLock.h"
 
+#include "common/modCmnCfgPlan.h"
 #include "common/modCmnLog.h"
 
 std::string cmnCfgLockPath(std::string_view installDir) {
@@ -10,7 +11,14 @@ std::string cmnCfgLockPath(std::string_view installDir) {
 
 platform::fs::FileLock cmnCfgLock(std::string_view installDir, std::string_view caller) {
     platform::WinError err;
-    platform::fs::FileLock lock = platform::fs::lockFile(cmnCfgLockPath(installDir), &err);
-    if (!lock.held()) logWrite(err.number ? err.number : 1, err.description, caller, "SERV");
+    platform::fs::FileLock lock = platform::fs::lockFile(cmnCfgLockPath(installDir), &err, kCfgLockWaitMs);
+    if (!lock.held()) {
+        logWrite(err.number ? err.number : 1,
+                 err.number == 70 ? "The configuration lock is held by another change" : err.description, caller,
+                 "SERV");
+        return lock;
+    }
+    // A change cut short is finished before anything else changes.
+    if (cmnCfgPlanComplete(installDir, caller) != 0) lock.release();
     return lock;
 }

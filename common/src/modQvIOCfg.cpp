@@ -3,9 +3,12 @@
 #include "common/modCmnLog.h"
 #include "common/modQvCommon.h"
 #include "common/modQvIO.h"
+#include "platform/file.h"
 #include "platform/fs.h"
+#include "platform/winerr.h"
 
 #include <array>
+#include <cctype>
 #include <charconv>
 
 namespace {
@@ -172,16 +175,131 @@ int cfgKindPropertyIndex(int32_t kind, std::string_view name) {
 
 // ----------------------------------------------------------------- writing
 
-int32_t iocCfgWriteFileHeader(int fileNumber, const CfgList& header) {
+namespace {
+
+std::string headerText(const CfgList& header) {
     static constexpr std::array<const char*, 11> kNames = {"T",  "V",  "P",  "D1", "D2", "D3",
                                                            "D4", "D5", "D6", "D7", "D8"};
+    if (header.size() < kNames.size()) raise(kErrSubscript);
+    std::string text = "#\r\n# *This file contains characters which cannot be displayed, please edit it "
+                       "with QUOVREL only.\r\n#\r\n# *Header Section\r\n#\r\n";
+    for (size_t i = 0; i < kNames.size(); ++i) text += valueLine("0" + std::to_string(i), kNames[i], header[i]);
+    return text;
+}
+
+std::string propertyText(const CfgList& properties, int32_t kind, int16_t count) {
+    if (count > 0 && properties.size() < size_t(count)) raise(kErrSubscript);
+    std::string text = "#\r\n# *Peoperty Section\r\n#\r\n";
+    for (int i = 0; i < count; ++i)
+        text += valueLine("1" + std::to_string(i), iocCfgWriteFilePropertyName(kind, i), properties[size_t(i)]);
+    return text;
+}
+
+std::string dataText(const CfgList& data, int16_t rowCount, std::string_view sectionDigit) {
+    if (rowCount > 0 && data.size() < size_t(rowCount)) raise(kErrSubscript);
+    const long digit = wholeNumber(sectionDigit, 9);
+    std::string text = "#\r\n# *Data Section " + std::to_string(digit - 1) + "\r\n#\r\n";
+    for (int i = 0; i < rowCount; ++i)
+        text += valueLine(std::string(sectionDigit) + std::to_string(i), "2", data[size_t(i)]);
+    return text;
+}
+
+// What iocCfgWriteFile checks before a byte is written; throws the refusal.
+void checkWritable(const CfgList& header, const CfgList& properties, const CfgList& data, int32_t& kind,
+                   int16_t& propertyCount, int16_t& rowCount) {
+    if (header.size() < size_t(kCfgHeaderCount)) raise(kErrSubscript);
+    kind = int32_t(wholeNumber(header[kCfgHeaderT], 2147483647L));
+    propertyCount = int16_t(wholeNumber(header[kCfgHeaderP], kMaxCount));
+    rowCount = int16_t(wholeNumber(header[kCfgHeaderD1], kMaxCount));
+    if (properties.size() < size_t(propertyCount) || data.size() < size_t(rowCount)) raise(kErrSubscript);
+    // The reader finds the data section after P property lines: data rows
+    // behind an empty property section would make a file it refuses.
+    if (propertyCount == 0 && rowCount > 0) throw NumberedError(kErrBadArgument, "Data rows without properties");
+    bool clean = true;
+    for (size_t i = 0; i < size_t(kCfgHeaderCount); ++i) clean = clean && valueFits(header[i]);
+    for (int i = 0; i < propertyCount; ++i) clean = clean && valueFits(properties[size_t(i)]);
+    for (int i = 0; i < rowCount; ++i) clean = clean && valueFits(data[size_t(i)]);
+    if (!clean) throw NumberedError(kErrBadArgument, "A value holds a line break or a field separator");
+}
+
+} // namespace
+
+// Writers leave nothing behind that a writer killed in the folder left:
+// its stale temporaries go the first time this process writes there.
+void iocCfgSweepFolder(std::string_view folder) {
+    static std::vector<std::string> swept;
+    std::string key(folder);
+    for (char& c : key) c = char(std::tolower(static_cast<unsigned char>(c)));
+    for (const std::string& s : swept)
+        if (s == key) return;
+    swept.push_back(key);
+    platform::fs::sweepStaleReplacements(folder);
+}
+
+namespace {
+
+int openForNewText(std::string_view folder, std::string_view name, std::string_view extension) {
+    iocCfgSweepFolder(folder);
+    return ioOpenFile4Write(path(folder, name, extension));
+}
+
+} // namespace
+
+int32_t iocCfgFileText(const CfgList& header, const CfgList& properties, const CfgList& data, std::string& text) {
     try {
-        if (header.size() < kNames.size()) raise(kErrSubscript);
-        std::string text = "#\r\n# *This file contains characters which cannot be displayed, please edit it "
-                           "with QUOVREL only.\r\n#\r\n# *Header Section\r\n#\r\n";
-        for (size_t i = 0; i < kNames.size(); ++i)
-            text += valueLine("0" + std::to_string(i), kNames[i], header[i]);
+        int32_t kind = 0;
+        int16_t propertyCount = 0, rowCount = 0;
+        checkWritable(header, properties, data, kind, propertyCount, rowCount);
+        std::string t = headerText(header) + propertyText(properties, kind, propertyCount);
+        if (rowCount > 0) t += dataText(data, rowCount, "2");
+        text = std::move(t);
+        return 0;
+    } catch (const std::exception& e) {
+        logCaught(e, "iocCfgFileText");
+        return 1;
+    }
+}
+
+int iocCfgWriteFileBegin(std::string_view folder, std::string_view name, std::string_view extension,
+                         std::string_view text) {
+    int fileNumber = 0;
+    try {
+        fileNumber = openForNewText(folder, name, extension);
         ioPutString(fileNumber, text);
+        return fileNumber;
+    } catch (const std::exception& e) {
+        if (fileNumber) ioAbandonFile(fileNumber);
+        logCaught(e, "iocCfgWriteFile");
+        return 0;
+    }
+}
+
+int32_t iocCfgWriteFileFinish(std::string_view folder, std::string_view name, std::string_view extension,
+                              int fileNumber, int16_t backupFlag) {
+    // The new text is complete: keep the previous versions, then put the new
+    // file in place. The current file stays where it is until the rename, so
+    // readers never find it missing.
+    if (backupFlag) rotateBackups(folder, name, extension, /*keepSource=*/true);
+    try {
+        ioCloseFile(fileNumber);
+    } catch (const std::exception& e) {
+        logCaught(e, "iocCfgWriteFile");
+        return 1;
+    }
+    return 0;
+}
+
+int32_t iocCfgWriteFileText(std::string_view folder, std::string_view name, std::string_view extension,
+                            std::string_view text, int16_t backupFlag) {
+    const int fileNumber = iocCfgWriteFileBegin(folder, name, extension, text);
+    if (fileNumber == 0) return 1;
+    return iocCfgWriteFileFinish(folder, name, extension, fileNumber, backupFlag);
+}
+
+
+int32_t iocCfgWriteFileHeader(int fileNumber, const CfgList& header) {
+    try {
+        ioPutString(fileNumber, headerText(header));
         return 0;
     } catch (const std::exception& e) {
         logCaught(e, "iocCfgWriteFileHeader");
@@ -191,11 +309,7 @@ int32_t iocCfgWriteFileHeader(int fileNumber, const CfgList& header) {
 
 int32_t iocCfgWriteFileProperty(int fileNumber, const CfgList& properties, int32_t kind, int16_t count) {
     try {
-        if (count > 0 && properties.size() < size_t(count)) raise(kErrSubscript);
-        std::string text = "#\r\n# *Peoperty Section\r\n#\r\n";
-        for (int i = 0; i < count; ++i)
-            text += valueLine("1" + std::to_string(i), iocCfgWriteFilePropertyName(kind, i), properties[size_t(i)]);
-        ioPutString(fileNumber, text);
+        ioPutString(fileNumber, propertyText(properties, kind, count));
         return 0;
     } catch (const std::exception& e) {
         logCaught(e, "iocCfgWriteFileProperty");
@@ -205,12 +319,7 @@ int32_t iocCfgWriteFileProperty(int fileNumber, const CfgList& properties, int32
 
 int32_t iocCfgWriteFileData(int fileNumber, const CfgList& data, int16_t rowCount, std::string_view sectionDigit) {
     try {
-        if (rowCount > 0 && data.size() < size_t(rowCount)) raise(kErrSubscript);
-        const long digit = wholeNumber(sectionDigit, 9);
-        std::string text = "#\r\n# *Data Section " + std::to_string(digit - 1) + "\r\n#\r\n";
-        for (int i = 0; i < rowCount; ++i)
-            text += valueLine(std::string(sectionDigit) + std::to_string(i), "2", data[size_t(i)]);
-        ioPutString(fileNumber, text);
+        ioPutString(fileNumber, dataText(data, rowCount, sectionDigit));
         return 0;
     } catch (const std::exception& e) {
         logCaught(e, "iocCfgWriteFileData");
@@ -226,31 +335,15 @@ int32_t iocCfgWriteFile(std::string_view folder, std::string_view name, std::str
     // Everything is checked before a byte is written: a value that would
     // break the line layout, or counts the lists cannot fill, write nothing.
     try {
-        if (header.size() < size_t(kCfgHeaderCount)) raise(kErrSubscript);
-        kind = int32_t(wholeNumber(header[kCfgHeaderT], 2147483647L));
-        propertyCount = int16_t(wholeNumber(header[kCfgHeaderP], kMaxCount));
-        rowCount = int16_t(wholeNumber(header[kCfgHeaderD1], kMaxCount));
-        if (properties.size() < size_t(propertyCount) || data.size() < size_t(rowCount)) raise(kErrSubscript);
-        // The reader finds the data section after P property lines: data
-        // rows behind an empty property section would make a file it
-        // refuses.
-        if (propertyCount == 0 && rowCount > 0)
-            throw NumberedError(kErrBadArgument, "Data rows without properties");
-        bool clean = true;
-        for (size_t i = 0; i < size_t(kCfgHeaderCount); ++i) clean = clean && valueFits(header[i]);
-        for (int i = 0; i < propertyCount; ++i) clean = clean && valueFits(properties[size_t(i)]);
-        for (int i = 0; i < rowCount; ++i) clean = clean && valueFits(data[size_t(i)]);
-        if (!clean)
-            throw NumberedError(kErrBadArgument, "A value holds a line break or a field separator");
+        checkWritable(header, properties, data, kind, propertyCount, rowCount);
     } catch (const std::exception& e) {
         logCaught(e, "iocCfgWriteFile");
         return 1;
     }
 
-    const std::string file = path(folder, name, extension);
     int fileNumber = 0;
     try {
-        fileNumber = ioOpenFile4Write(file);
+        fileNumber = openForNewText(folder, name, extension);
     } catch (const std::exception& e) {
         logCaught(e, "iocCfgWriteFile");
         return 1;
@@ -263,17 +356,7 @@ int32_t iocCfgWriteFile(std::string_view folder, std::string_view name, std::str
         ioAbandonFile(fileNumber);
         return 1;
     }
-    // The new text is complete: keep the previous versions, then put the new
-    // file in place. The current file stays where it is until the rename, so
-    // readers never find it missing.
-    if (backupFlag) rotateBackups(folder, name, extension, /*keepSource=*/true);
-    try {
-        ioCloseFile(fileNumber);
-    } catch (const std::exception& e) {
-        logCaught(e, "iocCfgWriteFile");
-        return 1;
-    }
-    return 0;
+    return iocCfgWriteFileFinish(folder, name, extension, fileNumber, backupFlag);
 }
 
 int32_t iocCfgBackupFile(std::string_view folder, std::string_view name, std::string_view extension) {
@@ -288,7 +371,18 @@ int32_t iocCfgBackupFile(std::string_view folder, std::string_view name, std::st
 int32_t iocCfgMoveFile(std::string_view fromFolder, std::string_view toFolder, std::string_view name,
                        std::string_view extension) {
     try {
-        return ioBackupFile(path(fromFolder, name, extension), path(toFolder, name, extension));
+        const std::string from = path(fromFolder, name, extension);
+        // A read-only file is refused, as its rewrite and its deletion are.
+        platform::fs::EntryInfo info;
+        if (const platform::WinError e = platform::fs::stat(from, info); !e.ok())
+            throw NumberedError(e.number, e.description);
+        if (!info.isFile()) ioRaise(platform::kFileNotFound);
+        if (info.attributes & platform::fs::kReadOnly) ioRaise(platform::kPathFileAccess);
+        // One rename: the file is in one folder or the other, never in both
+        // and never in neither, whenever the process ends.
+        if (const platform::WinError e = platform::fs::rename(from, path(toFolder, name, extension)); !e.ok())
+            throw NumberedError(e.number, e.description);
+        return 0;
     } catch (const std::exception& e) {
         logCaught(e, "iocCfgMoveFile");
         return 1;

@@ -57,9 +57,10 @@ int32_t cfgpaAnonyPropertyFileRead() {
     return r;
 }
 
-int32_t cfgpaWrite() {
+// The anonymous access file as the first step of a plan.
+void cfgpaPlanWrite(CfgPlan& plan) {
     cmnCfgHeaderSet(cfgAnonymous.header, kCfgKindAnonymous, kCfgAnonPropertyCount, 0, "");
-    return cmnCfgWriteFileAnonymous(1);
+    plan.writeAnonymous(true, true);
 }
 
 // ---- processing
@@ -68,9 +69,15 @@ int32_t cfgpaWrite() {
 // path and rights stay stored.
 void cfgpaSaveWithoutRoot(int16_t id, int folder, std::string_view previousRoot) {
     propertySet(folder, kCfgAnonRoot, "");
-    if (cfgpaWrite() != 0) return cfgsShowConfig(id, cmnText(12248, "*Failed to save the changes"), kCfgMsgError);
-    if (!previousRoot.empty() &&
-        cfgpCfgFileRootRemoveReference(previousRoot, cfgpaFolderReferenceName(folder)) != 0)
+    // The record and the root it left land together.
+    CfgPlan plan;
+    cfgpaPlanWrite(plan);
+    const size_t rootStep = plan.size();
+    const bool rootRead = previousRoot.empty() ||
+                          cfgpPlanRootReference(plan, previousRoot, cfgpaFolderReferenceName(folder), false) == 0;
+    if (plan.run("cfgpaSaveWithoutRoot") != 0)
+        return cfgsShowConfig(id, cmnText(12248, "*Failed to save the changes"), kCfgMsgError);
+    if (!rootRead || plan.failed(rootStep))
         return cfgsShowConfig(id, cmnText(12248, "*Failed to save the changes"), kCfgMsgError);
     cfgsShowConfig(id, cmnDataSavedText(), kCfgMsgResult);
 }
@@ -95,11 +102,17 @@ void cfgpaSaveWithRoot(int16_t id, int folder, std::string_view alias, std::stri
     // The record first, then the new root's reference, then the old root's
     // goes.
     propertySet(folder, kCfgAnonRoot, name);
-    if (cfgpaWrite() != 0) return cfgsShowConfig(id, cmnText(12248, "*Failed to save the changes"), kCfgMsgError);
+    CfgPlan plan;
+    cfgpaPlanWrite(plan);
+    const size_t rootSteps = plan.size();
     const std::string reference = cfgpaFolderReferenceName(folder);
-    int32_t references = cfgpCfgFileRootAddReference(name, reference);
+    int32_t references = cfgpPlanRootReference(plan, name, reference, true);
     if (!previousRoot.empty() && !cfgpSameName(previousRoot, name))
-        references |= cfgpCfgFileRootRemoveReference(previousRoot, reference);
+        references |= cfgpPlanRootReference(plan, previousRoot, reference, false);
+    if (plan.run("cfgpaSaveWithRoot") != 0)
+        return cfgsShowConfig(id, cmnText(12248, "*Failed to save the changes"), kCfgMsgError);
+    for (size_t step = rootSteps; step < plan.size(); ++step)
+        if (plan.failed(step)) references = 1;
     if (references != 0) return cfgsShowConfig(id, cmnText(12248, "*Failed to save the changes"), kCfgMsgError);
     cfgsShowConfig(id, cmnDataSavedText(), kCfgMsgResult);
 }

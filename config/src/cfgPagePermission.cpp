@@ -150,9 +150,14 @@ void cfgppDataProcess4PermissionNew(int16_t id) {
     cfgPermission.setProperty(kCfgPermPathName, posted("cfpthnm"));
     cfgppDataProcess4PermissionFormDataRetrieveRights();
     cmnCfgHeaderSet(cfgPermission.header, kCfgKindPermission, kCfgPermPropertyCount, 0, "");
-    if (cmnCfgWriteFilePermission(alias, 0) != 0)
+    // Both files land together (a save cut short is completed by the next).
+    CfgPlan plan;
+    plan.writePermission(alias, false, true);
+    const size_t rootStep = plan.size();
+    const bool rootRead = cfgpPlanRootReference(plan, rootName, alias, true) == 0;
+    if (plan.run("cfgppDataProcess4PermissionNew") != 0)
         return cfgppDataProcess4PermissionShowError(id, cmnText(12247, "*Failed to save this record"), kCfgMsgError);
-    if (cfgpCfgFileRootAddReference(rootName, alias) != 0)
+    if (!rootRead || plan.failed(rootStep))
         return cfgsShowConfig(id, cmnText(12248, "*Failed to save the changes"), kCfgMsgErrorFinal);
     cfgsShowConfig(id, cmnDataSavedText(), kCfgMsgResult);
 }
@@ -172,13 +177,18 @@ void cfgppDataProcess4PermissionModify(int16_t id) {
     cfgPermission.data = cfgPermission.rows();
     cmnCfgHeaderSet(cfgPermission.header, kCfgKindPermission, kCfgPermPropertyCount,
                     int16_t(cfgPermission.data.size()), "");
-    if (cmnCfgWriteFilePermission(alias, 1) != 0)
-        return cfgsShowConfig(id, cmnText(12248, "*Failed to save the changes"), kCfgMsgError);
     // The root it names lists it (nothing is written when it does already),
-    // then a root it left lets it go.
-    int32_t references = cfgpCfgFileRootAddReference(rootName, alias);
+    // then a root it left lets it go; all of it lands together.
+    CfgPlan plan;
+    plan.writePermission(alias, true, true);
+    const size_t rootSteps = plan.size();
+    int32_t references = cfgpPlanRootReference(plan, rootName, alias, true);
     if (!previousRoot.empty() && !cfgpSameName(previousRoot, rootName))
-        references |= cfgpCfgFileRootRemoveReference(previousRoot, alias);
+        references |= cfgpPlanRootReference(plan, previousRoot, alias, false);
+    if (plan.run("cfgppDataProcess4PermissionModify") != 0)
+        return cfgsShowConfig(id, cmnText(12248, "*Failed to save the changes"), kCfgMsgError);
+    for (size_t step = rootSteps; step < plan.size(); ++step)
+        if (plan.failed(step)) references = 1;
     if (references != 0) return cfgsShowConfig(id, cmnText(12248, "*Failed to save the changes"), kCfgMsgError);
     cfgsShowConfig(id, cmnDataSavedText(), kCfgMsgResult);
 }
@@ -193,11 +203,15 @@ void cfgppDataProcess4PermissionDelete(int16_t id) {
     // The permission's folder stays: other permissions, anonymous folders or
     // home folders may share it.
     const std::string root = cfgPermission.property(kCfgPermRootAlias);
-    if (cmnCfgDeleteFile(alias, kCfgKindPermission) != 0)
+    // The reference goes with the record, together.
+    CfgPlan plan;
+    plan.deleteFile(alias, kCfgKindPermission, true);
+    const size_t rootStep = plan.size();
+    const bool rootRead = root.empty() || cfgpPlanRootReference(plan, root, alias, false) == 0;
+    if (plan.run("cfgppDataProcess4PermissionDelete") != 0)
         return cfgppDataProcess4PermissionShowError(id, cmnText(11952, "*Failed to delete following data"),
                                                     kCfgMsgError);
-    // The reference goes once the record is gone.
-    if (!root.empty() && cfgpCfgFileRootRemoveReference(root, alias) != 0)
+    if (!rootRead || plan.failed(rootStep))
         return cfgsShowConfig(id, cmnText(12248, "*Failed to save the changes"), kCfgMsgErrorFinal);
     cfgsShowConfig(id, cmnDataDeletedText(), kCfgMsgResult);
 }

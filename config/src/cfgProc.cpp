@@ -10,6 +10,7 @@
 #include "common/modQvCmn4FileCfgMain.h"
 #include "common/modQvCommon.h"
 #include "common/modQvDir.h"
+#include "config/cfgPublish.h"
 #include "platform/codepage.h"
 #include "platform/fs.h"
 
@@ -286,9 +287,34 @@ int32_t cfgpCfgFileRemoveReference(std::vector<std::string>& list, std::string_v
 }
 
 bool cfgpCfgFileInUse(const CfgFileContent& record) {
-    if (cmnTrimBlanks(record.header[kCfgHeaderD1]) != "0") return true;
-    for (const std::string& row : record.data)
-        if (!row.empty()) return true;
+    const std::string dir = cmnInstallationDirectory();
+    const auto exists = [&](const char* folder, const std::string& name) {
+        return cfgpIsPlainAlias(name) && platform::fs::fileNameOnDisk(dir + folder + "\\" + name + ".cfg").has_value();
+    };
+    bool anonymousRead = false;
+    CfgFileContent anonymous(kCfgKindAnonymous);
+    for (const std::string& row : record.data) {
+        const std::string name(cmnTrimBlanks(row));
+        if (name.empty()) continue;
+        if (record.kind == kCfgKindPermission) {
+            for (const char* folder : {"cfg\\user\\user", "cfg\\user\\admin", "cfg\\user\\user\\susp",
+                                       "cfg\\user\\admin\\susp"})
+                if (exists(folder, name)) return true;
+        } else if (const int folder = cfgpAnonymousFolderOfName(name)) {
+            if (!anonymousRead) {
+                // Read aside: the page's own anonymous record stays as it is.
+                anonymousRead = true;
+                const CfgFileContent kept = cfgAnonymous;
+                cfgAnonymous.clear();
+                if (cmnCfgReadFileAnonymous() == 0) anonymous = cfgAnonymous;
+                cfgAnonymous = kept;
+            }
+            const std::string root = anonymous.property(cfgAnonymousIndex(folder, kCfgAnonRoot));
+            if (!root.empty() && cfgpSameName(root, record.property(kCfgRootAlias))) return true;
+        } else if (exists("cfg\\perm", name)) {
+            return true;
+        }
+    }
     return false;
 }
 
@@ -322,7 +348,46 @@ int32_t changeReference(CfgFileContent& record, int32_t kind, int16_t propertyCo
     }
 }
 
+// The change of rows as a planned write.
+int32_t planReference(CfgPlan& plan, CfgFileContent& record, int32_t kind, int16_t propertyCount,
+                      std::string_view alias, std::string_view row, bool add, const char* procedure) {
+    try {
+        const int32_t read = kind == kCfgKindRoot ? cmnCfgReadFileRoot(alias) : cmnCfgReadFilePermission(alias);
+        if (read != 0) {
+            logWrite(read, "Not changed: the file could not be read", procedure, "WARN");
+            return 1;
+        }
+        std::vector<std::string> rows = record.rows();
+        const size_t before = rows.size();
+        if (add)
+            cfgpCfgDataArrayAddData(rows, int32_t(rows.size()), row);
+        else
+            cfgpCfgFileRemoveReference(rows, row);
+        if (rows.size() == before) return 0;
+        record.data = rows;
+        cmnCfgHeaderSet(record.header, kind, propertyCount, int16_t(rows.size()), "");
+        if (kind == kCfgKindRoot)
+            plan.writeRoot(alias, true, false);
+        else
+            plan.writePermission(alias, true, false);
+        return 0;
+    } catch (...) {
+        cmnLogCaught(procedure);
+        return 1;
+    }
+}
+
 } // namespace
+
+int32_t cfgpPlanRootReference(CfgPlan& plan, std::string_view alias, std::string_view reference, bool add) {
+    return planReference(plan, cfgRoot, kCfgKindRoot, kCfgRootPropertyCount, alias, reference, add,
+                         "cfgpPlanRootReference");
+}
+
+int32_t cfgpPlanPermissionReference(CfgPlan& plan, std::string_view alias, std::string_view userId, bool add) {
+    return planReference(plan, cfgPermission, kCfgKindPermission, kCfgPermPropertyCount, alias, userId, add,
+                         "cfgpPlanPermissionReference");
+}
 
 int32_t cfgpCfgFileRootAddReference(std::string_view alias, std::string_view reference) {
     return changeReference(cfgRoot, kCfgKindRoot, kCfgRootPropertyCount, alias, reference, true,

@@ -5,8 +5,9 @@
 //
 // Order of writes: the account file first, then the permission files that
 // list it; a delete removes the account file first, then its references,
-// then (on request) its home folder. Every failure after the first write is
-// reported on the page, never shown as saved or deleted.
+// then (on request) its home folder. The files of one save land together
+// (a plan, modCmnCfgPlan.h): a save cut short is completed by the next.
+// Every failure is reported on the page, never shown as saved or deleted.
 #include "config/cfgUser.h"
 
 #include "config/cfgPage.h"
@@ -59,13 +60,6 @@ void setRows(const std::vector<std::string>& rows) {
     cfgUser.data = rows;
     if (cfgUser.header.size() <= size_t(kCfgHeaderD1)) cfgUser.header.resize(kCfgHeaderCount);
     cfgUser.header[kCfgHeaderD1] = std::to_string(rows.size());
-}
-
-// Writes the record to the account file of the type and name given (the
-// file it was read from), whatever its properties say.
-int32_t writeAccountAt(int16_t type, std::string_view name, bool backup) {
-    cmnCfgHeaderSet(cfgUser.header, kCfgKindUser, kCfgUserPropertyCount, int16_t(cfgUser.rows().size()), "");
-    return cmnCfgWriteFileUser(type, name, backup ? 1 : 0);
 }
 
 // The account (other than the one being deleted, whose file is gone) whose
@@ -217,19 +211,44 @@ std::vector<std::string> postedPermissions() {
     return list;
 }
 
+// The permission files whose writes a plan holds, by the step of each.
+using PlannedFiles = std::vector<std::pair<std::string, size_t>>;
+
+// Plans the change of one permission file's list; an alias whose file could
+// not be read goes to failed.
+void planPermission(CfgPlan& plan, std::string_view alias, std::string_view userId, bool add, PlannedFiles& planned,
+                    std::vector<std::string>& failed) {
+    const size_t step = plan.size();
+    if (cfgpPlanPermissionReference(plan, alias, userId, add) != 0)
+        failed.emplace_back(alias);
+    else if (plan.size() > step)
+        planned.emplace_back(std::string(alias), step);
+}
+
 // The permission files follow the account's list: the user id leaves the
 // ones it lost, then every one it holds lists it (a file that does already
-// is not written). The aliases whose file could not be changed.
-std::vector<std::string> updatePermissionFiles(std::string_view userId, const std::vector<std::string>& previous,
-                                               const std::vector<std::string>& current) {
-    std::vector<std::string> failed;
+// is not written).
+void planPermissionFiles(CfgPlan& plan, std::string_view userId, const std::vector<std::string>& previous,
+                         const std::vector<std::string>& current, PlannedFiles& planned,
+                         std::vector<std::string>& failed) {
     for (const std::string& alias : previous)
-        if (!cmnTrimBlanks(alias).empty() && !holds(current, alias) &&
-            cfgpCfgFilePermissionRemoveReference(alias, userId) != 0)
-            failed.push_back(alias);
-    for (const std::string& alias : current)
-        if (cfgpCfgFilePermissionAddReference(alias, userId) != 0) failed.push_back(alias);
-    return failed;
+        if (!cmnTrimBlanks(alias).empty() && !holds(current, alias))
+            planPermission(plan, alias, userId, false, planned, failed);
+    for (const std::string& alias : current) planPermission(plan, alias, userId, true, planned, failed);
+}
+
+// The planned files whose writes were not done join failed.
+void collectFailed(const CfgPlan& plan, const PlannedFiles& planned, std::vector<std::string>& failed) {
+    for (const auto& [alias, step] : planned)
+        if (plan.failed(step)) failed.push_back(alias);
+}
+
+// The account held in cfgUser as the first step of a plan, written to the
+// file of the type and name given (the file it was read from), whatever its
+// properties say: the save stops when that file cannot be written.
+void planAccountAt(CfgPlan& plan, int16_t type, std::string_view name, bool backup) {
+    cmnCfgHeaderSet(cfgUser.header, kCfgKindUser, kCfgUserPropertyCount, int16_t(cfgUser.rows().size()), "");
+    plan.writeUser(type, name, backup, true);
 }
 
 // The message of a saved record whose permission files could not all be
@@ -291,11 +310,17 @@ void cfgpuDataProcess4UserNew(int16_t id) {
         cfgUser.setProperty(kCfgUserAccountType, std::to_string(type));
         cfgUser.setProperty(kCfgUserLanguage, cfgMain.property(kCfgMainDefaultLanguage));
         cfgUser.setProperty(kCfgUserDepartment, "");
-        if (writeAccountAt(type, userId, false) != 0) {
+        // The account and the permissions that list it land together.
+        CfgPlan plan;
+        planAccountAt(plan, type, userId, false);
+        PlannedFiles planned;
+        std::vector<std::string> failed;
+        planPermissionFiles(plan, userId, {}, permissions, planned, failed);
+        if (plan.run("cfgpuDataProcess4UserNew") != 0) {
             cfgsShowConfig(id, cmnText(12247, "*Failed to save this record"), kCfgMsgError);
             return;
         }
-        const std::vector<std::string> failed = updatePermissionFiles(userId, {}, permissions);
+        collectFailed(plan, planned, failed);
         if (!failed.empty()) {
             cfgsShowConfig(id, referencesFailed(failed), kCfgMsgErrorFinal);
             return;
@@ -323,11 +348,16 @@ void cfgpuDataProcess4UserModify(int16_t id) {
         setRows(permissions);
         cfgUser.setProperty(kCfgUserFirstName, cmnFormDataRetrieve("cufn", ""));
         cfgUser.setProperty(kCfgUserLastName, cmnFormDataRetrieve("culn", ""));
-        if (writeAccountAt(type, name, true) != 0) {
+        CfgPlan plan;
+        planAccountAt(plan, type, name, true);
+        PlannedFiles planned;
+        std::vector<std::string> failed;
+        planPermissionFiles(plan, name, previous, permissions, planned, failed);
+        if (plan.run("cfgpuDataProcess4UserModify") != 0) {
             cfgsShowConfig(id, cmnText(12248, "*Failed to save the changes"), kCfgMsgError);
             return;
         }
-        const std::vector<std::string> failed = updatePermissionFiles(name, previous, permissions);
+        collectFailed(plan, planned, failed);
         if (!failed.empty()) {
             // A second OK writes the same record and mends the lists.
             cfgsShowConfig(id, referencesFailed(failed), kCfgMsgError);
@@ -365,15 +395,21 @@ void cfgprDataProcess4UserDelete(int16_t id) {
         if (!readPostedAccount(id, true, type, name)) return;
         const std::vector<std::string> permissions = cfgUser.rows();
         const bool hadHomeFolder = cfgUser.property(kCfgUserHomeFolder) == "1";
-        if (cmnCfgDeleteFile4User(name, type) != 0) {
+        // The account file goes together with the references to it.
+        CfgPlan plan;
+        plan.deleteFile4User(name, type, true);
+        PlannedFiles planned;
+        std::vector<std::string> unchanged;
+        for (const std::string& alias : permissions)
+            if (!alias.empty()) planPermission(plan, alias, name, false, planned, unchanged);
+        if (plan.run("cfgprDataProcess4UserDelete") != 0) {
             cfgpuDataProcess4UserFormDataRetrieve();
             cfgsShowConfig(id, cmnText(12236, "*Failed to delete an user"), kCfgMsgError);
             return;
         }
+        collectFailed(plan, planned, unchanged);
         std::vector<std::string> failed;
-        for (const std::string& alias : permissions)
-            if (!alias.empty() && cfgpCfgFilePermissionRemoveReference(alias, name) != 0)
-                failed.push_back(cmnText(11851, "*Permission") + " " + alias);
+        for (const std::string& alias : unchanged) failed.push_back(cmnText(11851, "*Permission") + " " + alias);
         // Only the account's own folder, only when it has one, and never a
         // folder another account's home folder is (a folder of that name
         // made for no account, or "n" of an old account "n.", stays).

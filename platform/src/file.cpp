@@ -535,6 +535,87 @@ void Replacement::abandon() noexcept {
     claim_ = File();
 }
 
+namespace {
+
+constexpr std::string_view kReplacementSuffix = ".qvtmp";
+
+bool endsWith(std::string_view s, std::string_view tail) {
+    return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
+}
+
+// The target of a replacement's copy "<target>.<16 hex digits>.qvtmp";
+// empty when the name is not such a copy's.
+std::string_view copyTarget(std::string_view name) {
+    if (!endsWith(name, kReplacementSuffix)) return {};
+    const std::string_view base = name.substr(0, name.size() - kReplacementSuffix.size());
+    if (base.size() < 18 || base[base.size() - 17] != '.') return {};
+    for (char c : base.substr(base.size() - 16))
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return {};
+    return base.substr(0, base.size() - 17);
+}
+
+// Opens the claim entry of a folder and takes its lock without waiting.
+// Empty when there is no such regular file or a live writer holds it.
+File lockIdleClaim(int dfd, const std::string& name) {
+    File f = FileAccess::adopt(::openat(dfd, name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct ::stat held;
+    if (!f || ::fstat(FileAccess::fd(f), &held) != 0 || !S_ISREG(held.st_mode)) return {};
+    if (::flock(FileAccess::fd(f), LOCK_EX | LOCK_NB) != 0) return {};
+    return f;
+}
+
+// True while the folder's entry name is the file f holds.
+bool namesFile(int dfd, const std::string& name, const File& f) {
+    struct ::stat held, named;
+    return ::fstat(FileAccess::fd(f), &held) == 0 && ::fstatat(dfd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
+} // namespace
+
+int sweepStaleReplacements(std::string_view winFolder) {
+    const auto folder = toNativePath(winFolder);
+    if (!folder) return 0;
+    const int dfd = ::open(folder->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd < 0) return 0;
+    DIR* dir = ::fdopendir(dfd);
+    if (!dir) {
+        ::close(dfd);
+        return 0;
+    }
+    std::vector<std::string> claims, copies;
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string_view name = e->d_name;
+        if (!endsWith(name, kReplacementSuffix)) continue;
+        (copyTarget(name).empty() ? claims : copies).emplace_back(name);
+    }
+    int removed = 0;
+    // A copy lives only while its writer holds the target's claim: with the
+    // claim idle (its lock taken here, so no writer starts meanwhile) or
+    // gone, the copy is left over from a writer that ended.
+    for (const std::string& copy : copies) {
+        const std::string claimName = std::string(copyTarget(copy)) + std::string(kReplacementSuffix);
+        struct ::stat st;
+        File claim;
+        if (::fstatat(dfd, claimName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+            claim = lockIdleClaim(dfd, claimName);
+            if (!claim) continue;
+        }
+        if (::fstatat(dfd, copy.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+            ::unlinkat(dfd, copy.c_str(), 0) == 0)
+            ++removed;
+    }
+    // A claim whose lock no one holds belongs to no live writer. It goes
+    // while its lock is held here, as a writer's own claim goes, so a writer
+    // that opened it meanwhile finds the name gone and makes a new one.
+    for (const std::string& name : claims) {
+        const File claim = lockIdleClaim(dfd, name);
+        if (claim && namesFile(dfd, name, claim) && ::unlinkat(dfd, name.c_str(), 0) == 0) ++removed;
+    }
+    ::closedir(dir);
+    return removed;
+}
+
 // ---- SpoolFile -----------------------------------------------------------------
 
 SpoolFile::SpoolFile(SpoolFile&& other) noexcept { *this = std::move(other); }

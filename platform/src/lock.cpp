@@ -10,7 +10,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <utility>
 
 namespace platform::fs {
@@ -34,7 +38,7 @@ void FileLock::release() {
     }
 }
 
-FileLock lockFile(std::string_view winPath, WinError* err) {
+FileLock lockFile(std::string_view winPath, WinError* err, int waitMs) {
     FileLock lock;
     auto fail = [&](int e) {
         if (err) *err = winErrorFromErrno(e);
@@ -67,7 +71,45 @@ FileLock lockFile(std::string_view winPath, WinError* err) {
             (folder.st_uid != st.st_uid || folder.st_gid != st.st_gid))
             (void)::fchown(fd, folder.st_uid, folder.st_gid);
     }
-    const int rc = retryInterrupted([&] { return ::flock(fd, LOCK_EX); });
+    // Each holder marks the lock file's date when it takes the lock (its
+    // content stays as it is), so that a waiter tells a queue of holders
+    // that come and go from one that stalls.
+    const auto handOver = [&] {
+        struct stat now {};
+        if (::fstat(fd, &now) != 0) return std::pair<int64_t, int64_t>{0, 0};
+        return std::pair<int64_t, int64_t>{int64_t(now.st_mtim.tv_sec), int64_t(now.st_mtim.tv_nsec)};
+    };
+    int rc = 0;
+    if (waitMs < 0) {
+        rc = retryInterrupted([&] { return ::flock(fd, LOCK_EX); });
+    } else {
+        // Polled: a holder that stalls (a stopped process) keeps the lock for
+        // as long as it lives, and a waiter must be able to give up. The
+        // wait is counted from the last time the lock changed hands.
+        auto seen = handOver();
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+        auto pause = std::chrono::milliseconds(1);
+        for (;;) {
+            rc = retryInterrupted([&] { return ::flock(fd, LOCK_EX | LOCK_NB); });
+            if (rc == 0 || errno != EWOULDBLOCK) break;
+            const auto now = std::chrono::steady_clock::now();
+            if (const auto n = handOver(); n != seen) {
+                seen = n;
+                deadline = now + std::chrono::milliseconds(waitMs);
+            }
+            if (now >= deadline) {
+                ::close(fd);
+                if (err) *err = winError(kPermissionDenied);
+                return FileLock{};
+            }
+            std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
+            pause = std::min(pause * 2, std::chrono::milliseconds(10));
+        }
+    }
+    if (rc == 0) {
+        const struct timespec times[2] = {{0, UTIME_OMIT}, {0, UTIME_NOW}};
+        ::futimens(fd, times);  // unmarked, waiters may give up a little early
+    }
     if (rc != 0) {
         const int e = errno;
         ::close(fd);

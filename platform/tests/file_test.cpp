@@ -20,10 +20,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <thread>
 
 namespace fs = platform::fs;
 namespace stdfs = std::filesystem;
@@ -260,6 +263,73 @@ TEST_F(FileTest, NamedSpoolsOfEndedProcessesAreSweptAndLiveOnesKept) {
     ::close(live);
     EXPECT_EQ(names(), (std::set<std::string>{"qvup00000000000000ff.tmp", "qvupfedcba9876543210.tmp",
                                               "qvupnothex.tmp", "other.tmp"}));
+}
+
+TEST_F(FileTest, StaleReplacementTemporariesAreSweptAndLiveOnesKept) {
+    fs::forceNamedFilesForTest(true);
+    // Left by writers that were killed: an idle claim, a copy beside it, a
+    // copy whose claim is gone.
+    file("dead.cfg.qvtmp", "");
+    file("dead.cfg.0123456789abcdef.qvtmp", "half");
+    file("gone.cfg.fedcba9876543210.qvtmp", "half");
+    // Not a writer's: other names, and a folder under a claim's name.
+    file("notes.qvtmpx", "keep");
+    file("dead.cfg.0123456789ABCDEF.qvtmp.txt", "keep");
+    stdfs::create_directories(disk("dir.cfg.qvtmp"));
+    // A live writer: its claim and its named new content.
+    fs::Replacement live;
+    ASSERT_TRUE(live.begin(win("live.cfg")).ok());
+    ASSERT_TRUE(live.write("new"));
+    const std::set<std::string> before = names();
+    ASSERT_EQ(before.size(), 8u);
+
+    EXPECT_EQ(fs::sweepStaleReplacements(*platform::toWindowsPath(root_.string())), 3);
+    std::set<std::string> expected = before;
+    for (const char* gone : {"dead.cfg.qvtmp", "dead.cfg.0123456789abcdef.qvtmp", "gone.cfg.fedcba9876543210.qvtmp"})
+        expected.erase(gone);
+    EXPECT_EQ(names(), expected);
+    // The live writer finishes as if nothing happened.
+    EXPECT_TRUE(live.commit().ok());
+    EXPECT_EQ(slurp(disk("live.cfg")), "new");
+    EXPECT_EQ(fs::sweepStaleReplacements(*platform::toWindowsPath(root_.string())), 0);
+}
+
+TEST_F(FileTest, LockWaitGivesUpAfterItsBound) {
+    const std::string path = win("wait.lck");
+    fs::FileLock held = fs::lockFile(path);
+    ASSERT_TRUE(held.held());
+    platform::WinError err;
+    const auto t0 = std::chrono::steady_clock::now();
+    fs::FileLock second = fs::lockFile(path, &err, 300);
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
+    EXPECT_FALSE(second.held());
+    EXPECT_EQ(err.number, 70);
+    EXPECT_GE(ms, 290);
+    EXPECT_LT(ms, 2000);
+
+    // Holders that take the lock in turn (each marks the file) are waited
+    // for; the wait counts from the last hand-over.
+    std::atomic<bool> turns{true};
+    std::thread marker([&] {
+        for (int i = 0; i < 8 && turns; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            stdfs::last_write_time(disk("wait.lck"), stdfs::file_time_type::clock::now());
+        }
+    });
+    const auto t1 = std::chrono::steady_clock::now();
+    second = fs::lockFile(path, &err, 300);
+    const auto waited =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t1).count();
+    turns = false;
+    marker.join();
+    EXPECT_FALSE(second.held());
+    EXPECT_GE(waited, 1000);
+    EXPECT_LT(waited, 4000);
+
+    held.release();
+    second = fs::lockFile(path, &err, 300);
+    EXPECT_TRUE(second.held());
+    EXPECT_TRUE(err.ok());
 }
 
 TEST_F(FileTest, ReadingNeverWaitsOnAPipe) {

@@ -1,12 +1,14 @@
 // The configuration program through Apache: a GET goes back to the entry
 // page, each account type is refused the ids outside its groups and gets
-// its own first page, and the built-in administrator's summary counts what
-// the installation holds.
+// its own first page, the built-in administrator's summary counts what
+// the installation holds, and a save does not wait for ever on a stalled
+// holder of the configuration lock.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { startQuorvel, binDir, testBinDir } from './lib/quorvel.mjs';
+import { spawn, spawnSync } from 'node:child_process';
+import { startQuorvel, binDir, testBinDir, readCfg } from './lib/quorvel.mjs';
 
 const ready = fs.existsSync(path.join(binDir, 'qvcfg.exe')) && fs.existsSync(path.join(testBinDir, 'qvstamp'));
 let qv;
@@ -66,4 +68,48 @@ test('the settings entry shows the summary or the profile of each type', async (
   assert.equal(value('Root'), '1');
   assert.equal(value('Permission'), '1');
   assert.doesNotMatch(qv.errorLog(), /Premature end of script headers|malformed header/);
+});
+
+// Every file below a folder, by relative path, with its bytes.
+function tree(folder, rel = '') {
+  const out = {};
+  for (const e of fs.readdirSync(path.join(folder, rel), { withFileTypes: true })) {
+    const p = path.join(rel, e.name);
+    if (e.isDirectory()) Object.assign(out, tree(folder, p));
+    else out[p] = fs.readFileSync(path.join(folder, p)).toString('hex');
+  }
+  return out;
+}
+
+test('a save gives up on a configuration lock a stalled holder keeps, says so and changes nothing', async (t) => {
+  if (!ready) return t.skip('qvcfg.exe or qvstamp is not built yet');
+  const newPermission = (alias) => qv.post('qvcfg.exe',
+    { ...session('1', '0', '64'), calispms: alias, calisrt: 'pub', cfpthnm: '', crrd: '1' });
+  // The first save makes the lock file as the web server's user.
+  let res = await newPermission('first');
+  assert.ok(res.text.includes('The following data has been saved.'), 'saved');
+
+  const cfg = path.join(qv.installDir, 'cfg');
+  const lockFile = path.join(cfg, 'qvcfg.lck');
+  const holder = spawn('flock', ['-o', lockFile, 'sleep', '60'], { stdio: 'ignore' });
+  t.after(() => holder.kill('SIGKILL'));
+  const held = () => spawnSync('flock', ['-n', lockFile, 'true']).status !== 0;
+  for (let i = 0; i < 200 && !held(); i++) await new Promise((r) => setTimeout(r, 10));
+  assert.ok(held(), 'the test holds the lock');
+
+  const before = tree(cfg);
+  const t0 = Date.now();
+  res = await newPermission('second');
+  const ms = Date.now() - t0;
+  assert.equal(res.status, 200);
+  assert.ok(res.text.includes('Failed to save the changes'), 'refused');
+  assert.ok(ms >= 3900 && ms < 10000, `answered after ${ms} ms`);
+  assert.deepEqual(tree(cfg), before, 'nothing changed');
+
+  // The holder (flock itself, -o) goes, and its lock with it.
+  holder.kill('SIGKILL');
+  await new Promise((r) => holder.once('exit', r));
+  res = await newPermission('second');
+  assert.ok(res.text.includes('The following data has been saved.'), 'saved');
+  assert.deepEqual(readCfg(path.join(cfg, 'root', 'pub.cfg')).rows, ['docs', 'first', 'second']);
 });

@@ -69,9 +69,36 @@ enum : int32_t {
 // 32767, fewer properties than P or data rows than D1, data rows with P 0
 // (the reader could not find them), and any value (header, property or row)
 // holding CR, LF or the characters 15 or 16.
+// The first write of a process into a folder removes the temporaries that
+// writers which ended before finishing left there (their claims and copies,
+// never those of a live writer).
 int32_t iocCfgWriteFile(std::string_view folder, std::string_view name, std::string_view extension,
                         const CfgList& header, const CfgList& properties, const CfgList& data,
                         int16_t backupFlag);
+
+// The whole text iocCfgWriteFile writes for the lists (the same checks
+// refuse the same lists). 0, or 1 refused (logged).
+int32_t iocCfgFileText(const CfgList& header, const CfgList& properties, const CfgList& data, std::string& text);
+
+// Writes a file's whole text as iocCfgWriteFile writes the text of its
+// lists (temporary file, backups, one rename). 0, or 1 failed.
+int32_t iocCfgWriteFileText(std::string_view folder, std::string_view name, std::string_view extension,
+                            std::string_view text, int16_t backupFlag);
+
+// The same write in two steps, for a change of several files that puts
+// them in place together: Begin writes the text into the new file beside
+// the target and gives its file number (0 failed, logged; nothing changed);
+// Finish rotates the backups and puts the new file in place (0, or 1
+// failed). A begun file that is not finished is dropped with ioAbandonFile.
+int iocCfgWriteFileBegin(std::string_view folder, std::string_view name, std::string_view extension,
+                         std::string_view text);
+int32_t iocCfgWriteFileFinish(std::string_view folder, std::string_view name, std::string_view extension,
+                              int fileNumber, int16_t backupFlag);
+
+// Removes the temporaries that writers which ended before finishing left in
+// the folder (claims and copies no live writer holds), once per process and
+// folder; every write into a folder does it first.
+void iocCfgSweepFolder(std::string_view folder);
 
 // The section writers, on a file opened with ioOpenFile4Write. 0, or 1 on a
 // failure (logged under their own names).
@@ -101,7 +128,9 @@ int cfgKindPropertyIndex(int32_t kind, std::string_view caption);
 // not count). A missing file shifts nothing: the backups stay as they were.
 int32_t iocCfgBackupFile(std::string_view folder, std::string_view name, std::string_view extension);
 
-// Moves fromFolder\name.ext to toFolder\name.ext. 0, or 1 failed.
+// Moves fromFolder\name.ext to toFolder\name.ext in one rename, never
+// replacing a file there. 0, or 1 failed (logged): a missing or read-only
+// file (75, as its rewrite and deletion are refused) or a taken target.
 int32_t iocCfgMoveFile(std::string_view fromFolder, std::string_view toFolder, std::string_view name,
                        std::string_view extension);
 

@@ -13,6 +13,7 @@
 #include "config/cfgForm.h"
 
 #include "common/modCmnCfg.h"
+#include "common/modCmnCfgPlan.h"
 
 #include <cstdint>
 #include <functional>
@@ -120,8 +121,11 @@ void cfgpCfgDataArrayRemoveData(std::vector<std::string>& list, int32_t count, s
 // Removes row from the list; the new count.
 int32_t cfgpCfgFileRemoveReference(std::vector<std::string>& list, std::string_view row);
 
-// True while a root or permission record lists anything (something uses
-// it): a row count other than "0" or any row at all.
+// True while something uses a root or permission record: a row of a
+// permission that names an account that exists (active or suspended), a
+// row of a root that names a permission that exists or an anonymous folder
+// set up under that root. Rows left over from records that are gone do not
+// count, so they never keep a record from being deleted.
 bool cfgpCfgFileInUse(const CfgFileContent& record);
 
 // Read the root or permission file, add or remove one row, set the header
@@ -134,6 +138,13 @@ int32_t cfgpCfgFileRootAddReference(std::string_view alias, std::string_view ref
 int32_t cfgpCfgFilePermissionAddReference(std::string_view alias, std::string_view userId);
 int32_t cfgpCfgFileRootRemoveReference(std::string_view alias, std::string_view reference);
 int32_t cfgpCfgFilePermissionRemoveReference(std::string_view alias, std::string_view userId);
+
+// The same change of rows as a step of a plan (modCmnCfgPlan.h): reads the
+// file, adds or removes the row and plans the file's write with a backup;
+// nothing is planned when the rows stay as they are. 0 planned (or nothing
+// to change), 1 the file could not be read (nothing planned).
+int32_t cfgpPlanRootReference(CfgPlan& plan, std::string_view alias, std::string_view reference, bool add);
+int32_t cfgpPlanPermissionReference(CfgPlan& plan, std::string_view alias, std::string_view userId, bool add);
 
 // Writes the account held in cfgUser: header kind 1004, 9 properties, D1 as
 // the header holds it (the caller sets it to the permission rows); folder by

@@ -144,6 +144,13 @@ private:
     WinError error_;
 };
 
+// Removes what replacements in the folder left behind when their writers
+// ended before finishing: claims ("<name>.qvtmp") whose lock no live writer
+// holds, and named copies of new content ("<name>.<16 hex digits>.qvtmp")
+// whose target's claim no live writer holds. What a live writer holds
+// stays. The number of entries removed.
+int sweepStaleReplacements(std::string_view winFolder);
+
 // A writer's upload spool: a file that only this process can reach, in a
 // given folder. Where the file system allows it the file has no name at all
 // until it is saved, so nothing is left behind when the process ends in any

@@ -22,15 +22,18 @@ public:
     void release();
 
 private:
-    friend FileLock lockFile(std::string_view winPath, WinError* err);
+    friend FileLock lockFile(std::string_view winPath, WinError* err, int waitMs);
     int handle_ = -1;
 };
 
 // Opens the lock file at winPath (created when missing, mode 0600 and owned
 // like its folder as far as the process may give it; never through a link,
 // never anything but a regular file) and waits until this process holds its
-// exclusive lock. On failure the result holds nothing and err (when
-// given) says why.
-FileLock lockFile(std::string_view winPath, WinError* err = nullptr);
+// exclusive lock: without limit when waitMs is negative, else until one
+// holder has kept it for waitMs milliseconds while this process waited
+// (holders that take it in turn do not count against the wait), after which
+// it gives up with 70. On failure the result holds nothing and err (when
+// given) says why. A holder marks the file's date, never its content.
+FileLock lockFile(std::string_view winPath, WinError* err = nullptr, int waitMs = -1);
 
 } // namespace platform::fs

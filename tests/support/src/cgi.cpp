@@ -14,7 +14,11 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
 
 namespace qvtest {
 
@@ -197,7 +201,27 @@ Response runCgi(const std::filesystem::path& program, const Request& request) {
         ::close(out[0]);
         out[0] = -1;
     }
+    // The kill of a program cut short from outside: sent while the program
+    // has not been waited for, so its process id cannot be another's yet.
+    std::mutex killMutex;
+    std::condition_variable killCv;
+    bool finished = false;
+    std::thread killer;
+    if (request.killAfterUs > 0)
+        killer = std::thread([&] {
+            std::unique_lock<std::mutex> lock(killMutex);
+            if (!killCv.wait_for(lock, std::chrono::microseconds(request.killAfterUs), [&] { return finished; }))
+                ::kill(pid, SIGKILL);
+        });
     pump(in[1], out[0], err[0], request.body, r.raw, r.err);
+    if (killer.joinable()) {
+        {
+            std::lock_guard<std::mutex> lock(killMutex);
+            finished = true;
+        }
+        killCv.notify_all();
+        killer.join();
+    }
     int status = 0;
     struct rusage usage {};
     while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {

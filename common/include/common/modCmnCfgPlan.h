@@ -1,0 +1,81 @@
+// Changes of several configuration files that land whole: a save that
+// writes an account and the permissions that list it, or a permission and
+// its root, first lays down its plan (every file it will write, with the
+// new text, and every file it will remove) in a file of its own, cfg\qvcfg.pln
+// under the installation directory, replaced atomically; then does the
+// work; then removes the plan. A save cut short (a killed process, a full
+// disk) leaves its plan behind, and whoever takes the configuration lock
+// next completes it before anything else (cmnCfgLock does), so the records
+// never stay out of step.
+//
+// Used under the configuration lock only:
+//   CfgPlan plan;
+//   plan.writeUser(2, "bob", false, true);      // from cfgUser, now
+//   plan.writePermission("docs", true, false);  // from cfgPermission, now
+//   if (plan.run("caller") != 0) ... nothing was changed
+//   plan.failed(1) ... that step could not be done
+#pragma once
+
+#include "common/modQvIOCfg.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class CfgPlan {
+public:
+    // Each step takes the record as it is at the call (the text is made
+    // then) and is done in the order given. A primary step that cannot be
+    // done stops the whole plan before anything is changed; any other step
+    // that cannot be done is left out, and failed() names it. A record that
+    // cannot be turned into a file's text fails its step at once.
+    void writeUser(int16_t acctType, std::string_view userId, bool backup, bool primary);  // cfgUser
+    void writePermission(std::string_view alias, bool backup, bool primary);                // cfgPermission
+    void writeRoot(std::string_view alias, bool backup, bool primary);                      // cfgRoot
+    void writeAnonymous(bool backup, bool primary);                                         // cfgAnonymous
+    // A root (1006) or permission (1007) file moved into its backup, as
+    // cmnCfgDeleteFile does.
+    void deleteFile(std::string_view name, int32_t kind, bool primary);
+    // A suspended account's file deleted outright, as cmnCfgDeleteFile4User
+    // does (refused while it is read-only).
+    void deleteFile4User(std::string_view userId, int16_t acctType, bool primary);
+
+    // Does the plan. 0: every step that could be started was done (see
+    // failed()); 1: nothing was changed (a primary step could not be done,
+    // or the plan could not be laid down). Failures are logged under caller.
+    int32_t run(std::string_view caller);
+
+    size_t size() const { return steps_.size(); }
+    // True when step i (in the order added) was not done.
+    bool failed(size_t i) const { return i < steps_.size() && !steps_[i].done; }
+
+    // The kinds of step, as the plan file names them.
+    enum Op : char { kWrite = 'W', kToBackup = 'B', kErase = 'D' };
+    struct Step {
+        Op op = kWrite;
+        bool backup = false;
+        bool primary = false;
+        std::string folder;  // under the installation directory ("cfg\perm")
+        std::string name;    // without ".cfg"
+        std::string text;    // kWrite: the file's whole new text
+        bool valid = true;   // the step's record and name could be used
+        bool done = false;
+    };
+
+private:
+    void add(Step step);
+    std::vector<Step> steps_;
+};
+
+// The plan file of an installation directory (with or without its trailing
+// "\").
+std::string cmnCfgPlanPath(std::string_view installDir);
+
+// Completes the plan a save left behind, if there is one: each step that is
+// not done yet is done (a file that already holds its new text is left as
+// it is). 0: there was none, or it is complete and removed; 1: a step could
+// not be done (logged under caller): the plan stays for the next try. A plan
+// file that cannot be read as a plan is logged and removed. Called with the
+// configuration lock held.
+int32_t cmnCfgPlanComplete(std::string_view installDir, std::string_view caller);

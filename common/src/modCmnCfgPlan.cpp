@@ -1,0 +1,336 @@
+#include "common/modCmnCfgPlan.h"
+
+#include "common/modCmnCfg.h"
+#include "common/modCmnInstall.h"
+#include "common/modCmnLog.h"
+#include "common/modQvIO.h"
+#include "platform/file.h"
+#include "platform/fs.h"
+#include "platform/system.h"
+
+#include <cctype>
+#include <optional>
+#include <stdexcept>
+
+namespace {
+
+constexpr const char* kExt = "cfg";
+constexpr const char* kPlanMagic = "QVPLAN1\r\n";
+constexpr const char* kPlanEnd = "END\r\n";
+
+// The folders a plan may name, under the installation directory.
+constexpr const char* kPlanFolders[] = {
+    "cfg\\user\\admin", "cfg\\user\\admin\\susp", "cfg\\user\\user", "cfg\\user\\user\\susp",
+    "cfg\\user\\anony", "cfg\\root",              "cfg\\perm",
+};
+
+std::string withSlash(std::string_view dir) {
+    std::string d(dir);
+    if (d.empty() || d.back() != '\\') d += '\\';
+    return d;
+}
+
+bool knownFolder(std::string_view folder) {
+    for (const char* f : kPlanFolders)
+        if (folder == f) return true;
+    return false;
+}
+
+std::string accountFolder(int16_t acctType, bool suspended) {
+    const char* base = acctType == 1 ? "cfg\\user\\admin" : acctType == 2 ? "cfg\\user\\user" : nullptr;
+    if (!base) return "";
+    return std::string(base) + (suspended ? "\\susp" : "");
+}
+
+// A test of saves cut short names a point at which the process ends itself
+// as a kill would: 0 once the plan is laid down, k after its k-th step.
+void stopPoint(int point) {
+    static const int stopAt = [] {
+        const std::optional<std::string> v = platform::environment("QV_CFG_STOP_AT");
+        if (!v || v->empty() || v->size() > 3) return -1;
+        int n = 0;
+        for (char c : *v) {
+            if (c < '0' || c > '9') return -1;
+            n = n * 10 + (c - '0');
+        }
+        return n;
+    }();
+    if (point == stopAt) {
+        logFlush();
+        platform::endProcessAbruptly();
+    }
+}
+
+std::string planText(const std::vector<CfgPlan::Step>& steps) {
+    std::string text = kPlanMagic;
+    for (const CfgPlan::Step& s : steps) {
+        text += char(s.op);
+        text += s.backup ? " 1 " : " 0 ";
+        text += std::to_string(s.folder.size()) + " " + std::to_string(s.name.size()) + " " +
+                std::to_string(s.text.size()) + "\r\n";
+        text += s.folder + s.name + s.text + "\r\n";
+    }
+    return text + kPlanEnd;
+}
+
+// Reads a whole number and the blank or line end after it.
+bool number(std::string_view text, size_t& at, size_t& out, std::string_view after) {
+    size_t n = 0, digits = 0;
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9' && digits < 10) {
+        n = n * 10 + size_t(text[at] - '0');
+        ++at;
+        ++digits;
+    }
+    if (digits == 0 || text.substr(at, after.size()) != after) return false;
+    at += after.size();
+    out = n;
+    return true;
+}
+
+// The steps of a plan file's text; false when it is not a whole plan.
+bool parsePlan(std::string_view text, std::vector<CfgPlan::Step>& steps) {
+    if (text.substr(0, 9) != kPlanMagic) return false;
+    size_t at = 9;
+    for (;;) {
+        if (text.substr(at) == kPlanEnd) return true;
+        if (at + 5 > text.size()) return false;
+        CfgPlan::Step s;
+        const char op = text[at];
+        if (op != CfgPlan::kWrite && op != CfgPlan::kToBackup && op != CfgPlan::kErase) return false;
+        s.op = CfgPlan::Op(op);
+        if (text[at + 1] != ' ' || (text[at + 2] != '0' && text[at + 2] != '1') || text[at + 3] != ' ') return false;
+        s.backup = text[at + 2] == '1';
+        at += 4;
+        size_t folderLen = 0, nameLen = 0, textLen = 0;
+        if (!number(text, at, folderLen, " ") || !number(text, at, nameLen, " ") || !number(text, at, textLen, "\r\n"))
+            return false;
+        if (folderLen + nameLen + textLen + 2 > text.size() - at) return false;
+        s.folder = std::string(text.substr(at, folderLen));
+        s.name = std::string(text.substr(at + folderLen, nameLen));
+        s.text = std::string(text.substr(at + folderLen + nameLen, textLen));
+        at += folderLen + nameLen + textLen;
+        if (text.substr(at, 2) != "\r\n") return false;
+        at += 2;
+        if (!knownFolder(s.folder) || !cmnCfgIsPlainName(s.name)) return false;
+        steps.push_back(std::move(s));
+    }
+}
+
+// True when the file holds exactly the text.
+bool holds(const std::string& folder, const std::string& name, const std::string& text) {
+    std::string now;
+    return iocCfgReadFile(folder, name, kExt, now, 0) == 0 && now == text;
+}
+
+bool exists(const std::string& folder, const std::string& name) {
+    return platform::fs::fileNameOnDisk(folder + "\\" + name + "." + kExt).has_value();
+}
+
+// Does one step of a plan found on disk; a step already done is done again
+// as nothing.
+bool complete(const std::string& installDir, const CfgPlan::Step& s) {
+    const std::string folder = installDir + s.folder;
+    switch (s.op) {
+    case CfgPlan::kWrite:
+        return holds(folder, s.name, s.text) || iocCfgWriteFileText(folder, s.name, kExt, s.text, s.backup) == 0;
+    case CfgPlan::kToBackup: return !exists(folder, s.name) || iocCfgBackupFile(folder, s.name, kExt) == 0;
+    case CfgPlan::kErase: return !exists(folder, s.name) || iocCfgDeleteFile(folder, s.name, kExt) == 0;
+    }
+    return false;
+}
+
+} // namespace
+
+std::string cmnCfgPlanPath(std::string_view installDir) { return withSlash(installDir) + "cfg\\qvcfg.pln"; }
+
+void CfgPlan::add(Step step) {
+    // One file is changed once by a plan: a later step on it takes the
+    // earlier one's place.
+    const auto same = [](std::string_view a, std::string_view b) {
+        if (a.size() != b.size()) return false;
+        for (size_t i = 0; i < a.size(); ++i)
+            if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+                return false;
+        return true;
+    };
+    for (Step& s : steps_)
+        if (same(s.folder, step.folder) && same(s.name, step.name)) {
+            step.primary = step.primary || s.primary;
+            s = std::move(step);
+            return;
+        }
+    steps_.push_back(std::move(step));
+}
+
+namespace {
+
+CfgPlan::Step writeStep(const CfgFileContent& record, std::string folder, std::string_view name, bool backup,
+                        bool primary, bool withRows) {
+    CfgPlan::Step s;
+    s.op = CfgPlan::kWrite;
+    s.backup = backup;
+    s.primary = primary;
+    s.folder = std::move(folder);
+    s.name = std::string(name);
+    static const CfgList kNoRows;
+    s.valid = !s.folder.empty() && cmnCfgIsPlainName(name) &&
+              iocCfgFileText(record.header, record.properties, withRows ? record.data : kNoRows, s.text) == 0;
+    return s;
+}
+
+} // namespace
+
+void CfgPlan::writeUser(int16_t acctType, std::string_view userId, bool backup, bool primary) {
+    add(writeStep(cfgUser, accountFolder(acctType, false), userId, backup, primary, true));
+}
+
+void CfgPlan::writePermission(std::string_view alias, bool backup, bool primary) {
+    add(writeStep(cfgPermission, "cfg\\perm", alias, backup, primary, true));
+}
+
+void CfgPlan::writeRoot(std::string_view alias, bool backup, bool primary) {
+    add(writeStep(cfgRoot, "cfg\\root", alias, backup, primary, true));
+}
+
+void CfgPlan::writeAnonymous(bool backup, bool primary) {
+    cmnCfgAnonymousDefaultsSet();
+    add(writeStep(cfgAnonymous, "cfg\\user\\anony", "qvan", backup, primary, false));
+}
+
+void CfgPlan::deleteFile(std::string_view name, int32_t kind, bool primary) {
+    Step s;
+    s.op = kToBackup;
+    s.primary = primary;
+    s.folder = kind == kCfgKindRoot ? "cfg\\root" : kind == kCfgKindPermission ? "cfg\\perm" : "";
+    s.name = std::string(name);
+    s.valid = !s.folder.empty() && cmnCfgIsPlainName(name);
+    add(std::move(s));
+}
+
+void CfgPlan::deleteFile4User(std::string_view userId, int16_t acctType, bool primary) {
+    Step s;
+    s.op = kErase;
+    s.primary = primary;
+    s.folder = accountFolder(acctType, true);
+    s.name = std::string(userId);
+    s.valid = !s.folder.empty() && cmnCfgIsPlainName(userId);
+    add(std::move(s));
+}
+
+int32_t CfgPlan::run(std::string_view caller) {
+    const std::string installDir = withSlash(cmnInstallationDirectory());
+    std::vector<int> files(steps_.size(), 0);
+    std::vector<bool> started(steps_.size(), false);
+    const auto abandonAll = [&] {
+        for (int n : files)
+            if (n) ioAbandonFile(n);
+        for (Step& s : steps_) s.done = false;
+    };
+    try {
+        // Everything that can fail before a file changes fails here: the new
+        // texts are written beside their targets (a read-only target, a full
+        // disk or a missing folder shows now), the files to remove are there
+        // and may be removed.
+        for (size_t i = 0; i < steps_.size(); ++i) {
+            Step& s = steps_[i];
+            const std::string folder = installDir + s.folder;
+            bool ok = s.valid;
+            if (ok && s.op == kWrite) {
+                files[i] = iocCfgWriteFileBegin(folder, s.name, kExt, s.text);
+                ok = files[i] != 0;
+            } else if (ok) {
+                platform::fs::EntryInfo info;
+                const platform::WinError e = platform::fs::stat(folder + "\\" + s.name + "." + kExt, info);
+                ok = e.ok() && info.isFile() && !(s.op == kErase && (info.attributes & platform::fs::kReadOnly));
+                if (!ok) logWrite(e.ok() ? 75 : e.number, e.ok() ? "Path/File access error" : e.description,
+                                  std::string(caller), "WARN");
+            }
+            if (!ok && s.primary) {
+                abandonAll();
+                return 1;
+            }
+            started[i] = ok;
+        }
+
+        std::vector<Step> planned;
+        for (size_t i = 0; i < steps_.size(); ++i)
+            if (started[i]) planned.push_back(steps_[i]);
+        const std::string planFile = cmnCfgPlanPath(installDir);
+        if (!planned.empty()) {
+            const size_t cut = planFile.rfind('\\');
+            if (iocCfgWriteFileText(planFile.substr(0, cut), "qvcfg", "pln", planText(planned), 0) != 0) {
+                logWrite(1, "Not saved: the plan of the change could not be laid down", std::string(caller), "WARN");
+                abandonAll();
+                return 1;
+            }
+        }
+        stopPoint(0);
+
+        bool all = true;
+        int point = 0;
+        for (size_t i = 0; i < steps_.size(); ++i) {
+            if (!started[i]) continue;
+            Step& s = steps_[i];
+            const std::string folder = installDir + s.folder;
+            if (s.op == kWrite) {
+                s.done = iocCfgWriteFileFinish(folder, s.name, kExt, files[i], s.backup) == 0;
+                files[i] = 0;
+            } else if (s.op == kToBackup) {
+                s.done = iocCfgBackupFile(folder, s.name, kExt) == 0;
+            } else {
+                s.done = iocCfgDeleteFile(folder, s.name, kExt) == 0;
+            }
+            all = all && s.done;
+            stopPoint(++point);
+        }
+        // A step that failed now stays planned: the next holder of the lock
+        // completes it.
+        if (all && !planned.empty()) platform::fs::removeEntry(planFile);
+        return 0;
+    } catch (const std::exception& e) {
+        logWrite(51, e.what(), std::string(caller), "WARN");
+        for (int& n : files)
+            if (n) {
+                ioAbandonFile(n);
+                n = 0;
+            }
+        return 1;
+    }
+}
+
+int32_t cmnCfgPlanComplete(std::string_view installDir, std::string_view caller) {
+    try {
+        const std::string dir = withSlash(installDir);
+        const std::string planFile = cmnCfgPlanPath(dir);
+        const size_t cut = planFile.rfind('\\');
+        std::string text;
+        const int32_t r = iocCfgReadFile(planFile.substr(0, cut), "qvcfg", "pln", text, 0);
+        if (r == 53 || r == 76) return 0;
+        if (r != 0) {
+            logWrite(r, "The plan of an earlier change could not be read", std::string(caller), "SERV");
+            return 1;
+        }
+        std::vector<CfgPlan::Step> steps;
+        if (!parsePlan(text, steps)) {
+            logWrite(1, "A damaged plan of an earlier change was removed", std::string(caller), "WARN");
+            platform::fs::removeEntry(planFile);
+            return 0;
+        }
+        bool all = true;
+        for (const CfgPlan::Step& s : steps) {
+            // What the writer that was cut short left in the folder goes too.
+            iocCfgSweepFolder(dir + s.folder);
+            if (complete(dir, s)) continue;
+            all = false;
+            logWrite(1, "A step of an earlier change could not be completed: " + s.folder + "\\" + s.name,
+                     std::string(caller), "SERV");
+        }
+        if (!all) return 1;
+        platform::fs::removeEntry(planFile);
+        logWrite(1, "An earlier change cut short was completed", std::string(caller), "WARN");
+        return 0;
+    } catch (const std::exception& e) {
+        logWrite(51, e.what(), std::string(caller), "WARN");
+        return 1;
+    }
+}

@@ -1,0 +1,161 @@
+// Changes of several configuration files through a plan: a plan that
+// cannot start changes nothing; a plan left on disk is completed by the
+// next holder of the configuration lock, once, and a plan that cannot be
+// completed keeps every change out until it can.
+#include "cfgtestdir.h"
+
+#include "common/modCmnCfg.h"
+#include "common/modCmnCfgLock.h"
+#include "common/modCmnCfgPlan.h"
+#include "common/modCmnInstall.h"
+
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class CfgPlanTest : public cfgtest::TempDirTest {
+protected:
+    void SetUp() override {
+        TempDirTest::SetUp();
+        for (const char* f : {"cfg/root/backup", "cfg/perm/backup", "cfg/user/user/backup",
+                              "cfg/user/user/susp/backup", "log"})
+            fs::create_directories(native / f);
+        cmninstall::setForTest(win + "\\", "");
+        cfgRoot.clear();
+        cfgPermission.clear();
+    }
+    void TearDown() override {
+        cmninstall::setForTest("", "");
+        TempDirTest::TearDown();
+    }
+
+    static void setPermission(const std::string& alias, const CfgList& rows) {
+        cfgPermission.clear();
+        cfgPermission.setProperty(kCfgPermAlias, alias);
+        cfgPermission.setProperty(kCfgPermRootAlias, "pub");
+        cfgPermission.data = rows;
+        cmnCfgHeaderSet(cfgPermission.header, kCfgKindPermission, kCfgPermPropertyCount, int16_t(rows.size()), "");
+    }
+    static std::string textOf(const std::string& alias, const CfgList& rows) {
+        setPermission(alias, rows);
+        std::string text;
+        EXPECT_EQ(iocCfgFileText(cfgPermission.header, cfgPermission.properties, cfgPermission.data, text), 0);
+        return text;
+    }
+    // A plan file as a save cut short leaves it.
+    void plant(const std::string& steps) const {
+        spit(native / "cfg/qvcfg.pln", "QVPLAN1\r\n" + steps + "END\r\n");
+    }
+    static std::string writeStep(const std::string& folder, const std::string& name, const std::string& text,
+                                 bool backup) {
+        return std::string("W ") + (backup ? "1 " : "0 ") + std::to_string(folder.size()) + " " +
+               std::to_string(name.size()) + " " + std::to_string(text.size()) + "\r\n" + folder + name + text +
+               "\r\n";
+    }
+};
+
+} // namespace
+
+TEST_F(CfgPlanTest, APlanWhosePrimaryStepCannotStartChangesNothing) {
+    setPermission("docs", {});
+    ASSERT_EQ(cmnCfgWriteFilePermission("docs", 0), 0);
+    ::chmod((native / "cfg/perm/docs.cfg").c_str(), 0444);
+    const std::string kept = slurp(native / "cfg/perm/docs.cfg");
+
+    CfgPlan plan;
+    setPermission("docs", {"ann"});
+    plan.writePermission("docs", true, true);
+    setPermission("other", {"ann"});
+    plan.writePermission("other", false, false);
+    EXPECT_EQ(plan.run("test"), 1);
+    EXPECT_EQ(slurp(native / "cfg/perm/docs.cfg"), kept);
+    EXPECT_FALSE(fs::exists(native / "cfg/perm/other.cfg"));
+    EXPECT_FALSE(fs::exists(native / "cfg/qvcfg.pln"));
+
+    // A secondary step that cannot start is left out and named; the rest lands.
+    CfgPlan second;
+    setPermission("other", {"ann"});
+    second.writePermission("other", false, true);
+    setPermission("docs", {"ann"});
+    second.writePermission("docs", true, false);
+    EXPECT_EQ(second.run("test"), 0);
+    EXPECT_FALSE(second.failed(0));
+    EXPECT_TRUE(second.failed(1));
+    EXPECT_EQ(slurp(native / "cfg/perm/docs.cfg"), kept);
+    EXPECT_EQ(slurp(native / "cfg/perm/other.cfg"), textOf("other", {"ann"}));
+    EXPECT_FALSE(fs::exists(native / "cfg/qvcfg.pln"));
+}
+
+TEST_F(CfgPlanTest, TheNextLockHolderCompletesALeftPlanOnce) {
+    setPermission("docs", {});
+    ASSERT_EQ(cmnCfgWriteFilePermission("docs", 0), 0);
+    const std::string before = slurp(native / "cfg/perm/docs.cfg");
+    const std::string after = textOf("docs", {"ann"});
+    const std::string fresh = textOf("new", {});
+    // The first step done already, the second not yet.
+    spit(native / "cfg/perm/new.cfg", fresh);
+    plant(writeStep("cfg\\perm", "new", fresh, false) + writeStep("cfg\\perm", "docs", after, true) +
+          "B 0 8 3 0\r\ncfg\\rootold\r\n");
+    setPermission("old", {});
+    cfgRoot.clear();
+    cfgRoot.setProperty(kCfgRootAlias, "old");
+    cmnCfgHeaderSet(cfgRoot.header, kCfgKindRoot, kCfgRootPropertyCount, 0, "");
+    ASSERT_EQ(cmnCfgWriteFileRoot("old", 0), 0);
+
+    {
+        auto lock = cmnCfgLock(win, "test");
+        ASSERT_TRUE(lock.held());
+    }
+    EXPECT_FALSE(fs::exists(native / "cfg/qvcfg.pln"));
+    EXPECT_EQ(slurp(native / "cfg/perm/new.cfg"), fresh);
+    EXPECT_EQ(slurp(native / "cfg/perm/docs.cfg"), after);
+    EXPECT_EQ(slurp(native / "cfg/perm/backup/docs-1.cfg"), before);
+    EXPECT_FALSE(fs::exists(native / "cfg/root/old.cfg"));
+    EXPECT_TRUE(fs::exists(native / "cfg/root/backup/old-1.cfg"));
+    // Done is done: the next holder finds nothing to do.
+    {
+        auto lock = cmnCfgLock(win, "test");
+        ASSERT_TRUE(lock.held());
+    }
+    EXPECT_FALSE(fs::exists(native / "cfg/perm/backup/docs-2.cfg"));
+}
+
+TEST_F(CfgPlanTest, APlanThatCannotBeCompletedKeepsChangesOutUntilItCan) {
+    setPermission("docs", {});
+    ASSERT_EQ(cmnCfgWriteFilePermission("docs", 0), 0);
+    ::chmod((native / "cfg/perm/docs.cfg").c_str(), 0444);
+    const std::string after = textOf("docs", {"ann"});
+    plant(writeStep("cfg\\perm", "docs", after, true));
+    {
+        auto lock = cmnCfgLock(win, "test");
+        EXPECT_FALSE(lock.held());
+    }
+    EXPECT_TRUE(fs::exists(native / "cfg/qvcfg.pln"));
+    ::chmod((native / "cfg/perm/docs.cfg").c_str(), 0644);
+    {
+        auto lock = cmnCfgLock(win, "test");
+        EXPECT_TRUE(lock.held());
+    }
+    EXPECT_EQ(slurp(native / "cfg/perm/docs.cfg"), after);
+    EXPECT_FALSE(fs::exists(native / "cfg/qvcfg.pln"));
+}
+
+TEST_F(CfgPlanTest, ADamagedOrStrayPlanIsRemovedUnused) {
+    const std::string cases[] = {
+        "QVPLAN1\r\nW 1 8 4 3\r\ncfg\\permdocsab",             // cut short: no end
+        "QVPLAN1\r\nW 1 5 4 0\r\n..\\..docs\r\nEND\r\n",        // a folder no plan names
+        "QVPLAN1\r\nW 1 8 5 0\r\ncfg\\perma\\b:c\r\nEND\r\n",   // a name that is not a file name
+        "something else",
+    };
+    for (const std::string& text : cases) {
+        spit(native / "cfg/qvcfg.pln", text);
+        {
+            auto lock = cmnCfgLock(win, "test");
+            EXPECT_TRUE(lock.held());
+        }
+        EXPECT_FALSE(fs::exists(native / "cfg/qvcfg.pln")) << text;
+        EXPECT_EQ(std::distance(fs::directory_iterator(native / "cfg/perm"), fs::directory_iterator()), 1) << text;
+    }
+}

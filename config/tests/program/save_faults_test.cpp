@@ -1,0 +1,347 @@
+// Saves under faults, through qvcfg.exe run as a CGI process: a save killed
+// at every step of its work (and at random moments) is completed by the
+// next save; a save that cannot take the configuration lock answers within
+// its bound and changes nothing; writers' temporaries left by killed
+// writers are removed; read-only account files are refused by every road.
+#include "cfg_invariants.h"
+#include "qvtest/install.h"
+
+#include "common/modCmnCfg.h"
+#include "common/modCmnCfgLock.h"
+#include "platform/lock.h"
+
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <random>
+#include <regex>
+
+namespace {
+
+namespace fs = std::filesystem;
+using qvtest::Fields;
+using qvtest::Response;
+using Rows = std::vector<std::string>;
+
+const std::string kServer = "127.0.0.1";
+const Rows kPerms = {"p1", "p2", "p3", "p4", "p5"};
+
+class SaveFaults : public ::testing::Test {
+public:
+    SaveFaults() : inst({.programs = {"qvcfg.exe"}}) {}
+    qvtest::Installation inst;
+
+    void SetUp() override {
+        fs::create_directories(inst.path("shares/homes"));
+        fs::create_directories(inst.path("shares/pub"));
+        inst.writeMain({{kCfgMainUserHomeFolder, inst.win("shares\\homes")}});
+        inst.writeDefaultAdmin();
+        for (const std::string& p : kPerms) inst.writePermission(p, "pub", "", {});
+        inst.writeCfg("cfg\\root", "pub", kCfgKindRoot, {"pub", inst.win("shares\\pub"), ""}, kPerms);
+    }
+
+    Fields session(const std::string& fcb) const { return qvtest::session("0", "1", fcb); }
+
+    qvtest::Request request(const std::string& fcb, const Fields& more) const {
+        return qvtest::Request::post(qvtest::formBody(qvtest::with(session(fcb), more)),
+                                     "application/x-www-form-urlencoded", kServer);
+    }
+    Response post(const std::string& fcb, const Fields& more = {}) const {
+        return inst.run("qvcfg.exe", request(fcb, more));
+    }
+
+    static std::string message(const Response& r) {
+        static const std::regex cell(
+            R"(<TD HEIGHT="13PX" VALIGN="BOTTOM"><FONT [^>]*COLOR: #[0-9A-F]{6};">&nbsp;(?:<BLINK>)?(.*?)(?:</BLINK>)?</FONT></TD>)");
+        std::smatch m;
+        return std::regex_search(r.body, m, cell) ? std::string(m[1]) : "(no message)";
+    }
+
+    fs::path cfg(const std::string& rel) const { return inst.path("qvinst/cfg/" + rel); }
+
+    // Everything a writer may leave in the configuration tree besides the
+    // files: plans and temporaries (without claims: only the named copies
+    // and plans).
+    std::vector<std::string> leftovers(bool claims = true) const {
+        static const std::regex copy(R"(.*\.[0-9a-f]{16}\.qvtmp)");
+        std::vector<std::string> out;
+        for (const auto& e : fs::recursive_directory_iterator(cfg("")))
+            if (const std::string n = e.path().filename().string();
+                (claims && n.ends_with(".qvtmp")) || std::regex_match(n, copy) || n.ends_with(".pln"))
+                out.push_back(fs::relative(e.path(), cfg("")).string());
+        return out;
+    }
+
+    Rows permissionRows(const std::string& alias) const {
+        inst.activate();
+        cfgPermission.clear();
+        if (cmnCfgReadFilePermission(alias) != 0) return {"(unreadable)"};
+        return cfgPermission.rows();
+    }
+    Rows rootRows(const std::string& alias) const {
+        inst.activate();
+        cfgRoot.clear();
+        if (cmnCfgReadFileRoot(alias) != 0) return {"(unreadable)"};
+        return cfgRoot.rows();
+    }
+
+    // An ordinary save that has nothing to do with the ones cut short: a new
+    // root.
+    void ordinarySave(const std::string& alias) const {
+        fs::create_directories(inst.path("shares/" + alias));
+        const Response r = post("59", {{"calisrt", alias}, {"cfpthnm", inst.win("shares\\" + alias)}});
+        EXPECT_EQ(message(r), "The following data has been saved.") << r.raw << r.err;
+    }
+
+    Rows violations() const {
+        inst.activate();
+        return cfgInvariantViolations();
+    }
+};
+
+// The three saves of several records each: what they post, how many steps
+// their plan has, how the tree is before them and the checks of "not done"
+// and "done".
+struct Save {
+    std::string name;
+    std::string fcb;
+    Fields fields;
+    int steps;
+    std::function<void(SaveFaults&)> before;
+};
+
+Fields newUserFields() {
+    Fields f = {{"cuid", "neo"}, {"cupwnw", "secret1"}, {"cupwcf", "secret1"}, {"cuct", "2"}};
+    for (size_t i = 0; i < kPerms.size(); ++i) f.emplace_back("calispms" + std::to_string(i), kPerms[i]);
+    return f;
+}
+
+class SaveFaultsKilled : public SaveFaults {
+protected:
+    std::vector<Save> saves() {
+        return {
+            {"new user with five permissions", "69", newUserFields(), 6, [](SaveFaults&) {}},
+            {"delete of a user", "72", {{"cuct", "2"}, {"cuid", "gone"}, {"cfdlt", "1"}}, 6,
+             [](SaveFaults& t) {
+                 t.inst.writeAccount(2, "gone", false, kPerms);
+                 for (const std::string& p : kPerms) t.inst.writePermission(p, "pub", "", {}, {"gone"});
+                 fs::create_directories(t.cfg("user/user/susp"));
+                 fs::rename(t.cfg("user/user/gone.cfg"), t.cfg("user/user/susp/gone.cfg"));
+             }},
+            {"new permission", "64", {{"calispms", "np"}, {"calisrt", "pub"}, {"cfpthnm", ""}, {"crrd", "1"}}, 2,
+             [](SaveFaults&) {}},
+        };
+    }
+
+    // Whether the save's change is there, whole; false when nothing of it
+    // is; a failure when it is there in part.
+    bool done(const Save& s) {
+        if (s.fcb == "69") {
+            const bool account = fs::exists(cfg("user/user/neo.cfg"));
+            int listing = 0;
+            for (const std::string& p : kPerms) listing += permissionRows(p) == Rows{"neo"};
+            EXPECT_TRUE(account ? listing == 5 : listing == 0) << "account " << account << ", listed by " << listing;
+            return account;
+        }
+        if (s.fcb == "72") {
+            const bool gone = !fs::exists(cfg("user/user/susp/gone.cfg"));
+            int listing = 0;
+            for (const std::string& p : kPerms) listing += permissionRows(p) == Rows{"gone"};
+            EXPECT_TRUE(gone ? listing == 0 : listing == 5) << "deleted " << gone << ", listed by " << listing;
+            return gone;
+        }
+        const bool perm = fs::exists(cfg("perm/np.cfg"));
+        const bool listed = rootRows("pub").size() == 6;
+        EXPECT_EQ(perm, listed);
+        return perm;
+    }
+};
+
+// The program ends itself (as a kill would) at a point of the plan: 0 once
+// the plan is laid down, k after its k-th step. After the next ordinary
+// save the cut save is there whole and the tree is in step.
+TEST_F(SaveFaultsKilled, EverySaveStoppedAtEveryStepIsCompletedByTheNext) {
+    for (const Save& s : saves()) {
+        for (int k = 0; k <= s.steps; ++k) {
+            SCOPED_TRACE(s.name + ", stopped at " + std::to_string(k));
+            qvtest::Installation fresh(inst.root(), {.programs = {"qvcfg.exe"}});
+            SetUp();
+            s.before(*this);
+            ASSERT_EQ(violations(), Rows{});
+            qvtest::Request rq = request(s.fcb, s.fields);
+            rq.set("QV_CFG_STOP_AT", std::to_string(k));
+            const Response cut = inst.run("qvcfg.exe", rq);
+            ASSERT_EQ(cut.signal, SIGKILL) << cut.raw << cut.err;
+            EXPECT_TRUE(fs::exists(cfg("qvcfg.pln")));
+
+            ordinarySave("later");
+            EXPECT_TRUE(done(s));
+            EXPECT_EQ(violations(), Rows{});
+            EXPECT_EQ(leftovers(), Rows{});
+            EXPECT_NE(inst.logText().find("An earlier change cut short was completed"), std::string::npos);
+        }
+    }
+}
+
+// Killed from outside at random moments of the whole request: each save is
+// there whole or not at all, and the tree is in step after the next save.
+TEST_F(SaveFaultsKilled, SavesKilledAtRandomMomentsLeaveTheTreeInStep) {
+    const unsigned seed = unsigned(std::chrono::steady_clock::now().time_since_epoch().count());
+    std::mt19937 random(seed);
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    int cutShort = 0, whole = 0, none = 0;
+    for (const Save& s : saves()) {
+        // How long the whole save takes here.
+        long fullUs = 0;
+        {
+            qvtest::Installation fresh(inst.root(), {.programs = {"qvcfg.exe"}});
+            SetUp();
+            s.before(*this);
+            const auto t0 = std::chrono::steady_clock::now();
+            const Response r = post(s.fcb, s.fields);
+            fullUs = long(std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0)
+                              .count());
+            ASSERT_EQ(r.exitStatus, 0) << r.raw << r.err;
+            ASSERT_TRUE(done(s));
+            std::printf("%s: %ld us\n", s.name.c_str(), fullUs);
+        }
+        for (int run = 0; run < 6; ++run) {
+            qvtest::Installation fresh(inst.root(), {.programs = {"qvcfg.exe"}});
+            SetUp();
+            s.before(*this);
+            qvtest::Request rq = request(s.fcb, s.fields);
+            rq.killAfterUs = 1 + long(random() % unsigned(fullUs + 1));
+            SCOPED_TRACE(s.name + ", killed after " + std::to_string(rq.killAfterUs) + " us");
+            const Response r = inst.run("qvcfg.exe", rq);
+            cutShort += r.signal == SIGKILL;
+            ordinarySave("later");
+            (done(s) ? whole : none) += 1;
+            EXPECT_EQ(violations(), Rows{});
+            // A writer killed before its plan was laid down leaves claims in
+            // folders the next save may not write; they go with the next
+            // save of their folder.
+            EXPECT_EQ(leftovers(false), Rows{});
+        }
+    }
+    std::printf("random kills: %d cut short, %d saves whole after the next save, %d not made\n", cutShort, whole,
+                none);
+}
+
+// While another change holds the lock (a stalled save), a save gives up
+// after its bound, says it failed and changes nothing.
+TEST_F(SaveFaults, SaveGivesUpOnAHeldLockWithinItsBoundAndChangesNothing) {
+    platform::fs::FileLock held = platform::fs::lockFile(inst.win("qvinst\\cfg\\qvcfg.lck"));
+    ASSERT_TRUE(held.held());
+    const auto before = qvtest::snapshot(cfg(""));
+    const auto t0 = std::chrono::steady_clock::now();
+    const Response r = post("69", newUserFields());
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
+    EXPECT_EQ(message(r), "Failed to save the changes") << r.raw << r.err;
+    std::printf("refused after %lld ms\n", static_cast<long long>(ms));
+    EXPECT_GE(ms, kCfgLockWaitMs - 100);
+    EXPECT_LT(ms, kCfgLockWaitMs + 3000);
+    EXPECT_EQ(qvtest::snapshot(cfg("")), before);
+    EXPECT_NE(inst.logText().find("The configuration lock is held by another change"), std::string::npos);
+
+    // Let go, the same save goes through.
+    held.release();
+    EXPECT_EQ(message(post("69", newUserFields())), "The following data has been saved.");
+    EXPECT_EQ(violations(), Rows{});
+}
+
+// Temporaries of writers that were killed go with the next save of their
+// folder; those a live writer holds stay.
+TEST_F(SaveFaults, NextSaveOfAFolderRemovesStaleTemporariesButNotHeldOnes) {
+    const fs::path perm = cfg("perm");
+    const Rows stale = {"old.cfg.qvtmp", "old.cfg.0123456789abcdef.qvtmp", "p1.cfg.fedcba9876543210.qvtmp",
+                        "gone.cfg.00000000ffffffff.qvtmp"};
+    for (const std::string& n : stale) qvtest::writeFile(perm / n, "partial");
+    qvtest::writeFile(perm / "old.cfg.qvtmp", "");
+    // A live writer of held.cfg: its claim locked, its copy beside it.
+    qvtest::writeFile(perm / "held.cfg.qvtmp", "");
+    qvtest::writeFile(perm / "held.cfg.0011223344556677.qvtmp", "new content");
+    const int claim = ::open((perm / "held.cfg.qvtmp").c_str(), O_RDWR);
+    ASSERT_GE(claim, 0);
+    ASSERT_EQ(::flock(claim, LOCK_EX | LOCK_NB), 0);
+    // Another folder's stale claim is not this save's business.
+    qvtest::writeFile(cfg("user/user/x.cfg.qvtmp"), "");
+
+    const Response r = post("64", {{"calispms", "np"}, {"calisrt", "pub"}, {"cfpthnm", ""}, {"crrd", "1"}});
+    EXPECT_EQ(message(r), "The following data has been saved.") << r.raw << r.err;
+    for (const std::string& n : stale) EXPECT_FALSE(fs::exists(perm / n)) << n;
+    EXPECT_TRUE(fs::exists(perm / "held.cfg.qvtmp"));
+    EXPECT_EQ(qvtest::readFile(perm / "held.cfg.0011223344556677.qvtmp"), "new content");
+    EXPECT_TRUE(fs::exists(cfg("user/user/x.cfg.qvtmp")));
+    ::close(claim);
+    fs::remove(perm / "held.cfg.qvtmp");
+    fs::remove(perm / "held.cfg.0011223344556677.qvtmp");
+    fs::remove(cfg("user/user/x.cfg.qvtmp"));
+    EXPECT_EQ(violations(), Rows{});
+}
+
+// A read-only account file is refused by suspend and reactivate as by
+// modify and delete: the file stays where it is, read-only.
+TEST_F(SaveFaults, ReadOnlyAccountIsNeitherSuspendedNorReactivated) {
+    inst.writeAccount(2, "ro", false);
+    inst.writeAccount(2, "rs", false);
+    ASSERT_EQ(message(post("74", {{"cuct", "2"}, {"cuid", "rs"}})), "The following data has been saved.");
+    ::chmod(cfg("user/user/ro.cfg").c_str(), 0444);
+    ::chmod(cfg("user/user/susp/rs.cfg").c_str(), 0444);
+
+    struct Case {
+        std::string fcb, id, message;
+        fs::path stays, never;
+    };
+    const Case cases[] = {
+        {"74", "ro", "Failed to suspend the user", cfg("user/user/ro.cfg"), cfg("user/user/susp/ro.cfg")},
+        {"70", "ro", "Failed to save the changes", cfg("user/user/ro.cfg"), {}},
+        {"76", "rs", "Failed to reactivate the user", cfg("user/user/susp/rs.cfg"), cfg("user/user/rs.cfg")},
+        {"72", "rs", "Failed to delete an user", cfg("user/user/susp/rs.cfg"), {}},
+    };
+    for (const Case& c : cases) {
+        const Response r = post(c.fcb, {{"cuct", "2"}, {"cuid", c.id}, {"cufn", "Changed"}});
+        EXPECT_EQ(message(r), c.message) << c.fcb;
+        EXPECT_TRUE(fs::exists(c.stays)) << c.fcb;
+        EXPECT_EQ(fs::status(c.stays).permissions() & fs::perms::owner_write, fs::perms::none) << c.fcb;
+        if (!c.never.empty()) EXPECT_FALSE(fs::exists(c.never)) << c.fcb;
+    }
+    // Writable again, both roads go through.
+    ::chmod(cfg("user/user/ro.cfg").c_str(), 0644);
+    ::chmod(cfg("user/user/susp/rs.cfg").c_str(), 0644);
+    EXPECT_EQ(message(post("74", {{"cuct", "2"}, {"cuid", "ro"}})), "The following data has been saved.");
+    EXPECT_EQ(message(post("76", {{"cuct", "2"}, {"cuid", "rs"}})), "The following data has been saved.");
+    EXPECT_TRUE(fs::exists(cfg("user/user/susp/ro.cfg")));
+    EXPECT_TRUE(fs::exists(cfg("user/user/rs.cfg")));
+    EXPECT_EQ(violations(), Rows{});
+}
+
+// Rows left over from records that are gone do not keep a permission or a
+// root from being deleted; a row of a record that exists does.
+TEST_F(SaveFaults, InUseTestOfADeleteCountsOnlyRecordsThatExist) {
+    inst.writePermission("lone", "pub", "", {}, {"ghost"});
+    inst.writeCfg("cfg\\root", "pub", kCfgKindRoot, {"pub", inst.win("shares\\pub"), ""},
+                  {"lone", "p1", "p2", "p3", "p4", "p5"});
+    EXPECT_EQ(message(post("67", {{"calispms", "lone"}})), "The following data has been deleted.");
+    EXPECT_FALSE(fs::exists(cfg("perm/lone.cfg")));
+
+    fs::create_directories(inst.path("shares/other"));
+    inst.writeCfg("cfg\\root", "other", kCfgKindRoot, {"other", inst.win("shares\\other"), ""},
+                  {"Anonymous_Folder2", "vanished"});
+    EXPECT_EQ(message(post("62", {{"calisrt", "other"}})), "The following data has been deleted.");
+    EXPECT_FALSE(fs::exists(cfg("root/other.cfg")));
+
+    // Held by an account that exists (suspended), a permission stays.
+    inst.writeAccount(2, "sue", false, {"p1"});
+    inst.writePermission("p1", "pub", "", {}, {"sue"});
+    ASSERT_EQ(message(post("74", {{"cuct", "2"}, {"cuid", "sue"}})), "The following data has been saved.");
+    EXPECT_EQ(message(post("67", {{"calispms", "p1"}})), "The selected permission is used by users");
+    EXPECT_TRUE(fs::exists(cfg("perm/p1.cfg")));
+    EXPECT_EQ(violations(), Rows{});
+}
+
+} // namespace
