@@ -329,26 +329,35 @@ bool MultipartReader::readFileContent() {
     if (buf_.size() < 2 * hold) buf_.resize(2 * hold);
     // Where the next line that begins with the open marker (in any letter
     // case) begins, from a place on: the line feed and the marker are
-    // searched for together, skipping ahead by the last byte looked at as
-    // far as the marker allows (Horspool).
+    // searched for together, skipping ahead by the last byte of each window
+    // as far as the marker allows (Horspool). A byte that matches the
+    // marker's last one skips 0, and the window is then compared.
     const std::string& open = openMarkers_.back();
     const size_t m = open.size() + 1;
+    const auto needle = [&open](size_t j) { return j == 0 ? '\n' : open[j - 1]; };
     size_t skip[256];
     std::fill(std::begin(skip), std::end(skip), m);
-    const auto needle = [&open](size_t j) { return j == 0 ? '\n' : open[j - 1]; };
     for (size_t j = 0; j + 1 < m; ++j) {
-        const char c = needle(j);
-        skip[static_cast<unsigned char>(upperAscii(c))] = m - 1 - j;
-        skip[static_cast<unsigned char>(lowerAscii(c))] = m - 1 - j;
+        skip[static_cast<unsigned char>(upperAscii(needle(j)))] = m - 1 - j;
+        skip[static_cast<unsigned char>(lowerAscii(needle(j)))] = m - 1 - j;
     }
-    const char last = upperAscii(needle(m - 1));
+    const char last = needle(m - 1);
+    const size_t lastSkip = skip[static_cast<unsigned char>(last)];
+    skip[static_cast<unsigned char>(upperAscii(last))] = 0;
+    skip[static_cast<unsigned char>(lowerAscii(last))] = 0;
     const auto nextMarkerLine = [&](size_t from) {
         const char* p = buf_.data();
-        for (size_t i = from; i + m <= len_; i += skip[static_cast<unsigned char>(p[i + m - 1])]) {
-            if (upperAscii(p[i + m - 1]) != last) continue;
+        size_t i = from;
+        while (i + m <= len_) {
+            const size_t k = skip[static_cast<unsigned char>(p[i + m - 1])];
+            if (k != 0) {
+                i += k;
+                continue;
+            }
             size_t j = 0;
             while (j + 1 < m && upperAscii(p[i + j]) == upperAscii(needle(j))) ++j;
             if (j + 1 == m) return i + 1;
+            i += lastSkip;
         }
         return std::string::npos;
     };

@@ -2,7 +2,8 @@
 // that copies its standard input into a file (qv_stdin_copy_cgi, built with
 // the rest), the two alternated in one run, and prints the median
 // milliseconds and MiB/s of each and the ratio of qvfile.exe's throughput to
-// the copy's (1.0: as fast as the copy).
+// the copy's (1.0: as fast as the copy); run directly also the CPU (user +
+// system) milliseconds of each process and their ratio.
 //
 //   qvfile_upload_bench [<bin folder>] [<repeats>] [<direct MiB,...>] [<Apache MiB,...>]
 //
@@ -153,8 +154,9 @@ public:
     }
     const std::string& suffix() const { return suffix_; }
 
-    // Runs a program of the scripts folder directly with the body.
-    double direct(const std::string& program, const std::string& body) const {
+    // Runs a program of the scripts folder directly with the body: wall and
+    // CPU (user + system) milliseconds.
+    std::pair<double, double> direct(const std::string& program, const std::string& body) const {
         qvtest::Request request = qvtest::Request::post(body, type_);
         request.set("SCRIPT_FILENAME", (inst_.scripts() / program).string());
         const auto t = Clock::now();
@@ -162,7 +164,7 @@ public:
         const double ms = millisSince(t);
         check(r.exitedOk() && (program == "qvfile.exe" ? r.has("NAME=\"frmUpload\"") : r.has("ok")),
               program + " did not answer as expected");
-        return ms;
+        return {ms, r.cpuMs};
     }
 
     void startApache() {
@@ -255,12 +257,16 @@ struct Row {
     std::string where;
     size_t mib;
     double qvMs, copyMs;
+    double qvCpu = 0, copyCpu = 0;  // run directly only
 };
 
 void printRow(const Row& r) {
     const double mb = double(r.mib);
-    std::printf("%-7s %6zu | %10.1f %8.0f | %10.1f %8.0f | %6.2f\n", r.where.c_str(), r.mib, r.qvMs,
+    std::printf("%-7s %6zu | %10.1f %8.0f | %10.1f %8.0f | %6.2f", r.where.c_str(), r.mib, r.qvMs,
                 mb * 1000.0 / r.qvMs, r.copyMs, mb * 1000.0 / r.copyMs, r.copyMs / r.qvMs);
+    if (r.qvCpu > 0 && r.copyCpu > 0)
+        std::printf(" | %8.1f %8.1f %6.2f", r.qvCpu, r.copyCpu, r.copyCpu / r.qvCpu);
+    std::printf("\n");
     std::fflush(stdout);
 }
 
@@ -284,8 +290,8 @@ int main(int argc, char** argv) {
                     "(median of %d, the two alternated; ratio = the copy's time / qvfile.exe's time)\n"
                     "load average at the start: %s\n\n",
                     repeats, loadAverage().c_str());
-        std::printf("%-7s %6s | %10s %8s | %10s %8s | %6s\n", "where", "MiB", "qvfile ms", "MiB/s", "copy ms",
-                    "MiB/s", "ratio");
+        std::printf("%-7s %6s | %10s %8s | %10s %8s | %6s | %8s %8s %6s\n", "where", "MiB", "qvfile ms", "MiB/s",
+                    "copy ms", "MiB/s", "ratio", "qv cpu", "copy cpu", "ratio");
         std::vector<Row> rows;
         const auto clear = [&] {
             std::error_code ec;
@@ -295,21 +301,23 @@ int main(int argc, char** argv) {
         for (const size_t mib : directSizes) {
             const std::string data = readBytes(content, mib * kMiB);
             const std::string body = bench.prefix() + data + bench.suffix();
-            std::vector<double> qv, copy;
+            std::vector<double> qv, copy, qvCpu, copyCpu;
             for (int r = 0; r <= repeats; ++r) {
                 clear();
-                const double q = bench.direct("qvfile.exe", body);
+                const auto [q, qc] = bench.direct("qvfile.exe", body);
                 check(r > 0 || qvtest::readFile(bench.stored()) == data, "the stored file differs from the upload");
                 check(fs::file_size(bench.stored()) == data.size(), "the stored file has another size");
                 clear();
-                const double c = bench.direct("stdincopy.exe", body);
+                const auto [c, cc] = bench.direct("stdincopy.exe", body);
                 check(fs::file_size(bench.copied()) == body.size(), "the copy has another size");
                 if (r == 0) continue;  // a warm-up run of each
                 qv.push_back(q);
                 copy.push_back(c);
+                qvCpu.push_back(qc);
+                copyCpu.push_back(cc);
             }
             clear();
-            rows.push_back({"direct", mib, median(qv), median(copy)});
+            rows.push_back({"direct", mib, median(qv), median(copy), median(qvCpu), median(copyCpu)});
             printRow(rows.back());
         }
         if (!apacheSizes.empty()) {
