@@ -1,6 +1,12 @@
 // Multipart form data: the ordinary fields are rebuilt into URL-encoded form
 // data, each uploaded file goes to a temporary file of the library's own
 // making, and the program then queries and saves the uploads.
+//
+// Header lines and field values are read line by line. A file's content is
+// not: each block of input is searched for the line end and "--" that may
+// begin its boundary line, and everything before that goes to the temporary
+// file straight from the input buffer, so memory stays the same for a file
+// of any size.
 #include "wtslob_internal.h"
 
 #include "platform/file.h"
@@ -12,7 +18,8 @@
 namespace wtslob {
 namespace {
 
-constexpr size_t kSpoolFlush = 20480;     // file bytes held before a write
+constexpr size_t kReadSize = 256 * 1024;  // input read, and file content written, in blocks of up to this
+constexpr size_t kLeastRead = 65536;      // a read of headers and fields waits for no more than this
 constexpr size_t kChunk = 16384;          // longest piece read as one line
 constexpr size_t kMaxHeaderLine = 8192;   // longer header lines are cut
 constexpr size_t kMaxBoundaryLevels = 20;
@@ -23,7 +30,14 @@ bool contains(std::string_view t, std::string_view part) {
     return t.find(part) != std::string_view::npos;
 }
 
+char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+
+size_t readSize = kReadSize;
+
 } // namespace
+
+void setMultipartReadSize(size_t bytes) { readSize = bytes ? bytes : kReadSize; }
 
 // Reads a multipart body from standard input, line by line, as part of the
 // request's one-time parse.
@@ -34,8 +48,13 @@ public:
     void run();
 
 private:
+    bool fill(size_t least = kLeastRead);
     bool readChunk(std::string& out, bool& complete);
     void process(const std::string& chunk, bool complete);
+    bool readFileContent();
+    int boundaryAt(size_t at, size_t& lineLength) const;
+    void consume(size_t n);
+    void writeContent(size_t n);
     void processHeaderLine(std::string_view text, std::string_view end);
     void emitContent(std::string_view bytes);
     int matchBoundary(std::string_view line);
@@ -44,8 +63,6 @@ private:
     void contentTypeLine(const std::string& line);
     void transferEncodingLine(const std::string& line);
     void beginUpload(const std::string& fileName);
-    void spool(std::string_view bytes);
-    void flushSpool();
     void finishUpload();
     // Ends the upload being read (if any) as one that never completes.
     void abandonUpload();
@@ -68,35 +85,46 @@ private:
                                   // whether it belongs to a boundary
     bool atLineStart_ = true;
     int current_ = -1;            // the accepted upload being read
-    std::string spool_;
     size_t chunkLimit_ = kChunk;
 
-    // Standard input, read no further than CONTENT_LENGTH.
-    char buf_[65536];
+    // Standard input, read no further than CONTENT_LENGTH: bytes pos_ to
+    // len_ of the buffer are read but not yet taken.
+    std::vector<char> buf_;
     size_t pos_ = 0;
     size_t len_ = 0;
     int64_t unread_ = 0;
 };
 
+// Moves the bytes not yet taken to the start of the buffer and reads more
+// after them: at least `least` bytes, or as many as there are before the
+// end of the body. False at the end of the body.
+bool MultipartReader::fill(size_t least) {
+    if (unread_ <= 0) return false;
+    if (pos_ > 0) {
+        std::memmove(buf_.data(), buf_.data() + pos_, len_ - pos_);
+        len_ -= pos_;
+        pos_ = 0;
+    }
+    if (len_ == buf_.size()) buf_.resize(buf_.size() * 2);
+    const size_t want = size_t(std::min<int64_t>(unread_, int64_t(buf_.size() - len_)));
+    const size_t n = platform::readStandardInput(buf_.data() + len_, std::min(want, least), want);
+    // The body ends at the end of input, whatever CONTENT_LENGTH said.
+    if (n == 0) {
+        unread_ = 0;
+        return false;
+    }
+    len_ += n;
+    unread_ -= int64_t(n);
+    return true;
+}
+
 bool MultipartReader::readChunk(std::string& out, bool& complete) {
     out.clear();
     complete = false;
     while (out.size() < chunkLimit_) {
-        if (pos_ == len_) {
-            if (unread_ <= 0) break;
-            const size_t want = size_t(std::min<int64_t>(unread_, int64_t(sizeof buf_)));
-            const size_t n = platform::readStandardInput(buf_, want);
-            // The body ends at the end of input, whatever CONTENT_LENGTH said.
-            if (n == 0) {
-                unread_ = 0;
-                break;
-            }
-            pos_ = 0;
-            len_ = n;
-            unread_ -= int64_t(n);
-        }
+        if (pos_ == len_ && !fill()) break;
         const size_t room = std::min(len_ - pos_, chunkLimit_ - out.size());
-        const char* start = buf_ + pos_;
+        const char* start = buf_.data() + pos_;
         const void* lf = std::memchr(start, '\n', room);
         const size_t take = lf ? size_t(static_cast<const char*>(lf) - start) + 1 : room;
         out.append(start, take);
@@ -137,11 +165,17 @@ void MultipartReader::run() {
 
     if (r_.maxFieldData_ > 0) fieldLimit_ = size_t(r_.maxFieldData_);
     unread_ = r_.contentLength_;
+    buf_.resize(readSize);
     std::string chunk;
     bool complete = false;
-    while (taken_ < r_.contentLength_ && readChunk(chunk, complete)) {
-        process(chunk, complete);
-        taken_ += int64_t(chunk.size());
+    while (taken_ < r_.contentLength_) {
+        if (lineState_ == 6) {
+            if (!readFileContent()) break;
+        } else {
+            if (!readChunk(chunk, complete)) break;
+            process(chunk, complete);
+            taken_ += int64_t(chunk.size());
+        }
         if (openMarkers_.empty()) break;
     }
     // An upload whose closing boundary never came is not complete.
@@ -182,12 +216,11 @@ void MultipartReader::process(const std::string& chunk, bool complete) {
         return;
     }
 
-    // Content: a line that follows a line end and matches the boundary ends
-    // the part; the line end before it belongs to the boundary.
+    // A field's value: a line that follows a line end and matches the
+    // boundary ends the part; the line end before it belongs to the boundary.
     if (atLineStart_ && complete) {
         if (matchBoundary(text)) {
             pendingEnd_.clear();
-            if (lineState_ == 6) finishUpload();
             lineState_ = 1;
             atLineStart_ = true;
             return;
@@ -216,6 +249,158 @@ void MultipartReader::process(const std::string& chunk, bool complete) {
     }
     emitContent(piece);
     atLineStart_ = false;
+}
+
+// The boundary line that may begin at a line start of the buffer: 1 for the
+// open marker, 2 for the close marker (with the line's length, its line end
+// included), 0 when the line is no boundary line, -1 when the bytes read so
+// far cannot tell. The marker is compared without regard to case and must
+// make up the whole line, which ends in CR LF, a line feed alone or the end
+// of the body.
+int MultipartReader::boundaryAt(size_t at, size_t& lineLength) const {
+    const std::string& open = openMarkers_.back();
+    const char* p = buf_.data() + at;
+    const size_t avail = len_ - at;
+    const bool atEnd = unread_ <= 0;
+    const size_t n = std::min(avail, open.size());
+    for (size_t i = 0; i < n; ++i)
+        if (upperAscii(p[i]) != upperAscii(open[i])) return 0;
+    if (avail < open.size()) return atEnd ? 0 : -1;
+    size_t i = open.size();
+    int kind = 1;
+    if (i < avail && p[i] == '-') {
+        // The close marker is the open one and "--".
+        if (i + 1 == avail) return atEnd ? 0 : -1;
+        if (p[i + 1] != '-') return 0;
+        i += 2;
+        kind = 2;
+    }
+    if (i == avail) {
+        if (!atEnd) return -1;
+        lineLength = i;
+        return kind;
+    }
+    if (p[i] == '\n') {
+        lineLength = i + 1;
+        return kind;
+    }
+    if (p[i] != '\r') return 0;
+    if (i + 1 == avail) return atEnd ? 0 : -1;
+    if (p[i + 1] != '\n') return 0;
+    lineLength = i + 2;
+    return kind;
+}
+
+// Takes n bytes of the buffer.
+void MultipartReader::consume(size_t n) {
+    pos_ += n;
+    taken_ += int64_t(n);
+}
+
+// Writes the next n bytes of the buffer to the upload being read (if any)
+// and takes them.
+void MultipartReader::writeContent(size_t n) {
+    if (n == 0) return;
+    CgiRequest::UploadRecord* rec = current();
+    if (rec && !rec->failed) {
+        if (overFormLimit()) {
+            // Past the limit the upload stops taking bytes and never completes.
+            rec->failed = true;
+        } else if (!rec->spool.write(std::string_view(buf_.data() + pos_, n))) {
+            // A full disk, for instance. The part is still read to its end,
+            // and the space the file took is given back for the next ones.
+            rec->failed = true;
+            rec->notStored = true;
+            rec->spool.discard();
+        } else {
+            rec->size += int64_t(n);
+            rec->state = CgiRequest::kUploadPartlyWritten;
+        }
+    }
+    consume(n);
+}
+
+// A file's content up to its boundary line. The line end before the
+// boundary line belongs to it. False when the body ended first.
+bool MultipartReader::readFileContent() {
+    // The longest stretch that can still turn out to be a line end, a marker
+    // and its line end: what is held back when a block ends.
+    const size_t hold = closeMarkers_.back().size() + 4;
+    if (buf_.size() < 2 * hold) buf_.resize(2 * hold);
+    // Where the next line that begins with the open marker (in any letter
+    // case) begins, from a place on: the line feed and the marker are
+    // searched for together, skipping ahead by the last byte of each window
+    // as far as the marker allows (Horspool). A byte that matches the
+    // marker's last one skips 0, and the window is then compared.
+    const std::string& open = openMarkers_.back();
+    const size_t m = open.size() + 1;
+    const auto needle = [&open](size_t j) { return j == 0 ? '\n' : open[j - 1]; };
+    size_t skip[256];
+    std::fill(std::begin(skip), std::end(skip), m);
+    for (size_t j = 0; j + 1 < m; ++j) {
+        skip[static_cast<unsigned char>(upperAscii(needle(j)))] = m - 1 - j;
+        skip[static_cast<unsigned char>(lowerAscii(needle(j)))] = m - 1 - j;
+    }
+    const char last = needle(m - 1);
+    const size_t lastSkip = skip[static_cast<unsigned char>(last)];
+    skip[static_cast<unsigned char>(upperAscii(last))] = 0;
+    skip[static_cast<unsigned char>(lowerAscii(last))] = 0;
+    const auto nextMarkerLine = [&](size_t from) {
+        const char* p = buf_.data();
+        size_t i = from;
+        while (i + m <= len_) {
+            const size_t k = skip[static_cast<unsigned char>(p[i + m - 1])];
+            if (k != 0) {
+                i += k;
+                continue;
+            }
+            size_t j = 0;
+            while (j + 1 < m && upperAscii(p[i + j]) == upperAscii(needle(j))) ++j;
+            if (j + 1 == m) return i + 1;
+            i += lastSkip;
+        }
+        return std::string::npos;
+    };
+    bool contentStart = true;  // the first line begins without a line end
+    for (;;) {
+        size_t lineLength = 0;
+        int kind = 0;
+        size_t at = contentStart ? pos_ : nextMarkerLine(pos_);
+        while (at != std::string::npos) {
+            kind = boundaryAt(at, lineLength);
+            if (kind != 0) break;
+            at = nextMarkerLine(at);
+        }
+        if (kind > 0) {
+            size_t end = 0;
+            if (at > pos_ || !contentStart) {
+                end = 1;
+                if (at >= pos_ + 2 && buf_[at - 2] == '\r') end = 2;
+            }
+            writeContent(at - end - pos_);
+            consume(end);
+            finishUpload();
+            consume(lineLength);
+            if (kind == 2) {
+                openMarkers_.pop_back();
+                closeMarkers_.pop_back();
+            }
+            lineState_ = 1;
+            atLineStart_ = true;
+            pendingEnd_.clear();
+            return true;
+        }
+        const bool atEnd = unread_ <= 0;
+        // Everything that cannot belong to a boundary line goes out now.
+        const size_t safe = atEnd ? len_ : std::max(pos_, len_ > hold ? len_ - hold : 0);
+        if (safe > pos_) {
+            writeContent(safe - pos_);
+            contentStart = false;
+        }
+        if (atEnd) return false;
+        // A file's content waits for a whole block.
+        fill(buf_.size());
+    }
 }
 
 void MultipartReader::processHeaderLine(std::string_view text, std::string_view end) {
@@ -324,55 +509,38 @@ void MultipartReader::beginUpload(const std::string& fileName) {
     // until the program saves it, so that nothing stays behind when the
     // process ends in any other way.
     rec.spool = platform::fs::SpoolFile::create(r_.tempFolder_.value_or(""));
-    rec.failed = !rec.spool;
+    rec.failed = rec.notStored = !rec.spool;
     current_ = index;
-    spool_.clear();
-}
-
-void MultipartReader::spool(std::string_view bytes) {
-    CgiRequest::UploadRecord* rec = current();
-    if (!rec || rec->failed) return;
-    if (overFormLimit()) {
-        // Past the limit the upload stops taking bytes and never completes.
-        rec->failed = true;
-        return;
-    }
-    spool_.append(bytes);
-    if (spool_.size() > kSpoolFlush) flushSpool();
-}
-
-void MultipartReader::flushSpool() {
-    CgiRequest::UploadRecord* rec = current();
-    if (!rec) return;
-    if (!rec->failed && !rec->spool.write(spool_)) rec->failed = true;
-    if (!rec->failed) {
-        rec->size += int64_t(spool_.size());
-        rec->state = CgiRequest::kUploadPartlyWritten;
-    }
-    spool_.clear();
 }
 
 void MultipartReader::finishUpload() {
     CgiRequest::UploadRecord* rec = current();
     if (!rec) return;
-    if (overFormLimit()) rec->failed = true;
-    flushSpool();
-    if (rec->failed) rec->spool.discard();
-    if (!rec->failed) rec->state = CgiRequest::kUploadComplete;
+    if (overFormLimit()) {
+        rec->failed = true;
+        rec->notStored = false;
+    }
+    if (rec->failed) {
+        rec->spool.discard();
+        // A file the disk could not take is still listed, so that the
+        // program can say so and go on with the files after it.
+        if (rec->notStored) rec->state = CgiRequest::kUploadNotStored;
+    } else {
+        rec->state = CgiRequest::kUploadComplete;
+    }
     current_ = -1;
 }
 
 void MultipartReader::abandonUpload() {
-    if (CgiRequest::UploadRecord* rec = current()) rec->failed = true;
+    if (CgiRequest::UploadRecord* rec = current()) {
+        rec->failed = true;
+        rec->notStored = false;
+    }
     finishUpload();
 }
 
 void MultipartReader::emitContent(std::string_view bytes) {
-    if (bytes.empty()) return;
-    if (lineState_ == 5)
-        appendFieldValue(bytes);
-    else if (lineState_ == 6)
-        spool(bytes);
+    if (!bytes.empty() && lineState_ == 5) appendFieldValue(bytes);
 }
 
 void MultipartReader::appendFieldName(std::string_view name) {
@@ -416,24 +584,26 @@ void CgiRequest::setMaxFormDataForFileUpload(const Arg& maxKb) {
 
 int32_t CgiRequest::countUploadFiles() {
     ensureParsed();
+    // Uploads the disk could not take are counted, so that the ones after
+    // them are still seen.
     int32_t n = 0;
     while (n < uploadCount_ && size_t(n) < uploads_.size() &&
-           uploads_[size_t(n)].state == kUploadComplete)
+           (uploads_[size_t(n)].state == kUploadComplete || uploads_[size_t(n)].state == kUploadNotStored))
         ++n;
     return n;
 }
 
-CgiRequest::UploadRecord* CgiRequest::completeUpload(const Arg& index) {
+CgiRequest::UploadRecord* CgiRequest::completeUpload(const Arg& index, bool orNotStored) {
     if (isBlank(index)) return nullptr;
     ensureParsed();
     const int32_t i = leadingNumber(*index);
     if (i < 0 || i >= uploadCount_ || size_t(i) >= uploads_.size()) return nullptr;
     UploadRecord& rec = uploads_[size_t(i)];
-    return rec.state == kUploadComplete ? &rec : nullptr;
+    return rec.state == kUploadComplete || (orNotStored && rec.state == kUploadNotStored) ? &rec : nullptr;
 }
 
 std::string CgiRequest::uploadFileName(const Arg& index) {
-    const UploadRecord* rec = completeUpload(index);
+    const UploadRecord* rec = completeUpload(index, true);
     return rec ? rec->clientName : "";
 }
 

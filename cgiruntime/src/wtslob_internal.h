@@ -107,6 +107,11 @@ enum ParseState : int32_t {
     kMethodRefused = 5,
 };
 
+// The size of the blocks a multipart body is read in (0: the usual size).
+// Where a block ends changes nothing that is read; the fuzz target makes
+// them small to show it.
+void setMultipartReadSize(size_t bytes);
+
 class CgiRequest {
 public:
     CgiRequest();
@@ -134,7 +139,8 @@ public:
     void setTempDirectory(const Arg& folder);
     void setMaxFormDataForFileUpload(const Arg& maxKb);
     int32_t countUploadFiles();
-    // Name, type and size of a complete upload; "" (0) for any other index.
+    // Name, type and size of a complete upload; "" (0) for any other index,
+    // but for an upload that could not be stored, which keeps its name.
     std::string uploadFileName(const Arg& index);
     std::string uploadFileType(const Arg& index);
     int32_t uploadFileSize(const Arg& index);
@@ -151,6 +157,9 @@ private:
         kUploadPartlyWritten = 3,
         kUploadComplete = 4,
         kUploadSaved = 5,
+        // Read to its end, but the temporary file could not be made or
+        // written (a full disk): listed with its name, never saved.
+        kUploadNotStored = 6,
     };
 
     struct UploadRecord {
@@ -160,11 +169,13 @@ private:
         platform::fs::SpoolFile spool; // the temporary file, made by the library
         int64_t size = 0;
         int32_t state = kUploadBegun;
-        bool failed = false;           // the temporary file could not be made or written
+        bool failed = false;           // the upload will not complete
+        bool notStored = false;        // because the temporary file could not be made or written
     };
 
-    // The complete upload at a 0-based index given as text, or null.
-    UploadRecord* completeUpload(const Arg& index);
+    // The complete upload at a 0-based index given as text (or one that
+    // could not be stored, when asked), or null.
+    UploadRecord* completeUpload(const Arg& index, bool orNotStored = false);
     struct FormPair {
         std::string name;
         std::string value;

@@ -195,6 +195,18 @@ const std::map<std::string, Call>& calls() {
         {"wts.sendMessage", {1, [](const Args& a) { wts::sendMessage(S(a[0])); report("wts.sendMessage"); }}},
         {"wts.sendFile", {3, [](const Args& a) { report("wts.sendFile", wts::sendFile(S(a[0]), S(a[1]), S(a[2]))); }}},
         {"wts.setTempDirectory", {1, [](const Args& a) { wts::setTempDirectory(T(a[0])); report("wts.setTempDirectory"); }}},
+        // The process's own peak resident memory in KB (what it used since
+        // it was started, not what it inherited before).
+        {"@peakMemoryKb", {0, [](const Args&) {
+             long kb = -1;
+             if (FILE* f = std::fopen("/proc/self/status", "r")) {
+                 char line[256];
+                 while (std::fgets(line, sizeof line, f))
+                     if (std::strncmp(line, "VmHWM:", 6) == 0) kb = std::atol(line + 6);
+                 std::fclose(f);
+             }
+             report("@peakMemoryKb", int32_t(kb));
+         }}},
         {"wts.countUploadFiles", {0, [](const Args&) { report("wts.countUploadFiles", wts::countUploadFiles()); }}},
         {"wts.getUploadFileName", {1, [](const Args& a) { report("wts.getUploadFileName", wts::getUploadFileName(std::stoi(S(a[0])))); }}},
         {"wts.getUploadFileSize", {1, [](const Args& a) { report("wts.getUploadFileSize", wts::getUploadFileSize(std::stoi(S(a[0])))); }}},

@@ -10,7 +10,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
 #include <random>
@@ -529,4 +531,106 @@ TEST_F(UploadTest, CxxFace) {
     EXPECT_EQ(r.result(5), "wts.getUploadFileSize=5");
     EXPECT_EQ(r.result(6), "wts.saveUploadFileAs=0");
     EXPECT_EQ(wtstest::readFile(root_ + "/up/w.txt"), "hello");
+}
+
+TEST_F(UploadTest, BoundaryLookalikesStayInTheFile) {
+    const std::string m = "--" + std::string(kBoundary);
+    // Lines that begin like the boundary line, or hold it after something
+    // else than a line end, are content.
+    const std::string contents[] = {
+        "a\r\n" + m + "x\r\nb",
+        m + " \r\nb",
+        "a\r\n" + m + "--x\r\n",
+        "a\r\n-" + m.substr(1, 10) + "\r\nb",
+        "a\r" + m + "\r\nb",
+        "a\r\n" + m + "\r\r\nb",
+        "a\r\n" + m.substr(0, m.size() - 1) + "\r\nb",
+        "a\r\n" + m + "-\r\nb",
+        "a\r\r\n",
+        "a\n",
+    };
+    for (const std::string& content : contents) {
+        const std::string body = multipart(kBoundary, {file("f", "l.bin", content), field("after", "2")});
+        const auto r = runDriver(env(body), body,
+                                 with(settings(), {"SaveUploadFileAsB", "0", "C:\\up\\l.bin", "GetFormDataB", "after",
+                                                   "@null"}));
+        ASSERT_EQ(r.result(4), "SaveUploadFileAsB=0") << content;
+        EXPECT_EQ(r.result(5), "GetFormDataB=2") << content;
+        EXPECT_TRUE(wtstest::readFile(root_ + "/up/l.bin") == content) << content;
+        std::filesystem::remove(root_ + "/up/l.bin");
+    }
+    // A line feed alone before the boundary line ends the content too, and
+    // belongs to the boundary.
+    for (const auto& [content, stored] : {std::pair<std::string, std::string>{"a\n", "a"}, {"a\r\r\n", "a\r"}, {"\n", ""}}) {
+        const std::string body = "--" + std::string(kBoundary) +
+                                 "\r\nContent-Disposition: form-data; name=\"f\"; filename=\"l.bin\"\r\n\r\n" + content +
+                                 "--" + kBoundary + "--\r\n";
+        const auto r = runDriver(env(body), body, with(settings(), {"SaveUploadFileAsB", "0", "C:\\up\\l.bin"}));
+        ASSERT_EQ(r.result(4), "SaveUploadFileAsB=0") << content;
+        EXPECT_TRUE(wtstest::readFile(root_ + "/up/l.bin") == stored) << content;
+        std::filesystem::remove(root_ + "/up/l.bin");
+    }
+    // The boundary in other letters ends the content, as a boundary line does.
+    std::string upper = kBoundary;
+    for (auto& ch : upper) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+    const std::string body = multipart(kBoundary, {file("f", "u.bin", "x\r\n--" + upper + "\r\ny"), field("after", "2")});
+    const auto r = runDriver(env(body), body,
+                             with(settings(), {"SaveUploadFileAsB", "0", "C:\\up\\u.bin"}));
+    EXPECT_EQ(r.result(4), "SaveUploadFileAsB=0");
+    EXPECT_EQ(wtstest::readFile(root_ + "/up/u.bin"), "x");
+}
+
+TEST_F(UploadTest, MemoryStaysTheSameForAnySize) {
+    long rss[2] = {0, 0};
+    const size_t sizes[2] = {1u << 20, 48u << 20};
+    for (int i = 0; i < 2; ++i) {
+        const std::string content = randomBytes(sizes[i], unsigned(i + 40));
+        const std::string body = multipart(kBoundary, {file("f", "big.bin", content)});
+        const auto r = runDriver(env(body), body,
+                                 with(settings(), {"SaveUploadFileAsB", "0", "C:\\up\\big" + std::to_string(i),
+                                                   "@peakMemoryKb"}));
+        ASSERT_EQ(r.result(4), "SaveUploadFileAsB=0");
+        EXPECT_EQ(std::filesystem::file_size(root_ + "/up/big" + std::to_string(i)), sizes[i]);
+        ASSERT_EQ(r.result(5).rfind("@peakMemoryKb=", 0), 0u) << r.result(5);
+        rss[i] = std::stol(r.result(5).substr(14));
+    }
+    EXPECT_LT(rss[1] - rss[0], 4096) << rss[0] << " KB for 1 MB, " << rss[1] << " KB for 48 MB";
+}
+
+// A small file system of the test's own over the temporary folder: root may
+// mount one where the system lets it.
+class FullDiskUploadTest : public UploadTest {
+protected:
+    void SetUp() override {
+        UploadTest::SetUp();
+        const std::string cmd = "mount -t tmpfs -o size=1m,mode=0700 qvtest-full '" + root_ + "/qvtmp' 2>/dev/null";
+        mounted_ = ::geteuid() == 0 && std::system(cmd.c_str()) == 0;
+    }
+    void TearDown() override {
+        if (mounted_) std::system(("umount -l '" + root_ + "/qvtmp'").c_str());
+        UploadTest::TearDown();
+    }
+    bool mounted_ = false;
+};
+
+TEST_F(FullDiskUploadTest, AFileTheDiskCannotTakeIsListedAndTheNextOnesAreTaken) {
+    if (!mounted_) GTEST_SKIP() << "no small file system could be mounted here";
+    const std::string big = randomBytes(3u << 20, 51), small = randomBytes(1024, 52);
+    const std::string body = multipart(kBoundary, {file("file1", "C:\\a\\big.bin", big), field("x", "1"),
+                                                   file("file2", "small.bin", small), file("file3", "", "")});
+    const auto r = runDriver(env(body), body,
+                             with(settings(), {"CountUploadFilesB", "GetUploadFileNameB", "0", "GetUploadFileSizeB",
+                                               "0", "SaveUploadFileAsB", "0", "C:\\up\\big.bin", "GetUploadFileNameB",
+                                               "1", "SaveUploadFileAsB", "1", "C:\\up\\small.bin", "GetFormDataB",
+                                               "x", "@null"}));
+    EXPECT_EQ(r.result(4), "CountUploadFilesB=3");
+    EXPECT_EQ(r.result(5), "GetUploadFileNameB=big.bin");
+    EXPECT_EQ(r.result(6), "GetUploadFileSizeB=0");
+    EXPECT_EQ(r.result(7), "SaveUploadFileAsB=-2");
+    EXPECT_EQ(r.result(8), "GetUploadFileNameB=small.bin");
+    EXPECT_EQ(r.result(9), "SaveUploadFileAsB=0");
+    EXPECT_EQ(r.result(10), "GetFormDataB=1");
+    EXPECT_FALSE(std::filesystem::exists(root_ + "/up/big.bin"));
+    EXPECT_TRUE(wtstest::readFile(root_ + "/up/small.bin") == small);
+    EXPECT_TRUE(tempEmpty());
 }

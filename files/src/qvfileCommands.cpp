@@ -222,6 +222,9 @@ void tnfFrmBtnClk4TransferUpload(int16_t buttonId) {
                     const fs::NameIndexScope names;
                     name = tnfFrmBtnClk4TransferUploadFileName(folder, client);
                 }
+                // A file the library could not spool (a full disk) keeps its
+                // name but cannot be saved: it is named with the others, and
+                // the files after it are still taken.
                 if (name.empty() || wts::saveUploadFileAs(i, fs::joinPath(folder, name)) != 0)
                     notStored.push_back(client);
             }

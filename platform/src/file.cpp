@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -155,6 +156,18 @@ bool File::close() {
 }
 
 std::size_t readStandardInput(void* buf, std::size_t n) { return readUpTo(STDIN_FILENO, buf, n); }
+
+std::size_t readStandardInput(void* buf, std::size_t least, std::size_t most) {
+    char* p = static_cast<char*>(buf);
+    least = std::min(least, most);
+    std::size_t got = 0;
+    while (got < least) {
+        const ssize_t r = retryInterrupted([&] { return ::read(STDIN_FILENO, p + got, most - got); });
+        if (r <= 0) break;
+        got += std::size_t(r);
+    }
+    return got;
+}
 
 bool setStandardInput(std::string_view bytes) {
     static int fd = -1;

@@ -26,6 +26,7 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <chrono>
 #include <thread>
 
 namespace fs = platform::fs;
@@ -421,6 +422,33 @@ TEST(System, StandardInputReadsExactlyTheBytesGiven) {
         got.resize(platform::readStandardInput(got.data(), got.size()));
         EXPECT_EQ(got, bytes);
     }
+    ::dup2(saved, STDIN_FILENO);
+    ::close(saved);
+}
+
+// A read for at least some bytes takes what is there once it has them and
+// does not wait to fill the whole buffer; it waits while it has fewer.
+TEST(System, StandardInputReadsAtLeastWhatIsAskedAndNoMoreWaiting) {
+    const int saved = ::dup(STDIN_FILENO);
+    ASSERT_GE(saved, 0);
+    int p[2];
+    ASSERT_EQ(::pipe(p), 0);
+    ::dup2(p[0], STDIN_FILENO);
+    ::close(p[0]);
+    ASSERT_EQ(::write(p[1], "0123456789", 10), 10);
+    char buf[100];
+    EXPECT_EQ(platform::readStandardInput(buf, 4, sizeof buf), 10u);
+    std::thread writer([&] {
+        EXPECT_EQ(::write(p[1], "abcde", 5), 5);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_EQ(::write(p[1], "fghijklmnopqrst", 15), 15);
+        ::close(p[1]);
+    });
+    size_t got = platform::readStandardInput(buf, 20, sizeof buf);
+    writer.join();
+    EXPECT_EQ(std::string(buf, got), "abcdefghijklmnopqrst");
+    // At the end of the input it gives what there was.
+    EXPECT_EQ(platform::readStandardInput(buf, 20, sizeof buf), 0u);
     ::dup2(saved, STDIN_FILENO);
     ::close(saved);
 }

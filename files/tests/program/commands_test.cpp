@@ -2,6 +2,7 @@
 // upload, navigation, new folder, copy and paste, rename, delete.
 #include "qvfile_site.h"
 
+#include <cstdlib>
 #include <random>
 
 namespace {
@@ -177,6 +178,29 @@ TEST_F(Commands, UploadThatIsNotStoredIsNamed) {
     after.erase("data/shares/e.txt");
     EXPECT_EQ(after, before);
     EXPECT_TRUE(fs::is_empty(root / "qvinst/qvtmp"));
+}
+
+TEST_F(Commands, UploadThatDoesNotFitOnTheDiskIsNamedAndTheNextIsStored) {
+    // A small file system of the test's own, first under the library's
+    // temporary folder (the spool fails), then as the target folder (the
+    // save fails); root may mount one where the system lets it.
+    const std::string big = randomBytes(8u << 20, 61), small = randomBytes(1024, 62);
+    fs::create_directories(shares / "small");
+    const fs::path places[] = {root / "qvinst/qvtmp", shares / "small"};
+    for (const fs::path& place : places) {
+        const std::string mount = "mount -t tmpfs -o size=4m,mode=0777 qvtest-full '" + place.string() + "' 2>/dev/null";
+        if (::geteuid() != 0 || std::system(mount.c_str()) != 0) GTEST_SKIP() << "no small file system could be mounted here";
+        const Response r = postMultipart(ann("87", "PermAll", "shares", "small"),
+                                         {{"file1", "big.bin", big}, {"file2", "small.txt", small}, {"file3", "", ""}});
+        EXPECT_TRUE(r.has("Not stored: big.bin")) << place << r.body;
+        EXPECT_FALSE(r.has("small.txt")) << place;
+        EXPECT_FALSE(fs::exists(shares / "small/big.bin")) << place;
+        EXPECT_TRUE(slurp(shares / "small/small.txt") == small) << place;
+        EXPECT_TRUE(fs::is_empty(root / "qvinst/qvtmp")) << place;
+        std::system(("umount -l '" + place.string() + "'").c_str());
+        fs::remove_all(shares / "small");
+        fs::create_directories(shares / "small");
+    }
 }
 
 TEST_F(Commands, UploadRoundTripsByteExact) {

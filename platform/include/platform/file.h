@@ -63,6 +63,10 @@ private:
 
 // Standard input, read raw: up to n bytes, fewer only at its end.
 std::size_t readStandardInput(void* buf, std::size_t n);
+// The same, but content with fewer than most bytes once it has at least
+// least of them (or the input ended): for reading large blocks without
+// waiting for bytes that a slow writer has not sent yet.
+std::size_t readStandardInput(void* buf, std::size_t least, std::size_t most);
 
 // Makes standard input read exactly these bytes from the start (a file in
 // memory, reused by the next call). False when the system gives no such
