@@ -365,6 +365,7 @@ void HttpResponse::writeHeader(const Arg& statusArg, const Arg& typeArg, const A
         }
     } else {
         emitLine("Status: " + text);
+        if (fileLength_) emitLine(std::string(kHeaderNames[9]) + ": " + *fileLength_);
     }
     if (location) emitLine(locationLine(*location));
     if (type) emitLine("Content-Type: " + *type);
@@ -487,7 +488,10 @@ int32_t HttpResponse::sendFile(const Arg& pathArg, const Arg& mode, const Arg& c
         const int64_t size = file.size();
         if (size >= 0 && requestMethod_ != "HEAD") {
             announced = uint64_t(size);
-            setHttpHeader(Arg("9"), Arg(std::to_string(size)));
+            // The standard header Content-Length: its slot in the NPH form;
+            // in the CGI form its line follows the Status line.
+            if (nph_ == '1') setHttpHeader(Arg("9"), Arg(std::to_string(size)));
+            else fileLength_ = std::to_string(size);
         }
         writeHeader(Arg("200"), Arg(type), std::nullopt);
     }

@@ -144,11 +144,10 @@ TEST_F(FilesTest, SendsABinaryFileByExtension) {
                               "CPrint", "after"});
     EXPECT_EQ(r.result(0), "SendFileB=1");
     EXPECT_EQ(r.result(1), "SendFileB=0");
-    // The length of the opened file goes first (written before standard
-    // output turns binary); the header of a binary body ends its lines in a
-    // bare line feed.
-    EXPECT_EQ(r.out, "Content-Length: " + std::to_string(pdf_.size()) +
-                         "\r\nStatus: 200 OK\nContent-Type: application/pdf\n\n" + pdf_);
+    // The length of the opened file follows the Status line; the header of
+    // a binary body ends its lines in a bare line feed.
+    EXPECT_EQ(r.out, "Status: 200 OK\nContent-Length: " + std::to_string(pdf_.size()) +
+                         "\nContent-Type: application/pdf\n\n" + pdf_);
 }
 
 TEST_F(FilesTest, TextFileContinuesThePage) {
@@ -273,8 +272,8 @@ TEST_F(FilesTest, HeadRequestSendsTheHeaderOnly) {
 TEST_F(FilesTest, ThroughTheCxxFace) {
     const auto r = runDriver(env(), "", {"wts.sendFile", "c:\\data\\a.pdf", "1", "text/plain"});
     EXPECT_EQ(r.result(0), "wts.sendFile=1");
-    EXPECT_EQ(r.out, "Content-Length: " + std::to_string(pdf_.size()) +
-                         "\r\nStatus: 200 OK\nContent-Type: application/pdf\n\n" + pdf_);
+    EXPECT_EQ(r.out, "Status: 200 OK\nContent-Length: " + std::to_string(pdf_.size()) +
+                         "\nContent-Type: application/pdf\n\n" + pdf_);
 }
 
 TEST_F(FilesTest, LargeFileArrivesWhole) {
@@ -283,7 +282,7 @@ TEST_F(FilesTest, LargeFileArrivesWhole) {
     wtstest::writeFile(root_ + "/data/big.bin", big);
     const auto r = runDriver(env(), "", {"SendFileB", "c:\\data\\big.bin", "1", "text/plain", ""});
     EXPECT_EQ(r.result(0), "SendFileB=1");
-    EXPECT_EQ(r.out, "Content-Length: 300000\r\nStatus: 200 OK\nContent-Type: application/octet-stream\n\n" + big);
+    EXPECT_EQ(r.out, "Status: 200 OK\nContent-Length: 300000\nContent-Type: application/octet-stream\n\n" + big);
 }
 
 TEST_F(FilesTest, TextFileUnderItsOwnHeaderEndsTheBody) {
@@ -292,7 +291,7 @@ TEST_F(FilesTest, TextFileUnderItsOwnHeaderEndsTheBody) {
                              {"SendFileB", "C:/DATA/NOTES.TXT", "1", "application/x-unknown", "",
                               "CPrint", "more", "SendMessageB", "message"});
     EXPECT_EQ(r.result(0), "SendFileB=1");
-    EXPECT_EQ(r.out, "Content-Length: 14\r\nStatus: 200 OK\r\nContent-Type: text/plain\r\n\r\n"
+    EXPECT_EQ(r.out, "Status: 200 OK\r\nContent-Length: 14\r\nContent-Type: text/plain\r\n\r\n"
                      "line 1\nline 2\n");
 }
 
@@ -312,5 +311,5 @@ TEST_F(FilesTest, EmptyFileAnnouncesLengthZero) {
     wtstest::writeFile(root_ + "/data/empty.bin", "");
     const auto r = runDriver(env(), "", {"SendFileB", "c:\\data\\empty.bin", "2", "application/x-download", ""});
     EXPECT_EQ(r.result(0), "SendFileB=1");
-    EXPECT_EQ(r.out, "Content-Length: 0\r\nStatus: 200 OK\nContent-Type: application/x-download\n\n");
+    EXPECT_EQ(r.out, "Status: 200 OK\nContent-Length: 0\nContent-Type: application/x-download\n\n");
 }
