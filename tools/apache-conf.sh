@@ -143,6 +143,10 @@ Alias /cgi-bin/ "$root/cgi-bin/"
 <Directory "$root/cgi-bin/qv">
     Options +ExecCGI
     SetEnv QUORVEL_DRIVES "$drives"
+    # A file's download carries its length (Apache 2.4.59 and later drop a
+    # program's Content-Length unless told to trust it), so that a download
+    # cut short arrives as short instead of as a whole, smaller file.
+    SetEnv ap_trust_cgilike_cl 1
     $codepage
     <Files "*.exe">
         SetHandler cgi-script

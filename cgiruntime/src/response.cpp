@@ -373,6 +373,7 @@ void HttpResponse::writeHeader(const Arg& statusArg, const Arg& typeArg, const A
         }
     } else {
         emitLine("Status: " + text);
+        if (fileLength_) emitLine(std::string(kHeaderNames[9]) + ": " + *fileLength_);
     }
     if (location) emitLine(locationLine(*location));
     if (type) emitLine("Content-Type: " + *type);
@@ -483,30 +484,36 @@ int32_t HttpResponse::sendFile(const Arg& pathArg, const Arg& mode, const Arg& c
     // A folder, a symbolic link or anything else that is not a regular file
     // cannot be opened as a file.
     platform::File file;
+    // The length announced for the body, when this call writes the header:
+    // exactly that many bytes follow, so a body cut short shows as such.
+    std::optional<uint64_t> announced;
     if (state_ == ResponseState::kNoHeader) {
         // The file is opened before any header goes out: a file that cannot
         // be opened leaves the response untouched, so the program can still
         // answer with a page or a redirect of its own.
         file = platform::fs::openForReading(path);
         if (!file) return -1;
+        const int64_t size = file.size();
+        if (size >= 0 && requestMethod_ != "HEAD") {
+            announced = uint64_t(size);
+            // The standard header Content-Length: its slot in the NPH form;
+            // in the CGI form its line follows the Status line.
+            if (nph_ == '1') setHttpHeader(Arg("9"), Arg(std::to_string(size)));
+            else fileLength_ = std::to_string(size);
+        }
         writeHeader(Arg("200"), Arg(type), std::nullopt);
     }
     const bool text = startsWith(type, "text/");
     if (text ? state_ != ResponseState::kTextBody : state_ != ResponseState::kBinaryBody) return 0;
-    if (!text) state_ = ResponseState::kNoBody;
+    // After a body of announced length nothing more may follow.
+    if (!text || announced) state_ = ResponseState::kNoBody;
 
     if (!file) file = platform::fs::openForReading(path);
     if (!file) {
         out().flush();
         return -1;
     }
-    out().setBinary();
-    char buf[65536];
-    for (;;) {
-        const size_t n = file.read(buf, sizeof buf);
-        out().write(std::string_view(buf, n));
-        if (n < sizeof buf) break;
-    }
+    out().sendFile(file, announced.value_or(UINT64_MAX));
     out().flush();
     return 1;
 }

@@ -254,6 +254,9 @@ private:
     std::string serverProtocol_;
     std::string requestMethod_;
     NameValueEntry headerSlots_[31];
+    // The length of a file sent under a header written for it, for the CGI
+    // form's header (the web server takes it only after the Status line).
+    std::optional<std::string> fileLength_;
     std::vector<NameValueEntry> extHeaders_;
     std::vector<NameValueEntry> cookieLines_;
     std::vector<NameValueEntry> urlData_;

@@ -144,8 +144,10 @@ TEST_F(FilesTest, SendsABinaryFileByExtension) {
                               "CPrint", "after"});
     EXPECT_EQ(r.result(0), "SendFileB=1");
     EXPECT_EQ(r.result(1), "SendFileB=0");
-    // The header of a binary body ends its lines in a bare line feed.
-    EXPECT_EQ(r.out, "Status: 200 OK\nContent-Type: application/pdf\n\n" + pdf_);
+    // The length of the opened file follows the Status line; the header of
+    // a binary body ends its lines in a bare line feed.
+    EXPECT_EQ(r.out, "Status: 200 OK\nContent-Length: " + std::to_string(pdf_.size()) +
+                         "\nContent-Type: application/pdf\n\n" + pdf_);
 }
 
 TEST_F(FilesTest, TextFileContinuesThePage) {
@@ -270,7 +272,8 @@ TEST_F(FilesTest, HeadRequestSendsTheHeaderOnly) {
 TEST_F(FilesTest, ThroughTheCxxFace) {
     const auto r = runDriver(env(), "", {"wts.sendFile", "c:\\data\\a.pdf", "1", "text/plain"});
     EXPECT_EQ(r.result(0), "wts.sendFile=1");
-    EXPECT_EQ(r.out, "Status: 200 OK\nContent-Type: application/pdf\n\n" + pdf_);
+    EXPECT_EQ(r.out, "Status: 200 OK\nContent-Length: " + std::to_string(pdf_.size()) +
+                         "\nContent-Type: application/pdf\n\n" + pdf_);
 }
 
 TEST_F(FilesTest, LargeFileArrivesWhole) {
@@ -279,5 +282,34 @@ TEST_F(FilesTest, LargeFileArrivesWhole) {
     wtstest::writeFile(root_ + "/data/big.bin", big);
     const auto r = runDriver(env(), "", {"SendFileB", "c:\\data\\big.bin", "1", "text/plain", ""});
     EXPECT_EQ(r.result(0), "SendFileB=1");
-    EXPECT_EQ(r.out, "Status: 200 OK\nContent-Type: application/octet-stream\n\n" + big);
+    EXPECT_EQ(r.out, "Status: 200 OK\nContent-Length: 300000\nContent-Type: application/octet-stream\n\n" + big);
+}
+
+TEST_F(FilesTest, TextFileUnderItsOwnHeaderEndsTheBody) {
+    // The header announces the file's length: nothing may follow the file.
+    const auto r = runDriver(env(), "",
+                             {"SendFileB", "C:/DATA/NOTES.TXT", "1", "application/x-unknown", "",
+                              "CPrint", "more", "SendMessageB", "message"});
+    EXPECT_EQ(r.result(0), "SendFileB=1");
+    EXPECT_EQ(r.out, "Status: 200 OK\r\nContent-Length: 14\r\nContent-Type: text/plain\r\n\r\n"
+                     "line 1\nline 2\n");
+}
+
+TEST_F(FilesTest, NphFormCarriesTheLengthInItsSlot) {
+    Env e = env();
+    e["SCRIPT_NAME"] = "/cgi-bin/nph-qv.exe";
+    const auto r = runDriver(e, "", {"SendFileB", "c:\\data\\a.pdf", "2", "application/x-download", ""});
+    EXPECT_EQ(r.result(0), "SendFileB=1");
+    const size_t head = r.out.find("\n\n");
+    ASSERT_NE(head, std::string::npos) << r.out;
+    EXPECT_EQ(r.out.rfind("HTTP/1.1 200 OK\n", 0), 0u) << r.out;
+    EXPECT_NE(r.out.substr(0, head + 1).find("\nContent-Length: 18\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.substr(head + 2), pdf_);
+}
+
+TEST_F(FilesTest, EmptyFileAnnouncesLengthZero) {
+    wtstest::writeFile(root_ + "/data/empty.bin", "");
+    const auto r = runDriver(env(), "", {"SendFileB", "c:\\data\\empty.bin", "2", "application/x-download", ""});
+    EXPECT_EQ(r.result(0), "SendFileB=1");
+    EXPECT_EQ(r.out, "Status: 200 OK\nContent-Length: 0\nContent-Type: application/x-download\n\n");
 }

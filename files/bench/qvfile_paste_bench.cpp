@@ -1,6 +1,7 @@
 // Times whole qvfile.exe Paste requests of 1,000 and 10,000 files into an
 // empty folder, next to `cp -r` of the same files, and prints milliseconds
-// per request and per 1,000 files.
+// per request and per 1,000 files; then a Paste and a Download of one large
+// file, next to `cp` and `cat` of it.
 //
 //   qvfile_paste_bench [<bin folder>] [<parent of the temporary root>] [<repeats>]
 //
@@ -10,7 +11,9 @@
 // files are copied into the new folder). Each request runs as the web
 // server runs it: a new process with the CGI variables and the form body of
 // a logged-on administrator, its output read through a pipe; `cp -r` runs
-// the same way. The target is emptied between runs.
+// the same way. The target is emptied between runs. The large file (128
+// MiB) is pasted into the empty target next to `cp` of it, and downloaded
+// (its bytes read through the pipe and checked) next to `cat` of it.
 #include "qvtest/bench.h"
 #include "qvtest/install.h"
 
@@ -69,13 +72,29 @@ public:
         return {ms, r.cpuMs};
     }
 
-    // cp with the arguments, run and read the same way.
-    static std::pair<double, double> cp(const std::vector<std::string>& args) {
+    // One Download of the item from the source's folder; wall and CPU
+    // milliseconds, and the bytes that arrived.
+    std::pair<double, double> download(const std::string& alias, const std::string& current, const std::string& item,
+                                       size_t& bytes) {
+        const std::string body = qvtest::formBody(qvtest::with(
+            qvtest::session(qvtest::Kind::administrator, "bench", "86"),
+            {{"dfdrttp", "01"}, {"dfdrtpa", alias}, {"dfdrpr", alias}, {"dfdrcn", current}, {"ddrlst", item}}));
+        const auto t = Clock::now();
+        const qvtest::Response r = inst_.run("qvfile.exe", qvtest::Request::post(body));
+        const double ms = millisSince(t);
+        bytes = r.body.size();
+        return {ms, r.cpuMs};
+    }
+
+    // cp (or another tool) with the arguments, run and read the same way.
+    static std::pair<double, double> cp(const std::vector<std::string>& args, const char* tool = "/bin/cp",
+                                        size_t* bytes = nullptr) {
         qvtest::Request request;
         request.env = {{"PATH", "/usr/bin:/bin"}, {"LC_ALL", "C"}};
         request.args = args;
         const auto t = Clock::now();
-        const qvtest::Response r = qvtest::runCgi("/bin/cp", request);
+        const qvtest::Response r = qvtest::runCgi(tool, request);
+        if (bytes) *bytes = r.raw.size();
         return {millisSince(t), r.cpuMs};
     }
 
@@ -144,6 +163,52 @@ int main(int argc, char** argv) {
             emptyFolder(target);
             std::filesystem::remove_all(bench.inst().path("shares/" + alias));
         }
+
+        // One large file: Paste next to cp, Download next to cat.
+        constexpr size_t kLarge = size_t(128) << 20;
+        const std::string folder = bench.inst().path("shares/large/files").string();
+        std::filesystem::create_directories(folder);
+        {
+            std::string block(size_t(1) << 20, '\0');
+            std::ofstream out(folder + "/large.bin", std::ios::binary);
+            for (size_t m = 0; m < kLarge >> 20; ++m) {
+                for (size_t i = 0; i < block.size(); ++i) block[i] = char((i * 131 + m * 7) >> 5);
+                out.write(block.data(), std::streamsize(block.size()));
+            }
+        }
+        bench.inst().writeRoot("large", bench.inst().win("shares/large"));
+        std::printf("\nOne file of %zu MiB: qvfile.exe Paste next to cp, Download next to cat (median of %d)\n\n",
+                    kLarge >> 20, repeats);
+        std::printf("%-9s | %9s %8s | %9s %8s | %10s %9s\n", "request", "qvfile ms", "cpu ms", "tool ms", "cpu ms",
+                    "wall ratio", "cpu ratio");
+        for (const bool paste : {true, false}) {
+            std::vector<double> qvWall, qvCpu, toolWall, toolCpu;
+            for (int r = 0; r <= repeats; ++r) {
+                emptyFolder(target);
+                size_t got = 0, toolGot = 0;
+                const auto [ms, cpu] = paste ? bench.paste("large", "large", "files", "087large.bin")
+                                             : bench.download("large", "files", "087large.bin", got);
+                const size_t arrived = paste ? size_t(std::filesystem::file_size(target + "/large.bin")) : got;
+                if (arrived != kLarge) {
+                    std::fprintf(stderr, "qvfile_paste_bench: %zu of %zu bytes\n", arrived, kLarge);
+                    return 1;
+                }
+                emptyFolder(target);
+                const auto [toolMs, toolCpuMs] =
+                    paste ? Bench::cp({folder + "/large.bin", target})
+                          : Bench::cp({folder + "/large.bin"}, "/bin/cat", &toolGot);
+                if (r == 0) continue;
+                qvWall.push_back(ms);
+                qvCpu.push_back(cpu);
+                toolWall.push_back(toolMs);
+                toolCpu.push_back(toolCpuMs);
+            }
+            const double qw = median(qvWall), qc = median(qvCpu), tw = median(toolWall), tc = median(toolCpu);
+            std::printf("%-9s | %9.1f %8.1f | %9.1f %8.1f | %10.2f %9.2f\n", paste ? "paste" : "download", qw, qc,
+                        tw, tc, qw / tw, tc > 0 ? qc / tc : 0.0);
+            std::fflush(stdout);
+        }
+        emptyFolder(target);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "qvfile_paste_bench: %s\n", e.what());
         return 1;

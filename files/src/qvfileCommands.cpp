@@ -173,8 +173,11 @@ void tnfFrmBtnClk4TransferDownload(int16_t buttonId) {
         }
         wts::setExtHeader("Content-Disposition", attachmentDisposition(name));
         userFileHeaders();
-        wts::setCgiHeader(std::string("200"), std::string("application/x-download"), std::nullopt);
-        if (wts::sendFile(path, "2", "application/octet-stream", "10") == -1) wts::cprint(kErrorLine);
+        // The library writes the download's header (status 200 and this
+        // type) together with the length of the file it opened. A file that
+        // went away meanwhile: the download's header and no body.
+        if (wts::sendFile(path, "2", "application/x-download", "10") == -1)
+            wts::setCgiHeader(std::string("200"), std::string("application/x-download"), std::nullopt);
     } catch (const std::exception& e) {
         handlerFailed("tnfFrmBtnClk4TransferDownload", e);
     }

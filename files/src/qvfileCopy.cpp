@@ -114,8 +114,10 @@ int32_t cflCopyFolderWithNameValidate(std::string_view sourceFolder, std::string
                                       std::string_view targetFolder, std::string_view) {
     try {
         const std::string source = join(sourceFolder, name);
-        // A folder copied into itself or below itself would nest without end.
-        if (trsPathAtOrBelow(targetFolder, source)) return 1;
+        // Into itself the folder gains a copy of what it held before (its
+        // listing is taken before the copy is made); below itself the copy
+        // would be listed and copied again, level by level: refused.
+        if (trsPathAtOrBelow(targetFolder, source) && !trsPathAtOrBelow(source, targetFolder)) return 1;
         if (!fs::folderExists(source)) return 1;
         const std::string target = cflCopyDestName(targetFolder, name);
         if (target.empty()) return 1;

@@ -36,6 +36,7 @@ int32_t cflCopyFileWithNameValidate(std::string_view sourceFolder, std::string_v
                                     std::string_view targetFolder, std::string_view targetName);
 int32_t cflCopyFolder(std::string_view sourceFolder, std::string_view name, std::string_view targetFolder,
                       std::string_view targetName);
-// Refuses (1) a copy of a folder into itself or anywhere below itself.
+// Into the folder itself: a new folder in it holds what it held before.
+// Refuses (1) a copy anywhere below the folder itself.
 int32_t cflCopyFolderWithNameValidate(std::string_view sourceFolder, std::string_view name,
                                       std::string_view targetFolder, std::string_view targetName);

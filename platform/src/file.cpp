@@ -267,6 +267,157 @@ int copyInto(const File& from, const std::string& target, unsigned mode) {
     return err;
 }
 
+// A buffer for copies that the kernel cannot make by itself, made once per
+// process (never cleared: every byte is written before it is read).
+char* copyBuffer(std::size_t& size) {
+    static constexpr std::size_t kSize = 1 << 16;
+    static char* const buf = new char[kSize];
+    size = kSize;
+    return buf;
+}
+
+// Copies the whole content of the regular file `from` (from its start,
+// whatever its position) to the position of `to`: in the kernel where the
+// file systems allow it, else through one buffer. 0, or the errno value.
+int copyBytes(int from, int to) {
+    off_t at = 0;
+    bool kernel = true;
+    for (;;) {
+        if (kernel) {
+            const ssize_t n = ::copy_file_range(from, &at, to, nullptr, std::size_t(1) << 30, 0);
+            if (n > 0) continue;
+            if (n == 0) return 0;
+            if (errno == EINTR) continue;
+            // Not between these files (another file system, an old kernel):
+            // the rest goes through the buffer.
+            if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP &&
+                errno != EBADF && errno != EPERM)
+                return errno;
+            kernel = false;
+        }
+        std::size_t size = 0;
+        char* const buf = copyBuffer(size);
+        const ssize_t n = retryInterrupted([&] { return ::pread(from, buf, size, at); });
+        if (n < 0) return errno;
+        if (n == 0) return 0;
+        if (!writeAllTo(to, buf, std::size_t(n))) return errno;
+        at += n;
+    }
+}
+
+// Copies being written under a name of their own (where unnamed files
+// cannot be made): "qvcopy", 16 hex digits, ".tmp.". A name that ends in a
+// dot is one that no entry made through the Windows names can have, and
+// one that no listing shows or lookup finds.
+constexpr char kCopyPrefix[] = "qvcopy";
+constexpr char kCopySuffix[] = ".tmp.";
+constexpr time_t kStaleCopySeconds = 60;
+
+bool isCopyTempName(std::string_view name) {
+    const size_t prefix = sizeof kCopyPrefix - 1, suffix = sizeof kCopySuffix - 1;
+    if (name.size() != prefix + 16 + suffix) return false;
+    if (name.substr(0, prefix) != kCopyPrefix || name.substr(name.size() - suffix) != kCopySuffix) return false;
+    for (char c : name.substr(prefix, 16))
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    return true;
+}
+
+// Removes the copies under way that their processes left behind in a
+// folder, once per folder and process: a live copy is locked by its writer
+// and keeps being written, so one that can be locked and has not changed
+// for a while belongs to no one.
+void sweepStaleCopies(const std::string& folder) {
+    static std::vector<std::string> swept;
+    for (const auto& f : swept)
+        if (f == folder) return;
+    swept.push_back(folder);
+    const int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd < 0) return;
+    DIR* dir = ::fdopendir(dfd);
+    if (!dir) {
+        ::close(dfd);
+        return;
+    }
+    const time_t now = ::time(nullptr);
+    while (const dirent* e = ::readdir(dir)) {
+        if (!isCopyTempName(e->d_name)) continue;
+        const File f = FileAccess::adopt(::openat(dfd, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        struct ::stat st;
+        if (!f || ::fstat(FileAccess::fd(f), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (now - st.st_mtime < kStaleCopySeconds) continue;
+        if (::flock(FileAccess::fd(f), LOCK_EX | LOCK_NB) == 0) ::unlinkat(dfd, e->d_name, 0);
+    }
+    ::closedir(dir);
+}
+
+mode_t processMask();
+
+} // namespace
+
+namespace detail {
+
+WinError putCopy(const File& in, const struct ::stat& st, const std::string& parent, const std::string& target) {
+    const unsigned mode = unsigned(st.st_mode & 0666) & ~unsigned(processMask());
+    const struct timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
+    const File* from = &in;
+
+    // Preferably written unnamed: a copy that is cut short leaves nothing.
+    File unnamed = openUnnamed(parent, 0600);
+    if (unnamed) {
+        const int fd = FileAccess::fd(unnamed);
+        if (const int err = copyBytes(FileAccess::fd(in), fd)) return failure(err);
+        ::futimens(fd, times);
+        if (::fchmod(fd, mode) != 0) return failure(errno);
+        const int err = nameUnnamed(unnamed, target);
+        if (err == 0) {
+            if (!unnamed.close()) {
+                ::unlink(target.c_str());
+                return unnamed.error();
+            }
+            return {};
+        }
+        if (err == EEXIST) return winError(kFileAlreadyExists);
+        // No way to name it here: the whole copy goes on under a hidden name.
+        from = &unnamed;
+    } else if (!unnamedUnsupported(errno)) {
+        return failure(errno, true);
+    }
+
+    sweepStaleCopies(parent);
+    std::string temp;
+    File out;
+    for (int attempt = 0; attempt < 16 && !out; ++attempt) {
+        temp = parent + "/" + kCopyPrefix + randomHex(8) + kCopySuffix;
+        out = FileAccess::adopt(::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (!out && errno != EEXIST) return failure(errno, true);
+    }
+    if (!out) return winError(kPermissionDenied);
+    // Held while the copy is written: the mark of a live copy.
+    ::flock(FileAccess::fd(out), LOCK_EX | LOCK_NB);
+    WinError result;
+    if (const int err = copyBytes(FileAccess::fd(*from), FileAccess::fd(out))) {
+        result = failure(err);
+    } else {
+        ::futimens(FileAccess::fd(out), times);
+        if (::fchmod(FileAccess::fd(out), mode) != 0) result = failure(errno);
+        else if (!out.close()) result = out.error();
+    }
+    if (result.ok() && ::link(temp.c_str(), target.c_str()) != 0) {
+        // A file system without hard links: a rename that refuses a target.
+        if (errno == EEXIST) {
+            result = winError(kFileAlreadyExists);
+        } else if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
+            result = errno == EEXIST ? winError(kFileAlreadyExists) : failure(errno, true);
+        }
+    }
+    ::unlink(temp.c_str());
+    return result;
+}
+
+} // namespace detail
+
+namespace {
+
 mode_t processMask() {
     const mode_t mask = ::umask(0);
     ::umask(mask);

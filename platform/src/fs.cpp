@@ -153,17 +153,6 @@ using namespace detail;
 
 namespace {
 
-// Copies the rest of in to out.
-WinError copyContent(File& in, File& out) {
-    std::vector<char> buf(1 << 16);
-    for (;;) {
-        const size_t n = in.read(buf.data(), buf.size());
-        if (in.failed()) return in.error();
-        if (n > 0 && !out.write(std::string_view(buf.data(), n))) return out.error();
-        if (n < buf.size()) return ok();
-    }
-}
-
 // ---- Wildcards --------------------------------------------------------------
 
 // Markers for the wildcards after translation, outside the range of
@@ -507,22 +496,15 @@ WinError copyFile(std::string_view winFrom, std::string_view winTo) {
     File in = openRegular(*from, src, openError);
     if (!in) return openError;
 
-    // Created exclusively under the looked-up spelling: an entry of the name
-    // in any letter case (a link too) makes it fail.
+    // Made under the looked-up spelling: an entry of the name in any letter
+    // case (a link too) makes it fail, before any byte is copied and again
+    // when the whole copy takes the name.
     NewEntry n;
     if (WinError e = prepareNew(winTo, n, false); !e.ok()) return e;
-    File out = FileAccess::adopt(::open(n.resolved.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                                        src.st_mode & 0666));
-    if (!out) return errno == EEXIST ? winError(kFileAlreadyExists) : fromErrno(errno, true);
-
-    WinError result = copyContent(in, out);
-    if (result.ok()) {
-        const struct timespec times[2] = {{0, UTIME_OMIT}, src.st_mtim};
-        ::futimens(FileAccess::fd(out), times);
-        if (!out.close()) result = out.error();
-    }
-    if (!result.ok()) ::unlink(n.resolved.c_str());
-    else nameIndexAdded(n.resolved);
+    struct ::stat existing;
+    if (::lstat(n.resolved.c_str(), &existing) == 0) return winError(kFileAlreadyExists);
+    const WinError result = putCopy(in, src, nativeParent(n.resolved), n.resolved);
+    if (result.ok()) nameIndexAdded(n.resolved);
     return result;
 }
 

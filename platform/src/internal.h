@@ -82,4 +82,11 @@ bool readOnly(const std::string& native, const struct ::stat& st);
 // receives its status. An empty File with err set on failure.
 File openRegular(const std::string& native, struct ::stat& st, WinError& err, bool followLink = false);
 
+// Puts a copy of the open regular file in (st: its status) at target in the
+// native folder parent, whole or not at all: the bytes go into a file that
+// no listing shows, which takes the target's name only when it is
+// complete. Never replaces anything: 58 when the name is taken meanwhile.
+// Keeps the date and the permission bits (less the process's mask).
+WinError putCopy(const File& in, const struct ::stat& st, const std::string& parent, const std::string& target);
+
 } // namespace platform::fs::detail

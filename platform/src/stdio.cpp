@@ -1,11 +1,13 @@
 #include "platform/stdio.h"
 
 #include "internal.h"
+#include "platform/file.h"
 
 #include <algorithm>
 #include <cstring>
 #include <csignal>
 #include <cstdlib>
+#include <sys/sendfile.h>
 #include <unistd.h>
 
 namespace platform {
@@ -48,6 +50,38 @@ bool TextModeWriter::flush() {
 void TextModeWriter::setBinary() {
     flush();
     binary_ = true;
+}
+
+uint64_t TextModeWriter::sendFile(File& file, uint64_t count) {
+    setBinary();
+    if (failed_ || !file) return 0;
+    const int in = FileAccess::fd(file);
+    uint64_t sent = 0;
+    bool kernel = true;
+    while (sent < count && !failed_) {
+        const std::size_t want = std::size_t(std::min<uint64_t>(count - sent, uint64_t(1) << 30));
+        if (kernel) {
+            const ssize_t n = ::sendfile(fd_, in, nullptr, want);
+            if (n > 0) {
+                sent += uint64_t(n);
+                continue;
+            }
+            if (n == 0) break;
+            if (errno == EINTR) continue;
+            // Not between these two (an old kernel, an output that takes no
+            // such writes): the rest goes through the buffer.
+            if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
+                failed_ = true;
+                break;
+            }
+            kernel = false;
+        }
+        const std::size_t n = file.read(buf_, std::min(want, sizeof buf_));
+        if (n > 0 && !writeAllTo(fd_, buf_, n)) failed_ = true;
+        else sent += n;
+        if (n < std::min(want, sizeof buf_)) break;
+    }
+    return sent;
 }
 
 TextModeWriter& standardOutput() {

@@ -22,6 +22,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -331,6 +332,82 @@ TEST_F(FileTest, LockWaitGivesUpAfterItsBound) {
     second = fs::lockFile(path, &err, 300);
     EXPECT_TRUE(second.held());
     EXPECT_TRUE(err.ok());
+}
+
+TEST_P(BothKinds, KilledCopyLeavesNoPartUnderItsNameAndNothingListed) {
+    stdfs::create_directories(disk("to"));
+    std::string big(16 << 20, '\0');
+    for (size_t i = 0; i < big.size(); ++i) big[i] = char((i * 131) >> 7);
+    file("src.bin", big);
+    int whole = 0, hidden = 0;
+    // Killed at moments spread over the copy; the last one runs to its end.
+    for (const int delayUs : {0, 300, 1000, 2000, 4000, 7000, 11000, 16000, 25000, 40000, -1}) {
+        const pid_t child = ::fork();
+        if (child == 0) ::_exit(fs::copyFile(win("src.bin"), win("to\\copy.bin")).ok() ? 0 : 1);
+        if (delayUs >= 0) {
+            ::usleep(useconds_t(delayUs));
+            ::kill(child, SIGKILL);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        if (delayUs < 0) EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        for (const auto& e : stdfs::directory_iterator(disk("to"))) {
+            const std::string name = e.path().filename().string();
+            if (name == "copy.bin") {
+                EXPECT_TRUE(slurp(e.path()) == big) << "a part of the copy after " << delayUs << " us";
+                ++whole;
+            } else {
+                // Only a copy under way of its own, hidden name.
+                EXPECT_TRUE(GetParam()) << name;
+                EXPECT_EQ(name.back(), '.') << name;
+                ++hidden;
+            }
+        }
+        std::vector<fs::EntryInfo> listed;
+        ASSERT_TRUE(fs::listFolder(win("to"), "*", listed).ok());
+        for (const auto& e : listed) EXPECT_EQ(e.name, "copy.bin");
+        stdfs::remove(disk("to/copy.bin"));
+    }
+    EXPECT_GT(whole, 0) << "no copy ran to its end";
+    if (!GetParam()) return;
+    // What killed copies left is swept by the next copy in the folder once
+    // it has not changed for a while.
+    const auto old = stdfs::file_time_type::clock::now() - std::chrono::hours(1);
+    for (const auto& e : stdfs::directory_iterator(disk("to"))) stdfs::last_write_time(e.path(), old);
+    ASSERT_TRUE(fs::copyFile(win("src.bin"), win("to\\again.bin")).ok());
+    EXPECT_TRUE(slurp(disk("to/again.bin")) == big);
+    std::set<std::string> left;
+    for (const auto& e : stdfs::directory_iterator(disk("to"))) left.insert(e.path().filename().string());
+    EXPECT_EQ(left, std::set<std::string>{"again.bin"}) << hidden << " hidden copies were left";
+}
+
+TEST_F(FileTest, CopiesLeftByEndedProcessesAreSweptAndLiveOnesKept) {
+    fs::forceNamedFilesForTest(true);
+    file("src.txt", "source");
+    const auto old = stdfs::file_time_type::clock::now() - std::chrono::hours(1);
+    for (const char* name : {"qvcopy0123456789abcdef.tmp.", "qvcopyfedcba9876543210.tmp.", "qvcopynothex.tmp.",
+                             "qvcopy0123456789abcdef.tmp", "other.tmp."}) {
+        file(name, "x");
+        stdfs::last_write_time(disk(name), old);
+    }
+    file("qvcopy00000000000000ff.tmp.", "fresh");  // its process may not hold it yet
+    // A live copy of another process: old, but locked.
+    const int live = ::open(disk("qvcopyfedcba9876543210.tmp.").c_str(), O_RDONLY);
+    ASSERT_EQ(::flock(live, LOCK_EX), 0);
+    // None of them is listed or found by a Windows name.
+    std::vector<fs::EntryInfo> listed;
+    ASSERT_TRUE(fs::listFolder(win(""), "*", listed).ok());
+    std::set<std::string> shown;
+    for (const auto& e : listed) shown.insert(e.name);
+    EXPECT_EQ(shown, (std::set<std::string>{"src.txt", "qvcopy0123456789abcdef.tmp"}));
+    EXPECT_EQ(slurp(disk("qvcopy0123456789abcdef.tmp")), "x");
+
+    ASSERT_TRUE(fs::copyFile(win("src.txt"), win("copy.txt")).ok());
+    ::close(live);
+    EXPECT_EQ(names(), (std::set<std::string>{"src.txt", "copy.txt", "qvcopyfedcba9876543210.tmp.",
+                                              "qvcopy00000000000000ff.tmp.", "qvcopynothex.tmp.",
+                                              "qvcopy0123456789abcdef.tmp", "other.tmp."}));
+    EXPECT_EQ(slurp(disk("copy.txt")), "source");
 }
 
 TEST_F(FileTest, ReadingNeverWaitsOnAPipe) {

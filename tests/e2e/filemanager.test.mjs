@@ -6,6 +6,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import crypto from 'node:crypto';
 import fs from 'node:fs';
+import http from 'node:http';
 import path from 'node:path';
 import { execFileSync } from 'node:child_process';
 import { startQuorvel, binDir, testBinDir } from './lib/quorvel.mjs';
@@ -150,4 +151,74 @@ test('a user\'s HTML file opens sandboxed', async (t) => {
   const bad = await qv.post('qvfile.exe', { ...session('92'), ...inDocs, ddrlst: '074..\\..\\qvinst\\qvsession.key' });
   assert.match(bad.text, /Error in opening file/);
   assert.equal(bad.headers.get('content-security-policy'), null);
+});
+
+// The processes of our own installation's file manager (by the path of the
+// program, which lies in this test's own folder).
+function ownFileManagers() {
+  const program = path.join(qv.scriptsDir, 'qvfile.exe');
+  const pids = [];
+  for (const entry of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      if (fs.readlinkSync(`/proc/${entry}/exe`) === program) pids.push(Number(entry));
+    } catch { /* gone, or not ours to read */ }
+  }
+  return pids;
+}
+
+test('downloads announce the file\'s length, and one cut short arrives as short', async (t) => {
+  if (!ready) {
+    t.skip('qvfile.exe or qvstamp is not built yet');
+    return;
+  }
+  const big = crypto.randomBytes(48 << 20);
+  fs.writeFileSync(path.join(docs, 'big.bin'), big);
+  fs.writeFileSync(path.join(docs, 'len.txt'), 'line 1\r\nline 2\r\n');
+  if (process.getuid() === 0) execFileSync('chown', ['-R', 'www-data:', docs]);
+
+  const down = await qv.post('qvfile.exe', { ...session('86'), ...inDocs, ddrlst: '087big.bin' });
+  assert.equal(down.status, 200);
+  assert.equal(down.headers.get('content-length'), String(big.length));
+  assert.ok(down.body.equals(big));
+  for (const item of ['077len.txt', '087big.bin']) {
+    const open = await qv.post('qvfile.exe', { ...session('92'), ...inDocs, ddrlst: item });
+    const size = fs.statSync(path.join(docs, item.slice(3))).size;
+    assert.equal(open.headers.get('content-length'), String(size), item);
+    assert.equal(open.body.length, size, item);
+  }
+
+  // A download whose program is killed part-way: the client reads the
+  // headers, holds back while the program is stopped, then reads on.
+  const body = new URLSearchParams({ ...session('86'), ...inDocs, ddrlst: '087big.bin' }).toString();
+  const result = await new Promise((resolve, reject) => {
+    const req = http.request(qv.url('qvfile.exe'), {
+      method: 'POST',
+      headers: { 'content-type': 'application/x-www-form-urlencoded', 'content-length': Buffer.byteLength(body) },
+    }, async (res) => {
+      res.pause();
+      let killed = 0;
+      for (let i = 0; i < 100 && !killed; i++) {
+        for (const pid of ownFileManagers()) {
+          process.kill(pid, 'SIGKILL');
+          killed++;
+        }
+        if (!killed) await new Promise((r) => setTimeout(r, 50));
+      }
+      let received = 0;
+      let failed = false;
+      res.on('data', (d) => { received += d.length; });
+      res.on('error', () => { failed = true; });
+      res.on('close', () => resolve({
+        killed, received, failed, complete: res.complete, length: Number(res.headers['content-length']),
+      }));
+      res.resume();
+    });
+    req.on('error', reject);
+    req.end(body);
+  });
+  assert.ok(result.killed > 0, 'the download\'s program was found running');
+  assert.equal(result.length, big.length);
+  assert.ok(result.received < big.length, `${result.received} bytes arrived`);
+  assert.equal(result.complete, false, 'the client sees the download as cut short');
 });

@@ -2,6 +2,8 @@
 // upload, navigation, new folder, copy and paste, rename, delete.
 #include "qvfile_site.h"
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <random>
 
@@ -80,6 +82,8 @@ TEST_F(Commands, DownloadSendsTheFileByteExact) {
     EXPECT_TRUE(r.headerHas("Content-Type: application/x-download\n")) << r.header;
     EXPECT_TRUE(r.headerHas("X-Content-Type-Options: nosniff\r\n")) << r.header;
     EXPECT_TRUE(r.headerHas("Content-Security-Policy: sandbox\r\n")) << r.header;
+    // The length of the file, so that a download cut short shows as such.
+    EXPECT_EQ(r.field("Content-Length"), "70000") << r.header;
     EXPECT_EQ(r.body, slurp(shares / "bin.dat"));
 }
 
@@ -132,6 +136,7 @@ TEST_F(Commands, OpenChoosesTheTypeByExtension) {
             << c.item << r.header;
         EXPECT_TRUE(r.headerHas("X-Content-Type-Options: nosniff\r\n")) << c.item;
         EXPECT_TRUE(r.headerHas("Content-Security-Policy: sandbox\r\n")) << c.item;
+        EXPECT_EQ(r.field("Content-Length"), std::to_string(fs::file_size(shares / c.item.substr(3)))) << c.item;
         EXPECT_EQ(r.body, slurp(shares / c.item.substr(3))) << c.item;
     }
     // A vanished file: the error line, no file headers.
@@ -368,18 +373,84 @@ TEST_F(Commands, CopyThenPasteTwice) {
     EXPECT_EQ(slurp(root / "data/homes/ann/Photos/2006/y.jpg"), "y");
 }
 
-TEST_F(Commands, PasteRefusesAFolderIntoItself) {
+TEST_F(Commands, PasteOfAFolderIntoItselfCopiesWhatItHeld) {
     const Fields clip = {{"fcfdtpt", "02"}, {"fcfdals", "PermAll"}, {"fcfdprn", ""}, {"fcfdcrt", "shares"},
                          {"fcitm", "057Photos"}};
+    const fs::path photos = shares / "Photos";
+    // Into itself: a folder Photos in Photos with what Photos held before,
+    // and nothing deeper.
+    Response r = post(ann("94", "PermAll", "shares", "Photos", clip));
+    EXPECT_TRUE(r.has("NAME=\"frmUpload\""));
+    EXPECT_EQ(slurp(photos / "Photos/2005/x.jpg"), "x");
+    EXPECT_EQ(slurp(photos / "Photos/2006/y.jpg"), "y");
+    EXPECT_EQ(slurp(photos / "Photos/top.txt"), "top");
+    EXPECT_FALSE(fs::exists(photos / "Photos/Photos"));
+    // Below itself it would nest level by level: refused, nothing changes.
     const auto before = snapshot();
-    post(ann("94", "PermAll", "shares", "Photos", clip));
     post(ann("94", "PermAll", "shares/Photos", "2005", clip));
-    // Through another top-level folder on the same place.
+    EXPECT_TRUE(snapshot() == before);
+    // Into itself again, through another top-level folder on the same
+    // place: a free name, holding the copy made before but not itself.
     post(ann("94", "PermPhotos", "", "Photos", clip));
-    EXPECT_EQ(snapshot(), before);
-    // Beside itself it is fine.
+    EXPECT_EQ(slurp(photos / "Copy of Photos/Photos/top.txt"), "top");
+    EXPECT_EQ(slurp(photos / "Copy of Photos/2005/x.jpg"), "x");
+    EXPECT_FALSE(fs::exists(photos / "Copy of Photos/Copy of Photos"));
+    // Beside itself it is a copy under a free name.
     post(ann("94", "PermAll", "", "shares", clip));
     EXPECT_TRUE(fs::exists(shares / "Copy of Photos/2005/x.jpg"));
+}
+
+TEST_F(Commands, KilledPastesLeaveEachEntryWholeOrAbsent) {
+    const fs::path src = shares / "src", dst = shares / "dst";
+    fs::create_directories(src / "Tree/deep");
+    fs::create_directories(dst);
+    std::map<std::string, std::string> expected;  // below dst: path -> bytes ("/" for a folder)
+    const auto put = [&](const std::string& rel, const std::string& bytes) {
+        spit(src / rel, bytes);
+        expected[rel] = bytes;
+    };
+    put("big1.bin", randomBytes(12 << 20, 11));
+    put("big2.bin", randomBytes(12 << 20, 12));
+    put("Tree/t1.bin", randomBytes(3 << 20, 13));
+    put("Tree/deep/t2.bin", randomBytes(3 << 20, 14));
+    expected["Tree"] = expected["Tree/deep"] = "/";
+    const Fields clip = {{"fcfdtpt", "02"}, {"fcfdals", "PermAll"}, {"fcfdprn", "shares"}, {"fcfdcrt", "src"},
+                         {"fcitm", "087big1.bin|087big2.bin|057Tree"}};
+    qvtest::Request paste = qvtest::Request::post(formBody(ann("94", "PermAll", "shares", "dst", clip)),
+                                                  "application/x-www-form-urlencoded", "192.0.2.7");
+    paste.set("SERVER_ADDR", "192.0.2.1");
+
+    // Every entry of the target is absent or whole; nothing else is there.
+    const auto check = [&](const std::string& when) {
+        size_t whole = 0;
+        for (auto it = fs::recursive_directory_iterator(dst); it != fs::recursive_directory_iterator(); ++it) {
+            const std::string rel = fs::relative(it->path(), dst).string();
+            const auto e = expected.find(rel);
+            if (e == expected.end()) {
+                ADD_FAILURE() << when << ": " << rel << " is no entry of the paste";
+                continue;
+            }
+            if (e->second == "/") EXPECT_TRUE(it->is_directory()) << when << ": " << rel;
+            else EXPECT_TRUE(it->is_regular_file() && slurp(it->path()) == e->second) << when << ": " << rel
+                                                                                      << " is not whole";
+            ++whole;
+        }
+        return whole;
+    };
+    const auto t0 = std::chrono::steady_clock::now();
+    ASSERT_TRUE(site->run("qvfile.exe", paste).has("NAME=\"frmUpload\""));
+    const auto full = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0);
+    EXPECT_EQ(check("a whole paste"), expected.size());
+    int partial = 0;
+    for (int k = 0; k < 12; ++k) {
+        fs::remove_all(dst);
+        fs::create_directories(dst);
+        paste.killAfterUs = int(full.count() * k / 12);
+        const Response r = site->run("qvfile.exe", paste);
+        const size_t present = check("killed after " + std::to_string(paste.killAfterUs) + " us");
+        if (r.signal == SIGKILL && present < expected.size()) ++partial;
+    }
+    RecordProperty("pastes cut short", partial);
 }
 
 TEST_F(Commands, PasteSkipsLinksAndNeverOverwrites) {

@@ -7,9 +7,12 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 namespace platform {
+
+class File;
 
 class TextModeWriter {
 public:
@@ -26,6 +29,11 @@ public:
     // Flushes, then writes bytes unchanged from now on. A failed flush
     // shows in failed(), as with flush().
     void setBinary();
+    // Switches to binary mode, then writes up to count bytes of the file
+    // from its current position, straight from the file where the system
+    // allows it (no copy through the buffer); stops early at the file's
+    // end. The number of bytes written; a failed write shows in failed().
+    uint64_t sendFile(File& file, uint64_t count);
     bool binary() const { return binary_; }
     bool failed() const { return failed_; }
 

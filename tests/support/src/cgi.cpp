@@ -12,13 +12,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <stdexcept>
-#include <thread>
 
 namespace qvtest {
 
@@ -40,7 +37,11 @@ std::vector<std::string> split(const std::string& text, std::string_view separat
 
 // Moves the bytes between the child's pipes: writes the body, reads output
 // and errors, until both output pipes close.
-void pump(int in, int out, int err, const std::string& body, std::string& outBytes, std::string& errBytes) {
+void pump(int in, int out, int err, const std::string& body, std::string& outBytes, std::string& errBytes,
+          pid_t pid = -1, long killAfterUs = -1) {
+    using SteadyClock = std::chrono::steady_clock;
+    const auto killAt = SteadyClock::now() + std::chrono::microseconds(killAfterUs);
+    bool killed = killAfterUs < 0;
     size_t written = 0;
     if (in >= 0 && body.empty()) {
         ::close(in);
@@ -54,10 +55,22 @@ void pump(int in, int out, int err, const std::string& body, std::string& outByt
         if (in >= 0) { inAt = n; fds[n++] = {in, POLLOUT, 0}; }
         if (out >= 0) { outAt = n; fds[n++] = {out, POLLIN, 0}; }
         if (err >= 0) { errAt = n; fds[n++] = {err, POLLIN, 0}; }
-        if (::poll(fds, nfds_t(n), -1) < 0) {
+        int timeoutMs = -1;
+        if (!killed) {
+            const auto left = std::chrono::duration_cast<std::chrono::microseconds>(killAt - SteadyClock::now());
+            if (left.count() <= 0) {
+                ::kill(pid, SIGKILL);  // not reaped yet: still the program's
+                killed = true;
+                continue;
+            }
+            timeoutMs = int((left.count() + 999) / 1000);
+        }
+        const int ready = ::poll(fds, nfds_t(n), timeoutMs);
+        if (ready < 0) {
             if (errno == EINTR) continue;
             break;
         }
+        if (ready == 0) continue;
         if (inAt >= 0 && fds[inAt].revents) {
             const ssize_t w = ::write(in, body.data() + written, body.size() - written);
             if (w > 0) written += size_t(w);
@@ -201,27 +214,7 @@ Response runCgi(const std::filesystem::path& program, const Request& request) {
         ::close(out[0]);
         out[0] = -1;
     }
-    // The kill of a program cut short from outside: sent while the program
-    // has not been waited for, so its process id cannot be another's yet.
-    std::mutex killMutex;
-    std::condition_variable killCv;
-    bool finished = false;
-    std::thread killer;
-    if (request.killAfterUs > 0)
-        killer = std::thread([&] {
-            std::unique_lock<std::mutex> lock(killMutex);
-            if (!killCv.wait_for(lock, std::chrono::microseconds(request.killAfterUs), [&] { return finished; }))
-                ::kill(pid, SIGKILL);
-        });
-    pump(in[1], out[0], err[0], request.body, r.raw, r.err);
-    if (killer.joinable()) {
-        {
-            std::lock_guard<std::mutex> lock(killMutex);
-            finished = true;
-        }
-        killCv.notify_all();
-        killer.join();
-    }
+    pump(in[1], out[0], err[0], request.body, r.raw, r.err, pid, request.killAfterUs);
     int status = 0;
     struct rusage usage {};
     while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {

@@ -26,7 +26,7 @@ struct Request {
     std::string workDir;             // "" = the program's own folder
     bool closedStdout = false;       // standard output is a pipe nobody reads
     bool asOtherUser = false;        // run as "nobody" when the tests run as root
-    long killAfterUs = 0;            // > 0: SIGKILL the program this long after its start
+    long killAfterUs = -1;            // >= 0: SIGKILL the program this long after its start
 
     // A GET with the query from a client (the server is 127.0.0.1).
     static Request get(const std::string& query = "", const std::string& client = "127.0.0.1");
