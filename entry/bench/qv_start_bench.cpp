@@ -12,8 +12,9 @@
 //   qv_start_bench [<bin folder>] [<direct repeats>] [<requests per side and round>] [<rounds>]
 //
 // It prints medians, the ratios qv.exe / qvsame.exe, and for the web server
-// the share of requests that took at least 40 ms longer than the side's
-// median (a request the server holds up after the program ended). The load
+// the share of requests whose connection stayed open 40 ms or more after the
+// whole page had arrived (the server held up by a program that had not quite
+// ended: Apache stops it and sleeps about 47 ms). The load
 // average of the machine is printed before and after: on a busy machine
 // every figure grows alike, the ratios stay comparable.
 #include "qvtest/bench.h"
@@ -65,40 +66,59 @@ int freePort() {
 }
 
 // One HTTP/1.0 GET on a connection of its own, read to the server's close.
-// The whole answer, or "" when the connection failed.
-std::string httpGet(int port, const std::string& path) {
+// The whole answer ("" when the connection failed), and how long the
+// connection stayed open after the last byte of a body of bodySize bytes
+// had arrived (-1 when it never did).
+struct Answer {
+    std::string text;
+    double heldMs = -1;
+};
+
+Answer httpGet(int port, const std::string& path, size_t bodySize = 0) {
+    Answer a;
     const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (s < 0) return "";
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(uint16_t(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    std::string answer;
-    if (::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+    if (s < 0) return a;
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(uint16_t(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
         const std::string request = "GET " + path + " HTTP/1.0\r\nHost: 127.0.0.1\r\nUser-Agent: qv_start_bench\r\n\r\n";
         if (::send(s, request.data(), request.size(), MSG_NOSIGNAL) == ssize_t(request.size())) {
             char buf[16384];
+            bool whole = false;
+            Clock::time_point pageAt;
             for (;;) {
                 const ssize_t n = ::recv(s, buf, sizeof buf, 0);
                 if (n <= 0) break;
-                answer.append(buf, size_t(n));
+                a.text.append(buf, size_t(n));
+                if (!whole && bodySize > 0) {
+                    const size_t head = a.text.find("\r\n\r\n");
+                    if (head != std::string::npos && a.text.size() - head - 4 >= bodySize) {
+                        whole = true;
+                        pageAt = Clock::now();
+                    }
+                }
             }
+            if (whole) a.heldMs = millisSince(pageAt);
         }
     }
     ::close(s);
-    return answer;
+    return a;
 }
 
 struct Batch {
     double wallMs = 0;
     std::vector<double> latencies;
+    std::vector<double> held;
     int failures = 0;
 };
 
 // count requests of the path, kClients at a time.
-Batch runBatch(int port, const std::string& path, int count, const std::string& mustHold) {
+Batch runBatch(int port, const std::string& path, int count, const std::string& mustHold, size_t bodySize) {
     Batch b;
     b.latencies.assign(size_t(count), 0);
+    b.held.assign(size_t(count), -1);
     std::atomic<int> next{0}, failures{0};
     const auto t = Clock::now();
     std::vector<std::thread> clients;
@@ -106,9 +126,11 @@ Batch runBatch(int port, const std::string& path, int count, const std::string& 
         clients.emplace_back([&] {
             for (int i = next++; i < count; i = next++) {
                 const auto start = Clock::now();
-                const std::string answer = httpGet(port, path);
+                const Answer answer = httpGet(port, path, bodySize);
                 b.latencies[size_t(i)] = millisSince(start);
-                if (answer.compare(0, 12, "HTTP/1.1 200") != 0 || answer.find(mustHold) == std::string::npos)
+                b.held[size_t(i)] = answer.heldMs;
+                if (answer.text.compare(0, 12, "HTTP/1.1 200") != 0 || answer.text.find(mustHold) == std::string::npos ||
+                    answer.heldMs < 0)
                     ++failures;
             }
         });
@@ -122,20 +144,24 @@ struct Side {
     double wallMs = 0;
     int requests = 0;
     std::vector<double> latencies;
+    std::vector<double> held;
     int failures = 0;
 
     void add(const Batch& b) {
         wallMs += b.wallMs;
         requests += int(b.latencies.size());
         latencies.insert(latencies.end(), b.latencies.begin(), b.latencies.end());
+        held.insert(held.end(), b.held.begin(), b.held.end());
         failures += b.failures;
     }
-    double msPerRequest() const { return wallMs / requests; }
-    double share(double over) const {
+    // The share of requests whose connection stayed open at least ms after
+    // the page had arrived.
+    double heldShare(double ms) const {
         int n = 0;
-        for (double l : latencies) n += l >= over;
-        return 100.0 * n / double(latencies.size());
+        for (double h : held) n += h >= ms;
+        return 100.0 * n / double(held.size());
     }
+    double msPerRequest() const { return wallMs / requests; }
     double percentile(double p) const {
         std::vector<double> v = latencies;
         std::sort(v.begin(), v.end());
@@ -169,7 +195,7 @@ void handToServer(const fs::path& root) {
         ::lchown(e.path().c_str(), pw->pw_uid, pw->pw_gid);
 }
 
-void benchApache(const qvtest::Installation& inst, int perRound, int rounds) {
+void benchApache(const qvtest::Installation& inst, int perRound, int rounds, size_t bodySize) {
     const char* apache = "/usr/sbin/apache2";
     if (::access(apache, X_OK) != 0) {
         std::printf("\n(no %s: the web server part is left out)\n", apache);
@@ -189,21 +215,21 @@ void benchApache(const qvtest::Installation& inst, int perRound, int rounds) {
         return;
     }
     const fs::path pidFile = root / "apache" / "run" / "httpd.pid";
-    for (int i = 0; i < 200 && httpGet(port, "/cgi-bin/qv/qvsame.exe").empty(); ++i) ::usleep(50000);
+    for (int i = 0; i < 200 && httpGet(port, "/cgi-bin/qv/qvsame.exe").text.empty(); ++i) ::usleep(50000);
 
     std::printf("\nThrough Apache (tools/apache-conf.sh), %d clients, HTTP/1.0, %d rounds of %d requests "
                 "per side\n", kClients, rounds, perRound);
     Side qv, same;
     // A warm-up batch of each, then the rounds, the side that starts taking turns.
-    runBatch(port, "/cgi-bin/qv/qv.exe", kClients * 2, "qvlogon.exe");
-    runBatch(port, "/cgi-bin/qv/qvsame.exe", kClients * 2, "qvlogon.exe");
+    runBatch(port, "/cgi-bin/qv/qv.exe", kClients * 2, "qvlogon.exe", bodySize);
+    runBatch(port, "/cgi-bin/qv/qvsame.exe", kClients * 2, "qvlogon.exe", bodySize);
     for (int r = 0; r < rounds; ++r) {
         const bool qvFirst = r % 2 == 0;
         for (int k = 0; k < 2; ++k) {
             if ((k == 0) == qvFirst)
-                qv.add(runBatch(port, "/cgi-bin/qv/qv.exe", perRound, "qvlogon.exe"));
+                qv.add(runBatch(port, "/cgi-bin/qv/qv.exe", perRound, "qvlogon.exe", bodySize));
             else
-                same.add(runBatch(port, "/cgi-bin/qv/qvsame.exe", perRound, "qvlogon.exe"));
+                same.add(runBatch(port, "/cgi-bin/qv/qvsame.exe", perRound, "qvlogon.exe", bodySize));
         }
     }
     std::string pid;
@@ -211,12 +237,14 @@ void benchApache(const qvtest::Installation& inst, int perRound, int rounds) {
     if (!pid.empty()) ::kill(pid_t(std::atoi(pid.c_str())), SIGTERM);
     for (int i = 0; i < 100 && fs::exists(pidFile); ++i) ::usleep(50000);
 
-    std::printf("%-12s | %10s %9s %9s %9s | %12s | %8s\n", "program", "ms/request", "median", "p90", "p99",
-                "+40ms share", "failures");
+    // "held >= 40 ms": the connection stayed open 40 ms or more after the
+    // whole page had arrived (the server still busy with the ended program).
+    std::printf("%-12s | %10s %9s %9s %9s | %14s | %8s\n", "program", "ms/request", "median", "p90", "p99",
+                "held >= 40 ms", "failures");
     for (const auto& [name, s] : {std::pair<const char*, const Side*>{"qv.exe", &qv}, {"qvsame.exe", &same}}) {
         const double m = median(s->latencies);
-        std::printf("%-12s | %10.2f %9.1f %9.1f %9.1f | %11.1f%% | %8d\n", name, s->msPerRequest(), m,
-                    s->percentile(0.9), s->percentile(0.99), s->share(m + 40), s->failures);
+        std::printf("%-12s | %10.2f %9.1f %9.1f %9.1f | %13.1f%% | %8d\n", name, s->msPerRequest(), m,
+                    s->percentile(0.9), s->percentile(0.99), s->heldShare(40), s->failures);
     }
     std::printf("ratio qv.exe / qvsame.exe: %.2f (time per request at %d clients), %.2f (median latency)\n",
                 qv.msPerRequest() / same.msPerRequest(), kClients, median(qv.latencies) / median(same.latencies));
@@ -274,7 +302,7 @@ int main(int argc, char** argv) {
                 median(sameCpu) > 0 ? median(qvCpu) / median(sameCpu) : 0.0);
     std::fflush(stdout);
 
-    if (rounds > 0) benchApache(inst, perRound, rounds);
+    if (rounds > 0) benchApache(inst, perRound, rounds, first.body.size());
     printLoad("after");
     return 0;
 }
