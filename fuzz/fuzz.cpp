@@ -19,7 +19,11 @@ namespace {
 struct Area {
     fs::path path;
     Area() {
-        path = platform::fs::createUniqueFolder(platform::fs::scratchParent(), "qvfuzz");
+        // A deep check gives each of its runs a folder of its own, so that
+        // two checks on one machine never clear each other's scratch.
+        const auto parent = platform::environment("QV_FUZZ_SCRATCH");
+        path = platform::fs::createUniqueFolder(parent && !parent->empty() ? *parent : platform::fs::scratchParent(),
+                                                "qvfuzz");
         if (path.empty()) fail("scratch area");
         // A short drive root keeps the programs' case-insensitive path
         // lookups to these few folders.

@@ -27,8 +27,9 @@ namespace qvfuzz {
 // Standard input reads exactly the bytes from the start.
 void setStdin(std::string_view bytes);
 
-// A folder of this process's scratch area, which is a fresh folder on
-// /dev/shm when there is one (the configuration writer flushes every file),
+// A folder of this process's scratch area, which is a fresh folder below
+// $QV_FUZZ_SCRATCH when set (the deep check's run folder), else on /dev/shm
+// when there is one (the configuration writer flushes every file),
 // drive C: of the process, and removed at exit. The folder's Windows path
 // is "C:\<name>".
 const std::filesystem::path& scratch(const std::string& name);

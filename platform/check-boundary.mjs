@@ -6,13 +6,19 @@
 //
 // Walks the C and C++ sources under the root, leaving out platform/, the
 // test folders (tests/, */tests/), the benchmarks (*/bench/) and build
-// folders, and reports every use of a system header, errno, /proc, TMPDIR, a
-// home-made write or retry loop, or a POSIX file, time, network or process
-// call. The fuzz targets (fuzz/) are checked too, but like tests they may
-// look at their scratch files with the standard library's file system. Exit
-// status 1 when there is any, 0 when there is none. With --expect, the check
-// of the check itself: exit status 0 only when the report lists exactly the
-// lines of the listing.
+// folders. A source may include only the standard headers of the list below,
+// its own project's headers (a quoted name that is a file of the tree) and
+// the headers of a library its folder is declared to use (FLTK, OpenSSL);
+// anything else is reported, as is every use of errno, /proc, TMPDIR, a
+// home-made write or retry loop, or a POSIX or standard-library call that
+// reaches the system (files, time, environment, processes, randomness),
+// wherever it stands: split over lines or inside a macro. The fuzz targets
+// (fuzz/) are checked too, but like tests they may look at their scratch
+// files with the standard library's file system. Exit status 1 when there is
+// any, 0 when there is none. With --expect, the check of the check itself:
+// exit status 0 only when the report lists exactly the lines of the listing.
+//
+// check-links.mjs does the same on the built objects: what they call.
 import fs from 'node:fs';
 import path from 'node:path';
 
@@ -29,16 +35,34 @@ const EXEMPT_ANYWHERE = new Set(['tests', 'bench', 'node_modules']);
 const EXEMPT_FILES = new Set([
 ]);
 
-const FORBIDDEN_HEADER = new RegExp(
-  '#\\s*include\\s*<\\s*(' +
-  'sys/[^>]*|unistd\\.h|fcntl\\.h|arpa/[^>]*|netinet/[^>]*|netdb\\.h|dirent\\.h|poll\\.h|' +
-  'signal\\.h|csignal|errno\\.h|cerrno|time\\.h|pwd\\.h|grp\\.h|dlfcn\\.h|spawn\\.h|termios\\.h|' +
-  'linux/[^>]*|filesystem|fstream' +
-  ')\\s*>', 'g');
+// The standard headers a source outside platform/ may include: none of them
+// reaches the system by itself. Left out on purpose: filesystem, fstream,
+// chrono, thread (and the other threading headers), random, ctime, csignal,
+// and every POSIX or Linux header.
+const STD_HEADERS = new Set((
+  'algorithm any array atomic bit bitset cassert cctype cerrno cfloat charconv cinttypes climits ' +
+  'cmath compare concepts cstdarg cstddef cstdint cstdio cstdlib cstring cuchar cwchar cwctype ' +
+  'deque exception expected format functional initializer_list iomanip ios iosfwd iostream istream ' +
+  'iterator limits list map memory memory_resource new numbers numeric optional ostream queue ' +
+  'ranges ratio set source_location span sstream stack stdexcept streambuf string string_view ' +
+  'system_error tuple type_traits typeinfo unordered_map unordered_set utility valarray variant ' +
+  'vector version stdint.h stddef.h'
+).split(' ').filter((h) => h !== 'cerrno'));
+
+// The headers of the libraries a folder is declared to use (its target
+// links them).
+const LIBRARY_HEADERS = {
+  common: ['openssl/'],
+  wtmdb: ['openssl/'],
+  wizard: ['FL/'],
+};
+
+const INCLUDE = /#\s*include(?:_next)?\s*([<"])([^>"]*)[>"]/g;
 
 // Looked for in the code and its string literals (comments left out).
 const FORBIDDEN_WORDS = /\berrno\b|\/proc\b|\bTMPDIR\b|\bEINTR\b|\bwriteAll\b/g;
 
+// Calls that reach the system: POSIX and the C library's system services.
 const POSIX_CALLS = (
   // files and folders
   'open openat creat read write pread pwrite close lseek fsync fdatasync ftruncate truncate ' +
@@ -51,13 +75,20 @@ const POSIX_CALLS = (
   // network
   'socket connect bind listen accept inet_pton inet_ntop inet_addr getaddrinfo gethostbyname ' +
   // processes and the system
-  'getpid getrandom kill fork execv execve execvp popen setenv unsetenv putenv memfd_create mmap munmap'
+  'getpid getrandom kill fork execv execve execvp popen setenv unsetenv putenv memfd_create mmap munmap ' +
+  'getenv secure_getenv system clock sleep usleep nanosleep rand srand sigaction alarm ' +
+  'glob globfree ftw nftw dlopen dlsym'
 ).split(' ');
 
-// A call of one of them: not a member (a.read(), p->close()) and not
-// qualified by a namespace of ours (wts::read()), but "::open(" is.
-const FORBIDDEN_CALL = new RegExp(`(?<![\\w.>:])(?:::)?(${POSIX_CALLS.join('|')})\\s*\\(`, 'g');
-const FORBIDDEN_STD = /\bstd\s*::\s*(time|localtime|gmtime|mktime|strftime|fopen|freopen|rename|remove|tmpfile|filesystem|ifstream|ofstream|fstream)\b/g;
+// A call of one of them, even with the name and its "(" on different
+// lines: not a member (a.read(), p->close()) and not qualified by a
+// namespace of ours (wts::read()), but "::open(" is.
+const FORBIDDEN_CALL = new RegExp(`(?<![\\w.>:])(?<![.>:]\\s+)(?:::\\s*)?(${POSIX_CALLS.join('|')})\\s*\\(`, 'g');
+const FORBIDDEN_STD = new RegExp('\\bstd\\s*::\\s*(' + [
+  'time', 'localtime', 'gmtime', 'mktime', 'strftime', 'clock', 'fopen', 'freopen', 'rename', 'remove',
+  'tmpfile', 'filesystem', 'ifstream', 'ofstream', 'fstream', 'filebuf', 'getenv', 'system', 'chrono',
+  'thread', 'jthread', 'this_thread', 'random_device', 'signal', 'raise', 'quick_exit', 'at_quick_exit',
+].join('|') + ')\\b', 'g');
 
 const NOT_TYPES = new Set(['return', 'else', 'case', 'throw', 'do', 'co_return', 'co_await', 'new', 'delete']);
 
@@ -125,30 +156,66 @@ function* sources(root, rel = '') {
 
 const STD_FILES = new Set(['filesystem', 'fstream', 'ifstream', 'ofstream']);
 
-function check(root, rel) {
-  const stdFiles = STD_FILES_TOP.has(rel.split('/')[0]);
+// The line of a position in a text.
+function lineOf(text, index) {
+  let n = 1;
+  for (let i = text.indexOf('\n'); i >= 0 && i < index; i = text.indexOf('\n', i + 1)) n += 1;
+  return n;
+}
+
+function check(root, rel, projectFiles) {
+  const top = rel.split('/')[0];
+  const stdFiles = STD_FILES_TOP.has(top);
+  const libraries = LIBRARY_HEADERS[top] || [];
   const text = fs.readFileSync(path.join(root, rel), 'latin1');
-  const withStrings = strip(text, true).split('\n');
-  const code = strip(text, false).split('\n');
+  const withStrings = strip(text, true);
+  // The code without comments and literals, and without the preprocessor's
+  // lines other than a macro's definition (whose body is code).
+  const code = strip(text, false)
+    .split('\n')
+    .map((line) => (/^\s*#(?!\s*define\b)/.test(line) ? '' : line))
+    .join('\n');
   const found = [];
-  withStrings.forEach((lineS, index) => {
-    const number = index + 1;
-    const lineC = code[index] ?? '';
-    for (const m of lineS.matchAll(FORBIDDEN_HEADER)) {
-      if (!(stdFiles && STD_FILES.has(m[1]))) found.push(`${rel}:${number}: system header <${m[1]}>`);
+  for (const m of withStrings.matchAll(INCLUDE)) {
+    const [, kind, name] = m;
+    const where = `${rel}:${lineOf(withStrings, m.index)}`;
+    if (kind === '"') {
+      const own = projectFiles.has(name) || [...projectFiles].some((f) => f.endsWith(`/${name}`));
+      if (!own) found.push(`${where}: header "${name}" is not one of the project's`);
+    } else if (!STD_HEADERS.has(name) && !libraries.some((p) => name.startsWith(p)) &&
+               !(stdFiles && STD_FILES.has(name))) {
+      found.push(`${where}: system header <${name}>`);
     }
-    for (const m of lineS.matchAll(FORBIDDEN_WORDS)) found.push(`${rel}:${number}: "${m[0]}"`);
-    if (lineC.trimStart().startsWith('#')) return;
-    for (const m of lineC.matchAll(FORBIDDEN_CALL)) {
-      if (m[0].startsWith('::') || !declaration(lineC.slice(0, m.index))) {
-        found.push(`${rel}:${number}: system call ${m[1]}()`);
-      }
+  }
+  for (const m of withStrings.matchAll(FORBIDDEN_WORDS)) {
+    found.push(`${rel}:${lineOf(withStrings, m.index)}: "${m[0]}"`);
+  }
+  for (const m of code.matchAll(FORBIDDEN_CALL)) {
+    const lineStart = code.lastIndexOf('\n', m.index) + 1;
+    if (m[0].startsWith('::') || !declaration(code.slice(lineStart, m.index))) {
+      found.push(`${rel}:${lineOf(code, m.index)}: system call ${m[1]}()`);
     }
-    for (const m of lineC.matchAll(FORBIDDEN_STD)) {
-      if (!(stdFiles && STD_FILES.has(m[1]))) found.push(`${rel}:${number}: std::${m[1]}`);
+  }
+  for (const m of code.matchAll(FORBIDDEN_STD)) {
+    if (!(stdFiles && STD_FILES.has(m[1]))) found.push(`${rel}:${lineOf(code, m.index)}: std::${m[1]}`);
+  }
+  // One report a line and kind, in the order of the lines.
+  const number = (line) => Number(line.slice(rel.length + 1).split(':')[0]);
+  return [...new Set(found)].sort((a, b) => number(a) - number(b));
+}
+
+// Every file of the tree, by its path from the root, for quoted includes.
+function* allFiles(root, rel = '') {
+  for (const e of fs.readdirSync(path.join(root, rel), { withFileTypes: true })) {
+    const sub = rel ? `${rel}/${e.name}` : e.name;
+    if (e.isDirectory()) {
+      if (e.name.startsWith('.') || e.name === 'node_modules') continue;
+      if (!rel && e.name.startsWith('build')) continue;
+      yield* allFiles(root, sub);
+    } else if (SOURCE_SUFFIXES.some((s) => e.name.endsWith(s))) {
+      yield sub;
     }
-  });
-  return found;
+  }
 }
 
 function main(args) {
@@ -164,10 +231,11 @@ function main(args) {
   const root = path.resolve(args[0]);
   const problems = [];
   let count = 0;
+  const projectFiles = new Set(allFiles(root));
   for (const rel of sources(root)) {
     if (EXEMPT_FILES.has(rel)) continue;
     count += 1;
-    problems.push(...check(root, rel));
+    problems.push(...check(root, rel, projectFiles));
   }
   for (const p of problems) console.log(p);
   if (expect !== null) {

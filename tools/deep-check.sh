@@ -48,6 +48,14 @@ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
   -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
 cmake --build build-fuzz --target $(printf 'fuzz_%s ' "${targets[@]}")
+# This run's scratch: the fuzz targets make their folders below it, and only
+# it is checked and removed at the end (another deep check on the machine
+# keeps its own).
+shm=/dev/shm
+[[ -d $shm && -w $shm ]] || shm=${TMPDIR:-/tmp}
+scratch=$(mktemp -d "$shm/qvdeep-XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+export QV_FUZZ_SCRATCH=$scratch
 jobs=${QV_FUZZ_JOBS:-1}
 summary=()
 for t in "${targets[@]}"; do
@@ -72,15 +80,16 @@ for t in "${targets[@]}"; do
     exit 1
   fi
   runs=$(cat build-fuzz/fuzz-$t-*.log | sed -n 's/^stat::number_of_executed_units: *//p' | awk '{ s += $1 } END { print s + 0 }')
-  summary+=("$(printf '%-12s %12s executions in %s s (%s processes)' "$t" "$runs" "$seconds" "$jobs")")
+  # Edges reached in the code under test (the most any one process saw).
+  edges=$(cat build-fuzz/fuzz-$t-*.log | sed -n 's/.* cov: \([0-9]*\).*/\1/p' | sort -n | tail -n 1)
+  summary+=("$(printf '%-12s %12s executions in %s s (%s processes), %s edges' "$t" "$runs" "$seconds" "$jobs" "${edges:-0}")")
 done
 # No upload or temporary file may stay in the fuzzers' scratch areas (the
-# configuration target's own file is its last input); then they go.
-left=$(find /dev/shm -maxdepth 1 -name 'qvfuzz-*' -exec find {} -type f ! -path '*/cfg/f.cfg' ! -path '*/cfg/backup/*' \; 2>/dev/null)
+# configuration target's own file is its last input); the trap removes them.
+left=$(find "$scratch" -type f ! -path '*/cfg/f.cfg' ! -path '*/cfg/backup/*' 2>/dev/null)
 if [[ -n "$left" ]]; then
   echo "deep check: files left behind by the fuzz targets:" $left >&2
   exit 1
 fi
-find /dev/shm -maxdepth 1 -name 'qvfuzz-*' -user "$(id -u)" -exec rm -rf {} +
 echo "== deep check passed"
 printf '%s\n' "${summary[@]}"

@@ -2,6 +2,7 @@
 // texts in, automation strings out. Each routine converts its arguments,
 // lets the request or the response do the work and converts the result.
 #include "wtslob_internal.h"
+#include "platform/system.h"
 
 #include "platform/codepage.h"
 #include "platform/stdio.h"
@@ -126,8 +127,7 @@ extern "C" BSTR GetCgiEnvironmentB(const char* name) {
     if (!n) return toBstr("");
     for (char& c : *n)
         if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    const char* v = std::getenv(n->c_str());
-    return toBstr(v ? v : "");
+    return toBstr(platform::environment(*n).value_or(""));
 }
 
 extern "C" void SetRequestMethodB(BSTR mode, BSTR maxFormDataKB) {

@@ -1,5 +1,6 @@
 // Text routines shared by the request, the response and the cookie jar.
 #include "wtslob_internal.h"
+#include "platform/system.h"
 
 #include "platform/clock.h"
 
@@ -7,7 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 
 namespace wtslob {
 namespace {
@@ -164,11 +164,7 @@ std::string hexEncodeSet(std::string_view t, std::string_view chars) {
     return out;
 }
 
-Arg env(const char* name) {
-    const char* v = std::getenv(name);
-    if (!v) return std::nullopt;
-    return std::string(v);
-}
+Arg env(const char* name) { return platform::environment(name); }
 
 Arg headerEnv(const char* name) {
     Arg v = env(name);

@@ -21,6 +21,7 @@ struct LogState {
     std::string context;
     std::string folder;
     std::string program;
+    uint64_t written = 0;  // lines appended to log files
 };
 
 LogState& state() {
@@ -125,15 +126,24 @@ void logFlush() {
     // Never through a link planted in place of the log file, never waiting
     // on a FIFO.
     platform::File f = platform::fs::openForAppend(logFileNameGet());
-    if (f && f.write(s.buffer + "\r\n") && f.close()) s.buffer.clear();
+    if (f && f.write(s.buffer + "\r\n") && f.close()) {
+        uint64_t lines = 1;
+        for (size_t at = 0; (at = s.buffer.find("\r\n", at)) != std::string::npos; at += 2) ++lines;
+        s.written += lines;
+        s.buffer.clear();
+    }
 }
+
+uint64_t logLinesWritten() { return state().written; }
 
 namespace cmnlog {
 const std::string& pendingBuffer() { return state().buffer; }
 void setProgramName(std::string_view name) { state().program = std::string(name); }
 void resetForTest() {
     const std::string program = state().program;
+    const uint64_t written = state().written;
     state() = LogState{};
     state().program = program;
+    state().written = written;
 }
 } // namespace cmnlog

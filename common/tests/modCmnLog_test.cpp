@@ -180,13 +180,17 @@ TEST_F(LogTest, NoTextCanForgeALine) {
 }
 
 TEST_F(LogTest, UnwritableFolderKeepsTheLines) {
+    const uint64_t before = logLinesWritten();
     logFolderSet(t.win("missing"));
     logWrite(1, "kept", "p", "WARN");
+    logWrite(2, "kept too", "p", "WARN");
     logFlush();
     EXPECT_NE(cmnlog::pendingBuffer().find("kept"), std::string::npos);
+    EXPECT_EQ(logLinesWritten(), before);  // nothing reached a file
     logFolderSet(t.win());
     logFlush();
     EXPECT_NE(TempFolder::slurp(logFile(0)).find("kept"), std::string::npos);
+    EXPECT_EQ(logLinesWritten(), before + 2);
 }
 
 TEST_F(LogTest, PlantedLinksAndPipesNeverTakeTheLines) {

@@ -69,4 +69,28 @@ WinError setRunBit(std::string_view winPath, bool on) {
     return {};
 }
 
+std::optional<Ownership> ownershipOf(std::string_view winPath) {
+    const auto native = toNativePath(winPath);
+    struct ::stat st {};
+    if (!native || ::lstat(native->c_str(), &st) != 0) return std::nullopt;
+    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return std::nullopt;
+    return Ownership{uint32_t(st.st_uid), uint32_t(st.st_gid), unsigned(st.st_mode & 07777), S_ISDIR(st.st_mode)};
+}
+
+WinError giveOwnership(std::string_view winPath, const Ownership& ownership) {
+    struct ::stat st {};
+    const File f = openRegularNoFollow(winPath, st);
+    if (!f) return winError(kFileNotFound);
+    const int fd = FileAccess::fd(f);
+    // The owner first: changing it may clear the set-id bits, which the
+    // mode then gives again.
+    if ((st.st_uid != uid_t(ownership.owner) || st.st_gid != gid_t(ownership.group)) &&
+        ::fchown(fd, uid_t(ownership.owner), gid_t(ownership.group)) != 0)
+        return winErrorFromErrno(errno);
+    mode_t mode = mode_t(ownership.mode & 07777);
+    if (ownership.folder) mode &= ~mode_t(S_IXUSR | S_IXGRP | S_IXOTH | S_ISUID | S_ISGID | S_ISVTX);
+    if (::fchmod(fd, mode) != 0) return winErrorFromErrno(errno);
+    return {};
+}
+
 } // namespace platform::fs

@@ -288,6 +288,30 @@ std::optional<std::string> toWindowsPath(std::string_view nativePath) {
     return out;
 }
 
+std::optional<std::string> windowsPathFromEntered(std::string_view utf8) {
+    if (utf8.empty() || utf8[0] != '/') return utf8ToAnsi(utf8);
+    std::vector<std::string_view> parts;
+    size_t from = 1;
+    while (from <= utf8.size()) {
+        size_t cut = utf8.find('/', from);
+        if (cut == std::string_view::npos) cut = utf8.size();
+        const std::string_view part = utf8.substr(from, cut - from);
+        if (part == "..") {
+            if (!parts.empty()) parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        from = cut + 1;
+    }
+    std::string native;
+    for (const auto& part : parts) {
+        native += '/';
+        native += part;
+    }
+    if (native.empty()) native = "/";
+    return toWindowsPath(native);
+}
+
 std::string logicalDriveStrings() {
     std::string letters;
     for (const auto& d : driveTable()) letters += d.letter;

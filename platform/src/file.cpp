@@ -472,6 +472,12 @@ WinError Replacement::begin(std::string_view winPath) {
             return error_;
         }
     }
+    // An existing file keeps its owner and group as far as this process may
+    // give them (a privileged set-up tool rewriting a web server's file), and
+    // its permission bits, which come after: a change of owner clears the
+    // set-id bits.
+    if (exists && (st.st_uid != ::geteuid() || st.st_gid != ::getegid()))
+        (void)::fchown(FileAccess::fd(temp_), st.st_uid, st.st_gid);
     if (exists && ::fchmod(FileAccess::fd(temp_), mode) != 0) {
         error_ = failure(errno);
         abandon();

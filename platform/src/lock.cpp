@@ -42,13 +42,30 @@ FileLock lockFile(std::string_view winPath, WinError* err) {
     };
     const std::string native = nativePath(winPath);
     if (native.empty()) return fail(ENOENT);
-    const int fd = retryInterrupted(
-        [&] { return ::open(native.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600); });
+    bool created = true;
+    int fd = retryInterrupted(
+        [&] { return ::open(native.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600); });
+    if (fd < 0 && errno == EEXIST) {
+        created = false;
+        fd = retryInterrupted(
+            [&] { return ::open(native.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600); });
+    }
     if (fd < 0) return fail(errno);
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         return fail(EACCES);
+    }
+    // A lock file made here belongs to the owner of its folder: a privileged
+    // set-up tool that takes the lock first must not keep the folder's owner
+    // (the web server's user) from taking it later.
+    if (created) {
+        const size_t cut = native.rfind('/');
+        struct stat folder {};
+        const std::string parent = cut == 0 ? std::string("/") : native.substr(0, cut);
+        if (cut != std::string::npos && ::stat(parent.c_str(), &folder) == 0 &&
+            (folder.st_uid != st.st_uid || folder.st_gid != st.st_gid))
+            (void)::fchown(fd, folder.st_uid, folder.st_gid);
     }
     const int rc = retryInterrupted([&] { return ::flock(fd, LOCK_EX); });
     if (rc != 0) {

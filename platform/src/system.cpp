@@ -46,6 +46,12 @@ const std::string& bootId() {
     return id;
 }
 
+std::optional<std::string> environment(const std::string& name) {
+    const char* v = ::getenv(name.c_str());
+    if (!v) return std::nullopt;
+    return std::string(v);
+}
+
 void setEnvironment(const std::string& name, std::string_view value) {
     const std::string v(value.substr(0, value.find('\0')));
     ::setenv(name.c_str(), v.c_str(), 1);

@@ -10,6 +10,7 @@ const char* winErrorDescription(int number) {
     case kFileNotFound: return "File not found";
     case kFileAlreadyOpen: return "File already open";
     case kFileAlreadyExists: return "File already exists";
+    case kDiskFull: return "Disk full";
     case kPermissionDenied: return "Permission denied";
     case kPathFileAccess: return "Path/File access error";
     case kPathNotFound: return "Path not found";
@@ -31,6 +32,8 @@ WinError winErrorFromErrno(int err, bool missingIsFolder) {
     case EBUSY:
     case ETXTBSY: n = kFileAlreadyOpen; break;
     case EEXIST: n = kFileAlreadyExists; break;
+    case ENOSPC:
+    case EDQUOT: n = kDiskFull; break;
     case ENAMETOOLONG:
     case EINVAL:
     case EILSEQ: n = kBadFileName; break;

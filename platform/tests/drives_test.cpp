@@ -85,6 +85,34 @@ TEST(Drives, NativeToWindowsUsesTheLongestRoot) {
     EXPECT_FALSE(toWindowsPath(c + "x/y"));
 }
 
+// What a person types or a folder chooser gives: this machine's paths take
+// their drive form, anything else is a Windows path in UTF-8.
+TEST(Drives, EnteredPathsTakeTheirWindowsForm) {
+    const std::string c = DriveEnv::c.string(), d = DriveEnv::d.string();
+    const std::string outside = DriveEnv::c.parent_path().string();
+    struct Case {
+        std::string entered;
+        std::optional<std::string> windows;
+    } cases[] = {
+        {"C:\\caf\xC3\xA9", "C:\\caf\xE9"},
+        {"C:\\Data\\", "C:\\Data\\"},  // as typed: the caller's checks judge it
+        {"relative", "relative"},
+        {"", ""},
+        {c + "/caf\xC3\xA9", "C:\\caf\xE9"},
+        {c + "/Data/Sub/", "C:\\Data\\Sub"},
+        {c + "//Data/./Sub", "C:\\Data\\Sub"},
+        {c, "C:\\"},
+        {d + "/Share", "D:\\Share"},
+        {c + "/mnt/d/../d/Share", "D:\\Share"},
+        // ".." is resolved before the drive is chosen: this path is not on C:.
+        {c + "/../elsewhere", std::nullopt},
+        {c + "/../../../..", std::nullopt},
+        {outside, std::nullopt},
+        {"/elsewhere", std::nullopt},
+    };
+    for (const auto& k : cases) EXPECT_EQ(windowsPathFromEntered(k.entered), k.windows) << k.entered;
+}
+
 TEST(Drives, LogicalDriveStringsAndTypes) {
     EXPECT_EQ(logicalDriveStrings(), std::string("C:\\\0D:\\\0", 8));
     EXPECT_EQ(driveType("C:\\"), kDriveFixed);

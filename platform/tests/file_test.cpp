@@ -7,12 +7,14 @@
 #include "platform/drives.h"
 #include "platform/file.h"
 #include "platform/fs.h"
+#include "platform/lock.h"
 #include "platform/net.h"
 #include "platform/system.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -456,6 +458,93 @@ TEST_F(FileTest, RunBitFollowsReadBitsOnRegularFilesOnly) {
     }
     EXPECT_EQ(modeOf(disk("target")), mode_t(0755));
     EXPECT_EQ(modeOf(disk("pipe")), mode_t(0755));
+}
+
+// The owner, group and mode of one entry given to a file: a file's mode as
+// it is, a folder's without its search bits; only regular files take one,
+// never through a link.
+TEST_F(FileTest, OwnershipOfAFileOrFolderIsGivenToAnotherFile) {
+    const bool root = ::geteuid() == 0;
+    const struct passwd* other = ::getpwnam("nobody");
+    const uid_t uid = root && other ? other->pw_uid : ::geteuid();
+    const gid_t gid = root && other ? other->pw_gid : ::getegid();
+    struct Case {
+        bool folder;
+        mode_t model, given;
+    };
+    for (const Case c : {Case{false, 0600, 0600}, Case{false, 0640, 0640}, Case{false, 0755, 0755},
+                         Case{true, 0700, 0600}, Case{true, 0750, 0640}, Case{true, 01775, 0664}}) {
+        if (c.folder) stdfs::create_directory(disk("model"));
+        else file("model", "m");
+        ASSERT_EQ(::chown(disk("model").c_str(), uid, gid), 0);
+        ASSERT_EQ(::chmod(disk("model").c_str(), c.model), 0);
+        file("target", "t");
+        ::chmod(disk("target").c_str(), 0644);
+        const std::optional<fs::Ownership> owner = fs::ownershipOf(win("MODEL"));
+        ASSERT_TRUE(owner);
+        EXPECT_EQ(owner->folder, c.folder);
+        EXPECT_TRUE(fs::giveOwnership(win("target"), *owner).ok());
+        struct ::stat st {};
+        ASSERT_EQ(::lstat(disk("target").c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, uid);
+        EXPECT_EQ(st.st_gid, gid);
+        EXPECT_EQ(st.st_mode & 07777, c.given) << std::oct << c.model;
+        stdfs::remove(disk("model"));
+        stdfs::remove(disk("target"));
+    }
+    file("target", "x");
+    stdfs::create_symlink(disk("target"), disk("link"));
+    ASSERT_EQ(::mkfifo(disk("pipe").c_str(), 0600), 0);
+    const fs::Ownership owner{uint32_t(uid), uint32_t(gid), 0600, false};
+    for (const char* other : {"link", "pipe", "missing"}) {
+        EXPECT_FALSE(fs::ownershipOf(win(other))) << other;
+        EXPECT_EQ(fs::giveOwnership(win(other), owner).number, platform::kFileNotFound) << other;
+    }
+    if (!root) {
+        // Only a privileged process gives a file away.
+        EXPECT_EQ(fs::giveOwnership(win("target"), fs::Ownership{0, 0, 0600, false}).number,
+                  platform::kPermissionDenied);
+    }
+}
+
+// A replaced file keeps its owner and group (a privileged writer rewriting
+// the web server's file), and a lock file made by one belongs to the owner
+// of its folder.
+TEST_F(FileTest, ReplacedFilesAndNewLockFilesKeepTheirFoldersOwner) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only a privileged process writes files for another owner";
+    const struct passwd* other = ::getpwnam("nobody");
+    ASSERT_TRUE(other);
+    file("site.cfg", "old");
+    ASSERT_EQ(::chown(disk("site.cfg").c_str(), other->pw_uid, other->pw_gid), 0);
+    ASSERT_EQ(::chmod(disk("site.cfg").c_str(), 0640), 0);
+    fs::Replacement r;
+    ASSERT_TRUE(r.begin(win("site.cfg")).ok());
+    ASSERT_TRUE(r.write("new"));
+    ASSERT_TRUE(r.commit().ok());
+    struct ::stat st {};
+    ASSERT_EQ(::lstat(disk("site.cfg").c_str(), &st), 0);
+    EXPECT_EQ(slurp(disk("site.cfg")), "new");
+    EXPECT_EQ(st.st_uid, other->pw_uid);
+    EXPECT_EQ(st.st_gid, other->pw_gid);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+
+    stdfs::create_directory(disk("cfg"));
+    ASSERT_EQ(::chown(disk("cfg").c_str(), other->pw_uid, other->pw_gid), 0);
+    {
+        fs::FileLock lock = fs::lockFile(win("cfg") + "\\qvcfg.lck");
+        ASSERT_TRUE(lock.held());
+    }
+    ASSERT_EQ(::lstat(disk("cfg/qvcfg.lck").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, other->pw_uid);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    // One that is there keeps its owner.
+    ASSERT_EQ(::chown(disk("cfg/qvcfg.lck").c_str(), 0, 0), 0);
+    {
+        fs::FileLock lock = fs::lockFile(win("cfg") + "\\qvcfg.lck");
+        ASSERT_TRUE(lock.held());
+    }
+    ASSERT_EQ(::lstat(disk("cfg/qvcfg.lck").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, BothKinds, ::testing::Bool(), kindName);

@@ -2,7 +2,9 @@
 // package installed into a serve root and deployed with New answers with
 // its entry page, a logon and a file manager page; Backup, the package
 // installed again over the root, and Upgrade bring back the settings and
-// the built-in administrator's password; Delete takes the site away.
+// the built-in administrator's password; installing the package again
+// keeps every configuration file (content, owner, mode) and a later Upgrade
+// merges a property the newer package adds; Delete takes the site away.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -83,6 +85,62 @@ test('Backup, the package installed again and Upgrade keep the settings and the 
   const again = handOff((await logon({ fcb: '7', ui: '1', pw: 'first-Pass9' })).text);
   assert.equal(again?.[1], 'to_settings');
   assert.equal(handOff((await logon({ fcb: '7', ui: '1', pw: 'not-used-9' })).text), null);
+});
+
+test('installing the package again keeps each configuration file, and Upgrade merges what it adds', async () => {
+  const files = ['cfg/general/quorvel.cfg', 'cfg/user/dadmin/qvadm.cfg', 'cfg/user/anony/qvan.cfg'];
+  const native = (f) => path.join(qv.installDir, ...f.split('/'));
+  // Settings and the built-in administrator's password changed; the files
+  // belong to the web server's user (when we are root), readable by it alone.
+  qv.updateMain({ 3: '1', 10: '30' });
+  qv.writeCfg('cfg\\user\\dadmin', 'qvadm', 1002, ['0', qv.passwordEntry('changed-Pass7'), '20250101', 'eng']);
+  const state = () => Object.fromEntries(files.map((f) => {
+    const st = fs.statSync(native(f));
+    return [f, { content: fs.readFileSync(native(f)).toString('latin1'), uid: st.uid, gid: st.gid, mode: st.mode & 0o7777 }];
+  }));
+  for (const f of files) fs.chmodSync(native(f), 0o600);
+  const kept = state();
+  if (process.getuid() === 0) for (const f of files) assert.notEqual(kept[f].uid, 0, f);
+  const install = () => execFileSync('cmake', ['--install', buildDir, '--prefix', qv.installDir], { encoding: 'utf8' });
+  const setup = (...args) => execFileSync(path.join(buildDir, 'tools', 'qvsetup'), args, {
+    env: { ...process.env, QUORVEL_DRIVES: `C=${qv.root}` }, encoding: 'utf8',
+  });
+  const logsOn = async (pw) => handOff((await logon({ fcb: '7', ui: '1', pw })).text)?.[1] === 'to_settings';
+
+  const records = path.join(qv.installDir, 'bin', 'qvi', 'qvi.cfg');
+  const recorded = fs.readFileSync(records);
+  const out = install();
+  assert.match(out, /Keeping: .*qvadm\.cfg/);
+  assert.deepEqual(state(), kept);
+  // No Backup of the site as it is: the records stay, so the wizard offers
+  // no Upgrade that would bring back the older backup set.
+  assert.match(out, /Keeping: .*qvi\.cfg/);
+  assert.deepEqual(fs.readFileSync(records), recorded);
+  assert.ok(await logsOn('changed-Pass7'));
+  assert.ok(!await logsOn('first-Pass9'));
+
+  // Backup from a version that did not have the user home folder yet,
+  // install, Upgrade (and Modify): the property comes from the package.
+  qv.updateMain({ 12: 'C:\\not-in-that-version' });
+  assert.match(setup('backup', 'C:\\qvinst', 'C:\\htdocs', 'C:\\cgi-bin'), /Configuration backup completed/);
+  // A Backup of the site as it is: the records come fresh.
+  assert.match(install(), /Installing: .*qvi\.cfg/);
+  const bak = native('cfg/original/quorvel.bak');
+  fs.writeFileSync(bak, fs.readFileSync(bak, 'latin1').replace(/112\x0F[^\r]*\r\n/, ''), 'latin1');
+  assert.match(setup('deploy', 'C:\\qvinst', 'C:\\htdocs', 'C:\\cgi-bin'), /Configuration completed/);
+  const main = readCfg(native('cfg/general/quorvel.cfg'));
+  const fresh = readCfg(native('cfg/general/quorvel.new'));
+  assert.equal(main.properties[3], '1');
+  assert.equal(main.properties[10], '30');
+  assert.equal(main.properties[12], fresh.properties[12]);
+  assert.equal(main.captions[12], '*User Home Folder');
+  const after = state();
+  for (const f of files) {
+    assert.deepEqual({ ...after[f], content: undefined }, { ...kept[f], content: undefined }, f);
+  }
+  assert.equal(after['cfg/user/dadmin/qvadm.cfg'].content, kept['cfg/user/dadmin/qvadm.cfg'].content);
+  assert.ok(await logsOn('changed-Pass7'));
+  assert.doesNotMatch((await qv.get('qv.exe?lng=eng')).text, /QVERR/);
 });
 
 test('Delete takes the site off the web server', async () => {

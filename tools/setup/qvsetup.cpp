@@ -22,6 +22,7 @@
 // page's texts are printed; a password that New generates for the built-in
 // administrator is printed this once and stored only as its digest.
 #include "common/modCmnLog.h"
+#include "platform/system.h"
 #include "wizard/wizard.h"
 
 #include <cstdio>
@@ -150,9 +151,9 @@ int deploy(const Setup& s) {
 int main(int argc, char** argv) {
     const std::string command = argc >= 2 ? argv[1] : "";
     if (command == "check-password") {
-        const char* given = std::getenv("QUORVEL_ADMIN_PASSWORD");
+        const auto given = platform::environment("QUORVEL_ADMIN_PASSWORD");
         std::string why;
-        if (given && !wizard::wcpPasswordAccept(given, &why)) {
+        if (given && !wizard::wcpPasswordAccept(*given, &why)) {
             std::fprintf(stderr, "qvsetup: QUORVEL_ADMIN_PASSWORD is refused: %s\n", why.c_str());
             return 2;
         }

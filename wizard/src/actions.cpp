@@ -15,6 +15,8 @@
 #include "common/modQvIO.h"
 #include "common/modQvIOCopy.h"
 #include "platform/codepage.h"
+#include "platform/desktop.h"
+#include "platform/file.h"
 #include "platform/fs.h"
 #include "platform/system.h"
 
@@ -67,11 +69,16 @@ void Wizard::setFinishTexts(const char* title, const char* text) {
     refresh();
 }
 
-void Wizard::completeAction(const char* title, const char* text) {
+void Wizard::completeAction(const char* title, const char* text, const char* failure) {
     if (actionFailed) {
+        // The log is named only when it holds a line of this action.
+        logFlush();
+        const bool logged = logLinesWritten() > logWrittenAtStart_;
         form.lblFinishDescription = "Configuration not completed";
-        form.lblFinishInstruction = "Some steps of the configuration failed; the log in " + installRoot +
-                                    "\\log holds the details. Click on Finish to exit.";
+        form.lblFinishInstruction = failure ? failure : "Some steps of the configuration failed";
+        form.lblFinishInstruction += logged ? "; the log in " + installRoot + "\\log holds the details."
+                                            : "; the log could not be written.";
+        form.lblFinishInstruction += " Click on Finish to exit.";
     } else {
         form.lblFinishDescription = title;
         form.lblFinishInstruction = text;
@@ -148,6 +155,46 @@ void Wizard::wcpWebFilesCopy(std::string_view documentRoot, std::string_view scr
     }
 }
 
+bool Wizard::wcpWebFoldersWritable(std::string_view documentRoot, std::string_view scriptsFolder) {
+    const std::string docroot(documentRoot), scripts(scriptsFolder);
+    std::vector<std::string> folders;
+    if (form.optUrlDefault) folders.push_back(docroot);
+    for (const char* sub : {"\\qv", "\\images", "\\images\\qv", "\\images\\qv\\cimg", "\\images\\qv\\qvimg"})
+        folders.push_back(docroot + sub);
+    if (serverKind() == ServerKind::IIS) folders.push_back(scripts);
+    folders.push_back(scripts + "\\qv");
+    folders.push_back(scripts + "\\qv\\qvi");
+    std::vector<std::string> made;
+    bool writable = true;
+    for (const auto& folder : folders) {
+        platform::WinError e;
+        if (!platform::fs::folderExists(folder)) {
+            e = platform::fs::createFolder(folder);
+            if (e.ok()) made.push_back(folder);
+        }
+        if (e.ok()) {
+            // A file of a few bytes, under a name nothing else uses.
+            unsigned char random[8];
+            platform::randomBytes(random, sizeof random);
+            std::string name = "qvwcfg";
+            for (unsigned char b : random) {
+                name += "0123456789abcdef"[b >> 4];
+                name += "0123456789abcdef"[b & 15];
+            }
+            const std::string probe = join(folder, name + ".tmp");
+            e = platform::fs::createNewFile(probe, "Quorvel", 0600);
+            if (e.ok()) e = platform::fs::removeEntry(probe);
+        }
+        if (!e.ok()) {
+            logWrite(e.number, e.description + ": " + folder, "wcpWebFoldersWritable", "WARN");
+            writable = false;
+            break;
+        }
+    }
+    for (auto it = made.rbegin(); it != made.rend(); ++it) platform::fs::removeFolder(*it);
+    return writable;
+}
+
 // ---- Removal -----------------------------------------------------------------
 
 void Wizard::wcpWebFilesDelete(std::string_view documentRoot, std::string_view scriptsFolder, double step) {
@@ -207,6 +254,7 @@ static void wcpFoldersFromRecord(const std::vector<InstallRecord>& records, std:
 
 void Wizard::wcpActionRun() {
     actionFailed = false;
+    logWrittenAtStart_ = logLinesWritten();
     shownPassword.clear();
     switch (action) {
     case kActionNew: wcpActionRun4New(); break;
@@ -251,6 +299,14 @@ void Wizard::wcpActionRun4Modify() {
     wcpFoldersFromRecord(install.records, oldDocroot, oldScripts);
     wcpFoldersFromForm(docroot, scripts);
     form.finishEnabled = false;
+    // The old site goes only once the new one can be put in place: else the
+    // site would be left with nothing.
+    if (!wcpWebFoldersWritable(docroot, scripts)) {
+        actionFailed = true;
+        completeAction(kCompletedTitle, kCompletedText,
+                       "The new folders cannot be created or written, so the current configuration was kept");
+        return;
+    }
     setFinishTexts("Modifying configuration settings", "Deleting files...");
     wcpWebFilesDelete(oldDocroot, oldScripts, 50);
     setFinishTexts(nullptr, "Deleting folders...");
@@ -278,13 +334,21 @@ void Wizard::wcpActionRun4Backup() {
     setFinishTexts("Backing up configuration settings", "backing up files...");
     const std::string original = installRoot + "\\cfg\\original";
     const std::string cfg = installRoot + "\\cfg";
-    copyCounted(programFolder + "\\qvi\\qvi.cfg", original + "\\qvi.bak", 1000);
-    copyCounted(cfg + "\\general\\quorvel.cfg", original + "\\quorvel.bak", 1000);
-    copyCounted(cfg + "\\user\\dadmin\\qvadm.cfg", original + "\\qvadm.bak", 1000);
+    // Each copy belongs to whom the file it keeps belongs, with its mode: a
+    // backup opens nothing that the file itself keeps closed.
+    const auto keep = [&](const std::string& source, const std::string& target) {
+        const std::optional<platform::fs::Ownership> owner = platform::fs::ownershipOf(source);
+        if (ioCopyFile(source, target, 1) != 0) actionFailed = true;
+        else if (owner) giveOwnershipCounted(target, *owner);
+        stepProgress(1000);
+    };
+    keep(programFolder + "\\qvi\\qvi.cfg", original + "\\qvi.bak");
+    keep(cfg + "\\general\\quorvel.cfg", original + "\\quorvel.bak");
+    keep(cfg + "\\user\\dadmin\\qvadm.cfg", original + "\\qvadm.bak");
     // An installation without anonymous access has no qvan.cfg: nothing to
     // keep, and no older copy may come back with the next Upgrade.
     if (wcpFileMissing(cfg + "\\user\\anony", "qvan.cfg") == 0) {
-        copyCounted(cfg + "\\user\\anony\\qvan.cfg", original + "\\qvan.bak", 1000);
+        keep(cfg + "\\user\\anony\\qvan.cfg", original + "\\qvan.bak");
     } else {
         ioDeleteFile(original + "\\qvan.bak", 0);
         stepProgress(1000);
@@ -301,6 +365,16 @@ void Wizard::wcpActionRun4Upgrade() {
     if (scripts.empty()) {
         logWrite(1, "the backed-up records name no installation", "wcpActionRun4Upgrade", "WARN");
         actionFailed = true;
+    } else if (wcpFolderMissing(scripts, "qv") != 0) {
+        // Delete took the site away after the Backup: there are no programs
+        // to refresh. The settings still come back, and with the records
+        // Modify deploys the site again.
+        logWrite(platform::kPathNotFound,
+                 "the site's programs folder " + scripts + "\\qv is gone; no program was copied. Run Modify to "
+                 "deploy the site again",
+                 "wcpActionRun4Upgrade", "WARN");
+        actionFailed = true;
+        stepProgress(300 * double(kProgramFiles.size() + kLibraryFiles.size()));
     } else {
         wcpProgramFilesCopy(scripts, 300);
         wcpLibraryFilesCopy(scripts, 300);
@@ -322,16 +396,40 @@ void Wizard::wcpConfigRestore(double step) {
         return;
     }
     const std::string original = installRoot + "\\cfg\\original";
-    copyCounted(original + "\\qvi.bak", installRoot + "\\bin\\qvi\\qvi.cfg", step);
+    const std::string cfg = installRoot + "\\cfg";
+    // Each file keeps the owner and mode of the file it replaces (the web
+    // server's user must still read it), or takes those of its folder.
+    const auto restore = [&](const std::string& source, const std::string& target, const std::string& folder) {
+        const std::optional<platform::fs::Ownership> owner = ownershipToKeep(target, folder);
+        if (ioCopyFile(source, target, 1) != 0) actionFailed = true;
+        else if (owner) giveOwnershipCounted(target, *owner);
+        stepProgress(step);
+    };
+    restore(original + "\\qvi.bak", installRoot + "\\bin\\qvi\\qvi.cfg", installRoot + "\\bin\\qvi");
     if (wcpConfigMainMerge() != 0) actionFailed = true;
     stepProgress(step);
-    copyCounted(original + "\\qvadm.bak", installRoot + "\\cfg\\user\\dadmin\\qvadm.cfg", step);
+    restore(original + "\\qvadm.bak", cfg + "\\user\\dadmin\\qvadm.cfg", cfg);
     // A backup made without anonymous access has no qvan.bak.
     if (wcpFileMissing(original, "qvan.bak") == 0) {
-        copyCounted(original + "\\qvan.bak", installRoot + "\\cfg\\user\\anony\\qvan.cfg", step);
+        restore(original + "\\qvan.bak", cfg + "\\user\\anony\\qvan.cfg", cfg);
     } else {
         stepProgress(step);
     }
+}
+
+std::optional<platform::fs::Ownership> Wizard::ownershipToKeep(const std::string& file, const std::string& folder) {
+    if (std::optional<platform::fs::Ownership> kept = platform::fs::ownershipOf(file)) {
+        if (!kept->folder) return kept;
+    }
+    return platform::fs::ownershipOf(folder);
+}
+
+void Wizard::giveOwnershipCounted(const std::string& file, const platform::fs::Ownership& owner) {
+    const platform::WinError e = platform::fs::giveOwnership(file, owner);
+    if (e.ok()) return;
+    logWrite(e.number, e.description + ": cannot give " + file + " the owner and mode it must have",
+             "giveOwnership", "WARN");
+    actionFailed = true;
 }
 
 namespace {
@@ -389,7 +487,11 @@ bool wcpConfigMainMergeLines(std::vector<std::string>& newLines, const std::vect
 int32_t Wizard::wcpConfigMainMerge() {
     const std::string general = installRoot + "\\cfg\\general";
     std::string newText, oldText;
-    const bool haveNew = iocCfgReadFile(general, "quorvel", "cfg", newText, 1) == 0;
+    // The package lays its fresh main configuration beside the site's own
+    // (which an installation over the root keeps): that is the new file.
+    // A package without one left its file in place of the site's.
+    const bool fromPackage = wcpFileMissing(general, "quorvel.new") == 0;
+    const bool haveNew = iocCfgReadFile(general, "quorvel", fromPackage ? "new" : "cfg", newText, 1) == 0;
     const bool haveOld = iocCfgReadFile(installRoot + "\\cfg\\original", "quorvel", "bak", oldText, 1) == 0;
     if (!haveNew) return 1;
     std::vector<std::string> newLines = splitLines(newText);
@@ -402,11 +504,14 @@ int32_t Wizard::wcpConfigMainMerge() {
     }
     std::string merged;
     for (const auto& line : newLines) merged += line + "\r\n";
+    const std::string target = general + "\\quorvel.cfg";
+    const std::optional<platform::fs::Ownership> owner = ownershipToKeep(target, installRoot + "\\cfg");
     int file = 0;
     try {
-        file = ioOpenFile4Write(general + "\\quorvel.cfg");
+        file = ioOpenFile4Write(target);
         ioPutString(file, merged);
         ioCloseFile(file);
+        if (owner) giveOwnershipCounted(target, *owner);
         return 0;
     } catch (...) {
         if (file) ioAbandonFile(file);

@@ -1,9 +1,12 @@
 // The wizard's page flow and the checks of its folder and address pages.
 #include "wizard/wizard.h"
+#include "platform/system.h"
 
 #include "common/modCmnLog.h"
 #include "common/modQvCommon.h"
+#include "platform/codepage.h"
 #include "platform/desktop.h"
+#include "platform/drives.h"
 #include "platform/fs.h"
 
 #include <cctype>
@@ -43,6 +46,14 @@ bool folderThere(std::string_view path) {
 }
 
 } // namespace
+
+std::string wcpFolderFromBox(std::string_view shown) {
+    // Typed or picked, a folder is read the same way.
+    if (auto windows = platform::windowsPathFromEntered(shown)) return std::move(*windows);
+    return platform::utf8ToAnsi(shown);
+}
+
+std::string wcpShownText(std::string_view value) { return platform::ansiToUtf8(value); }
 
 int32_t wcpFolderMissing(std::string_view parent, std::string_view name) {
     if (name.empty()) return 1;
@@ -99,12 +110,12 @@ Wizard::Wizard(std::string folder, Hooks hooks) : hooks_(std::move(hooks)) {
     pageStack_.fill(-1);
     form.lblErrInstruction = "The installation is not correct, please try the installation again, or send email to " +
                              supportAddress() + ". Click on Finish to exit.";
-    if (const char* pw = std::getenv("QUORVEL_ADMIN_PASSWORD")) adminPassword = pw;
+    if (auto pw = platform::environment("QUORVEL_ADMIN_PASSWORD")) adminPassword = *pw;
 }
 
 std::string Wizard::helpAddress(std::string_view path) {
-    const char* site = std::getenv("QUORVEL_HELP_SITE");
-    std::string base = site && *site ? site : "https://quorvel.org";
+    const auto site = platform::environment("QUORVEL_HELP_SITE");
+    std::string base = site && !site->empty() ? *site : "https://quorvel.org";
     while (!base.empty() && base.back() == '/') base.pop_back();
     return base + std::string(path);
 }
@@ -112,8 +123,8 @@ std::string Wizard::helpAddress(std::string_view path) {
 void wcpUrlOpen(std::string_view address) { platform::openWithDesktop(address); }
 
 std::string Wizard::supportAddress() {
-    const char* address = std::getenv("QUORVEL_SUPPORT_EMAIL");
-    return address && *address ? address : "support@quorvel.org";
+    const auto address = platform::environment("QUORVEL_SUPPORT_EMAIL");
+    return address && !address->empty() ? *address : "support@quorvel.org";
 }
 
 void Wizard::showMessage(const std::string& text) {
@@ -356,13 +367,10 @@ void Wizard::clickUpgrade() {
     // The backed-up records go into a list of their own: the installation's
     // records stay what the records file holds.
     upgrade = InstallRecords{};
-    bool usable = wcpConfigInstallRead(installRoot + "\\cfg\\original", "bak", installRoot, upgrade) == 0 &&
-                  !upgrade.records.empty();
-    if (usable) {
-        // The site the backup names must still carry its pointer file.
-        const std::string scripts = beforeLastBackslash(upgrade.records[0].folderScripts);
-        usable = wcpFileMissing(scripts + "\\qv\\qvi", "qvi.cfg") == 0;
-    }
+    // The backed-up files are all it needs: a site that Delete took away
+    // after the Backup comes back with its records.
+    const bool usable = wcpConfigInstallRead(installRoot + "\\cfg\\original", "bak", installRoot, upgrade) == 0 &&
+                        !upgrade.records.empty();
     if (!usable) {
         pageStack_[size_t(top_)] = kPageError;
         wcfErrorTextSet();

@@ -7,6 +7,8 @@
 #include "qvtest/cgi.h"
 #include "wizard_fixture.h"
 
+#include <pwd.h>
+
 #include <functional>
 #include <tuple>
 
@@ -179,6 +181,121 @@ TEST_F(ActionsTest, ModifyMovesTheSiteToOtherFolders) {
     EXPECT_EQ(steps.back(), "Configuration completed | The configuration completed, click on Finish to exit.");
 }
 
+// Modify checks the new folders before it removes anything: onto folders
+// that cannot be made or written it changes nothing, says so, and the old
+// site still answers.
+TEST_F(ActionsTest, ModifyOntoUnwritableFoldersKeepsTheSite) {
+    installPackage(true);
+    newInstallation();
+    const auto siteBefore = treeOf(c / "web");
+    const std::string recordsBefore = slurp(inst / "bin" / "qvi" / "qvi.cfg");
+    const std::string pointerBefore = slurp(scripts / "qv" / "qvi" / "qvi.cfg");
+
+    // A file where the document root needs a folder, the same on the scripts
+    // side, and a file system mounted read-only.
+    spit(d / "a" / "www" / "images", "in the way");
+    fs::create_directories(d / "a" / "cgi");
+    fs::create_directories(d / "b" / "www");
+    spit(d / "b" / "cgi" / "qv", "in the way");
+    fs::create_directories(d / "c" / "cgi");
+    Mount readOnly(d / "c" / "www", "size=64k", true);
+    struct Case {
+        const char* what;
+        const char* home;
+        const char* cgi;
+        fs::path target;
+        std::vector<std::string> targetAfter;
+    } cases[] = {
+        {"a file in the way of the images folder", "D:\\a\\www", "D:\\a\\cgi", d / "a",
+         {"cgi/", "www/", "www/images"}},
+        {"a file in the way of the programs' folder", "D:\\b\\www", "D:\\b\\cgi", d / "b",
+         {"cgi/", "cgi/qv", "www/"}},
+        {"a read-only file system", "D:\\c\\www", "D:\\c\\cgi", d / "c", {"cgi/", "www/"}},
+    };
+    for (const auto& k : cases) {
+        if (k.target == d / "c" && !readOnly.ok) {
+            std::printf("mounting is not permitted here: %s left out\n", k.what);
+            continue;
+        }
+        SCOPED_TRACE(k.what);
+        cmnlog::resetForTest();
+        auto w = started();
+        w->next();
+        w->clickModify();
+        w->next();
+        w->next();
+        ASSERT_EQ(w->page(), wizard::kPageApacheFolders);
+        w->form.txtFolderHomeApache = k.home;
+        w->form.txtFolderScriptsApache = k.cgi;
+        w->next();
+        w->next();
+        w->next();
+        ASSERT_EQ(w->page(), wizard::kPageFinish) << (messages.empty() ? "" : messages.back());
+        EXPECT_TRUE(w->actionFailed);
+        EXPECT_EQ(w->form.lblFinishDescription, "Configuration not completed");
+        EXPECT_EQ(w->form.lblFinishInstruction,
+                  "The new folders cannot be created or written, so the current configuration was kept; the log "
+                  "in C:\\qv\\log holds the details. Click on Finish to exit.");
+        EXPECT_TRUE(w->form.finishEnabled);
+        // Nothing of the old site went, nothing of the check stayed.
+        EXPECT_EQ(treeOf(c / "web"), siteBefore);
+        EXPECT_EQ(treeOf(k.target), k.targetAfter);
+        EXPECT_EQ(slurp(inst / "bin" / "qvi" / "qvi.cfg"), recordsBefore);
+        EXPECT_EQ(slurp(scripts / "qv" / "qvi" / "qvi.cfg"), pointerBefore);
+        EXPECT_NE(logText().find("wcpWebFoldersWritable"), std::string::npos);
+        // The old site still answers.
+        const qvtest::Response res = qvtest::runCgi(scripts / "qv" / "qv.exe", qvtest::Request::get("lng=eng"));
+        EXPECT_TRUE(res.exitedOk()) << res.err;
+        EXPECT_NE(res.body.find("qvlogon.exe"), std::string::npos) << res.body;
+    }
+}
+
+// A full disk during New: the failures are logged as Windows reports a full
+// disk, and the Finish page sends the reader to the log only when the log
+// could be written.
+TEST_F(ActionsTest, NewOntoAFullDiskReportsDiskFull) {
+    for (const bool logFull : {false, true}) {
+        SCOPED_TRACE(logFull ? "the log on a full disk too" : "the log on a disk with room");
+        installPackage(false);  // a fresh records file
+        cmnlog::resetForTest();
+        Mount full(c / "full", "size=128k");
+        if (!full.ok) GTEST_SKIP() << "mounting a file system is not permitted here";
+        fs::create_directories(c / "full" / "htdocs");
+        fs::create_directories(c / "full" / "cgi-bin");
+        fillUp(c / "full");
+        std::unique_ptr<Mount> fullLog;
+        if (logFull) {
+            fullLog = std::make_unique<Mount>(inst / "log", "size=64k");
+            ASSERT_TRUE(fullLog->ok);
+            fillUp(inst / "log");
+        }
+        auto w = started();
+        runNewApache(*w, "C:\\full\\htdocs", "C:\\full\\cgi-bin");
+        EXPECT_TRUE(w->actionFailed);
+        EXPECT_EQ(w->form.lblFinishDescription, "Configuration not completed");
+        const std::string& text = w->form.lblFinishInstruction;
+        if (logFull) {
+            EXPECT_NE(text.find("Some steps of the configuration failed; the log could not be written. Click on "
+                                "Finish to exit."),
+                      std::string::npos)
+                << text;
+            EXPECT_EQ(text.find("holds the details"), std::string::npos) << text;
+            // The lines wait for a log with room.
+            EXPECT_NE(cmnlog::pendingBuffer().find("  61, Disk full: C:\\full\\htdocs\\qv\\index.html, ioCopyFile"),
+                      std::string::npos)
+                << cmnlog::pendingBuffer();
+        } else {
+            EXPECT_NE(text.find("Some steps of the configuration failed; the log in C:\\qv\\log holds the details."),
+                      std::string::npos)
+                << text;
+            const std::string log = logText();
+            EXPECT_NE(log.find("  61, Disk full: C:\\full\\htdocs\\qv\\index.html, ioCopyFile"), std::string::npos)
+                << log;
+            EXPECT_EQ(log.find("75, Path/File access error"), std::string::npos) << log;
+        }
+    }
+}
+
 TEST_F(ActionsTest, RecordsAreAddedReplacedAndReadInWholeGroups) {
     auto first = newInstallation();
     // A second New adds a record after the first.
@@ -306,7 +423,6 @@ TEST_F(ActionsTest, UpgradeWithoutAUsableBackupShowsTheErrorPage) {
              cmnCfgHeaderSet(header, kCfgKindInstall, 1, 0, "");
              iocCfgWriteFile("C:\\qv\\cfg\\original", "qvi", "bak", header, CfgList{"C:\\qv\\"}, {}, 0);
          }},
-        {"the site's pointer file is gone", [&] { fs::remove(scripts / "qv" / "qvi" / "qvi.cfg"); }},
     };
     for (const auto& k : cases) {
         SetUp();
@@ -420,12 +536,151 @@ TEST_F(ActionsTest, TheMergeTakesTheThirteenKeptLinesAndNothingElse) {
 TEST_F(ActionsTest, TheMergeWritesNothingWhenTheNewFileIsBroken) {
     spit(inst / "cfg" / "original" / "quorvel.bak", "# kept\r\n");
     const fs::path mainFile = inst / "cfg" / "general" / "quorvel.cfg";
-    spit(mainFile, "# fine\r\nbroken line\r\n");
+    const fs::path fresh = inst / "cfg" / "general" / "quorvel.new";
+    // The new file is the package's fresh copy, or, from a package that
+    // left none, the main configuration itself.
+    for (const bool packageCopy : {true, false}) {
+        SCOPED_TRACE(packageCopy ? "quorvel.new" : "quorvel.cfg");
+        if (packageCopy) {
+            spit(fresh, "# fine\r\nbroken line\r\n");
+            spit(mainFile, "# the site's\r\n");
+        } else {
+            fs::remove(fresh);
+            spit(mainFile, "# fine\r\nbroken line\r\n");
+        }
+        const std::string before = slurp(mainFile);
+        auto w = started();
+        EXPECT_NE(w->wcpConfigMainMerge(), 0);
+        EXPECT_EQ(slurp(mainFile), before);
+        // No temporary file is left beside it.
+        std::vector<std::string> files{"backup/", "quorvel.cfg"};
+        if (packageCopy) files.push_back("quorvel.new");
+        EXPECT_EQ(treeOf(inst / "cfg" / "general"), files);
+    }
+}
+
+// The package lays its fresh main configuration beside the site's own: the
+// merge takes its comments, header and new properties, and the thirteen
+// kept settings of the backup.
+TEST_F(ActionsTest, UpgradeMergesTheKeptSettingsIntoThePackagesFreshMainFile) {
+    newInstallation();
+    const fs::path mainFile = inst / "cfg" / "general" / "quorvel.cfg";
+    const auto replaced = [](std::string text, const std::string& from, const std::string& to) {
+        const size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        if (at != std::string::npos) text.replace(at, from.size(), to);
+        return text;
+    };
+    const std::string anonymousOff = "\x0F*Anonymous\x10" "0", anonymousOn = "\x0F*Anonymous\x10" "1";
+    spit(mainFile, replaced(slurp(mainFile), anonymousOff, anonymousOn));
+    const std::string site = slurp(mainFile);
+    runFromActionPage(&wizard::Wizard::clickBackup);
+    // A newer package over the root: the site's file stays; its fresh copy
+    // has a new version and a property of its own.
+    installPackage(false);
+    EXPECT_EQ(slurp(mainFile), site);
+    const fs::path fresh = inst / "cfg" / "general" / "quorvel.new";
+    const std::string newer = replaced(slurp(fresh), "\x10" "1.3.0", "\x10" "1.4.0") +
+                              "113\x0F*Added Property\x10" "fresh\r\n";
+    spit(fresh, newer);
+    runFromActionPage(&wizard::Wizard::clickUpgrade);
+    EXPECT_EQ(slurp(mainFile), replaced(newer, anonymousOff, anonymousOn) + "\r\n");
+    EXPECT_EQ(slurp(fresh), newer);
+}
+
+// Backup / Delete / Upgrade: the backed-up files are all Upgrade needs.
+// The settings and the records come back; there were no programs to
+// refresh, which the Finish page and the log say; Modify then deploys the
+// site again.
+TEST_F(ActionsTest, UpgradeAfterBackupAndDeleteBringsTheSettingsBack) {
+    newInstallation();
+    const fs::path mainFile = inst / "cfg" / "general" / "quorvel.cfg";
+    std::string main = slurp(mainFile);
+    const size_t at = main.find("\x0F*Anonymous\x10" "0");
+    ASSERT_NE(at, std::string::npos);
+    main.replace(at, 13, "\x0F*Anonymous\x10" "1");
+    spit(mainFile, main);
+    const std::string admin = slurp(inst / "cfg" / "user" / "dadmin" / "qvadm.cfg");
+    runFromActionPage(&wizard::Wizard::clickBackup);
+    runFromActionPage(&wizard::Wizard::clickDelete);
+    ASSERT_FALSE(fs::exists(scripts / "qv"));
+    spit(mainFile, slurp(fs::path(stageDir()) / "cfg" / "general" / "quorvel.cfg"));
+
     auto w = started();
-    EXPECT_NE(w->wcpConfigMainMerge(), 0);
-    EXPECT_EQ(slurp(mainFile), "# fine\r\nbroken line\r\n");
-    // No temporary file is left beside it.
-    EXPECT_EQ(treeOf(inst / "cfg" / "general"), (std::vector<std::string>{"backup/", "quorvel.cfg"}));
+    w->next();
+    ASSERT_EQ(w->mode, 1);
+    w->clickUpgrade();
+    ASSERT_EQ(w->page(), wizard::kPageWritingConfirm) << w->form.lblErrInstruction;
+    w->next();
+    ASSERT_EQ(w->page(), wizard::kPageFinish);
+    EXPECT_NE(slurp(mainFile).find("\x0F*Anonymous\x10" "1"), std::string::npos);
+    EXPECT_EQ(slurp(inst / "cfg" / "user" / "dadmin" / "qvadm.cfg"), admin);
+    EXPECT_EQ(slurp(inst / "bin" / "qvi" / "qvi.cfg"), slurp(inst / "cfg" / "original" / "qvi.bak"));
+    EXPECT_FALSE(fs::exists(scripts / "qv"));
+    EXPECT_TRUE(w->actionFailed);
+    EXPECT_EQ(w->form.lblFinishDescription, "Configuration not completed");
+    EXPECT_EQ(w->form.progressWidth, wizard::kProgressFull);
+    const std::string log = logText();
+    EXPECT_NE(log.find("C:\\web\\cgi-bin\\qv is gone; no program was copied. Run Modify"), std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("ioCopyFile"), std::string::npos) << log;
+
+    auto m = started();
+    m->next();
+    ASSERT_EQ(m->mode, 2);
+    m->clickModify();
+    for (int i = 0; i < 5; ++i) m->next();
+    ASSERT_EQ(m->page(), wizard::kPageFinish) << (messages.empty() ? "" : messages.back());
+    EXPECT_FALSE(m->actionFailed) << logText();
+    EXPECT_TRUE(fs::exists(scripts / "qv" / "qvi" / "qvi.cfg"));
+    EXPECT_TRUE(fs::exists(scripts / "qv" / "qvfile.exe"));
+}
+
+// Backup, restore and merge write each configuration file with the owner
+// and mode of the file it replaces, or of the configuration folder where
+// there was none (as root the files are handed to another user first).
+TEST_F(ActionsTest, BackupAndUpgradeKeepEachFilesOwnerAndMode) {
+    newInstallation();
+    const bool root = ::geteuid() == 0;
+    const struct passwd* other = ::getpwnam("nobody");
+    const uid_t uid = root && other ? other->pw_uid : ::geteuid();
+    const gid_t gid = root && other ? other->pw_gid : ::getegid();
+    const fs::path cfg = inst / "cfg";
+    const fs::path mainFile = cfg / "general" / "quorvel.cfg", adminFile = cfg / "user" / "dadmin" / "qvadm.cfg",
+                   anonFile = cfg / "user" / "anony" / "qvan.cfg", records = inst / "bin" / "qvi" / "qvi.cfg";
+    const auto give = [&](const fs::path& p, mode_t mode) {
+        ASSERT_EQ(::chown(p.c_str(), uid, gid), 0) << p;
+        ASSERT_EQ(::chmod(p.c_str(), mode), 0) << p;
+    };
+    const auto expectOwned = [&](const fs::path& p, mode_t mode) {
+        struct ::stat st {};
+        ASSERT_EQ(::lstat(p.c_str(), &st), 0) << p;
+        EXPECT_EQ(st.st_uid, uid) << p;
+        EXPECT_EQ(st.st_gid, gid) << p;
+        EXPECT_EQ(st.st_mode & 07777, mode) << p;
+    };
+    give(mainFile, 0600);
+    give(adminFile, 0640);
+    give(anonFile, 0604);
+    give(cfg, 0750);
+    runFromActionPage(&wizard::Wizard::clickBackup);
+    expectOwned(cfg / "original" / "quorvel.bak", 0600);
+    expectOwned(cfg / "original" / "qvadm.bak", 0640);
+    expectOwned(cfg / "original" / "qvan.bak", 0604);
+
+    installPackage(false);
+    ::chmod(records.c_str(), 0640);
+    fs::remove(anonFile);  // restored where there was none: like the folder
+    auto w = runFromActionPage(&wizard::Wizard::clickUpgrade);
+    EXPECT_FALSE(w->actionFailed) << logText();
+    expectOwned(mainFile, 0600);
+    expectOwned(adminFile, 0640);
+    expectOwned(anonFile, 0640);
+    struct ::stat st {};
+    ASSERT_EQ(::lstat(records.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    // Nothing is left beside them.
+    EXPECT_EQ(treeOf(cfg / "general"), (std::vector<std::string>{"backup/", "quorvel.cfg", "quorvel.new"}));
 }
 
 // The pointer file written by New is what the deployed programs read.

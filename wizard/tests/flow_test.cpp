@@ -185,6 +185,52 @@ TEST_F(FlowTest, FolderChecks) {
     }
 }
 
+// A folder box shows UTF-8 and the checks compare names in the ANSI code
+// page: a typed folder goes through the same reading as a picked one, and a
+// path of this machine is taken in its drive form.
+TEST_F(FlowTest, AFolderTypedIsReadAsAPickedOne) {
+    fs::create_directories(c / "w\xC3\xA9" "b");  // "web" with an e acute, as the disk names it
+    const fs::path outside = drives().base / "elsewhere";  // on no drive
+    fs::create_directories(outside);
+    const std::string nativeC = c.string();
+    auto w = started();
+    struct Case {
+        std::string shown;  // what the box shows
+        std::string value;  // what the checks get
+        int result;
+        std::string message;
+    } cases[] = {
+        {"C:\\w\xC3\xA9" "b", "C:\\w\xE9" "b", 0, ""},
+        {nativeC + "/w\xC3\xA9" "b", "C:\\w\xE9" "b", 0, ""},
+        {nativeC + "/w\xC3\xA9" "b/", "C:\\w\xE9" "b", 0, ""},
+        {nativeC + "/web/cgi-bin/../htdocs", "C:\\web\\htdocs", 0, ""},
+        {d.string(), "D:\\", 2, "\"D:\" does not exist."},
+        {"C:\\W\xC3\x89" "B", "C:\\W\xC9" "B", 2, "\"C:\\W\xC9" "B\" does not exist."},  // letter case counts
+        {outside.string(), outside.string(), 2, "\"" + outside.string() + "\" does not exist."},
+        {nativeC + "/../elsewhere", nativeC + "/../elsewhere", 2,
+         "\"" + nativeC + "/../elsewhere\" does not exist."},
+    };
+    for (const auto& k : cases) {
+        messages.clear();
+        std::string box = wizard::wcpFolderFromBox(k.shown);
+        EXPECT_EQ(box, k.value) << k.shown;
+        EXPECT_EQ(w->wcpFolderValidate(box), k.result) << k.shown;
+        if (k.message.empty()) EXPECT_TRUE(messages.empty()) << k.shown;
+        else EXPECT_EQ(messages, std::vector<std::string>{k.message}) << k.shown;
+    }
+    EXPECT_EQ(wizard::wcpShownText("C:\\w\xE9" "b"), "C:\\w\xC3\xA9" "b");
+
+    // The whole road: the site lands in the folder typed, and the records
+    // keep its name in the code page of the configuration files.
+    runNewApache(*w, wizard::wcpFolderFromBox(nativeC + "/w\xC3\xA9" "b"), wizard::wcpFolderFromBox("C:\\web\\cgi-bin"));
+    EXPECT_FALSE(w->actionFailed) << w->form.lblFinishInstruction;
+    EXPECT_TRUE(fs::exists(c / "w\xC3\xA9" "b" / "qv" / "index.html"));
+    wizard::InstallRecords read;
+    ASSERT_EQ(wizard::wcpConfigInstallRead("C:\\qv\\bin\\qvi", "cfg", "C:\\qv", read), 0);
+    ASSERT_EQ(read.records.size(), 1u);
+    EXPECT_EQ(read.records[0].folderHome, "C:\\w\xE9" "b\\");
+}
+
 TEST_F(FlowTest, AddressAndPortChecks) {
     auto w = started();
     struct Case {

@@ -8,7 +8,9 @@
 #include "qvtest/install.h"
 #include "wizard/wizard.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -69,6 +71,34 @@ inline std::vector<std::string> treeOf(const fs::path& root) {
     return out;
 }
 
+// A small file system of its own (tmpfs) mounted on a folder for one test,
+// unmounted when it goes. ok is false where mounting is not permitted.
+struct Mount {
+    fs::path at;
+    bool ok = false;
+    Mount(const fs::path& folder, const std::string& options, bool readOnly = false) : at(folder) {
+        fs::create_directories(folder);
+        ok = ::mount("tmpfs", folder.c_str(), "tmpfs", readOnly ? MS_RDONLY : 0, options.c_str()) == 0;
+    }
+    ~Mount() {
+        if (ok) ::umount2(at.c_str(), MNT_DETACH);
+    }
+    Mount(const Mount&) = delete;
+    Mount& operator=(const Mount&) = delete;
+};
+
+// Fills the file system that holds a folder until not one byte more fits.
+inline void fillUp(const fs::path& folder) {
+    const int fd = ::open((folder / "filler").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    static const char block[4096] = {};
+    while (::write(fd, block, sizeof block) > 0) {
+    }
+    while (::write(fd, block, 1) > 0) {
+    }
+    ::close(fd);
+}
+
 // A records file's data rows as written.
 struct CfgRead {
     CfgList header, properties, data;
@@ -112,7 +142,10 @@ protected:
     }
 
     // Lays out the package under C:\qv (over what is there, as an install
-    // over an existing root does). Programs are stand-ins unless realPrograms.
+    // over an existing root does: the records file comes fresh, the
+    // configuration files that are there stay, the main configuration's
+    // fresh copy goes beside it as quorvel.new). Programs are stand-ins
+    // unless realPrograms.
     void installPackage(bool realPrograms) {
         for (const auto& name : wizard::kProgramFiles) {
             const fs::path target = inst / "bin" / name;
@@ -139,8 +172,12 @@ protected:
         for (const char* file : {"bin/qvi/qvi.cfg", "cfg/general/quorvel.cfg", "cfg/user/dadmin/qvadm.cfg",
                                  "cfg/user/anony/qvan.cfg"}) {
             fs::create_directories((inst / file).parent_path());
-            fs::copy_file(stageDir() / file, inst / file, fs::copy_options::overwrite_existing);
+            const bool records = std::string_view(file) == "bin/qvi/qvi.cfg";
+            if (records || !fs::exists(inst / file))
+                fs::copy_file(stageDir() / file, inst / file, fs::copy_options::overwrite_existing);
         }
+        fs::copy_file(stageDir() / "cfg/general/quorvel.cfg", inst / "cfg/general/quorvel.new",
+                      fs::copy_options::overwrite_existing);
         spit(inst / "hlp" / "eng" / "qvhentryeng.html", "<P>entry help</P>");
     }
 

@@ -10,10 +10,12 @@
 // fit its box, to that file (for the tests, which check them against the
 // page texts).
 #include "common/modCmnLog.h"
+#include "platform/codepage.h"
 #include "platform/desktop.h"
 #include "platform/drives.h"
 #include "platform/file.h"
 #include "platform/program.h"
+#include "platform/system.h"
 #include "wizard/wizard.h"
 
 #include <FL/Enumerations.H>
@@ -256,9 +258,9 @@ bool askYesNo(const std::string& question) {
 class WizardWindow {
 public:
     WizardWindow() : wiz_(platform::programFolder()) {
-        const char* texts = std::getenv("QVWCFG_TEXTS");
-        if (texts && *texts) {
-            if (auto path = platform::toWindowsPath(texts)) textsLog_ = platform::fs::openForAppend(*path);
+        const auto texts = platform::environment("QVWCFG_TEXTS");
+        if (texts && !texts->empty()) {
+            if (auto path = platform::toWindowsPath(*texts)) textsLog_ = platform::fs::openForAppend(*path);
         }
         build();
         Wizard::Hooks hooks;
@@ -594,17 +596,24 @@ private:
                  {txtWebsitePort_, &F::txtWebsitePort}}};
     }
 
+    // The boxes show UTF-8; the wizard takes ANSI, and a folder typed in a
+    // box is read as a picked one is.
     void pullForm() {
         auto& f = wiz_.form;
         for (const auto& [control, value] : options()) f.*value = control->value();
-        for (const auto& [control, value] : boxes()) f.*value = control->value();
+        size_t i = 0;
+        for (const auto& [control, value] : boxes()) {
+            const bool folder = i++ < 6;
+            f.*value = folder ? wizard::wcpFolderFromBox(control->value()) : platform::utf8ToAnsi(control->value());
+        }
     }
 
     static void setText(Fl_Box* b, const std::string& text) {
-        const std::string t = flText(text);
+        const std::string t = flText(wizard::wcpShownText(text));
         if (!b->label() || t != b->label()) b->copy_label(t.c_str());
     }
-    static void setValue(Fl_Input* i, const std::string& text) {
+    static void setValue(Fl_Input* i, const std::string& value) {
+        const std::string text = wizard::wcpShownText(value);
         if (text != i->value()) i->value(text.c_str());
     }
 
@@ -684,19 +693,15 @@ private:
         const std::string start = platform::folderPickerStart();
         const char* chosen = fl_dir_chooser("Choose a directory from the list.", start.c_str(), 0);
         if (had) had->take_focus();
+        // The chosen folder is read as a typed one is.
         if (chosen && *chosen) {
-            std::string native = chosen;
-            while (native.size() > 1 && native.back() == '/') native.pop_back();
-            if (auto windows = platform::toWindowsPath(native)) {
-                std::string path = *windows;
-                if (path.size() > 3 && path.back() == '\\') path.pop_back();
-                input->value(path.c_str());
-            }
+            if (auto windows = platform::windowsPathFromEntered(chosen)) setValue(input, *windows);
         }
         writeTexts();
     }
 
-    void tell(const std::string& text) {
+    void tell(const std::string& message) {
+        const std::string text = wizard::wcpShownText(message);
         ask("message|" + text);
         Fl_Widget* had = Fl::focus();
         fl_message("%s", text.c_str());

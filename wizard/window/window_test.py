@@ -5,9 +5,11 @@ Usage (under xvfb-run): window_test.py <build folder> <source folder>
 
 The installation package goes into a temporary root that the drive table
 makes C:; the wizard deploys it into C:\\htdocs and C:\\cgi-bin, Apache
-serves the result, a Modify run moves it to other folders, a cancelled
-Modify takes the IIS and other-server roads (their folder pages, the folder
-and address messages, the folder chooser), a records file without an
+serves the result, a Modify onto a folder that cannot be written changes
+nothing (the site still answers), a Modify run moves it to other folders, a
+cancelled Modify takes the IIS and other-server roads (their folder pages,
+the folder and address messages, the folder chooser, folders typed with a
+letter beyond ASCII or as paths of this machine), a records file without an
 installation offers New and Upgrade, and a wizard whose records file is
 missing starts on the Error page: all fifteen pages. Only keys are
 pressed, as a person without a mouse would, with no window manager on the
@@ -123,6 +125,8 @@ ERROR_UPGRADE = ('label|The previous settings are not available, click on Help f
                  'upgrading done.')
 ERROR_START = ('label|The installation is not correct, please try the installation again, or send email to '
                'support@quorvel.org. Click on Finish to exit.')
+REFUSED_MODIFY = ('label|The new folders cannot be created or written, so the current configuration was kept; the '
+                  'log in C:\\qvinst\\log holds the details. Click on Finish to exit.')
 APACHE_LABELS_EMPTY = ['label|Enter full path / name for document root, or click on [...] to find it',
                        'label|Enter full path / name for cgi-bin folder, or click on [...] to find it']
 APACHE_LABELS_FILLED = ['label|If the Document Root is incorrect, please click on [...] to find it',
@@ -192,7 +196,7 @@ class Wizard:
     def entries(self):
         """The texts file as a list: ('page', n, lines) blocks and single lines."""
         out, block = [], None
-        with open(self.texts, encoding='latin-1') as f:
+        with open(self.texts, encoding='utf-8', errors='surrogateescape') as f:
             for line in f.read().splitlines():
                 if block is not None:
                     if line == 'end':
@@ -461,6 +465,35 @@ def modify_run(root):
         w.close()
 
 
+def refused_modify_run(root):
+    """A Modify onto a document root where a file stands in the way of a
+    folder: nothing is removed, and the Finish page says so."""
+    w = Wizard(root, 'refused')
+    try:
+        w.action_page(WELCOME_MODIFY, ACTION_MODE2, ())
+        w.key('space')  # Modify
+        w.page(1)
+        w.key('Return')
+        w.page(6)
+        w.key('Return')
+        w.page(7)
+        w.key('ctrl+a')
+        w.type('C:\\blocked')
+        w.key('Return')
+        w.page(14)
+        w.key('Return')
+        w.page(10)
+        w.key('Return')
+        e = w.wait_for(lambda e: e[0] == 'page' and e[1] == 11 and
+                       any(l == 'label|Configuration not completed' for l in e[2]), 'the action to end', 120)
+        check(REFUSED_MODIFY in e[2], f'refused: the Finish page says nothing was changed: {e[2]}')
+        w.page(11)
+        w.key('Return')
+        check(w.ended() == 0, 'refused: Finish ends the wizard')
+    finally:
+        w.close()
+
+
 def roads_run(root):
     """The IIS and other-server roads of a Modify, their folder pages, the
     folder chooser and the address checks; then Cancel, Yes: nothing is
@@ -535,8 +568,22 @@ def roads_run(root):
         w.key('Escape')
         lines = w.page(9)
         check(boxes(lines) == ['C:\\htdocs2', 'C:\\keep'], f'roads: a cancelled chooser changes nothing: {lines}')
-        w.key('shift+Tab', 'ctrl+a')
-        w.type('C:\\cgi-bin2')
+        # A folder typed is read as a picked one: a name beyond ASCII, and a
+        # path of this machine in its drive form; one under no drive is refused.
+        w.key('shift+Tab', 'shift+Tab', 'shift+Tab', 'ctrl+a')  # the document root's box
+        w.type('C:\\w\u00e9bsite')
+        w.key('Tab', 'Tab', 'ctrl+a')  # the scripts box
+        w.type('/no-drive-here/cgi')
+        lines = w.refused(9, '"/no-drive-here/cgi" does not exist.')
+        check(boxes(lines) == ['C:\\w\u00e9bsite', '/no-drive-here/cgi'], f'roads: a typed folder as shown: {lines}')
+        w.key('ctrl+a')
+        w.type(os.path.join(root, 'cgi-bin2') + '/')
+        w.key('Return')
+        w.page(14)
+        w.key('alt+b')
+        lines = w.page(9)
+        check(boxes(lines) == ['C:\\w\u00e9bsite', 'C:\\cgi-bin2'],
+              f'roads: the typed folders as the chooser gives them: {lines}')
         w.key('Return')
         w.page(14)
         w.type('1.2.3')
@@ -616,8 +663,10 @@ def main():
     try:
         subprocess.run(['cmake', '--install', BUILD, '--prefix', os.path.join(root, 'qvinst')], check=True,
                        stdout=subprocess.DEVNULL)
-        for d in ('htdocs', 'cgi-bin', 'htdocs2', 'cgi-bin2', 'keep', 'stub'):
+        for d in ('htdocs', 'cgi-bin', 'htdocs2', 'cgi-bin2', 'keep', 'stub', 'w\u00e9bsite', 'blocked'):
             os.makedirs(os.path.join(root, d))
+        with open(os.path.join(root, 'blocked', 'images'), 'w') as f:
+            f.write('a file where the deployment needs a folder')
         opened = os.path.join(root, 'opened.txt')
         stub = os.path.join(root, 'stub', 'xdg-open')
         with open(stub, 'w') as f:
@@ -637,6 +686,13 @@ def main():
         check(status == 200, f'the deployed index page answers ({status})')
         status, body = get(port, '/cgi-bin/qv/qv.exe?lng=eng')
         check(status == 200 and 'Quorvel' in body, f'the deployed entry page answers ({status})')
+
+        refused_modify_run(root)
+        status, body = get(port, '/cgi-bin/qv/qv.exe?lng=eng')
+        check(status == 200 and 'Quorvel' in body, f'refused: the site still answers ({status})')
+        status, body = get(port, '/qv/')
+        check(status == 200, f'refused: the index page still answers ({status})')
+        check(sorted(os.listdir(os.path.join(root, 'blocked'))) == ['images'], 'refused: the check leaves nothing')
         stop(apache)
         apache = None
 

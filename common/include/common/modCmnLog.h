@@ -25,6 +25,10 @@ std::string logFileNameGet();
 // Appends the buffer to the log file and empties it.
 void logFlush();
 
+// How many lines the flushes of this process have put into log files so
+// far (lines still pending, or lost to a failed flush, do not count).
+uint64_t logLinesWritten();
+
 // Logs a caught failure; call it inside a catch block: the exception's text
 // (or "Unexpected failure"), the operation's name and the level.
 inline void cmnLogCaught(const char* procedure, const char* level = "WARN") {

@@ -12,7 +12,7 @@
 #pragma once
 
 #include <cstdint>
-#include <ctime>
+#include "platform/clock.h"
 #include <string>
 #include <string_view>
 

@@ -40,6 +40,16 @@ std::optional<std::string> toNativePathLexical(std::string_view winPath);
 // root itself. Null when no drive holds the path.
 std::optional<std::string> toWindowsPath(std::string_view nativePath);
 
+// A path as a person enters it in a text box or picks it in a folder
+// chooser (UTF-8), as the programs take paths: ANSI bytes of a Windows path.
+// A path in this machine's own form ("/srv/www") goes through the drive
+// table like toWindowsPath, its "." and ".." parts resolved as written first
+// (so "/srv/www/../x" is "/srv/x", and a path never reaches a drive that
+// does not hold it); any other text is taken as a Windows path already and
+// only turned into ANSI bytes. Null for a path of this machine's form that
+// no drive holds.
+std::optional<std::string> windowsPathFromEntered(std::string_view utf8);
+
 // The drive roots of the table as Windows lists them: "C:\", NUL, "D:\",
 // NUL, ... in letter order (what GetLogicalDriveStringsA fills in).
 std::string logicalDriveStrings();

@@ -119,8 +119,9 @@ public:
     ~Replacement() { abandon(); }
 
     // Starts replacing (or creating) the file at winPath. An existing file
-    // keeps its permission bits; a new one gets 0644 less the process's
-    // mask. 75 when the path names a folder, a link, another system entry
+    // keeps its permission bits, and its owner and group as far as the
+    // process may give them (only a privileged one gives a file away); a new
+    // one gets 0644 less the process's mask. 75 when the path names a folder, a link, another system entry
     // or a read-only file; 76 when its folder is missing; 70 while another
     // writer holds the path.
     WinError begin(std::string_view winPath);

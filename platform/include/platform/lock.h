@@ -26,9 +26,10 @@ private:
     int handle_ = -1;
 };
 
-// Opens the lock file at winPath (created when missing, never through a
-// link, never anything but a regular file) and waits until this process
-// holds its exclusive lock. On failure the result holds nothing and err (when
+// Opens the lock file at winPath (created when missing, mode 0600 and owned
+// like its folder as far as the process may give it; never through a link,
+// never anything but a regular file) and waits until this process holds its
+// exclusive lock. On failure the result holds nothing and err (when
 // given) says why.
 FileLock lockFile(std::string_view winPath, WinError* err = nullptr);
 

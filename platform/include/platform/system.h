@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,10 @@ std::string randomHex(std::size_t n);
 // An identifier of the system's current start, different after every
 // restart; "" when the system does not tell it.
 const std::string& bootId();
+
+// A variable of the process's environment; none when it is not set (an
+// empty value is set).
+std::optional<std::string> environment(const std::string& name);
 
 // Sets a variable of the process's environment (the value up to its first
 // NUL: the environment cannot hold one), or removes it.

@@ -11,6 +11,7 @@ enum WinFileError : int {
     kFileNotFound = 53,     // "File not found"
     kFileAlreadyOpen = 55,  // "File already open"
     kFileAlreadyExists = 58, // "File already exists"
+    kDiskFull = 61,         // "Disk full"
     kPermissionDenied = 70, // "Permission denied"
     kPathFileAccess = 75,   // "Path/File access error"
     kPathNotFound = 76,     // "Path not found"
@@ -32,7 +33,7 @@ const char* winErrorDescription(int number);
 // Maps an errno value to the failure Windows would report. missingIsFolder
 // selects 76 instead of 53 for ENOENT/ENOTDIR/ELOOP (a missing folder rather
 // than a missing file; a link where none may be followed counts as missing).
-// EEXIST gives 58.
+// EEXIST gives 58; a full disk or an exhausted quota (ENOSPC, EDQUOT) 61.
 WinError winErrorFromErrno(int err, bool missingIsFolder = false);
 
 } // namespace platform

@@ -459,3 +459,40 @@ async function waitForApache(pid, pidFile, port, exited, timeoutMs) {
   }
   return false;
 }
+
+/**
+ * Starts Apache with a configuration of the test's own (which listens on
+ * 127.0.0.1:<port> and writes its pid to pidFile), in a process group of its
+ * own under the same watchdog as startQuorvel's. Resolves to { stop() }, or
+ * rejects with the error log when it does not come up.
+ */
+export async function startApache(conf, { pidFile, port, errorLog }) {
+  const child = spawn('bash', ['--norc', '--noprofile', '-c', APACHE_WATCHDOG, 'qv-apache', conf], {
+    env: { PATH: process.env.PATH || '/usr/sbin:/usr/bin:/sbin:/bin' },
+    stdio: ['pipe', 'inherit', 'inherit'],
+    detached: true,
+  });
+  running.add(child);
+  let exitInfo = null;
+  child.on('exit', (code, signal) => {
+    exitInfo = { code, signal };
+    running.delete(child);
+  });
+  if (!await waitForApache(child.pid, pidFile, port, () => exitInfo, 15000)) {
+    try { process.kill(-child.pid, 'SIGKILL'); } catch { /* gone */ }
+    const log = fs.existsSync(errorLog) ? fs.readFileSync(errorLog, 'utf8') : '';
+    throw new Error(`Apache did not start (${JSON.stringify(exitInfo)}):\n${log}`);
+  }
+  return {
+    async stop() {
+      if (exitInfo !== null) return;
+      const exited = new Promise((r) => child.once('exit', r));
+      child.stdin.end();
+      const timer = setTimeout(() => {
+        try { process.kill(-child.pid, 'SIGKILL'); } catch { /* gone */ }
+      }, 10000);
+      await exited;
+      clearTimeout(timer);
+    },
+  };
+}

@@ -11,6 +11,7 @@
 // out through the hooks.
 #pragma once
 #include "common/modQvIOCfg.h"
+#include "platform/desktop.h"
 
 #include <array>
 #include <cstdint>
@@ -223,7 +224,10 @@ private:
     void refresh();
     void stepProgress(double step);
     void setFinishTexts(const char* title, const char* text);
-    void completeAction(const char* title, const char* text);
+    // The Finish page's last texts: title and text, or when the action
+    // failed, what failed (failure, or that some steps failed) and where its
+    // details are, if the log could be written.
+    void completeAction(const char* title, const char* text, const char* failure = nullptr);
     void wcfWelcomeTextSet();
     void wcfActionPageSet();
     void wcfConfirmTextSet();
@@ -235,6 +239,10 @@ private:
                                  std::string_view scriptsFolder) const;
     void wcpFoldersFromForm(std::string& documentRoot, std::string& scriptsFolder) const;
 
+    // Modify's check before the old site is removed: every folder the
+    // deployment puts files into can be made and written. Leaves nothing
+    // behind; a folder that fails is logged.
+    bool wcpWebFoldersWritable(std::string_view documentRoot, std::string_view scriptsFolder);
     void deployAndRecord(std::string_view docroot, std::string_view scripts, double step, bool replaceRecords);
     void wcpActionRun4New();
     void wcpActionRun4Modify();
@@ -266,12 +274,29 @@ public:
 private:
     int32_t writeRecords(const std::vector<InstallRecord>& records);
     void copyCounted(const std::string& source, const std::string& target, double step);
+    // The owner and mode a rewritten file must keep: the file's own, or,
+    // when there is none, its folder's.
+    static std::optional<platform::fs::Ownership> ownershipToKeep(const std::string& file,
+                                                                  const std::string& folder);
+    // Gives a written file its owner and mode; a failure is logged and
+    // marks the action as not completed.
+    void giveOwnershipCounted(const std::string& file, const platform::fs::Ownership& owner);
     void makeCounted(const std::string& parent, const std::string& name);
 
     Hooks hooks_;
+    uint64_t logWrittenAtStart_ = 0;  // the log's written lines when the action started
     std::array<int16_t, 16> pageStack_{};
     int16_t top_ = 0;
 };
+
+// The folder a folder box names, from the text the box shows (UTF-8): the
+// Windows path in the ANSI code page that the checks and the records take.
+// A path of this machine ("/srv/www") is taken in its drive form through
+// the drive table, as the folder chooser gives it; one that no drive holds
+// stays as entered, and the check then finds it missing.
+std::string wcpFolderFromBox(std::string_view shown);
+// The text a box or label shows for a value of the form (ANSI): UTF-8.
+std::string wcpShownText(std::string_view value);
 
 // Existence tests: 1 when <parent>\<name> is not a folder (files do not
 // count) or its on-disk name differs in letter case; 0 when it is there.
