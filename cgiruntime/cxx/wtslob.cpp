@@ -159,11 +159,16 @@ void setUrlTransfer(const Text& mode) { SetUrlTransferB(Arg(mode)); }
 // Output
 
 void cprint(std::string_view text) {
-    // Laid out like an automation string: byte count, bytes, NUL.
-    std::vector<char> buf(sizeof(uint32_t) + text.size() + 2, '\0');
+    // Laid out like an automation string: byte count, bytes, NUL. One
+    // buffer for every line of the process: a page of many lines makes no
+    // copy of its own per line.
+    static std::vector<char> buf;
+    buf.resize(sizeof(uint32_t) + text.size() + 2);
     const uint32_t count = uint32_t(text.size());
     std::memcpy(buf.data(), &count, sizeof count);
     if (!text.empty()) std::memcpy(buf.data() + sizeof count, text.data(), text.size());
+    buf[sizeof count + text.size()] = '\0';
+    buf[sizeof count + text.size() + 1] = '\0';
     CPrint(buf.data() + sizeof count);
 }
 

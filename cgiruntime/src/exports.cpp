@@ -24,6 +24,11 @@ struct Library {
         // before the request's clean-up has run.
         BrokenPipeGuard() { platform::ignoreBrokenPipe(); }
     } guard;
+    struct OutputEndGuard {
+        // The web server sees the output end only once the process has
+        // ended: it finds the process gone and never has to stop it.
+        OutputEndGuard() { platform::holdStandardHandlesUntilExit(); }
+    } outputEnd;
     CgiRequest request;
     HttpResponse response;
     CookieJar cookieJar;

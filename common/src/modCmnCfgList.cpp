@@ -6,9 +6,10 @@
 #include "common/modQvDir.h"
 #include "common/modQvIO.h"
 
+// Account lists and counts take the files' names only.
 void cmnCfgFileList4User(int16_t acctType, bool suspended) {
     const char* base = acctType == 1 ? "cfg\\user\\admin\\" : "cfg\\user\\user\\";
-    dirFileList(cmnInstallationDirectory() + base + (suspended ? "susp\\" : ""), "*.cfg");
+    dirFileNameList(cmnInstallationDirectory() + base + (suspended ? "susp\\" : ""), "*.cfg");
 }
 
 bool cmnFileList4Extension(std::string_view folder, std::string_view extension) {
@@ -17,7 +18,7 @@ bool cmnFileList4Extension(std::string_view folder, std::string_view extension) 
 
 int32_t cmnDefinedEntityTotal(std::string_view folder) {
     try {
-        dirFileList(cmnInstallationDirectory() + std::string(folder) + "\\", "*.cfg");
+        dirFileNameList(cmnInstallationDirectory() + std::string(folder) + "\\", "*.cfg");
         return int32_t(dirListedFiles().size());
     } catch (const std::exception& e) {
         const auto* n = dynamic_cast<const NumberedError*>(&e);

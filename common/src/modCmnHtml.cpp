@@ -39,19 +39,29 @@ std::string option(std::string_view text, std::string_view value, bool selected)
 std::string htmEscape(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
+    htmEscapeAppend(out, text);
+    return out;
+}
+
+void htmEscapeAppend(std::string& out, std::string_view text) {
+    size_t plain = 0;  // start of the run not yet appended
+    for (size_t i = 0; i < text.size(); ++i) {
+        std::string_view entity;
+        switch (text[i]) {
+        case '&': entity = "&amp;"; break;
+        case '<': entity = "&lt;"; break;
+        case '>': entity = "&gt;"; break;
+        case '"': entity = "&quot;"; break;
         // A page line ends at a NUL: a value that holds one (sent by hand)
         // shows the replacement character instead of cutting the line.
-        case '\0': out += "&#65533;"; break;
-        default: out += c;
+        case '\0': entity = "&#65533;"; break;
+        default: continue;
         }
+        out.append(text.data() + plain, i - plain);
+        out.append(entity);
+        plain = i + 1;
     }
-    return out;
+    out.append(text.data() + plain, text.size() - plain);
 }
 
 std::string htmFontBegin(std::string_view size, std::string_view color) {

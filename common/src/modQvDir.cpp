@@ -22,14 +22,6 @@ Listing& listing() {
     return l;
 }
 
-// Lists grow by 50 entries at a time, as callers that count on capacity
-// expect no more of them than that.
-template <class T>
-void append(std::vector<T>& list, T value) {
-    if (list.size() % 50 == 0) list.reserve(list.size() + 50);
-    list.push_back(std::move(value));
-}
-
 void logFailure(const platform::WinError& e, std::string_view procedure, std::string_view level = "WARN") {
     logWrite(e.number, e.description, procedure, level);
 }
@@ -65,9 +57,33 @@ bool dirFileList(std::string_view folder, std::string_view pattern) {
         std::vector<fs::EntryInfo> entries;
         const platform::WinError e = fs::listFolder(dir, pat, entries);
         for (auto& entry : entries) {
-            if (entry.isDirectory()) append(l.folders, std::move(entry.name));
-            else append(l.files, DirFileEntry{std::move(entry.name), entry.attributes});
+            if (entry.isDirectory()) l.folders.push_back(std::move(entry.name));
+            else l.files.push_back(DirFileEntry{std::move(entry.name), entry.attributes});
         }
+        if (!e.ok()) {
+            logFailure(e, "dirFileList");
+            return false;
+        }
+        return true;
+    } catch (const std::exception& ex) {
+        logCaught("dirFileList", ex.what());
+        return false;
+    }
+}
+
+bool dirFileNameList(std::string_view folder, std::string_view pattern) {
+    Listing& l = listing();
+    l.files.clear();
+    l.folders.clear();
+    try {
+        std::string full = std::string(folder) + std::string(pattern);
+        const size_t sep = full.rfind('\\');
+        const std::string dir = sep == std::string::npos ? std::string() : full.substr(0, sep + 1);
+        const std::string pat = sep == std::string::npos ? full : full.substr(sep + 1);
+        std::vector<std::string> names;
+        const platform::WinError e = fs::listFileNames(dir, pat, names);
+        l.files.reserve(names.size());
+        for (auto& name : names) l.files.push_back(DirFileEntry{std::move(name), uint16_t(kAttrArchive)});
         if (!e.ok()) {
             logFailure(e, "dirFileList");
             return false;

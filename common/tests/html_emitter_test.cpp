@@ -51,6 +51,13 @@ TEST(HtmlEmitters, OptionValuesAreQuotedAndEscaped) {
 TEST(HtmlEmitters, Escape) {
     EXPECT_EQ(htmEscape("a&b<c>\"d'"), "a&amp;b&lt;c&gt;&quot;d'");
     EXPECT_EQ(htmEscape(""), "");
+    EXPECT_EQ(htmEscape(std::string("a\0b", 3)), "a&#65533;b");
+    // Appended after what the buffer holds, runs between entities kept whole.
+    std::string row = "<TD>&amp;";
+    htmEscapeAppend(row, "&&x<y>\"");
+    htmEscapeAppend(row, "");
+    htmEscapeAppend(row, "plain");
+    EXPECT_EQ(row, "<TD>&amp;&amp;&amp;x&lt;y&gt;&quot;plain");
 }
 
 TEST(HtmlEmitters, ScriptStringEscape) {

@@ -175,6 +175,41 @@ TEST_F(DirTest, ListingFillsFilesAndFolders) {
     EXPECT_NE(logged().find("  WARN  76, Path not found, dirFileList"), std::string::npos) << logged();
 }
 
+// The names-only listing gives the same files as the full one, more than a
+// list's first growth of them, and the same failure.
+TEST_F(DirTest, NameListingGivesTheFilesOfTheFullListing) {
+    for (int i = 0; i < 1234; ++i) t.file("acct" + std::to_string(i) + ".cfg");
+    t.file("notes.txt");
+    t.file("ro.cfg");
+    ::chmod(t.disk("ro.cfg").c_str(), 0444);
+    stdfs::create_directories(t.disk("susp.cfg"));
+    stdfs::create_symlink(t.disk("acct1.cfg"), t.disk("link.cfg"));
+    ::mkfifo(t.disk("pipe.cfg").c_str(), 0644);
+    t.file("bad?.cfg");  // a name Windows cannot hold
+
+    for (const char* pattern : {"*.cfg", "*.*", "ACCT1?.CFG"}) {
+        ASSERT_TRUE(dirFileList(t.win() + "\\", pattern));
+        std::vector<std::string> full;
+        for (const auto& f : dirListedFiles()) full.push_back(f.name);
+        ASSERT_TRUE(dirFileNameList(t.win() + "\\", pattern)) << pattern;
+        std::vector<std::string> names;
+        for (const auto& f : dirListedFiles()) {
+            names.push_back(f.name);
+            EXPECT_EQ(f.attributes, kAttrArchive) << f.name;
+        }
+        EXPECT_TRUE(dirListedFolders().empty());
+        std::sort(full.begin(), full.end());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, full) << pattern;
+    }
+    EXPECT_EQ(dirListedFiles().size(), 11u);  // acct1.cfg and acct10.cfg to acct19.cfg
+    EXPECT_TRUE(logged().empty());
+
+    EXPECT_FALSE(dirFileNameList(t.win("missing") + "\\", "*.cfg"));
+    EXPECT_TRUE(dirListedFiles().empty());
+    EXPECT_NE(logged().find("  WARN  76, Path not found, dirFileList"), std::string::npos) << logged();
+}
+
 TEST_F(DirTest, FileDateInLocalTime) {
     t.file("dated.txt");
     const struct timespec times[2] = {{0, UTIME_OMIT}, {1168834753, 0}};

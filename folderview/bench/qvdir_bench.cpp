@@ -7,11 +7,14 @@
 // The bin folder holds qvdir.exe and wtslob.dll (default: the build's
 // bin). Each request runs as the web server runs it: a new process with the
 // CGI variables of a logged-on administrator listing a root alias, its
-// output read through a pipe; `ls -l` runs the same way.
+// output read through a pipe; `ls -l` runs the same way. The two take turns
+// at going first; the machine's load average is printed before and after
+// (on a busy machine every figure grows alike: compare the ratios).
 #include "qvtest/bench.h"
 #include "qvtest/install.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 
 namespace {
@@ -37,6 +40,9 @@ int main(int argc, char** argv) {
     const std::string tmpParent = argc > 2 ? argv[2] : "/tmp";
     const int repeats = argc > 3 ? std::max(1, std::atoi(argv[3])) : 7;
 
+    double load[3] = {0, 0, 0};
+    getloadavg(load, 3);
+    std::printf("load average before: %.2f %.2f %.2f\n", load[0], load[1], load[2]);
     qvtest::Installation inst({.programs = {"qvdir.exe"}, .bin = binDir, .parent = tmpParent});
     inst.writeAccount(1, "bench", false);
     std::printf("qvdir.exe: whole requests (median of %d) and ls -l on the same folder,\n"
@@ -63,10 +69,13 @@ int main(int argc, char** argv) {
             const std::string q = qvtest::formBody(qvtest::with(
                 qvtest::session(qvtest::Kind::administrator, "bench", "13"),
                 {{"dfdrttp", "1"}, {"dfdrtpa", name}, {"dfdrpr", ""}, {"dfdrcn", name}, {"dfdrsk", ""}}));
+            std::pair<double, double> ls;
+            if (r % 2 == 1) ls = timeLs(folder);
             const auto t = Clock::now();
             const qvtest::Response resp = inst.run("qvdir.exe", qvtest::Request::get(q));
             const double ms = millisSince(t);
-            const auto [lsMs, lsCpuMs] = timeLs(folder);
+            if (r % 2 == 0) ls = timeLs(folder);
+            const auto [lsMs, lsCpuMs] = ls;
             if (resp.body.find("NAME=\"ddrlstt\" VALUE=\"" + std::to_string(count) + "\">") ==
                 std::string::npos) {
                 std::fprintf(stderr, "qvdir_bench: the listing of %d files is incomplete\n", count);
@@ -91,5 +100,7 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
         std::filesystem::remove_all(folder);
     }
+    getloadavg(load, 3);
+    std::printf("load average after: %.2f %.2f %.2f\n", load[0], load[1], load[2]);
     return 0;
 }

@@ -5,6 +5,7 @@
 #include "platform/codepage.h"
 #include "wtslob.hpp"
 
+#include <charconv>
 #include <exception>
 
 namespace {
@@ -30,13 +31,46 @@ void appendTwoDigits(std::string& out, int n) {
     out += char('0' + n % 10);
 }
 
+void appendNumber(std::string& out, uint64_t n) {
+    char digits[24];
+    const auto r = std::to_chars(digits, digits + sizeof digits, n);
+    out.append(digits, size_t(r.ptr - digits));
+}
+
+// The byte offset after the 24th character of a name that is shown cut
+// (28 characters or more), or npos when it is shown whole.
+size_t shownNameCut(std::string_view name) {
+    const bool utf8 = platform::ansiCodePage() == 65001;
+    size_t chars = 0;
+    size_t cut = name.size();
+    for (size_t i = 0; i < name.size(); ++i) {
+        if (!startsCharacter(static_cast<unsigned char>(name[i]), utf8)) continue;
+        if (chars == 24) cut = i;
+        ++chars;
+    }
+    return chars < 28 ? std::string_view::npos : cut;
+}
+
+// The size column (drhSizeText), appended.
+void appendSizeText(std::string& out, uint64_t bytes) {
+    if (bytes < 1025) {
+        appendNumber(out, bytes);
+    } else if (bytes <= 1048576) {
+        appendNumber(out, bytes / 1024);
+        out += 'K';
+    } else {
+        appendNumber(out, bytes / 1048576);
+        out += 'M';
+    }
+}
+
 // The line of the checkbox and the line of the icon, shared by both rows.
 void appendCheckboxAndIcon(std::string& row, std::string_view s, std::string_view code,
                            std::string_view image) {
     row += "    <TD CLASS=";
     row += s;
     row += "1><INPUT TYPE=\"CHECKBOX\" NAME=\"ddrlst\" SIZE=\"15PX\" VALUE=\"";
-    row += htmEscape(code);
+    htmEscapeAppend(row, code);
     row += "\"></TD>\n    <TD CLASS=";
     row += s;
     row += "2><IMG SRC=\"../../images/qv/qvimg/";
@@ -50,50 +84,78 @@ void appendNameAndDate(std::string& row, std::string_view s, std::string_view na
     row += "    <TD CLASS=";
     row += s;
     row += "3><SPAN TITLE=\"";
-    row += htmEscape(name);
+    htmEscapeAppend(row, name);
     row += "\" STYLE=\"CURSOR: DEFAULT\"> ";
-    row += htmEscape(drhShownName(name));
+    const size_t cut = shownNameCut(name);
+    if (cut == std::string_view::npos) {
+        htmEscapeAppend(row, name);
+    } else {
+        htmEscapeAppend(row, name.substr(0, cut));
+        row += "...";
+    }
     row += "</SPAN></TD>\n    <TD NOWRAP CLASS=";
     row += s;
     row += "4><SPAN TITLE=\"";
-    row += htmEscape(dateText);
+    htmEscapeAppend(row, dateText);
     row += "\" STYLE=\"CURSOR: DEFAULT\">";
-    row += htmEscape(dateText.substr(0, 6));
+    htmEscapeAppend(row, dateText.substr(0, 6));
     row += "</SPAN></TD>\n";
 }
 
 // The opening of a row and its first four cells: checkbox, icon, name, date.
-std::string rowBegin(std::string_view style, std::string_view code, std::string_view image,
-                     std::string_view name, std::string_view dateText) {
-    std::string row;
-    row.reserve(720 + 2 * (code.size() + name.size()));
+void appendRowBegin(std::string& row, std::string_view style, std::string_view code, std::string_view image,
+                    std::string_view name, std::string_view dateText) {
     row += "   <TR>\n";
     appendCheckboxAndIcon(row, style, code, image);
     appendNameAndDate(row, style, name, dateText);
+}
+
+void appendFolderRow(std::string& row, std::string_view code, std::string_view name, std::string_view dateText,
+                     std::string_view style) {
+    appendRowBegin(row, style, code, "folder11x11.gif", name, dateText);
+    row += "    <TD CLASS=";
+    row += style;
+    row += "5>&nbsp;</TD>\n    <TD CLASS=";
+    row += style;
+    row += "6>&nbsp;</TD>\n   </TR>";
+}
+
+void appendFileRow(std::string& row, std::string_view code, std::string_view name, std::string_view dateText,
+                   uint64_t bytes, std::string_view style) {
+    appendRowBegin(row, style, code, "file11x11.gif", name, dateText);
+    row += "    <TD NOWRAP CLASS=";
+    row += style;
+    row += "5><SPAN TITLE=\"";
+    appendNumber(row, bytes);
+    row += "\" STYLE=\"CURSOR: DEFAULT\">";
+    appendSizeText(row, bytes);
+    row += "&nbsp;</SPAN></TD>\n    <TD CLASS=";
+    row += style;
+    row += "3>&nbsp;</TD>\n   </TR>";
+}
+
+// The row being printed: one buffer for every row of the page, emptied and
+// filled again for each.
+std::string& rowBuffer() {
+    static std::string row;
+    row.clear();
     return row;
 }
 
 } // namespace
 
 std::string drhShownName(std::string_view name) {
-    const bool utf8 = platform::ansiCodePage() == 65001;
-    size_t chars = 0;
-    size_t cut = name.size();  // byte offset after the 24th character
-    for (size_t i = 0; i < name.size(); ++i) {
-        if (!startsCharacter(static_cast<unsigned char>(name[i]), utf8)) continue;
-        if (chars == 24) cut = i;
-        ++chars;
-    }
-    if (chars < 28) return std::string(name);
+    const size_t cut = shownNameCut(name);
+    if (cut == std::string_view::npos) return std::string(name);
     std::string shown(name.substr(0, cut));
     shown += "...";
     return shown;
 }
 
 std::string drhSizeText(uint64_t bytes) {
-    if (bytes < 1025) return std::to_string(bytes);
-    if (bytes <= 1048576) return std::to_string(bytes / 1024) + "K";
-    return std::to_string(bytes / 1048576) + "M";
+    std::string out;
+    appendSizeText(out, bytes);
+    return out;
 }
 
 std::string dirmDateTimeText(const std::tm& date) {
@@ -120,28 +182,16 @@ void dirmRowStyleSet(std::string_view style) { rows().style = std::string(style)
 
 std::string drhRowText4FolderItem(std::string_view code, std::string_view name,
                                   std::string_view dateText, std::string_view style) {
-    std::string row = rowBegin(style, code, "folder11x11.gif", name, dateText);
-    row += "    <TD CLASS=";
-    row += style;
-    row += "5>&nbsp;</TD>\n    <TD CLASS=";
-    row += style;
-    row += "6>&nbsp;</TD>\n   </TR>";
+    std::string row;
+    appendFolderRow(row, code, name, dateText, style);
     return row;
 }
 
 std::string drhRowText4FileItem(std::string_view code, std::string_view name,
                                 std::string_view dateText, uint64_t bytes,
                                 std::string_view style) {
-    std::string row = rowBegin(style, code, "file11x11.gif", name, dateText);
-    row += "    <TD NOWRAP CLASS=";
-    row += style;
-    row += "5><SPAN TITLE=\"";
-    row += std::to_string(bytes);
-    row += "\" STYLE=\"CURSOR: DEFAULT\">";
-    row += drhSizeText(bytes);
-    row += "&nbsp;</SPAN></TD>\n    <TD CLASS=";
-    row += style;
-    row += "3>&nbsp;</TD>\n   </TR>";
+    std::string row;
+    appendFileRow(row, code, name, dateText, bytes, style);
     return row;
 }
 
@@ -156,7 +206,8 @@ std::string drhRowText4RowCount(int32_t count) {
 void drhTR5Cols4FolderItem(std::string_view code, std::string_view name,
                            std::string_view dateText, std::string_view style) {
     try {
-        const std::string row = drhRowText4FolderItem(code, name, dateText, style);
+        std::string& row = rowBuffer();
+        appendFolderRow(row, code, name, dateText, style);
         wts::cprint(row);
         ++rows().count;
     } catch (...) {
@@ -167,7 +218,8 @@ void drhTR5Cols4FolderItem(std::string_view code, std::string_view name,
 void drhTR6Cols4FileItem(std::string_view code, std::string_view name,
                          std::string_view dateText, uint64_t bytes, std::string_view style) {
     try {
-        const std::string row = drhRowText4FileItem(code, name, dateText, bytes, style);
+        std::string& row = rowBuffer();
+        appendFileRow(row, code, name, dateText, bytes, style);
         wts::cprint(row);
         ++rows().count;
     } catch (...) {

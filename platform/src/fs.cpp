@@ -440,6 +440,43 @@ WinError listFolder(std::string_view winFolder, std::string_view pattern, std::v
     return err ? fromErrno(err, true) : ok();
 }
 
+WinError listFileNames(std::string_view winFolder, std::string_view pattern, std::vector<std::string>& out) {
+    out.clear();
+    const auto native = toNativePath(winFolder);
+    if (!native) return winError(kPathNotFound);
+    const int fd = ::open(native->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return fromErrno(errno, true);
+    DIR* dir = ::fdopendir(fd);  // the stream owns the descriptor from here
+    if (!dir) {
+        const int err = errno;
+        ::close(fd);
+        return fromErrno(err, true);
+    }
+    const std::u32string compiled = compilePattern(pattern);
+    int err = 0;
+    for (;;) {
+        errno = 0;
+        const dirent* e = ::readdir(dir);
+        if (!e) {
+            err = errno;
+            break;
+        }
+        const char* name = e->d_name;
+        if (e->d_type != DT_REG && e->d_type != DT_UNKNOWN) continue;  // folders, links, devices
+        if (!std::strcmp(name, ".") || !std::strcmp(name, "..")) continue;
+        bool lossy = false;
+        std::string ansi = utf8ToAnsi(name, &lossy);
+        if (lossy || !isHeldName(ansi) || !matches(compiled, ansi)) continue;
+        if (e->d_type == DT_UNKNOWN) {
+            struct ::stat st;
+            if (::fstatat(::dirfd(dir), name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+        }
+        out.push_back(std::move(ansi));
+    }
+    ::closedir(dir);
+    return err ? fromErrno(err, true) : ok();
+}
+
 WinError createFolder(std::string_view winPath) {
     // Made under the looked-up spelling: an entry of the name in any letter
     // case makes it fail.

@@ -8,6 +8,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <sys/sendfile.h>
+#include <sched.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace platform {
@@ -98,5 +101,34 @@ TextModeWriter& standardOutput() {
 std::size_t readFully(int fd, void* buf, std::size_t n) { return readUpTo(fd, buf, n); }
 
 void ignoreBrokenPipe() { std::signal(SIGPIPE, SIG_IGN); }
+
+namespace {
+
+// The helper's stack: it runs a few system calls and waits.
+alignas(64) char holderStack[16384];
+pid_t holderParent = 0;
+
+// Runs in the helper, which shares the program's memory (and its thread
+// data): raw system calls only, nothing that could touch the program's
+// state. It is killed when the program's process ends; a program that ended
+// before the helper got here ends it at once.
+int holdUntilParentEnds(void*) {
+    ::syscall(SYS_prctl, PR_SET_PDEATHSIG, SIGKILL, 0, 0, 0);
+    if (::syscall(SYS_getppid) != holderParent) ::syscall(SYS_exit, 0);
+    for (;;) ::syscall(SYS_pause);
+}
+
+} // namespace
+
+void holdStandardHandlesUntilExit() {
+    if (holderParent != 0) return;
+    holderParent = ::getpid();
+    // Memory, handle table and folders shared: the helper costs no copy, and
+    // the handles close only when the last of the two processes ends. No
+    // signal to the program when it ends (it is not the program's to wait
+    // for: its new parent reaps it).
+    const int flags = CLONE_VM | CLONE_FS | CLONE_FILES;
+    if (::clone(holdUntilParentEnds, holderStack + sizeof holderStack, flags, nullptr) < 0) holderParent = 0;
+}
 
 } // namespace platform

@@ -39,6 +39,8 @@ std::string htmSelectEnd();
 // HTML escaping of a value for text or a double-quoted attribute: & < > "
 // become &amp; &lt; &gt; &quot;.
 std::string htmEscape(std::string_view text);
+// The same, appended to out (no text of its own made).
+void htmEscapeAppend(std::string& out, std::string_view text);
 
 // Escaping of a value for a JavaScript string literal in either quote: \ ' "
 // and the characters that could end a script element or an attribute (< >

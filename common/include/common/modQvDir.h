@@ -52,6 +52,11 @@ const std::vector<std::string>& dirListedFolders();
 // and other system entries, and names Windows could not hold. True when the
 // listing ran to its end; a failure is logged and leaves what was read.
 bool dirFileList(std::string_view folder, std::string_view pattern);
+// The same listing of the files by name alone, for callers that use no
+// more of them (configuration lists and counts): each file's attributes
+// read kAttrArchive (no read-only test), the folder list stays empty, and
+// no entry is looked at where the folder's records give its kind.
+bool dirFileNameList(std::string_view folder, std::string_view pattern);
 
 // Last change of a file or folder, local time. 0, or 100 on a failure
 // (logged "SERV" for 53 and 76, "WARN" otherwise).

@@ -132,6 +132,12 @@ std::optional<uint64_t> appendableSize(std::string_view winPath);
 // and spares a permission check per entry, for callers that do not use it.
 WinError listFolder(std::string_view winFolder, std::string_view pattern,
                     std::vector<EntryInfo>& out, bool withReadOnly = true);
+// The names of the regular files among those entries, and nothing else of
+// them: the kind comes with the folder's own records (an entry is looked at
+// only where the file system does not give its kind), so a folder of many
+// files is read without a look at each.
+WinError listFileNames(std::string_view winFolder, std::string_view pattern,
+                       std::vector<std::string>& out);
 
 // Creates one folder. 76 when the parent is missing, 52 for a name that
 // breaks the rule, 75 when an entry of that name exists in any letter case.

@@ -60,4 +60,16 @@ std::size_t readFully(int fd, void* buf, std::size_t n);
 // ending the process.
 void ignoreBrokenPipe();
 
+// Keeps the process's standard handles from closing before the process has
+// ended. A web server reads a CGI program's output to its end and then
+// cleans the process up at once; one that has not ended by then is sent
+// SIGTERM and waited for (Apache sleeps about 47 ms), and the end of the
+// output comes while the ending process still releases its resources. A
+// small helper that shares this process's memory and handles holds them
+// and ends only after this process has ended: the output closes when both
+// are gone, so whoever waits for it finds this process ended. Call once at
+// start; without the helper (it could not be started) nothing else
+// changes.
+void holdStandardHandlesUntilExit();
+
 } // namespace platform
