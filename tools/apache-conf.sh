@@ -46,7 +46,7 @@ if [[ -n "${QUORVEL_EXTRA_DRIVES:-}" ]]; then
 fi
 codepage=""
 if [[ -n "${QUORVEL_ANSI_CODEPAGE:-}" ]]; then
-  [[ "$QUORVEL_ANSI_CODEPAGE" =~ ^[0-9]+$ ]] || { echo "QUORVEL_ANSI_CODEPAGE: a number" >&2; exit 2; }
+  check_codepage || exit 2
   codepage="SetEnv QUORVEL_ANSI_CODEPAGE $QUORVEL_ANSI_CODEPAGE"
 fi
 

@@ -20,3 +20,13 @@ serve_root_path() {
   fi
   printf '%s\n' "$p"
 }
+
+# Refuses a QUORVEL_ANSI_CODEPAGE that the programs cannot carry (they would
+# refuse to start with it).
+check_codepage() {
+  case "${QUORVEL_ANSI_CODEPAGE:-}" in
+    ""|1252|28591|65001) return 0 ;;
+  esac
+  echo "QUORVEL_ANSI_CODEPAGE=$QUORVEL_ANSI_CODEPAGE: not a code page the programs can use; set 1252 (the default), 28591 or 65001, or leave it unset" >&2
+  return 1
+}

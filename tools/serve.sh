@@ -13,12 +13,13 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(cd "$here/.." && pwd)
 cd "$top"
+source "$here/serve-common.sh"
+check_codepage || exit 2
 
 tools/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build --target qv_deliverables -j "$(nproc)"
 
-source "$here/serve-common.sh"
 root=$(serve_root_path "${1:-$top/serve-root}")
 
 port_free() {

@@ -2,6 +2,7 @@
 // data), the body gate and file sending.
 #include "wtslob_internal.h"
 
+#include "platform/codepage.h"
 #include "platform/file.h"
 #include "platform/stdio.h"
 
@@ -72,6 +73,13 @@ const char* const kHeaderNames[31] = {
 const char kMovedTemporarily[] = "302 Moved Temporarily";
 const char kNotImplemented[] = "501 Not Implemented";
 const char kTextHtml[] = "text/html";
+
+// The type of a page whose program names none. Its bytes are in the ANSI
+// code page; only UTF-8 is named, as a browser would read them in its own
+// default set otherwise (and post its forms in that set).
+const char* defaultPageType() {
+    return platform::ansiCodePage() == 65001 ? "text/html; charset=UTF-8" : kTextHtml;
+}
 
 struct ExtensionRow {
     const char* type;
@@ -283,7 +291,7 @@ void HttpResponse::writeHeader(const Arg& statusArg, const Arg& typeArg, const A
         } else {
             code = 200;
             text = "200 OK";
-            if (!type) type = kTextHtml;
+            if (!type) type = defaultPageType();
         }
     }
     if (code == 1) {
@@ -322,7 +330,7 @@ void HttpResponse::writeHeader(const Arg& statusArg, const Arg& typeArg, const A
             break;
         case 101: case 200: case 203: case 206:
             location.reset();
-            if (!type) type = kTextHtml;
+            if (!type) type = defaultPageType();
             newState = startsWith(*type, "text/") ? ResponseState::kTextBody : ResponseState::kBinaryBody;
             break;
         case 201: case 300: case 301: case 302: case 303: case 305: case 307:

@@ -2,6 +2,7 @@
 
 #include "cmnInternal.h"
 #include "common/RequestContext.h"
+#include "platform/codepage.h"
 #include "wtslob.hpp"
 
 int32_t chrsUnicodeSetting(std::string_view defaultFlag, bool allow) {
@@ -17,16 +18,36 @@ int32_t chrsUnicodeSetting(std::string_view defaultFlag, bool allow) {
     return 1;
 }
 
-int32_t chrsSetCharset(std::string_view unicodeFlag, std::string_view languageCode) {
+namespace {
+
+int32_t sendCharset(const char* procedure, const std::string& charset) {
     try {
-        std::string contentType = "text/html; charset=";
-        contentType += unicodeFlag == "1" ? std::string("UTF-8") : chrsCharset(languageCode);
-        wts::setCgiHeader(std::string("200"), contentType, std::nullopt);
+        wts::setCgiHeader(std::string("200"), "text/html; charset=" + charset, std::nullopt);
         return 0;
     } catch (...) {
-        cmnLogCaught("chrsSetCharset");
+        cmnLogCaught(procedure);
     }
     return 1;
+}
+
+} // namespace
+
+int32_t chrsSetCharset(std::string_view unicodeFlag, std::string_view languageCode) {
+    std::string charset = "UTF-8";
+    try {
+        // The pages' texts and the names in them are in the ANSI code page,
+        // and a browser posts forms in the page's set: in UTF-8 no
+        // language's own set can carry them.
+        if (unicodeFlag != "1" && platform::ansiCodePage() != 65001) charset = chrsCharset(languageCode);
+    } catch (...) {
+        cmnLogCaught("chrsSetCharset");
+        return 1;
+    }
+    return sendCharset("chrsSetCharset", charset);
+}
+
+int32_t chrsSetFileCharset(std::string_view languageCode) {
+    return sendCharset("chrsSetFileCharset", chrsCharset(languageCode));
 }
 
 std::string chrsCharset(std::string_view languageCode) {

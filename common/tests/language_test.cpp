@@ -52,10 +52,11 @@ protected:
     // Runs the probe with a CGI environment (REQUEST_METHOD and QUERY_STRING
     // or a POST body) and the steps, after install=<installation>.
     ProbeRun run(const std::string& method, const std::string& query, std::vector<std::string> steps,
-                 const std::string& body = "") {
+                 const std::string& body = "", const std::string& codePage = "") {
         qvtest::Request request;
         request.env = {{"REQUEST_METHOD", method}, {"QUERY_STRING", query}, {"REMOTE_ADDR", "127.0.0.1"},
                        {"GATEWAY_INTERFACE", "CGI/1.1"}};
+        if (!codePage.empty()) request.env["QUORVEL_ANSI_CODEPAGE"] = codePage;
         if (!body.empty()) {
             request.env["CONTENT_LENGTH"] = std::to_string(body.size());
             request.env["CONTENT_TYPE"] = "application/x-www-form-urlencoded";
@@ -181,6 +182,35 @@ TEST_F(Language, UnicodeFlagStaysOffAndResetSwitchesLanguage) {
     EXPECT_EQ(r.get("lng"), "zhs");
     EXPECT_EQ(r.get("text 10805"), "Name-zhs");
     EXPECT_NE(r.out.find("text/html; charset=gb2312"), std::string::npos) << r.out;
+}
+
+TEST_F(Language, PagesDeclareUtf8InTheUtf8CodePage) {
+    // In UTF-8 the texts come out as UTF-8 and every language's pages say
+    // so; in the other code pages each language keeps its own set.
+    library("qvfre.dll", "11950=Les donn\xC3\xA9" "es suivantes ont \xC3\xA9t\xC3\xA9 enregistr\xC3\xA9" "es.\n");
+    library("qvjpn.dll", "10805=\xE5\x90\x8D\xE5\x89\x8D\n");
+    struct Case {
+        const char* codePage;
+        const char* query;
+        const char* charset;
+        const char* text;  // the step's text, "" for none
+    } cases[] = {
+        {"65001", "lng=fre", "UTF-8", "Les donn\xC3\xA9" "es suivantes ont \xC3\xA9t\xC3\xA9 enregistr\xC3\xA9" "es."},
+        {"65001", "lng=jpn", "UTF-8", "\xE5\x90\x8D\xE5\x89\x8D"},
+        {"65001", "lng=rus", "UTF-8", ""},
+        {"65001", "", "UTF-8", ""},
+        {"28591", "lng=fre", "ISO-8859-1", "Les donn\xE9" "es suivantes ont \xE9t\xE9 enregistr\xE9" "es."},
+        {"28591", "lng=jpn", "SHIFT_JIS", "??"},
+        {"1252", "lng=rus", "ISO-8859-5", ""},
+    };
+    for (const Case& c : cases) {
+        const std::string step = std::string(c.query) == "lng=jpn" ? "text=10805" : "text=11950";
+        const ProbeRun r = run("GET", c.query, road({step}), "", c.codePage);
+        const size_t at = r.out.find("Content-Type: ");
+        const std::string type = at == std::string::npos ? "" : r.out.substr(at + 14, r.out.find_first_of("\r\n", at) - at - 14);
+        EXPECT_EQ(type, std::string("text/html; charset=") + c.charset) << c.codePage << " " << c.query;
+        if (*c.text) EXPECT_EQ(r.get("text " + step.substr(5)), c.text) << c.codePage << " " << c.query;
+    }
 }
 
 TEST_F(Language, InstalledLanguages) {

@@ -40,7 +40,7 @@ int main() {
         const std::string topic = pathNameField("htpc", "index");
         const std::string lng = pathNameField("lng", "eng");
 
-        chrsSetCharset("0", lng);
+        chrsSetFileCharset(lng);
         hlpGetDirectory();
         // Without the installation there is no help folder: the header alone.
         if (gHelpFolder.empty()) return 0;

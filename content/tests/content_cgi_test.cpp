@@ -123,6 +123,19 @@ TEST_F(ContentCgi, HelpSenderWithoutInstallationSendsTheHeaderAlone) {
     EXPECT_EQ(r.body, "");
 }
 
+TEST_F(ContentCgi, HelpPagesKeepTheirLanguagesSetInTheUtf8CodePage) {
+    // A help page is a file in its language's own set: the header names
+    // that set whatever the programs' code page.
+    writeFile(inst / "hlp" / "jpn" / "qvhindexjpn.html", "jpn index\x82\xa0");
+    for (const auto& [query, charset] : {std::pair{"lng=eng", "ISO-8859-1"}, std::pair{"lng=jpn", "SHIFT_JIS"}}) {
+        qvtest::Request request = qvtest::Request::method("GET", query);
+        request.set("SCRIPT_NAME", "/cgi-bin/qv/qvhlp.exe").set("QUORVEL_ANSI_CODEPAGE", "65001");
+        const Response r = site->run("qvhlp.exe", request);
+        EXPECT_EQ(r.field("Content-Type"), std::string("text/html; charset=") + charset) << query;
+        EXPECT_FALSE(r.body.empty()) << query;
+    }
+}
+
 // --------------------------------------------------------------- qvwlcm.exe
 
 TEST_F(ContentCgi, WelcomeSenderSendsTheDefaultOrTheCustomPage) {

@@ -1,7 +1,9 @@
 #include "platform/codepage.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 namespace platform {
 namespace {
@@ -62,17 +64,47 @@ bool nextUtf8(std::string_view s, size_t& i, char32_t& c) {
 
 int readCodePage() {
     const char* v = std::getenv("QUORVEL_ANSI_CODEPAGE");
-    if (!v) return 1252;
-    if (!std::strcmp(v, "28591")) return 28591;
-    if (!std::strcmp(v, "65001")) return 65001;
-    return 1252;
+    return codePageOfSetting(v ? v : "").value_or(1252);
 }
 
+// A program started with a code page it cannot carry stops before it does
+// anything: a page or a file name read in a code page the programs do not
+// know would be stored wrong. Started by the web server, the message goes
+// to the server's error log and the request gets the server's error.
+struct CodePageCheck {
+    CodePageCheck() {
+        const char* v = std::getenv("QUORVEL_ANSI_CODEPAGE");
+        if (!v || codePageOfSetting(v)) return;
+        std::fprintf(stderr,
+                     "QUORVEL_ANSI_CODEPAGE=%s: not a code page these programs can use; "
+                     "set 1252 (the default), 28591 or 65001, or leave it unset\n",
+                     v);
+        std::fflush(stderr);
+        std::_Exit(2);
+    }
+} const kCodePageCheck;
+
 } // namespace
+
+std::optional<int> codePageOfSetting(std::string_view value) {
+    if (value.empty() || value == "1252") return 1252;
+    if (value == "28591") return 28591;
+    if (value == "65001") return 65001;
+    return std::nullopt;
+}
 
 int ansiCodePage() {
     static const int cp = readCodePage();
     return cp;
+}
+
+bool isWellFormedUtf8(std::string_view text) {
+    size_t i = 0;
+    char32_t c;
+    while (i < text.size()) {
+        if (!nextUtf8(text, i, c)) return false;
+    }
+    return true;
 }
 
 std::u16string cp1252ToUtf16(std::string_view bytes) {

@@ -306,6 +306,9 @@ struct TreeDeleter {
 
 bool isValidName(std::string_view name) {
     if (storedNamePart(name).empty()) return false;  // "", ".", "..", " ", "..."
+    // In UTF-8 a name must be whole characters: one that is not could be
+    // stored but never listed again.
+    if (ansiCodePage() == 65001 && !isWellFormedUtf8(name)) return false;
     for (unsigned char c : name) {
         if (c < 32) return false;
         switch (c) {

@@ -127,7 +127,15 @@ int loadResourceString(ResourceHandle library, uint16_t id, char* buffer, int bu
     const auto it = texts.find(id);
     if (it == texts.end()) return 0;
     const std::string ansi = utf8ToAnsi(it->second);
-    const size_t n = std::min(ansi.size(), size_t(bufferSize - 1));
+    size_t n = std::min(ansi.size(), size_t(bufferSize - 1));
+    // In UTF-8 a text that does not fit ends before the character that
+    // would be cut, never in the middle of it.
+    if (n < ansi.size() && ansiCodePage() == 65001) {
+        const auto continues = [&](size_t i) { return (static_cast<unsigned char>(ansi[i]) & 0xC0) == 0x80; };
+        size_t start = n;
+        while (start > 0 && n - start < 3 && continues(start)) --start;
+        if (!continues(start)) n = start;
+    }
     std::memcpy(buffer, ansi.data(), n);
     buffer[n] = '\0';
     return int(n);

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
 using namespace platform;
 
 TEST(CodePage, Cp1252ToUtf16MapsHighRangeAndKeepsUndefinedBytes) {
@@ -30,4 +36,77 @@ TEST(CodePage, CaseInsensitiveNames) {
     EXPECT_TRUE(namesEqualNoCase("Report.TXT", "report.txt"));
     EXPECT_TRUE(namesEqualNoCase("\xC3\xA9t\xC3\xA9", "\xC3\x89T\xC3\x89"));  // été / ÉTÉ
     EXPECT_FALSE(namesEqualNoCase("a.txt", "a.txt "));
+}
+
+TEST(CodePage, OnlyCodePagesTheProgramsCarryAreSettings) {
+    const std::pair<const char*, int> carried[] = {{"", 1252}, {"1252", 1252}, {"28591", 28591}, {"65001", 65001}};
+    for (const auto& [value, cp] : carried) EXPECT_EQ(codePageOfSetting(value), cp) << '"' << value << '"';
+    for (const char* value : {"932", "936", "1251", "0", "utf-8", "UTF8", " 65001", "65001 ", "1252x", "-1"})
+        EXPECT_EQ(codePageOfSetting(value), std::nullopt) << '"' << value << '"';
+}
+
+TEST(CodePage, WellFormedUtf8) {
+    for (const char* good : {"", "plain", "caf\xC3\xA9", "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E.txt", "\xF0\x9F\x98\x80"})
+        EXPECT_TRUE(isWellFormedUtf8(good)) << good;
+    for (const char* bad : {"caf\xE9", "\xE6\x97", "x\xE6\x97.txt", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80",
+                            "\x80", "\xFF"})
+        EXPECT_FALSE(isWellFormedUtf8(bad)) << bad;
+}
+
+namespace {
+
+struct Child {
+    int status = -1;
+    std::string out, err;
+};
+
+// Runs a program with QUORVEL_ANSI_CODEPAGE set to value, on top of this
+// process's environment.
+Child runWithCodePage(const std::string& program, const std::string& value) {
+    int out[2], err[2];
+    if (::pipe(out) != 0 || ::pipe(err) != 0) return {};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(out[1], 1);
+        ::dup2(err[1], 2);
+        ::close(out[0]);
+        ::close(err[0]);
+        ::setenv("QUORVEL_ANSI_CODEPAGE", value.c_str(), 1);
+        ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    ::close(err[1]);
+    Child c;
+    // Small outputs: standard error first is enough, as the child writes
+    // little to either.
+    for (auto [fd, text] : {std::pair{err[0], &c.err}, std::pair{out[0], &c.out}}) {
+        char buf[4096];
+        ssize_t n;
+        while ((n = ::read(fd, buf, sizeof buf)) > 0) text->append(buf, size_t(n));
+        ::close(fd);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    c.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return c;
+}
+
+} // namespace
+
+TEST(CodePage, AProgramStartedWithACodePageItCannotCarryStopsWithAMessage) {
+    for (const char* value : {"932", "utf-8", "1252 "}) {
+        const Child c = runWithCodePage(QV_PROGRAM_PROBE, value);
+        EXPECT_EQ(c.status, 2) << value;
+        EXPECT_EQ(c.out, "") << value;
+        EXPECT_EQ(c.err, std::string("QUORVEL_ANSI_CODEPAGE=") + value +
+                             ": not a code page these programs can use; set 1252 (the default), 28591 or 65001, "
+                             "or leave it unset\n");
+    }
+    for (const char* value : {"", "1252", "28591", "65001"}) {
+        const Child c = runWithCodePage(QV_PROGRAM_PROBE, value);
+        EXPECT_EQ(c.status, 0) << value << c.err;
+        EXPECT_EQ(c.err, "") << value;
+        EXPECT_NE(c.out, "") << value;
+    }
 }

@@ -12,9 +12,15 @@
 int32_t chrsUnicodeSetting(std::string_view defaultFlag, bool allow);
 
 // Sends the header (status "200") with "text/html; charset=UTF-8" for the
-// flag "1", else "text/html; charset=" and chrsCharset(languageCode). Call
-// once, before the first line of the page. 0, or 1 on a caught failure.
+// flag "1" or in the ANSI code page 65001, else "text/html; charset=" and
+// chrsCharset(languageCode). Call once, before the first line of the page.
+// 0, or 1 on a caught failure.
 int32_t chrsSetCharset(std::string_view unicodeFlag, std::string_view languageCode);
+
+// The header of a page sent from a file written in its language's own set
+// (a help page): "text/html; charset=" and chrsCharset(languageCode),
+// whatever the code page. 0, or 1 on a caught failure.
+int32_t chrsSetFileCharset(std::string_view languageCode);
 
 // The character set of a language code (compared exactly); "ISO-8859-1" for
 // any code without one of its own.

@@ -3,15 +3,25 @@
 // convert at that boundary.
 //
 // The code page is a setting: QUORVEL_ANSI_CODEPAGE = 1252 (default),
-// 28591 (ISO-8859-1) or 65001 (UTF-8). Any other value falls back to 1252.
+// 28591 (ISO-8859-1) or 65001 (UTF-8). A program started with any other
+// value says so on standard error and stops before main.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace platform {
 
 int ansiCodePage();
+
+// The code page a value of QUORVEL_ANSI_CODEPAGE names: empty is the
+// default 1252; a code page the programs cannot carry gives none.
+std::optional<int> codePageOfSetting(std::string_view value);
+
+// True when the bytes are well-formed UTF-8 (no overlong forms, no
+// surrogates).
+bool isWellFormedUtf8(std::string_view text);
 
 // Windows-1252 bytes to UTF-16. The five bytes the code page leaves
 // undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) map to the characters of the same

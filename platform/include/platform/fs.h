@@ -56,7 +56,8 @@ struct EntryInfo {
 
 // The Windows name rule: not empty, not "." or "..", no \ / : * ? " < > |
 // and no character below 32, and something left without trailing blanks and
-// dots (" " and "..." name nothing).
+// dots (" " and "..." name nothing). In the code page 65001 the name must
+// also be well-formed UTF-8.
 bool isValidName(std::string_view ansiName);
 
 // The name an entry made under this name has: without trailing blanks and

@@ -1,0 +1,80 @@
+// The UTF-8 code page (65001): texts and names pass whole, and only whole
+// characters make a name or a text. The code page is read once per process,
+// so these tests are a program of their own, which CTest runs with
+// QUORVEL_ANSI_CODEPAGE=65001.
+#include "platform/codepage.h"
+
+#include "platform/drives.h"
+#include "platform/fs.h"
+#include "platform/resources.h"
+#include "platform/winerr.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+using namespace platform;
+
+TEST(Utf8CodePage, TextsAndNamesPassWhole) {
+    ASSERT_EQ(ansiCodePage(), 65001);
+    const std::string name = "R\xC3\xA9sum\xC3\xA9 \xE2\x80\x93 caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E.txt";
+    bool lossy = true;
+    EXPECT_EQ(utf8ToAnsi(name, &lossy), name);
+    EXPECT_FALSE(lossy);
+    EXPECT_EQ(ansiToUtf8(name), name);
+    EXPECT_TRUE(fs::isValidName(name));
+    // Bytes of another code page, a cut character, an overlong form: not
+    // a name (it could be stored but never listed).
+    for (const char* bad : {"R\xE9sum\xE9.txt", "\xE6\x97.txt", "a\xC0\xAF" "b"})
+        EXPECT_FALSE(fs::isValidName(bad)) << bad;
+}
+
+TEST(Utf8CodePage, NamesAreStoredListedAndReadUnderTheNameGiven) {
+    const Drive* c = findDrive('C');
+    ASSERT_NE(c, nullptr);
+    const std::string leaf = "qv-utf8-" + std::to_string(::getpid());
+    const std::filesystem::path dir = std::filesystem::path(c->root) / leaf;
+    std::filesystem::create_directories(dir);
+    const std::string win = "C:\\" + leaf;
+    const std::string jp = "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E";
+    EXPECT_TRUE(fs::writeFile(win + "\\" + jp + ".txt", "x").ok());
+    EXPECT_TRUE(fs::createFolder(win + "\\" + jp).ok());
+    EXPECT_EQ(fs::writeFile(win + "\\caf\xE9.txt", "x").number, kBadFileName);
+    std::vector<fs::EntryInfo> list;
+    ASSERT_TRUE(fs::listFolder(win, "*", list).ok());
+    std::vector<std::string> names;
+    for (const auto& e : list) names.push_back(e.name);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{jp, jp + ".txt"}));
+    EXPECT_TRUE(std::filesystem::exists(dir / (jp + ".txt")));
+    std::filesystem::remove_all(dir);
+}
+
+TEST(Utf8CodePage, ALongTextIsCutBeforeACharacterNotInIt) {
+    const Drive* c = findDrive('C');
+    ASSERT_NE(c, nullptr);
+    const std::string leaf = "qv-utf8-rsc-" + std::to_string(::getpid()) + ".dll";
+    const std::filesystem::path file = std::filesystem::path(c->root) / leaf;
+    std::string e200, jp100;
+    for (int i = 0; i < 200; ++i) e200 += "\xC3\xA9";
+    for (int i = 0; i < 100; ++i) jp100 += "\xE6\x97\xA5";
+    std::ofstream(file, std::ios::binary) << "QVRSC 1\n1=" << e200 << "\n2=a" << e200 << "\n3=" << jp100 << "\n";
+    const ResourceHandle h = loadResourceLibrary("C:\\" + leaf);
+    std::filesystem::remove(file);
+    ASSERT_NE(h, 0u);
+    const auto text = [&](uint16_t id) {
+        char buf[256];
+        const int n = loadResourceString(h, id, buf, sizeof buf);
+        EXPECT_EQ(buf[n], '\0');
+        return std::string(buf, size_t(n));
+    };
+    EXPECT_EQ(text(1), e200.substr(0, 254));       // 127 characters, not 127 and a half
+    EXPECT_EQ(text(2), "a" + e200.substr(0, 254)); // 255 bytes, whole characters
+    EXPECT_EQ(text(3), jp100.substr(0, 255));      // 85 characters fill the buffer exactly
+}

@@ -1,0 +1,245 @@
+// Names in any script, in Chromium through Apache. Under the ANSI code page
+// 65001 every page declares UTF-8, so what a person types or uploads is
+// stored, listed and downloaded under that very name: files with accents,
+// dashes and Japanese, a renamed folder, and an account whose id is not
+// ASCII, created on the users page and logged on with. Under the default
+// code page the pages keep their language's set, and a character outside it
+// arrives (and is stored) as the text "&#NNNN;".
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { startQuorvel, binDir } from './lib/quorvel.mjs';
+import {
+  openBrowser, watchedPage, dialogs, clickNav, clickOk, logOn, fileManagerReady, folderViewOf, itemCodes,
+  commandLink,
+} from './lib/browser.mjs';
+
+const NAMES = ['Résumé – café.txt', '日本語.txt'];
+const contentOf = (name) => Buffer.concat([Buffer.from(`${name}\r\n`), Buffer.from([0, 0xe9, 0xff, 0x96])]);
+const USER = { id: 'zoë-山田', password: 'zoe-pw-1' };
+const built = ['qv.exe', 'qvlogon.exe', 'qvfile.exe', 'qvdir.exe', 'qvjs.exe', 'qvcfg.exe']
+  .every((p) => fs.existsSync(path.join(binDir, p)));
+
+let browser;
+const scriptErrors = [];
+
+before(async () => {
+  if (built) browser = await openBrowser();
+}, { timeout: 60000 });
+after(async () => {
+  await browser?.close();
+}, { timeout: 60000 });
+
+// A site with the root "pub" (shares/pub) and the permission "docs" on it
+// with every right, for the user given.
+async function site(env, user) {
+  const qv = await startQuorvel({ env });
+  const pub = path.join(qv.sharesDir, 'pub');
+  fs.mkdirSync(pub, { recursive: true });
+  if (process.getuid() === 0) fs.chmodSync(qv.sharesDir, 0o777);
+  fs.chmodSync(pub, 0o777);
+  qv.addRoot('pub', pub, { uses: ['docs'] });
+  qv.addPermission('docs', {
+    root: 'pub', download: '1', upload: '1', read: '1', write: '1', execute: '1', move: '1',
+    users: user ? [user.id] : [],
+  });
+  if (user) qv.addAccount({ type: 'user', id: user.id, password: user.password, permissions: ['docs'] });
+  return { qv, pub };
+}
+
+// Clicks a command of the file manager and waits for its page.
+async function run(page, id) {
+  const nav = page.waitForNavigation({ waitUntil: 'load' });
+  await commandLink(page, id).click();
+  await nav;
+  await fileManagerReady(page);
+}
+
+async function tick(page, code) {
+  await folderViewOf(page).check(`input[name="ddrlst"][value=${JSON.stringify(code)}]`);
+}
+
+async function untickAll(page) {
+  for (const box of await folderViewOf(page).$$('input[name="ddrlst"]:checked')) await box.uncheck();
+}
+
+async function openDocs(page) {
+  const top = (await itemCodes(page)).find((c) => c.startsWith('02') && c.includes('docs'));
+  assert.ok(top, `no permission folder in ${await itemCodes(page)}`);
+  await tick(page, top);
+  await run(page, 92);
+}
+
+async function logOnAs(page, base, user) {
+  await logOn(page, base, 3, async (f) => {
+    await f.fill('input[name="ui"]', user.id);
+    await f.fill('input[name="pw"]', user.password);
+  });
+  await fileManagerReady(page);
+}
+
+// Uploads files through the upload form (file1, file2, ...).
+async function upload(page, names) {
+  for (const [i, name] of names.entries()) {
+    await page.setInputFiles(`input[name="file${i + 1}"]`, { name, mimeType: 'text/plain', buffer: contentOf(name) });
+  }
+  const nav = page.waitForNavigation({ waitUntil: 'load' });
+  await page.locator('a[href*="document.frmUpload"]').click();
+  await nav;
+  await fileManagerReady(page);
+}
+
+// The values of a configuration file in the UTF-8 code page, by the number
+// before each line's caption ("10" the first property, "20" the first row).
+function utf8Values(file) {
+  const out = {};
+  for (const line of fs.readFileSync(file, 'utf8').split('\r\n')) {
+    const a = line.indexOf('\x0F');
+    const b = line.indexOf('\x10');
+    if (a > 0 && b > a) out[line.slice(0, a)] = line.slice(b + 1);
+  }
+  return out;
+}
+
+// The character set each page of the road declared, by program.
+function charsets(page) {
+  const seen = {};
+  page.on('response', (res) => {
+    const m = /\/cgi-bin\/qv\/([a-z]+\.exe)/.exec(res.url());
+    const type = res.headers()['content-type'] ?? '';
+    if (m && res.status() === 200 && type.startsWith('text/html')) (seen[m[1]] ??= new Set()).add(type);
+  });
+  return seen;
+}
+
+test('under the code page 65001 names in any script are stored, listed and downloaded as typed', {
+  timeout: 240000,
+}, async (t) => {
+  if (!built) {
+    t.skip('the programs are not built yet');
+    return;
+  }
+  const { qv, pub } = await site({ QUORVEL_ANSI_CODEPAGE: '65001' });
+  try {
+    // The built-in administrator creates the account on the users page.
+    const admin = await watchedPage(browser, scriptErrors);
+    const adminTypes = charsets(admin);
+    await logOn(admin, qv.base, 2, (f) => f.fill('input[name="pw"]', qv.adminPassword));
+    await clickNav(admin, 40);
+    await admin.fill('input[name="cuid"]', USER.id);
+    await admin.fill('input[name="cufn"]', 'Zoë');
+    await admin.fill('input[name="cupwnw"]', USER.password);
+    await admin.fill('input[name="cupwcf"]', USER.password);
+    await admin.check('input[name="cuct"][value="2"]');
+    await admin.selectOption('select[name="calispms0"]', 'docs');
+    await clickOk(admin);
+    const accountFile = path.join(qv.installDir, 'cfg', 'user', 'user', `${USER.id}.cfg`);
+    assert.ok(fs.existsSync(accountFile), `no ${accountFile}: ${fs.readdirSync(path.dirname(accountFile))}`);
+    const account = utf8Values(accountFile);
+    assert.equal(account['10'], USER.id);
+    assert.equal(account['14'], 'Zoë');
+    assert.equal(utf8Values(path.join(qv.installDir, 'cfg', 'perm', 'docs.cfg'))['20'], USER.id);
+    assert.deepEqual(adminTypes['qvcfg.exe'], new Set(['text/html; charset=UTF-8']));
+    await admin.close();
+
+    // The user logs on with that id and uploads.
+    // Its prompts are answered by the test.
+    const page = await browser.newPage();
+    const talk = dialogs(page);
+    page.on('pageerror', (e) => scriptErrors.push(`${page.url()}: ${e.message}`));
+    const types = charsets(page);
+    await logOnAs(page, qv.base, USER);
+    await openDocs(page);
+    await upload(page, NAMES);
+    const codes = await itemCodes(page);
+    for (const name of NAMES) {
+      assert.ok(codes.includes(`077${name}`), `${name} not listed: ${codes}`);
+      assert.deepEqual(fs.readFileSync(path.join(pub, name)), contentOf(name), `${name} on disk`);
+    }
+    assert.deepEqual(fs.readdirSync(pub).sort(), [...NAMES].sort());
+
+    for (const name of NAMES) {
+      await untickAll(page);
+      await tick(page, `077${name}`);
+      const [download] = await Promise.all([page.waitForEvent('download'), commandLink(page, 86).click()]);
+      assert.equal(download.suggestedFilename(), name);
+      assert.deepEqual(fs.readFileSync(await download.path()), contentOf(name), `${name} downloaded`);
+    }
+
+    // Copied and pasted: the free name keeps the name, and the clipboard
+    // viewer shows it.
+    await untickAll(page);
+    await tick(page, `077${NAMES[0]}`);
+    await run(page, 93);
+    await run(page, 94);
+    assert.ok((await itemCodes(page)).includes(`077Copy of ${NAMES[0]}`), `${await itemCodes(page)}`);
+    assert.deepEqual(fs.readFileSync(path.join(pub, `Copy of ${NAMES[0]}`)), contentOf(NAMES[0]));
+    if (fs.existsSync(path.join(binDir, 'qvclpbd.exe'))) {
+      const [viewer] = await Promise.all([browser.waitForEvent('page'), commandLink(page, 97).click()]);
+      await viewer.waitForURL(/qvclpbd\.exe\?/);
+      await viewer.waitForLoadState('load');
+      assert.ok((await viewer.locator('body').innerText()).includes(NAMES[0]), 'the clipboard viewer shows the name');
+      await viewer.close();
+    }
+
+    // A new folder renamed through the prompt, and a file renamed.
+    await untickAll(page);
+    await run(page, 90);
+    await tick(page, '057New Folder');
+    talk.answer({ accept: true, text: 'Ünïcødé 文件夹' });
+    await run(page, 95);
+    await untickAll(page);
+    await tick(page, '077日本語.txt');
+    talk.answer({ accept: true, text: 'にほんご.txt' });
+    await run(page, 95);
+    const after = await itemCodes(page);
+    assert.ok(after.includes('057Ünïcødé 文件夹'), `${after}`);
+    assert.ok(after.includes('077にほんご.txt'), `${after}`);
+    assert.ok(fs.statSync(path.join(pub, 'Ünïcødé 文件夹')).isDirectory());
+    assert.deepEqual(fs.readFileSync(path.join(pub, 'にほんご.txt')), contentOf('日本語.txt'));
+
+    // Every page of the road said UTF-8, the logon box and the hand-off
+    // included (which name no set of their own in other code pages).
+    for (const program of ['qv.exe', 'qvlogon.exe', 'qvfile.exe', 'qvdir.exe']) {
+      assert.deepEqual(types[program], new Set(['text/html; charset=UTF-8']), program);
+    }
+    assert.equal((await qv.get('qvabout.exe')).headers.get('content-type'), 'text/html; charset=UTF-8');
+    assert.deepEqual(scriptErrors, []);
+    await page.close();
+  } finally {
+    await qv.stop();
+  }
+});
+
+test('under the default code page a character outside it is stored as the text &#NNNN;', {
+  timeout: 180000,
+}, async (t) => {
+  if (!built) {
+    t.skip('the programs are not built yet');
+    return;
+  }
+  const user = { id: 'ann', password: 'ann-pw-1' };
+  const { qv, pub } = await site({}, user);
+  try {
+    const page = await watchedPage(browser, scriptErrors);
+    const types = charsets(page);
+    await logOnAs(page, qv.base, user);
+    await openDocs(page);
+    await upload(page, NAMES);
+    const stored = ['Résumé – café.txt', '&#26085;&#26412;&#35486;.txt'];
+    assert.deepEqual(fs.readdirSync(pub).sort(), [...stored].sort());
+    const codes = await itemCodes(page);
+    for (const name of stored) assert.ok(codes.includes(`077${name}`), `${name} not listed: ${codes}`);
+    assert.deepEqual(fs.readFileSync(path.join(pub, stored[1])), contentOf(NAMES[1]));
+    for (const program of ['qv.exe', 'qvfile.exe', 'qvdir.exe']) {
+      assert.deepEqual(types[program], new Set(['text/html; charset=ISO-8859-1']), program);
+    }
+    assert.deepEqual(types['qvlogon.exe'], new Set(['text/html']));
+    assert.equal((await qv.get('qvabout.exe')).headers.get('content-type'), 'text/html');
+    assert.deepEqual(scriptErrors, []);
+    await page.close();
+  } finally {
+    await qv.stop();
+  }
+});
