@@ -89,11 +89,12 @@ test('the programs see the serve root as drive C: and the settings given at star
 test('nothing of the starting environment reaches the programs', async () => {
   const env = await probe();
   const names = env.names.split(',');
-  // Only the CGI variables, the two settings above and the web server's PATH.
+  // Only the CGI variables, the two settings above, the web server's PATH
+  // and its own switch that trusts the programs' Content-Length.
   const quorvel = names.filter((n) => n.startsWith('QUORVEL_')).sort();
   assert.deepEqual(quorvel, ['QUORVEL_ANSI_CODEPAGE', 'QUORVEL_DRIVES']);
   for (const n of names) {
-    assert.ok(/^(HTTP_|SERVER_|REMOTE_|REQUEST_|SCRIPT_|CONTEXT_|QUERY_STRING$|GATEWAY_INTERFACE$|DOCUMENT_ROOT$|PATH$|QUORVEL_|CONTENT_)/.test(n),
+    assert.ok(/^(HTTP_|SERVER_|REMOTE_|REQUEST_|SCRIPT_|CONTEXT_|QUERY_STRING$|GATEWAY_INTERFACE$|DOCUMENT_ROOT$|PATH$|QUORVEL_|CONTENT_|ap_trust_cgilike_cl$)/.test(n),
       `unexpected variable ${n}`);
   }
 });
