@@ -403,9 +403,13 @@ std::optional<uint64_t> appendableSize(std::string_view winPath) {
     return isMissing(found) ? std::optional<uint64_t>(0) : std::nullopt;
 }
 
-WinError listFolder(std::string_view winFolder, std::string_view pattern, std::vector<EntryInfo>& out,
-                    bool withReadOnly) {
-    out.clear();
+namespace {
+
+// Calls take(dir, entry, ansiName) for each entry of a folder whose name is a
+// held Windows name matching the pattern (with "." and ".." and names the
+// code page cannot carry left out).
+template <class Take>
+WinError forEachNamedEntry(std::string_view winFolder, std::string_view pattern, Take take) {
     const auto native = toNativePath(winFolder);
     if (!native) return winError(kPathNotFound);
     const int fd = ::open(native->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -430,51 +434,36 @@ WinError listFolder(std::string_view winFolder, std::string_view pattern, std::v
         bool lossy = false;
         std::string ansi = utf8ToAnsi(name, &lossy);
         if (lossy || !isHeldName(ansi) || !matches(compiled, ansi)) continue;
-        struct ::stat st;
-        if (::fstatat(::dirfd(dir), name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-        const uint16_t attributes = withReadOnly ? attributesOf(::dirfd(dir), name, st) : kindOf(st);
-        if (attributes & kSystem) continue;
-        out.push_back(entryOf(std::move(ansi), attributes, st));
+        take(dir, *e, std::move(ansi));
     }
     ::closedir(dir);
     return err ? fromErrno(err, true) : ok();
 }
 
+} // namespace
+
+WinError listFolder(std::string_view winFolder, std::string_view pattern, std::vector<EntryInfo>& out,
+                    bool withReadOnly) {
+    out.clear();
+    return forEachNamedEntry(winFolder, pattern, [&](DIR* dir, const dirent& e, std::string ansi) {
+        struct ::stat st;
+        if (::fstatat(::dirfd(dir), e.d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) return;
+        const uint16_t attributes = withReadOnly ? attributesOf(::dirfd(dir), e.d_name, st) : kindOf(st);
+        if (attributes & kSystem) return;
+        out.push_back(entryOf(std::move(ansi), attributes, st));
+    });
+}
+
 WinError listFileNames(std::string_view winFolder, std::string_view pattern, std::vector<std::string>& out) {
     out.clear();
-    const auto native = toNativePath(winFolder);
-    if (!native) return winError(kPathNotFound);
-    const int fd = ::open(native->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return fromErrno(errno, true);
-    DIR* dir = ::fdopendir(fd);  // the stream owns the descriptor from here
-    if (!dir) {
-        const int err = errno;
-        ::close(fd);
-        return fromErrno(err, true);
-    }
-    const std::u32string compiled = compilePattern(pattern);
-    int err = 0;
-    for (;;) {
-        errno = 0;
-        const dirent* e = ::readdir(dir);
-        if (!e) {
-            err = errno;
-            break;
-        }
-        const char* name = e->d_name;
-        if (e->d_type != DT_REG && e->d_type != DT_UNKNOWN) continue;  // folders, links, devices
-        if (!std::strcmp(name, ".") || !std::strcmp(name, "..")) continue;
-        bool lossy = false;
-        std::string ansi = utf8ToAnsi(name, &lossy);
-        if (lossy || !isHeldName(ansi) || !matches(compiled, ansi)) continue;
-        if (e->d_type == DT_UNKNOWN) {
+    return forEachNamedEntry(winFolder, pattern, [&](DIR* dir, const dirent& e, std::string ansi) {
+        if (e.d_type != DT_REG && e.d_type != DT_UNKNOWN) return;  // folders, links, devices
+        if (e.d_type == DT_UNKNOWN) {
             struct ::stat st;
-            if (::fstatat(::dirfd(dir), name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+            if (::fstatat(::dirfd(dir), e.d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) return;
         }
         out.push_back(std::move(ansi));
-    }
-    ::closedir(dir);
-    return err ? fromErrno(err, true) : ok();
+    });
 }
 
 WinError createFolder(std::string_view winPath) {
