@@ -320,25 +320,35 @@ bool cfgpCfgFileInUse(const CfgFileContent& record) {
 
 namespace {
 
-// Reads one root or permission file, changes its rows and writes it back;
-// nothing is written after a failed read.
+// Reads one root or permission file into the record and changes its rows
+// there: 1 when they changed, 0 when they were already so, -1 when the file
+// could not be read (logged).
+int32_t changeRows(CfgFileContent& record, int32_t kind, int16_t propertyCount, std::string_view alias,
+                   std::string_view row, bool add, const char* procedure) {
+    const int32_t read = kind == kCfgKindRoot ? cmnCfgReadFileRoot(alias) : cmnCfgReadFilePermission(alias);
+    if (read != 0) {
+        logWrite(read, "Not changed: the file could not be read", procedure, "WARN");
+        return -1;
+    }
+    std::vector<std::string> rows = record.rows();
+    const size_t before = rows.size();
+    if (add)
+        cfgpCfgDataArrayAddData(rows, int32_t(rows.size()), row);
+    else
+        cfgpCfgFileRemoveReference(rows, row);
+    if (rows.size() == before) return 0;
+    record.data = rows;
+    cmnCfgHeaderSet(record.header, kind, propertyCount, int16_t(rows.size()), "");
+    return 1;
+}
+
+// Changes the rows of one root or permission file and writes it back;
+// nothing is written after a failed read, nor when the rows are already so.
 int32_t changeReference(CfgFileContent& record, int32_t kind, int16_t propertyCount, std::string_view alias,
                         std::string_view row, bool add, const char* procedure) {
     try {
-        const int32_t read = kind == kCfgKindRoot ? cmnCfgReadFileRoot(alias) : cmnCfgReadFilePermission(alias);
-        if (read != 0) {
-            logWrite(read, "Not changed: the file could not be read", procedure, "WARN");
-            return 1;
-        }
-        std::vector<std::string> rows = record.rows();
-        const size_t before = rows.size();
-        if (add)
-            cfgpCfgDataArrayAddData(rows, int32_t(rows.size()), row);
-        else
-            cfgpCfgFileRemoveReference(rows, row);
-        if (rows.size() == before) return 0;  // already so: the file stays as it is
-        record.data = rows;
-        cmnCfgHeaderSet(record.header, kind, propertyCount, int16_t(rows.size()), "");
+        const int32_t changed = changeRows(record, kind, propertyCount, alias, row, add, procedure);
+        if (changed <= 0) return changed == 0 ? 0 : 1;
         const int32_t written = kind == kCfgKindRoot ? cmnCfgWriteFileRoot(alias, 1)
                                                      : cmnCfgWriteFilePermission(alias, 1);
         return written == 0 ? 0 : 1;
@@ -348,24 +358,12 @@ int32_t changeReference(CfgFileContent& record, int32_t kind, int16_t propertyCo
     }
 }
 
-// The change of rows as a planned write.
+// The same change of rows as a planned write.
 int32_t planReference(CfgPlan& plan, CfgFileContent& record, int32_t kind, int16_t propertyCount,
                       std::string_view alias, std::string_view row, bool add, const char* procedure) {
     try {
-        const int32_t read = kind == kCfgKindRoot ? cmnCfgReadFileRoot(alias) : cmnCfgReadFilePermission(alias);
-        if (read != 0) {
-            logWrite(read, "Not changed: the file could not be read", procedure, "WARN");
-            return 1;
-        }
-        std::vector<std::string> rows = record.rows();
-        const size_t before = rows.size();
-        if (add)
-            cfgpCfgDataArrayAddData(rows, int32_t(rows.size()), row);
-        else
-            cfgpCfgFileRemoveReference(rows, row);
-        if (rows.size() == before) return 0;
-        record.data = rows;
-        cmnCfgHeaderSet(record.header, kind, propertyCount, int16_t(rows.size()), "");
+        const int32_t changed = changeRows(record, kind, propertyCount, alias, row, add, procedure);
+        if (changed <= 0) return changed == 0 ? 0 : 1;
         if (kind == kCfgKindRoot)
             plan.writeRoot(alias, true, false);
         else
