@@ -8,7 +8,7 @@
 # Usage: tools/serve.sh [<serve root>]
 # Settings: QUORVEL_PORT (default 8080 when free, else any free port),
 # QUORVEL_ADMIN_PASSWORD, QUORVEL_EXTRA_DRIVES, QUORVEL_ANSI_CODEPAGE,
-# QUORVEL_MAX_UPLOAD (see README).
+# QUORVEL_MAX_UPLOAD (see docs/serving.md).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(cd "$here/.." && pwd)

@@ -1,6 +1,6 @@
-// The README's road on a Debian server's own Apache, as root, command by
-// command: the first set-up block and the upgrade block of its section "On
-// a Debian server's own Apache", with /srv/quorvel, /var/www/html and
+// The documented road on a Debian server's own Apache, as root, command by
+// command: the first set-up block and the upgrade block of the section "On
+// a Debian server's own Apache" of docs/serving.md, with /srv/quorvel, /var/www/html and
 // /usr/lib/cgi-bin under a temporary folder and Apache started as Debian
 // runs it (as www-data, the document root, /cgi-bin/ for the scripts
 // folder, the drive table's default C=/) on a loopback port in place of the
@@ -25,12 +25,13 @@ let apache;
 let base;
 const folders = {};
 
-// The sh blocks of the README's Debian section: [set-up, upgrade].
-function readmeBlocks() {
-  const readme = fs.readFileSync(path.join(sourceDir, 'README.md'), 'utf8');
-  const from = readme.indexOf("### On a Debian server's own Apache");
-  assert.ok(from >= 0, 'the README has its Debian section');
-  const section = readme.slice(from, readme.indexOf('\n## ', from));
+// The sh blocks of the serving guide's Debian section: [set-up, upgrade].
+function guideBlocks() {
+  const guide = fs.readFileSync(path.join(sourceDir, 'docs', 'serving.md'), 'utf8');
+  const from = guide.indexOf("\n## On a Debian server's own Apache\n");
+  assert.ok(from >= 0, 'docs/serving.md has its Debian section');
+  const end = guide.indexOf('\n## ', from + 1);
+  const section = guide.slice(from, end < 0 ? guide.length : end);
   return [...section.matchAll(/```sh\n([\s\S]*?)```/g)].map((m) => m[1].split('\n').filter((l) => l.trim()));
 }
 
@@ -156,12 +157,12 @@ function ownerAndMode(file) {
   return { uid: st.uid, gid: st.gid, mode: (st.mode & 0o7777).toString(8) };
 }
 
-test('the README\'s Debian set-up and upgrade keep the site working for www-data', { skip, timeout: 280000 }, async (t) => {
+test('the documented Debian set-up and upgrade keep the site working for www-data', { skip, timeout: 280000 }, async (t) => {
   if (!['qvcfg.exe', 'qvlogon.exe', 'qv.exe'].every((n) => fs.existsSync(path.join(binDir, n)))) {
     t.skip('the programs are not built');
     return;
   }
-  const [setUp, upgrade] = readmeBlocks();
+  const [setUp, upgrade] = guideBlocks();
   assert.ok(setUp && upgrade, 'the section has a set-up block and an upgrade block');
   assert.ok(setUp.some((l) => /service apache2 restart/.test(l)), 'the set-up restarts Apache without systemd too');
 
