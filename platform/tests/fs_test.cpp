@@ -3,6 +3,7 @@
 #include "platform/clock.h"
 #include "platform/drives.h"
 #include "platform/file.h"
+#include "qvtest/tempdir.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 namespace fs = platform::fs;
@@ -29,14 +31,13 @@ protected:
         root_ = stdfs::path(platform::findDrive('C')->root) / name_;
         stdfs::remove_all(root_);
         stdfs::create_directories(root_);
-        outside_ = stdfs::temp_directory_path() / ("qv-outside-" + std::to_string(::getpid()));
-        stdfs::remove_all(outside_);
-        stdfs::create_directories(outside_);
+        outsideDir_ = std::make_unique<qvtest::TempDir>("qv-outside");
+        outside_ = outsideDir_->native();
     }
     void TearDown() override {
         makeWritable(root_);
         stdfs::remove_all(root_);
-        stdfs::remove_all(outside_);
+        outsideDir_.reset();
     }
     static void makeWritable(const stdfs::path& p) {
         std::error_code ec;
@@ -66,6 +67,7 @@ protected:
 
     std::string name_;
     stdfs::path root_, outside_;
+    std::unique_ptr<qvtest::TempDir> outsideDir_;  // a folder outside the test's own
 };
 
 } // namespace

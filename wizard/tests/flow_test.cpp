@@ -1,6 +1,6 @@
 // The wizard's page flow, button states and the checks of its folder and
 // address pages.
-#include "wizard_fixture.h"
+#include "qvtest/wizard.h"
 
 namespace {
 
