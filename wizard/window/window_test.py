@@ -153,7 +153,7 @@ TEXT = {
     'four choices': 'Please select one of four choices.',
     'four options': 'Please select one of four options.',
     'two options': 'Please select one of two options.',
-    'no folder': 'no folder',
+    'no folder': "Please enter folder's full path name.",
     'missing': '"{}" does not exist.',
     'ip wrong': 'The Web site IP address is incorrect.',
     'port wrong': 'The Web site Port is incorrect.',
