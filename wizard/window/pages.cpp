@@ -6,8 +6,16 @@
 #include <FL/fl_ask.H>
 
 #include <algorithm>
+#include <string>
 
 namespace qvwcfg {
+
+namespace {
+
+// The address a freshly installed web server answers on.
+const std::string kLocalRoot = "\"http://localhost/\"";
+
+} // namespace
 
 Fl_Box* WizardWindow::label(int l, int t, int w, int h, std::string_view text, int size, Fl_Font font) {
     auto* b = new Fl_Box(px(ox_ + l), px(t), px(w), px(h));
@@ -87,10 +95,14 @@ void WizardWindow::build() {
     buildWindow();
     buildWelcome();
     buildServerChoices();
-    buildServerInstalling();
+    buildInstallApache();
+    buildInstallIIS();
+    buildInstallOther();
     buildAddress();
     buildFolders();
-    buildWriting();
+    buildWritingConfirm();
+    buildFinish();
+    buildError();
     buildAction();
     buildIPAddressAndPort();
     buildCommands();
@@ -156,8 +168,8 @@ void WizardWindow::buildServerChoices() {
     panels_[2]->end();
 }
 
-// Pages 3, 4 and 5: installing Apache, IIS or another web server.
-void WizardWindow::buildServerInstalling() {
+// Page 3: installing Apache.
+void WizardWindow::buildInstallApache() {
     panel(3, "3 - Panel ServerInstallApache");
     title("Installing Apache web server");
     instruction("Apache is the most widely used web server in the world due to its reliability. It's free and "
@@ -174,8 +186,10 @@ void WizardWindow::buildServerInstalling() {
           "If you don't have a registed domain name and static IP address, a fake domain name, such as "
           "indicated by installation wizard \"quorvel-test.lan\" and \"www.quorvel-test.lan\", can be used.");
     panels_[3]->end();
+}
 
-    const std::string localRoot = "\"http://localhost/\"";
+// Page 4: installing IIS.
+void WizardWindow::buildInstallIIS() {
     panel(4, "4 - Panel InstallIIS");
     title("Installing MS IIS (Internet Information Server)");
     instruction("Follow the instruction provided by Microsoft to install the MS IIS. After MS IIS installation "
@@ -185,13 +199,16 @@ void WizardWindow::buildServerInstalling() {
           "installation requires to quit from all running applications. There will be no data lost at this "
           "point.");
     label(120, 2280, 6135, 555,
-          "The MS IIS installation can be tested with a browser using " + localRoot +
+          "The MS IIS installation can be tested with a browser using " + kLocalRoot +
               " as a url, the default page should be displayed if the MS IIS has been installed properly.");
     label(120, 2880, 6135, 735,
           "Note: The MS IIS personal version is not recommented because it only supports 5 concurrent "
           "accesses, which is far bellow the capacity of the Quorvel.");
     panels_[4]->end();
+}
 
+// Page 5: installing another web server.
+void WizardWindow::buildInstallOther() {
     panel(5, "5 - Panel InstallOtherServer");
     title("Installing other web server");
     instruction("Follow the instruction provided by the manufacture to install the web server. After the web "
@@ -201,7 +218,7 @@ void WizardWindow::buildServerInstalling() {
           "installation requires to quit from all running applications. There will be no data lost at this "
           "point.");
     label(120, 2280, 6135, 735,
-          "The most of web server installation can be tested with a browser using " + localRoot +
+          "The most of web server installation can be tested with a browser using " + kLocalRoot +
               " as a url, the default page should be displayed if the web server has been installed properly.");
     panels_[5]->end();
 }
@@ -253,14 +270,16 @@ void WizardWindow::buildFolders() {
     panels_[9]->end();
 }
 
-// Pages 10, 11 and 12: the confirmation, the Finish page with its progress,
-// and the Error page.
-void WizardWindow::buildWriting() {
+// Page 10: the confirmation before the action.
+void WizardWindow::buildWritingConfirm() {
     panel(10, "10 - Panel WritingConfirm");
     title("Writing data to disk");
     lblInstruction10_ = instruction("", 6135, 735);
     panels_[10]->end();
+}
 
+// Page 11: Finish, with the action's progress.
+void WizardWindow::buildFinish() {
     panel(11, "11 - Panel Finish");
     lblFinishDescription_ = label(120, 240, 6135, 495, "", kTitle, FL_HELVETICA_BOLD);
     lblFinishInstruction_ = instruction("", 6135, 615);
@@ -270,7 +289,10 @@ void WizardWindow::buildWriting() {
     line(6000, 1560, 15, 250, FL_DARK3);   // lineProgressV2
     lblProgress_ = line(360, 1560, 255, 255, FL_SELECTION_COLOR);
     panels_[11]->end();
+}
 
+// Page 12: Error.
+void WizardWindow::buildError() {
     panel(12, "12 - Panel Error");
     title("Error");
     lblErrInstruction_ = instruction("", 6135, 855);

@@ -54,10 +54,14 @@ private:
     void buildWindow();
     void buildWelcome();
     void buildServerChoices();
-    void buildServerInstalling();
+    void buildInstallApache();
+    void buildInstallIIS();
+    void buildInstallOther();
     void buildAddress();
     void buildFolders();
-    void buildWriting();
+    void buildWritingConfirm();
+    void buildFinish();
+    void buildError();
     void buildAction();
     void buildIPAddressAndPort();
     void buildCommands();
