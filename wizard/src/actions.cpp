@@ -20,8 +20,6 @@
 #include "platform/fs.h"
 #include "platform/system.h"
 
-#include "deliverables.h" // the programs and libraries, from package/deliverables.txt
-
 #include <algorithm>
 #include <exception>
 
@@ -40,6 +38,7 @@ std::vector<std::string> removalOrder(std::vector<std::string> programs) {
 
 } // namespace
 
+// The build gives the programs and libraries of package/deliverables.txt.
 const std::vector<std::string> kProgramFiles = {QV_DEPLOYED_PROGRAMS};
 const std::vector<std::string> kProgramFilesDelete = removalOrder(kProgramFiles);
 const std::vector<std::string> kLibraryFiles = {QV_DEPLOYED_LIBRARIES};
