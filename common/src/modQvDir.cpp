@@ -1,6 +1,7 @@
 #include "common/modQvDir.h"
 
 #include "common/modCmnLog.h"
+#include "common/modQvCommon.h"
 #include "platform/clock.h"
 #include "platform/drives.h"
 #include "platform/fs.h"
@@ -110,6 +111,27 @@ int32_t dirFileDateTime(std::string_view path, std::tm& out) {
     } catch (const std::exception& ex) {
         logCaught("dirFileDateTime", ex.what());
         return 100;
+    }
+}
+
+bool tnfsIsValidItemName(std::string_view name) {
+    // Trimming removes blanks only, which the rule allows anywhere, so the
+    // check of the trimmed text covers every character of the whole text.
+    return fs::isValidName(cmnTrimBlanks(name));
+}
+
+bool tnfsIsAbsoluteDrivePath(std::string_view path) {
+    if (path.size() < 2 || !std::isalpha(static_cast<unsigned char>(path[0])) || path[1] != ':') return false;
+    std::string_view rest = path.substr(2);
+    if (rest.empty()) return true;
+    if (rest.front() != '\\') return false;
+    rest.remove_prefix(1);
+    for (;;) {
+        const size_t end = rest.find('\\');
+        const std::string_view part = rest.substr(0, end);
+        if (!part.empty() && !tnfsIsValidItemName(part)) return false;
+        if (end == std::string_view::npos) return true;
+        rest.remove_prefix(end + 1);
     }
 }
 
