@@ -5,6 +5,7 @@
 #include "platform/clock.h"
 #include "platform/drives.h"
 #include "platform/fs.h"
+#include "wtstext.hpp"
 
 #include <cctype>
 #include <exception>
@@ -156,9 +157,7 @@ int32_t dirFolderValidate(std::string_view path) {
 
 int32_t dirFolderValidateFormat(std::string_view path) {
     try {
-        std::string drive(path.substr(0, 2));
-        for (auto& c : drive) c = char(std::toupper(static_cast<unsigned char>(c)));
-        if (const int32_t r = dirFolderValidateFormatForDrive(drive)) return r;
+        if (const int32_t r = dirFolderValidateFormatForDrive(wts::upper(path.substr(0, 2)))) return r;
         if (hasAny(path, "><\"/|")) return kDirPathBadForm;
         for (unsigned char c : path)
             if (c < 32) return kDirPathControlChar;
