@@ -2,17 +2,20 @@
 // (at or in, at or around), for publishing (also the document root, both
 // ways) and for a listing (text first, real location when the shown folder
 // holds one of them).
-#include "cfgtestdir.h"
+#include "qvtest/install.h"
 
 #include "common/modCmnInstall.h"
 
+#include <gtest/gtest.h>
+
+#include <filesystem>
 #include <stdexcept>
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class OwnFolders : public cfgtest::TempDirTest {
+class OwnFolders : public qvtest::TempDirTest {
 protected:
     void SetUp() override {
         TempDirTest::SetUp();
