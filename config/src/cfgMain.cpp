@@ -15,6 +15,7 @@
 #include "common/modQvPageValidate.h"
 #include "common/modQvTransferFields.h"
 #include "wtslob.hpp"
+#include "wtstext.hpp"
 
 #include <cctype>
 #include <stdexcept>
@@ -46,11 +47,6 @@ const IdGroup* findGroup(int id, bool nav) {
             if (id >= g.first && id <= g.last) return &g;
     }
     return nullptr;
-}
-
-std::string upper(std::string s) {
-    for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
-    return s;
 }
 
 } // namespace
@@ -174,7 +170,7 @@ int qvcfgMain() {
         logContextSet("", rc.clientAddress);
         cfgLayoutHooksSet();
         cfgPagesRegister();
-        const std::string method = upper(wts::getCgiEnvironment("REQUEST_METHOD").value_or(""));
+        const std::string method = wts::upper(wts::getCgiEnvironment("REQUEST_METHOD").value_or(""));
         std::string err;
         const int32_t m = cmnValidateRequestMethod(method, err);
         if (m != 111102 && m != 111103) {
