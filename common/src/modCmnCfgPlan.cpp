@@ -318,8 +318,10 @@ int32_t cmnCfgPlanComplete(std::string_view installDir, std::string_view caller)
         }
         bool all = true;
         for (const CfgPlan::Step& s : steps) {
-            // What the writer that was cut short left in the folder goes too.
+            // What the writer that was cut short left in the folder (and in
+            // its backup folder, for a step that keeps a backup) goes too.
             iocCfgSweepFolder(dir + s.folder);
+            if (s.backup || s.op == CfgPlan::kToBackup) iocCfgSweepFolder(dir + s.folder + "\\backup");
             if (complete(dir, s)) continue;
             all = false;
             logWrite(1, "A step of an earlier change could not be completed: " + s.folder + "\\" + s.name,

@@ -188,6 +188,25 @@ TEST_F(SaveFaultsKilled, EverySaveStoppedAtEveryStepIsCompletedByTheNext) {
     }
 }
 
+// A save killed while it copied a file into its backup folder leaves the
+// named copy there; the completion of its plan removes it with the rest.
+TEST_F(SaveFaultsKilled, CompletionRemovesWhatTheCutSaveLeftInItsBackupFolders) {
+    const Save s = saves()[1];  // the delete of a user: its permissions keep backups
+    s.before(*this);
+    qvtest::Request rq = request(s.fcb, s.fields);
+    rq.set("QV_CFG_STOP_AT", "0");
+    ASSERT_EQ(inst.run("qvcfg.exe", rq).signal, SIGKILL);
+    const fs::path copy = cfg("perm/backup/" + kPerms[0] + "-1.cfg.0123456789abcdef.qvtmp");
+    fs::create_directories(copy.parent_path());
+    qvtest::writeFile(copy, "partial");
+
+    ordinarySave("later");
+    EXPECT_TRUE(done(s));
+    EXPECT_FALSE(fs::exists(copy));
+    EXPECT_EQ(leftovers(), Rows{});
+    EXPECT_EQ(violations(), Rows{});
+}
+
 // Killed from outside at random moments of the whole request: each save is
 // there whole or not at all, and the tree is in step after the next save.
 TEST_F(SaveFaultsKilled, SavesKilledAtRandomMomentsLeaveTheTreeInStep) {
