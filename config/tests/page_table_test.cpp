@@ -8,6 +8,7 @@
 
 #include "common/RequestContext.h"
 #include "common/modCmnCfg.h"
+#include "common/modQvCmn4LayoutNavStyle.h"
 #include "common/modQvCommon.h"
 
 #include <gtest/gtest.h>
@@ -71,6 +72,21 @@ TEST(CfgPageTable, EveryFormMapsBackToItsPage) {
     for (int id : {0, 14, 21, 27, 31, 39, 45, 49, 55, 81, 86, 104, -1})
         EXPECT_EQ(cfgsPageRowOf(id), nullptr) << id;
     EXPECT_EQ(cfgsFrmNavButtonMapping(99), 99);
+}
+
+// The frame marks a group open by its own list of children; it holds the
+// table's groups.
+TEST(CfgPageTable, GroupsAreThoseTheFrameOpens) {
+    std::set<int> groups;
+    for (const CfgNavGroup& g : cfgsNavGroups()) groups.insert(g.id);
+    for (const CfgPageRow& row : cfgsPageRows())
+        if (row.group != 0) groups.insert(row.group);
+    for (int group : groups)
+        for (int id = 0; id <= 110; ++id) {
+            const CfgPageRow* row = cfgsPageRowOf(id);
+            const bool child = row && row->nav == id && row->group == group;
+            EXPECT_EQ(invsNavItemChildClicked(id, group), child) << id << " in " << group;
+        }
 }
 
 TEST(CfgPageTable, EveryAcceptedIdHasAPageOfItsAccountTypes) {
