@@ -19,6 +19,7 @@ namespace wtslob {
 namespace {
 
 constexpr size_t kReadSize = 256 * 1024;  // input read, and file content written, in blocks of up to this
+constexpr size_t kPipeAhead = 1024 * 1024; // how far the sender of a long body may run ahead
 constexpr size_t kLeastRead = 65536;      // a read of headers and fields waits for no more than this
 constexpr size_t kChunk = 16384;          // longest piece read as one line
 constexpr size_t kMaxHeaderLine = 8192;   // longer header lines are cut
@@ -166,6 +167,7 @@ void MultipartReader::run() {
     if (r_.maxFieldData_ > 0) fieldLimit_ = size_t(r_.maxFieldData_);
     unread_ = r_.contentLength_;
     buf_.resize(readSize);
+    if (unread_ > int64_t(readSize)) platform::widenStandardInput(kPipeAhead);
     std::string chunk;
     bool complete = false;
     while (taken_ < r_.contentLength_) {
@@ -398,8 +400,10 @@ bool MultipartReader::readFileContent() {
             contentStart = false;
         }
         if (atEnd) return false;
-        // A file's content waits for a whole block.
-        fill(buf_.size());
+        // A file's content is taken as it comes, a block of kLeastRead at
+        // least: waiting for a whole buffer would keep the sender waiting
+        // on a full pipe while the buffer is written out.
+        fill();
     }
 }
 

@@ -19,6 +19,15 @@
 
 namespace {
 
+// The check value needs nothing from the system's OpenSSL configuration
+// file, so it is not read (a request would parse it on every start), and
+// nothing is freed at exit: the process is about to end.
+bool cryptoReady() {
+    static const bool ready =
+        OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CONFIG | OPENSSL_INIT_NO_ATEXIT, nullptr) == 1;
+    return ready;
+}
+
 // Each digit's letters, in their order. 25 letters, "z" in no group.
 constexpr std::array<std::string_view, 10> kDigitLetters = {
     "qah", "wmt", "ejx", "rbu", "kfo", "yc", "np", "dv", "gs", "il",
@@ -79,7 +88,7 @@ bool checkValue(std::string_view pts, std::string_view ut, std::string_view ui, 
     message += platform::ansiToUtf8(ui);
     unsigned char mac[EVP_MAX_MD_SIZE];
     unsigned int macLen = 0;
-    const unsigned char* ok =
+    const unsigned char* ok = !cryptoReady() ? nullptr :
         HMAC(EVP_sha256(), key.data(), int(key.size()), reinterpret_cast<const unsigned char*>(message.data()),
              message.size(), mac, &macLen);
     OPENSSL_cleanse(key.data(), key.size());

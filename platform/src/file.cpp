@@ -169,6 +169,13 @@ std::size_t readStandardInput(void* buf, std::size_t least, std::size_t most) {
     return got;
 }
 
+void widenStandardInput(std::size_t bytes) {
+    struct stat st{};
+    if (::fstat(STDIN_FILENO, &st) != 0 || !S_ISFIFO(st.st_mode)) return;
+    const int current = ::fcntl(STDIN_FILENO, F_GETPIPE_SZ);
+    if (current >= 0 && std::size_t(current) < bytes) ::fcntl(STDIN_FILENO, F_SETPIPE_SZ, int(bytes));
+}
+
 bool setStandardInput(std::string_view bytes) {
     static int fd = -1;
     if (fd < 0) fd = ::memfd_create("qv-stdin", MFD_CLOEXEC);

@@ -530,6 +530,43 @@ TEST(System, StandardInputReadsAtLeastWhatIsAskedAndNoMoreWaiting) {
     ::close(saved);
 }
 
+// Once standard input is widened, its sender can put a whole megabyte into
+// the pipe before the reader takes any (a pipe holds 64 KB by default);
+// standard input that is not a pipe is left as it is.
+TEST(System, WidenedStandardInputLetsTheSenderRunAhead) {
+    const int saved = ::dup(STDIN_FILENO);
+    ASSERT_GE(saved, 0);
+    int p[2];
+    ASSERT_EQ(::pipe2(p, O_NONBLOCK), 0);
+    ::dup2(p[0], STDIN_FILENO);
+    ::close(p[0]);
+    const std::string block(1024 * 1024, 'x');
+    const auto sent = [&] {
+        size_t n = 0;
+        for (ssize_t w; n < block.size() && (w = ::write(p[1], block.data() + n, block.size() - n)) > 0;) n += size_t(w);
+        return n;
+    };
+    const size_t before = sent();
+    EXPECT_LT(before, block.size());
+    platform::widenStandardInput(block.size());
+    const auto more = [&] {
+        size_t n = before;
+        for (ssize_t w; n < block.size() && (w = ::write(p[1], block.data() + n, block.size() - n)) > 0;) n += size_t(w);
+        return n;
+    };
+    EXPECT_EQ(more(), block.size()) << "the sender still waits on a full pipe";
+    std::string got(block.size(), '?');
+    EXPECT_EQ(platform::readStandardInput(got.data(), got.size()), got.size());
+    ::close(p[1]);
+
+    ASSERT_TRUE(platform::setStandardInput("abc"));
+    platform::widenStandardInput(1024 * 1024);
+    char buf[8];
+    EXPECT_EQ(std::string(buf, platform::readStandardInput(buf, sizeof buf)), "abc");
+    ::dup2(saved, STDIN_FILENO);
+    ::close(saved);
+}
+
 TEST(System, EnvironmentIsSetUpToANulAndRemoved) {
     platform::setEnvironment("QV_PLATFORM_TEST", std::string("a=b\0c", 5));
     ASSERT_NE(std::getenv("QV_PLATFORM_TEST"), nullptr);

@@ -457,6 +457,25 @@ TEST_F(QvcfgPages, MyPasswordChangeStoresTheDigestAndLogsOn) {
     EXPECT_TRUE(fs::exists(inst.path("qvinst/cfg/user/dadmin/backup/qvadm-1.cfg")));
 }
 
+// The session check value and the stored passwords' digests are OpenSSL's,
+// whatever the system's OpenSSL settings say: here they would load only a
+// provider that computes nothing.
+TEST_F(QvcfgPages, SessionsAndPasswordsDoNotDependOnTheSystemsOpenSslSettings) {
+    const fs::path conf = inst.path("openssl-null.cnf");
+    qvtest::writeFile(conf,
+                      "openssl_conf = openssl_init\n[openssl_init]\nproviders = provider_sect\n"
+                      "[provider_sect]\nnull = null_sect\n[null_sect]\nactivate = 1\n");
+    const Response r = asRaw("2", "84", "&cupwcr=ann-old-pw&cupwnw=abcdefg&cupwcf=abcdefg",
+                             {{"OPENSSL_CONF", conf.string()}});
+    EXPECT_TRUE(r.has(kSaved)) << message(r).second << r.body.substr(0, 300);
+    qvtest::Request logon = qvtest::Request::post(
+        qvtest::formBody({{"fcb", "8"}, {"ui", "ann"}, {"pw", "abcdefg"}, {"lng", "eng"}, {"uuc", "0"}}),
+        "application/x-www-form-urlencoded", kRemote);
+    logon.set("OPENSSL_CONF", conf.string());
+    const Response in = inst.run("qvlogon.exe", logon);
+    EXPECT_TRUE(in.has("top.to_files(")) << in.body.substr(0, 400);
+}
+
 TEST_F(QvcfgPages, MyPasswordOfLengthSixAndSixteen) {
     std::string current = "ann-old-pw";
     for (const std::string fresh : {"abcdef", "abcdefghijklmnop"}) {

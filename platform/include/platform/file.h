@@ -68,6 +68,11 @@ std::size_t readStandardInput(void* buf, std::size_t n);
 // waiting for bytes that a slow writer has not sent yet.
 std::size_t readStandardInput(void* buf, std::size_t least, std::size_t most);
 
+// Lets the sender of standard input run up to `bytes` ahead of the reader
+// where standard input is a pipe (a long body then arrives in fewer, larger
+// reads while the reader writes out what it has). Nothing happens otherwise.
+void widenStandardInput(std::size_t bytes);
+
 // Makes standard input read exactly these bytes from the start (a file in
 // memory, reused by the next call). False when the system gives no such
 // file. For programs that feed a request to their own reader (fuzzing).
