@@ -7,7 +7,7 @@
 #include "platform/desktop.h"
 #include "platform/fs.h"
 #include "platform/program.h"
-#include "wizard/wizard.h"
+#include "wizard/records.h"
 
 #include <string>
 #include <string_view>

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <sys/stat.h>
 
 using wtstest::Env;
@@ -20,7 +22,8 @@ Env cgi(const std::string& method = "GET") {
 class FilesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        root_ = wtstest::makeTempDir();
+        dir_ = std::make_unique<qvtest::TempDir>("wtslob-test");
+        root_ = dir_->native().string();
         mkdir((root_ + "/data").c_str(), 0700);
         mkdir((root_ + "/data/sub.dir").c_str(), 0700);
         wtstest::writeFile(root_ + "/data/a.pdf", pdf_);
@@ -30,7 +33,7 @@ protected:
         symlink("a.pdf", (root_ + "/data/link.pdf").c_str());
         symlink("/etc/passwd", (root_ + "/data/passwd.txt").c_str());
     }
-    void TearDown() override { wtstest::removeTree(root_); }
+    void TearDown() override { dir_.reset(); }
 
     Env env(const std::string& method = "GET") const {
         Env e = cgi(method);
@@ -38,6 +41,7 @@ protected:
         return e;
     }
 
+    std::unique_ptr<qvtest::TempDir> dir_;
     std::string root_;
     const std::string pdf_ = std::string("%PDF-1.4\n\0\r\n\xff\x80 end", 18);
 };

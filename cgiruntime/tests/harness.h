@@ -51,9 +51,6 @@ inline Run runDriver(const Env& env, const std::string& stdinBytes, const std::v
     return run;
 }
 
-// Fresh empty folders for a test, removed by the caller.
-inline std::string makeTempDir() { return qvtest::makeTempFolder("wtslob-test").string(); }
-inline void removeTree(const std::string& path) { qvtest::removeTree(path); }
 using qvtest::crlfLines;
 inline void writeFile(const std::string& path, const std::string& bytes) { qvtest::writeFile(path, bytes); }
 inline std::string readFile(const std::string& path) { return qvtest::readFile(path); }

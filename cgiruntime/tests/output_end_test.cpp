@@ -4,6 +4,8 @@
 // by then is sent SIGTERM and waited for, about 47 ms with Apache's
 // mod_cgi. The probe takes long to end after its handles close; the
 // library's programs must still be found ended.
+#include "qvtest/tempdir.h"
+
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -72,8 +74,8 @@ Ended runAsServer(const std::string& mapFile, int maps) {
 }
 
 TEST(OutputEnd, TheProcessHasEndedWhenItsOutputEnds) {
-    const std::filesystem::path file = std::filesystem::temp_directory_path() /
-                                       ("qv-exit-probe-" + std::to_string(::getpid()));
+    const qvtest::TempDir folder("qv-exit-probe");
+    const std::filesystem::path file = folder.path("probe");
     std::ofstream(file) << std::string(4096, 'x');
     // Several runs, one of them without the slow end.
     for (const int maps : {0, 3000, 3000, 3000}) {
@@ -82,7 +84,6 @@ TEST(OutputEnd, TheProcessHasEndedWhenItsOutputEnds) {
         EXPECT_TRUE(r.endedAtEof) << "the output ended before the process (" << maps << " maps)";
         EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0);
     }
-    std::filesystem::remove(file);
 }
 
 } // namespace

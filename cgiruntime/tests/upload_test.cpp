@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <thread>
 #include <random>
 #include <set>
@@ -79,12 +80,13 @@ std::set<std::string> allFiles(const std::string& root) {
 class UploadTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        root_ = wtstest::makeTempDir();
+        dir_ = std::make_unique<qvtest::TempDir>("wtslob-test");
+        root_ = dir_->native().string();
         mkdir((root_ + "/qvtmp").c_str(), 0700);
         mkdir((root_ + "/up").c_str(), 0700);
         mkdir((root_ + "/systmp").c_str(), 0700);
     }
-    void TearDown() override { wtstest::removeTree(root_); }
+    void TearDown() override { dir_.reset(); }
 
     Env env(const std::string& body, const std::string& boundary = kBoundary) const {
         return {{"REQUEST_METHOD", "POST"},
@@ -112,6 +114,7 @@ protected:
     }
 
     static constexpr const char* kBoundary = "---------------------------7d41a3";
+    std::unique_ptr<qvtest::TempDir> dir_;
     std::string root_;
 };
 

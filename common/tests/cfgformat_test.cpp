@@ -1,7 +1,8 @@
 // The configuration file format: the writer's exact layout, the parser's
 // results, the backup rotation and what readers see during a rewrite.
-#include "cfgtestdir.h"
+#include "qvtest/install.h"
 
+#include "common/modCmnLog.h"
 #include "common/modCmnCfg.h"
 #include "common/modQvIO.h"
 #include "common/modQvIOCfg.h"
@@ -12,7 +13,7 @@
 
 #include <chrono>
 
-using cfgtest::TempDirTest;
+using qvtest::TempDirTest;
 namespace fs = std::filesystem;
 
 namespace {

@@ -1,8 +1,9 @@
 // The configuration files by kind under an installation directory: where
 // each reader and writer goes, account suspension, deletion into the backup,
 // and names that must not become paths.
-#include "cfgtestdir.h"
+#include "qvtest/install.h"
 
+#include "common/modCmnLog.h"
 #include "common/modCmnCfg.h"
 #include "common/modCmnInstall.h"
 
@@ -12,7 +13,7 @@ namespace {
 
 const std::string K = "\x0F", N = "\x10";
 
-class CfgKinds : public cfgtest::TempDirTest {
+class CfgKinds : public qvtest::TempDirTest {
 protected:
     void SetUp() override {
         TempDirTest::SetUp();

@@ -1,5 +1,5 @@
 // Listing and counting the configuration files of a kind.
-#include "cfgtestdir.h"
+#include "qvtest/install.h"
 
 #include "common/modCmnCfg.h"
 #include "common/modCmnInstall.h"
@@ -11,7 +11,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class CfgList4Kind : public cfgtest::TempDirTest {
+class CfgList4Kind : public qvtest::TempDirTest {
 protected:
     void SetUp() override {
         TempDirTest::SetUp();

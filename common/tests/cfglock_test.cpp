@@ -2,7 +2,7 @@
 // without following a planted link, released with its holder.
 #include "common/modCmnCfgLock.h"
 
-#include "temp_folder.h"
+#include "qvtest/install.h"
 
 #include <gtest/gtest.h>
 
@@ -16,9 +16,9 @@
 namespace {
 
 TEST(CfgLockTest, SecondProcessWaitsUntilTheFirstLetsGo) {
-    TempFolder dir;
-    std::filesystem::create_directories(dir.disk("cfg"));
-    const std::string marks = dir.disk("marks").string();
+    qvtest::TempDir dir;
+    std::filesystem::create_directories(dir.path("cfg"));
+    const std::string marks = dir.path("marks").string();
 
     auto lock = cmnCfgLock(dir.win(), "test");
     ASSERT_TRUE(lock.held());
@@ -41,19 +41,19 @@ TEST(CfgLockTest, SecondProcessWaitsUntilTheFirstLetsGo) {
 }
 
 TEST(CfgLockTest, PlantedLinkIsNotFollowed) {
-    TempFolder dir;
-    std::filesystem::create_directories(dir.disk("cfg"));
+    qvtest::TempDir dir;
+    std::filesystem::create_directories(dir.path("cfg"));
     dir.file("target", "keep");
-    std::filesystem::create_symlink(dir.disk("target"), dir.disk("cfg/qvcfg.lck"));
+    std::filesystem::create_symlink(dir.path("target"), dir.path("cfg/qvcfg.lck"));
     auto lock = cmnCfgLock(dir.win(), "test");
     EXPECT_FALSE(lock.held());
-    std::ifstream in(dir.disk("target"));
+    std::ifstream in(dir.path("target"));
     std::string text((std::istreambuf_iterator<char>(in)), {});
     EXPECT_EQ(text, "keep");
 }
 
 TEST(CfgLockTest, MissingConfigurationFolderFails) {
-    TempFolder dir;
+    qvtest::TempDir dir;
     auto lock = cmnCfgLock(dir.win(), "test");
     EXPECT_FALSE(lock.held());
 }

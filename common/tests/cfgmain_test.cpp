@@ -1,7 +1,8 @@
 // The main configuration's reader, its start-up checks in their order, and
 // the version check.
-#include "cfgtestdir.h"
+#include "qvtest/install.h"
 
+#include "common/modCmnLog.h"
 #include "common/modCmnCfg.h"
 #include "common/modCmnInstall.h"
 #include "common/modQvCmn4FileCfgMain.h"
@@ -30,7 +31,7 @@ std::string mainFileText(const MainValues& p, const std::string& version = "1.3.
     return text;
 }
 
-class CfgMain : public cfgtest::TempDirTest {
+class CfgMain : public qvtest::TempDirTest {
 protected:
     fs::path file;
 

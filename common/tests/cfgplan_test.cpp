@@ -2,7 +2,7 @@
 // cannot start changes nothing; a plan left on disk is completed by the
 // next holder of the configuration lock, once, and a plan that cannot be
 // completed keeps every change out until it can.
-#include "cfgtestdir.h"
+#include "qvtest/install.h"
 
 #include "common/modCmnCfg.h"
 #include "common/modCmnCfgLock.h"
@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class CfgPlanTest : public cfgtest::TempDirTest {
+class CfgPlanTest : public qvtest::TempDirTest {
 protected:
     void SetUp() override {
         TempDirTest::SetUp();

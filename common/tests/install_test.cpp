@@ -1,11 +1,14 @@
 // The installation pointer file beside the running program: a test program
 // is copied into folders of a drive table and run there.
-#include "cfgtestdir.h"
+#include "qvtest/install.h"
 
 #include "common/modCmnCfg.h"
 #include "common/modQvIOCfg.h"
+#include "platform/drives.h"
 
 #include "qvtest/cgi.h"
+
+#include <sstream>
 
 namespace fs = std::filesystem;
 
@@ -16,7 +19,7 @@ struct ProbeResult {
     std::string directory, documentRoot, log;
 };
 
-class Install : public cfgtest::TempDirTest {
+class Install : public qvtest::TempDirTest {
 protected:
     fs::path driveC;  // what the drive table maps C: to for the probe
 

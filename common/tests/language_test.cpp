@@ -2,8 +2,9 @@
 // method check and the redirect to the entry page: each request runs in a
 // process of its own (cmn_request_probe), the way the CGI runtime library
 // expects; the pure helpers run in this process.
-#include "cfgtestdir.h"
+#include "qvtest/install.h"
 
+#include "common/modCmnLog.h"
 #include "common/RequestContext.h"
 #include "common/modCmnLanguage.h"
 #include "common/modQvCharset.h"
@@ -35,7 +36,7 @@ struct ProbeRun {
     }
 };
 
-class Language : public cfgtest::TempDirTest {
+class Language : public qvtest::TempDirTest {
 protected:
     std::string install;  // Windows path, ending in "\"
 

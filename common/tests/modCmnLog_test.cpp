@@ -1,6 +1,6 @@
 #include "common/modCmnLog.h"
 
-#include "temp_folder.h"
+#include "qvtest/install.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <ctime>
+#include <fstream>
 #include <regex>
 
 namespace stdfs = std::filesystem;
@@ -25,7 +26,7 @@ protected:
     stdfs::path logFile(int nn) const {
         char name[32];
         std::snprintf(name, sizeof name, "qvtest%02d.log", nn);
-        return t.disk(name);
+        return t.path(name);
     }
     void sized(int nn, off_t size) const {
         { std::ofstream(logFile(nn)); }
@@ -40,7 +41,7 @@ protected:
         return n;
     }
 
-    TempFolder t;
+    qvtest::TempDir t;
 };
 
 } // namespace
@@ -103,7 +104,7 @@ TEST_F(LogTest, InfoIsDropped) {
 TEST_F(LogTest, NothingLoggedNothingWritten) {
     logFolderSet(t.win());
     logFlush();
-    EXPECT_TRUE(stdfs::is_empty(t.disk()));
+    EXPECT_TRUE(stdfs::is_empty(t.path()));
     EXPECT_EQ(logFileNameGet(), t.win("qvtest00.log"));
 }
 
@@ -114,14 +115,14 @@ TEST_F(LogTest, LinesBeforeTheFolderWaitForTheFinalFlush) {
     logFolderSet(t.win());
     logWrite(8, "late", "Main", "WARN");
     logFlush();
-    const std::string text = TempFolder::slurp(logFile(0));
+    const std::string text = qvtest::readFile(logFile(0));
     const std::regex form(R"(\[[^\]]*\]  WARN  7, early, Main\r\n\[[^\]]*\]  WARN  8, late, Main\r\n)");
     EXPECT_TRUE(std::regex_match(text, form)) << text;
     EXPECT_TRUE(cmnlog::pendingBuffer().empty());
 
     logWrite(9, "again", "Main", "WARN");
     logFlush();
-    EXPECT_NE(TempFolder::slurp(logFile(0)).find("Main\r\n[" ), std::string::npos);
+    EXPECT_NE(qvtest::readFile(logFile(0)).find("Main\r\n[" ), std::string::npos);
 }
 
 TEST_F(LogTest, FlushesAtFiveThousandCharacters) {
@@ -145,13 +146,13 @@ TEST_F(LogTest, RotatesOverFiftyOneFiles) {
     logWrite(1, "to-01", "p", "WARN");
     logFlush();
     EXPECT_EQ(stdfs::file_size(logFile(0)), 500000u);
-    EXPECT_NE(TempFolder::slurp(logFile(1)).find("to-01"), std::string::npos);
+    EXPECT_NE(qvtest::readFile(logFile(1)).find("to-01"), std::string::npos);
 
     // An administrator removes 00: it is used again first.
     stdfs::remove(logFile(0));
     logWrite(1, "to-00", "p", "WARN");
     logFlush();
-    EXPECT_NE(TempFolder::slurp(logFile(0)).find("to-00"), std::string::npos);
+    EXPECT_NE(qvtest::readFile(logFile(0)).find("to-00"), std::string::npos);
 
     // All 51 full: 00 starts afresh, the others stay.
     for (int nn = 0; nn <= 50; ++nn) sized(nn, 500000 + nn);
@@ -159,7 +160,7 @@ TEST_F(LogTest, RotatesOverFiftyOneFiles) {
     EXPECT_FALSE(stdfs::exists(logFile(0)));
     logWrite(1, "fresh", "p", "WARN");
     logFlush();
-    const std::string fresh = TempFolder::slurp(logFile(0));
+    const std::string fresh = qvtest::readFile(logFile(0));
     EXPECT_LT(fresh.size(), 200u);
     EXPECT_NE(fresh.find("fresh"), std::string::npos);
     EXPECT_EQ(stdfs::file_size(logFile(50)), 500050u);
@@ -171,7 +172,7 @@ TEST_F(LogTest, NoTextCanForgeALine) {
     logContextSet("evil\r\n[2007/01/15 04:19:13]  WARN  0, forged, user", "10.0.0.7");
     logWrite(1, "desc\r\n[2007/01/15 04:19:13]  WARN  0, forged\x01", "proc\n", "WARN\r");
     logFlush();
-    const std::string text = TempFolder::slurp(logFile(0));
+    const std::string text = qvtest::readFile(logFile(0));
     // One line only, ended by the CR LF of the flush.
     EXPECT_EQ(text.find('\n'), text.size() - 1) << text;
     EXPECT_EQ(text.find('\r'), text.size() - 2) << text;
@@ -189,20 +190,20 @@ TEST_F(LogTest, UnwritableFolderKeepsTheLines) {
     EXPECT_EQ(logLinesWritten(), before);  // nothing reached a file
     logFolderSet(t.win());
     logFlush();
-    EXPECT_NE(TempFolder::slurp(logFile(0)).find("kept"), std::string::npos);
+    EXPECT_NE(qvtest::readFile(logFile(0)).find("kept"), std::string::npos);
     EXPECT_EQ(logLinesWritten(), before + 2);
 }
 
 TEST_F(LogTest, PlantedLinksAndPipesNeverTakeTheLines) {
     // A link in place of the log file must not carry the lines elsewhere,
     // and a FIFO must not hold the program up; the lines stay pending.
-    TempFolder elsewhere;
+    qvtest::TempDir elsewhere;
     elsewhere.file("target.txt", "untouched");
-    stdfs::create_symlink(elsewhere.disk("target.txt"), logFile(0));
+    stdfs::create_symlink(elsewhere.path("target.txt"), logFile(0));
     logFolderSet(t.win());
     logWrite(1, "through the link", "p", "WARN");
     logFlush();
-    EXPECT_EQ(TempFolder::slurp(elsewhere.disk("target.txt")), "untouched");
+    EXPECT_EQ(qvtest::readFile(elsewhere.path("target.txt")), "untouched");
     EXPECT_TRUE(stdfs::is_symlink(logFile(0)));
     EXPECT_NE(cmnlog::pendingBuffer().find("through the link"), std::string::npos);
 
@@ -215,6 +216,6 @@ TEST_F(LogTest, PlantedLinksAndPipesNeverTakeTheLines) {
     // A plain file takes them.
     stdfs::remove(logFile(0));
     logFlush();
-    EXPECT_NE(TempFolder::slurp(logFile(0)).find("through the link"), std::string::npos);
+    EXPECT_NE(qvtest::readFile(logFile(0)).find("through the link"), std::string::npos);
     EXPECT_TRUE(cmnlog::pendingBuffer().empty());
 }

@@ -1,7 +1,7 @@
 #include "common/modQvDir.h"
 
 #include "common/modCmnLog.h"
-#include "temp_folder.h"
+#include "qvtest/install.h"
 
 #include <gtest/gtest.h>
 
@@ -20,8 +20,8 @@ protected:
     void SetUp() override { cmnlog::resetForTest(); }
     void TearDown() override { cmnlog::resetForTest(); }
     static std::string logged() { return cmnlog::pendingBuffer(); }
-    TempFolder t;
-    TempFolder outside;
+    qvtest::TempDir t;
+    qvtest::TempDir outside;
 };
 
 } // namespace
@@ -86,7 +86,7 @@ TEST(DirDrives, SystemDrivesEndWithAnEmptyText) {
 }
 
 TEST_F(DirTest, ExistenceCountsLetterCaseAndKind) {
-    stdfs::create_directories(t.disk("Data"));
+    stdfs::create_directories(t.path("Data"));
     t.file("notes");
     EXPECT_EQ(dirFolderValidateExistWithFullName(t.win("Data")), 0);
     EXPECT_EQ(dirFolderValidate(t.win("Data")), 0);
@@ -104,11 +104,11 @@ TEST_F(DirTest, ExistenceCountsLetterCaseAndKind) {
 }
 
 TEST_F(DirTest, CreateLevelsOfAPath) {
-    stdfs::create_directories(t.disk("a"));
+    stdfs::create_directories(t.path("a"));
     EXPECT_EQ(dirFolderValidateAndCreate("", t.win("a\\b\\c")), 0);
-    EXPECT_TRUE(stdfs::is_directory(t.disk("a/b/c")));
+    EXPECT_TRUE(stdfs::is_directory(t.path("a/b/c")));
     EXPECT_EQ(dirFolderValidateAndCreate(t.win() + "\\", "x\\y"), 0);
-    EXPECT_TRUE(stdfs::is_directory(t.disk("x/y")));
+    EXPECT_TRUE(stdfs::is_directory(t.path("x/y")));
     EXPECT_EQ(dirFolderValidateAndCreate(t.win() + "\\", "x\\y"), 0);  // all there already
     EXPECT_EQ(dirFolderValidateAndCreate(t.win() + "\\", ""), 0);
     EXPECT_TRUE(logged().empty());
@@ -118,20 +118,20 @@ TEST_F(DirTest, CreateLevelsOfAPath) {
 }
 
 TEST_F(DirTest, CreateStopsAtALevelThatCannotBeMade) {
-    stdfs::create_directories(t.disk("Data"));
+    stdfs::create_directories(t.path("Data"));
     t.file("afile");
     // The folder in another letter case: making "data" fails.
     EXPECT_EQ(dirFolderValidateAndCreate("", t.win("data\\sub")), kDirPathCannotCreate);
-    EXPECT_FALSE(stdfs::exists(t.disk("Data/sub")));
+    EXPECT_FALSE(stdfs::exists(t.path("Data/sub")));
     EXPECT_NE(logged().find("  WARN  75, Path/File access error, dirFolderCreate"), std::string::npos) << logged();
     // A file under a level's name is no folder to go on in.
     EXPECT_EQ(dirFolderValidateAndCreate("", t.win("afile\\sub")), kDirPathCannotCreate);
     // Levels made before the failing one stay.
     EXPECT_EQ(dirFolderValidateAndCreate(t.win() + "\\", "new\\bad*name\\x"), kDirPathCannotCreate);
-    EXPECT_TRUE(stdfs::is_directory(t.disk("new")));
+    EXPECT_TRUE(stdfs::is_directory(t.path("new")));
     // ".." is no name to make: the walk cannot climb out.
     EXPECT_EQ(dirFolderValidateAndCreate(t.win() + "\\", "new\\..\\..\\escape"), kDirPathCannotCreate);
-    EXPECT_FALSE(stdfs::exists(t.disk().parent_path() / "escape"));
+    EXPECT_FALSE(stdfs::exists(t.path().parent_path() / "escape"));
 }
 
 TEST_F(DirTest, CreateFolderKeepsAnExistingOne) {
@@ -139,7 +139,7 @@ TEST_F(DirTest, CreateFolderKeepsAnExistingOne) {
     EXPECT_TRUE(dirFolderCreate(parent, "New Folder"));
     t.file("New Folder/inside");
     EXPECT_TRUE(dirFolderCreate(parent, "New Folder"));
-    EXPECT_TRUE(stdfs::exists(t.disk("New Folder/inside")));
+    EXPECT_TRUE(stdfs::exists(t.path("New Folder/inside")));
     EXPECT_TRUE(logged().empty());
     EXPECT_FALSE(dirFolderCreate(parent, "new folder"));
     EXPECT_FALSE(dirFolderCreate(t.win("missing") + "\\", "x"));
@@ -148,11 +148,11 @@ TEST_F(DirTest, CreateFolderKeepsAnExistingOne) {
 
 TEST_F(DirTest, ListingFillsFilesAndFolders) {
     for (int i = 0; i < 120; ++i) t.file("f" + std::to_string(i) + ".txt");
-    for (const char* d : {"d1", "d2", "d3"}) stdfs::create_directories(t.disk(d));
+    for (const char* d : {"d1", "d2", "d3"}) stdfs::create_directories(t.path(d));
     t.file("ro.dll");
-    ::chmod(t.disk("ro.dll").c_str(), 0444);
-    stdfs::create_symlink(outside.disk(), t.disk("link"));
-    ::mkfifo(t.disk("pipe").c_str(), 0644);
+    ::chmod(t.path("ro.dll").c_str(), 0444);
+    stdfs::create_symlink(outside.path(), t.path("link"));
+    ::mkfifo(t.path("pipe").c_str(), 0644);
 
     ASSERT_TRUE(dirFileList(t.win() + "\\", "*.*"));
     EXPECT_EQ(dirListedFiles().size(), 121u);
@@ -181,10 +181,10 @@ TEST_F(DirTest, NameListingGivesTheFilesOfTheFullListing) {
     for (int i = 0; i < 1234; ++i) t.file("acct" + std::to_string(i) + ".cfg");
     t.file("notes.txt");
     t.file("ro.cfg");
-    ::chmod(t.disk("ro.cfg").c_str(), 0444);
-    stdfs::create_directories(t.disk("susp.cfg"));
-    stdfs::create_symlink(t.disk("acct1.cfg"), t.disk("link.cfg"));
-    ::mkfifo(t.disk("pipe.cfg").c_str(), 0644);
+    ::chmod(t.path("ro.cfg").c_str(), 0444);
+    stdfs::create_directories(t.path("susp.cfg"));
+    stdfs::create_symlink(t.path("acct1.cfg"), t.path("link.cfg"));
+    ::mkfifo(t.path("pipe.cfg").c_str(), 0644);
     t.file("bad?.cfg");  // a name Windows cannot hold
 
     for (const char* pattern : {"*.cfg", "*.*", "ACCT1?.CFG"}) {
@@ -213,7 +213,7 @@ TEST_F(DirTest, NameListingGivesTheFilesOfTheFullListing) {
 TEST_F(DirTest, FileDateInLocalTime) {
     t.file("dated.txt");
     const struct timespec times[2] = {{0, UTIME_OMIT}, {1168834753, 0}};
-    ::utimensat(AT_FDCWD, t.disk("dated.txt").c_str(), times, 0);
+    ::utimensat(AT_FDCWD, t.path("dated.txt").c_str(), times, 0);
     std::tm tm{};
     ASSERT_EQ(dirFileDateTime(t.win("DATED.TXT"), tm), 0);
     std::time_t secs = 1168834753;
@@ -236,9 +236,9 @@ TEST_F(DirTest, FileDateInLocalTime) {
 
 TEST_F(DirTest, FileExistence) {
     t.file("Report.txt");
-    stdfs::create_directories(t.disk("folder"));
+    stdfs::create_directories(t.path("folder"));
     t.file("outside-target");
-    stdfs::create_symlink(t.disk("outside-target"), t.disk("link"));
+    stdfs::create_symlink(t.path("outside-target"), t.path("link"));
     EXPECT_EQ(dirFileValidateExistWithFullName(t.win("Report.txt")), 0);
     EXPECT_EQ(dirFileValidateExistWithFullName(t.win("report.txt")), kFilePathMissing);
     EXPECT_EQ(dirFileValidateExistWithFullName(t.win("folder")), kFilePathMissing);
@@ -249,35 +249,35 @@ TEST_F(DirTest, FileExistence) {
 }
 
 TEST_F(DirTest, DeleteTreeLeavesLinkTargetsAlone) {
-    stdfs::create_directories(t.disk("tree/a/b"));
+    stdfs::create_directories(t.path("tree/a/b"));
     t.file("tree/a/b/deep.txt");
     t.file("tree/top.txt");
     outside.file("precious.txt", "keep");
-    stdfs::create_directories(outside.disk("sub"));
+    stdfs::create_directories(outside.path("sub"));
     outside.file("sub/also.txt", "keep");
-    stdfs::create_symlink(outside.disk(), t.disk("tree/a/link-to-folder"));
-    stdfs::create_symlink(outside.disk("precious.txt"), t.disk("tree/link-to-file"));
+    stdfs::create_symlink(outside.path(), t.path("tree/a/link-to-folder"));
+    stdfs::create_symlink(outside.path("precious.txt"), t.path("tree/link-to-file"));
 
     EXPECT_EQ(dirFolderDelete(t.win("tree")), 0);
-    EXPECT_FALSE(stdfs::exists(t.disk("tree")));
-    EXPECT_EQ(TempFolder::slurp(outside.disk("precious.txt")), "keep");
-    EXPECT_EQ(TempFolder::slurp(outside.disk("sub/also.txt")), "keep");
+    EXPECT_FALSE(stdfs::exists(t.path("tree")));
+    EXPECT_EQ(qvtest::readFile(outside.path("precious.txt")), "keep");
+    EXPECT_EQ(qvtest::readFile(outside.path("sub/also.txt")), "keep");
     EXPECT_TRUE(logged().empty());
 
     // A folder that is itself a link is not deleted through.
-    stdfs::create_symlink(outside.disk(), t.disk("linked"));
+    stdfs::create_symlink(outside.path(), t.path("linked"));
     EXPECT_EQ(dirFolderDelete(t.win("linked")), 1);
-    EXPECT_EQ(TempFolder::slurp(outside.disk("precious.txt")), "keep");
+    EXPECT_EQ(qvtest::readFile(outside.path("precious.txt")), "keep");
 }
 
 TEST_F(DirTest, DeleteTreeThatCannotBeRemovedWhole) {
-    stdfs::create_directories(t.disk("tree/held"));
+    stdfs::create_directories(t.path("tree/held"));
     t.file("tree/held/locked.txt");
-    ::chmod(t.disk("tree/held/locked.txt").c_str(), 0444);
+    ::chmod(t.path("tree/held/locked.txt").c_str(), 0444);
     t.file("tree/loose.txt");
     EXPECT_EQ(dirFolderDelete(t.win("tree")), 1);
-    EXPECT_TRUE(stdfs::exists(t.disk("tree/held/locked.txt")));
-    EXPECT_FALSE(stdfs::exists(t.disk("tree/loose.txt")));
+    EXPECT_TRUE(stdfs::exists(t.path("tree/held/locked.txt")));
+    EXPECT_FALSE(stdfs::exists(t.path("tree/loose.txt")));
     // The held folder and the tree itself each report their removal.
     const std::string log = logged();
     size_t lines = 0;

@@ -75,7 +75,7 @@ protected:
     void SetUp() override {
         SessionFixture::SetUp();
         for (const char* d : {"cfg/general", "cfg/user/admin", "cfg/user/user", "cfg/user/admin/susp", "cfg/user/user/susp"})
-            fs::create_directories(install.native() + "/" + d);
+            fs::create_directories(installNative() + "/" + d);
         writeMain(MainCfg{});
         writeAccount("1", "boss");
         writeAccount("2", "ann");
@@ -131,7 +131,7 @@ protected:
         std::map<std::string, std::string> env = {{"QUERY_STRING", query}};
         if (!req.client.empty()) env["REMOTE_ADDR"] = req.client;
         if (!req.server.empty()) env["SERVER_ADDR"] = req.server;
-        const std::string dir = install.win();
+        const std::string dir = installWin();
         const qvtest::Response run = qvtest::runPiece(env, [&] {
             cmninstall::setForTest(dir, "");
             ssnkey::resetForTest();
@@ -257,12 +257,12 @@ TEST_F(Validation, RefusalsInOrder) {
 
 TEST_F(Validation, MainConfigurationRefusals) {
     {
-        std::ofstream f(install.native() + "/cfg/general/quorvel.cfg", std::ios::trunc);
+        std::ofstream f(installNative() + "/cfg/general/quorvel.cfg", std::ios::trunc);
         f << "   ";
     }
     expectRefused(preLogon("5"), 110310, 10021, "Failed to read config file", "QVERR");
     // A missing main file does not stop a request that names no account.
-    fs::remove(install.native() + "/cfg/general/quorvel.cfg");
+    fs::remove(installNative() + "/cfg/general/quorvel.cfg");
     expectAccepted(preLogon("5"));
 }
 
@@ -298,7 +298,7 @@ TEST_F(Validation, FieldsAreSetEvenWhenRefused) {
 }
 
 TEST_F(Validation, SuspendedAccountIsRefused) {
-    fs::rename(install.native() + "/cfg/user/user/bob.cfg", install.native() + "/cfg/user/user/susp/bob.cfg");
+    fs::rename(installNative() + "/cfg/user/user/bob.cfg", installNative() + "/cfg/user/user/susp/bob.cfg");
     expectRefused(session("13", "2", "bob"), 110803, 10018, "The user id is incorrect");
 }
 
@@ -327,7 +327,7 @@ TEST_F(Validation, ServerAddressFromLocalAddr) {
     Request r = session("14", "0", "admin");
     r.client = "10.0.0.5";
     r.server = "";
-    const std::string dir = install.win();
+    const std::string dir = installWin();
     // LOCAL_ADDR stands in when SERVER_ADDR is missing.
     std::string query = "pts=" + *r.pts + "&fcb=14&ut=0&ui=admin&lf=" + *r.lf;
     const qvtest::Response run = qvtest::runPiece({{"QUERY_STRING", query}, {"REMOTE_ADDR", "10.0.0.5"}, {"LOCAL_ADDR", " 10.0.0.5 "}}, [&] {
@@ -485,7 +485,7 @@ TEST_F(Validation, ForgedRequests) {
 
 TEST_F(Validation, KeyNeverInTheResponseOrLog) {
     const Outcome o = validate(session("13", "2", "ghost"));
-    std::ifstream f(install.keyPath(), std::ios::binary);
+    std::ifstream f(keyPath(), std::ios::binary);
     const std::string key((std::istreambuf_iterator<char>(f)), {});
     ASSERT_EQ(key.size(), 32u);
     EXPECT_EQ(o.log.find(key.substr(0, 6)), std::string::npos);

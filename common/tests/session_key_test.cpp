@@ -48,7 +48,7 @@ TEST_F(KeyTest, ConcurrentFirstRequestsMakeOneKey) {
             close(fds[i][0]);
             SessionKey key{};
             std::string why;
-            const bool ok = sessionKeyGet(install.win(), key, why);
+            const bool ok = sessionKeyGet(installWin(), key, why);
             std::string out = ok ? std::string(key.begin(), key.end()) : std::string();
             ssize_t w = write(fds[i][1], out.data(), out.size());
             (void)w;
@@ -70,13 +70,13 @@ TEST_F(KeyTest, ConcurrentFirstRequestsMakeOneKey) {
         if (i == 0) first = got;
         EXPECT_EQ(got, first) << "process " << i << " got another key";
     }
-    EXPECT_EQ(readFile(install.keyPath()), first);
+    EXPECT_EQ(readFile(keyPath()), first);
     struct stat st{};
-    ASSERT_EQ(stat(install.keyPath().c_str(), &st), 0);
+    ASSERT_EQ(stat(keyPath().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     // Nothing but the key file is left behind.
     int entries = 0;
-    for (const auto& e : std::filesystem::directory_iterator(install.native())) {
+    for (const auto& e : std::filesystem::directory_iterator(installNative())) {
         (void)e;
         ++entries;
     }
@@ -86,9 +86,9 @@ TEST_F(KeyTest, ConcurrentFirstRequestsMakeOneKey) {
 TEST_F(KeyTest, KeyIsReadBackNotReplaced) {
     SessionKey a{}, b{};
     std::string why;
-    ASSERT_TRUE(sessionKeyGet(install.win(), a, why));
+    ASSERT_TRUE(sessionKeyGet(installWin(), a, why));
     ssnkey::resetForTest();
-    ASSERT_TRUE(sessionKeyGet(install.win(), b, why));
+    ASSERT_TRUE(sessionKeyGet(installWin(), b, why));
     EXPECT_EQ(a, b);
     // A stamp made before the key was forgotten in memory still checks.
     const std::string lf = ssnHiddenTimeStampCreate(77, "ann", "2");
@@ -98,7 +98,7 @@ TEST_F(KeyTest, KeyIsReadBackNotReplaced) {
 
 TEST_F(KeyTest, ReplacedKeyInvalidatesStamps) {
     const std::string lf = ssnHiddenTimeStampCreate(77, "ann", "2");
-    std::filesystem::remove(install.keyPath());
+    std::filesystem::remove(keyPath());
     ssnkey::resetForTest();
     EXPECT_FALSE(ssnIsHiddenTimeStampValid(lf, "77", "ann", "2"));
 }
@@ -109,7 +109,7 @@ TEST_F(KeyTest, ShortOrLongKeyFailsClosed) {
         ssnkey::resetForTest();
         cmnlog::resetForTest();
         {
-            std::ofstream f(install.keyPath(), std::ios::binary | std::ios::trunc);
+            std::ofstream f(keyPath(), std::ios::binary | std::ios::trunc);
             f << std::string(size, 'k');
         }
         EXPECT_EQ(ssnHiddenTimeStampCreate(77, "ann", "2"), "");
@@ -118,38 +118,38 @@ TEST_F(KeyTest, ShortOrLongKeyFailsClosed) {
         EXPECT_FALSE(ssnIsHiddenTimeStampValid("wzqahwmtejxrbuk", "1", "ann", "2"));
         EXPECT_NE(cmnlog::pendingBuffer().find("ssnIsHiddenTimeStampValid"), std::string::npos);
         // The file is left as it is: no second key is made over it.
-        EXPECT_EQ(readFile(install.keyPath()).size(), size);
+        EXPECT_EQ(readFile(keyPath()).size(), size);
     }
 }
 
 TEST_F(KeyTest, NoInstallationDirectoryNoKey) {
     cmninstall::setForTest("", "");
     EXPECT_EQ(ssnHiddenTimeStampCreate(77, "ann", "2"), "");
-    EXPECT_FALSE(std::filesystem::exists(install.keyPath()));
+    EXPECT_FALSE(std::filesystem::exists(keyPath()));
 }
 
 TEST_F(KeyTest, MissingFolderFailsClosed) {
-    cmninstall::setForTest(install.win() + "gone\\", "");
+    cmninstall::setForTest(installWin() + "gone\\", "");
     EXPECT_EQ(ssnHiddenTimeStampCreate(77, "ann", "2"), "");
     EXPECT_FALSE(ssnIsHiddenTimeStampValid("wzqahwmtejxrbuk", "1", "ann", "2"));
 }
 
 TEST_F(KeyTest, UnwritableFolderFailsClosed) {
     if (geteuid() == 0) GTEST_SKIP() << "root writes anywhere";
-    chmod(install.native().c_str(), 0500);
+    chmod(installNative().c_str(), 0500);
     EXPECT_EQ(ssnHiddenTimeStampCreate(77, "ann", "2"), "");
-    chmod(install.native().c_str(), 0700);
+    chmod(installNative().c_str(), 0700);
 }
 
 TEST_F(KeyTest, KeyNeverReachesTheLog) {
     // Fail a few checks and a creation so that the log has lines, then look
     // for the key in every form a careless line could carry it.
     const std::string lf = ssnHiddenTimeStampCreate(77, "ann", "2");
-    const std::string key = readFile(install.keyPath());
+    const std::string key = readFile(keyPath());
     ASSERT_EQ(key.size(), 32u);
-    std::filesystem::remove(install.keyPath());
+    std::filesystem::remove(keyPath());
     {
-        std::ofstream f(install.keyPath(), std::ios::binary);
+        std::ofstream f(keyPath(), std::ios::binary);
         f << key.substr(0, 20);
     }
     ssnkey::resetForTest();

@@ -75,7 +75,7 @@ TEST_F(StampTest, LengthsAtTheEdgesOfTheTickRange) {
 
 TEST_F(StampTest, CheckValueIsTheKeyedDigestOfPtsTypeAndId) {
     const std::string lf = ssnHiddenTimeStampCreate(-123, "Ann Lee", "1");
-    const std::string key = readFile(install.keyPath());
+    const std::string key = readFile(keyPath());
     ASSERT_EQ(key.size(), 32u);
     const size_t z = lf.find('z');
     ASSERT_NE(z, std::string::npos);
@@ -87,7 +87,7 @@ TEST_F(StampTest, CheckValueIsTheKeyedDigestOfPtsTypeAndId) {
 TEST_F(StampTest, UserIdTravelsAsUtf8InTheMessage) {
     const std::string ansi = "J\xF6rg";  // Windows-1252 o-umlaut
     const std::string lf = ssnHiddenTimeStampCreate(42, ansi, "2");
-    const std::string key = readFile(install.keyPath());
+    const std::string key = readFile(keyPath());
     EXPECT_EQ(decode(lf.substr(lf.find('z') + 1)),
               referenceCheck(key, "boot-1|" + stampTime(42) + "|42|2|J\xC3\xB6rg"));
 }

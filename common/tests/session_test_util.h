@@ -1,4 +1,4 @@
-// Test helpers: a throw-away installation directory reachable through the
+// Test fixture: a throw-away installation directory reachable through the
 // drive table, and the request context pointed at it.
 #pragma once
 
@@ -13,17 +13,6 @@
 #include <filesystem>
 #include <string>
 
-class TempInstall {
-public:
-    TempInstall() : dir_("qvsess") { EXPECT_FALSE(dir_.win().empty()); }
-    std::string native() const { return dir_.native().string(); }
-    std::string win() const { return dir_.win() + "\\"; }
-    std::string keyPath() const { return native() + "/" + std::string(kSessionKeyFileName); }
-
-private:
-    qvtest::TempDir dir_;
-};
-
 // Points the process's request context at a fresh installation and forgets
 // any key kept from an earlier test.
 class SessionFixture : public ::testing::Test {
@@ -31,12 +20,19 @@ protected:
     void SetUp() override {
         ssnkey::resetForTest();
         requestContext() = RequestContext{};
-        cmninstall::setForTest(install.win(), "");
+        cmninstall::setForTest(installWin(), "");
     }
     void TearDown() override {
         ssnkey::resetForTest();
         requestContext() = RequestContext{};
         cmninstall::setForTest("", "");
     }
-    TempInstall install;
+    // The installation directory: native, as a Windows path ending with "\",
+    // and its session key file.
+    std::string installNative() const { return install_.native().string(); }
+    std::string installWin() const { return install_.win() + "\\"; }
+    std::string keyPath() const { return installNative() + "/" + std::string(kSessionKeyFileName); }
+
+private:
+    qvtest::TempDir install_{"qvsess"};
 };

@@ -2,7 +2,7 @@
 // installation: data rows and back-references, the folder and alias checks,
 // the configuration lock around a change, and the back-reference checker.
 #include "cfg_invariants.h"
-#include "cfgtestdir.h"
+#include "qvtest/install.h"
 #include "qvtest/cgi.h"
 #include "config/cfgPage.h"
 #include "config/cfgProc.h"
@@ -78,7 +78,7 @@ TEST(CfgPaths, JoinHasExactlyOneBackslash) {
 }
 
 // A throw-away installation: <tmp>\inst\ with its configuration folders.
-class CfgInstallation : public cfgtest::TempDirTest {
+class CfgInstallation : public qvtest::TempDirTest {
 protected:
     std::string inst;  // Windows path with "\"
 

@@ -1,6 +1,6 @@
 // The desktop link run from an installation's bin folder, with a stand-in
 // xdg-open first on PATH that records the address it is given.
-#include "../../wizard/tests/wizard_fixture.h"
+#include "qvtest/wizard.h"
 
 #include "common/modCmnCfg.h"
 #include "qvtest/cgi.h"

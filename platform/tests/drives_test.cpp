@@ -1,4 +1,5 @@
 #include "platform/drives.h"
+#include "qvtest/tempdir.h"
 
 #include <gtest/gtest.h>
 
@@ -16,8 +17,7 @@ namespace {
 struct DriveEnv : ::testing::Environment {
     static inline fs::path c, d;
     void SetUp() override {
-        fs::path base = fs::temp_directory_path() / ("qv-drives-" + std::to_string(::getpid()));
-        fs::remove_all(base);
+        const fs::path base = qvtest::makeTempFolder("qv-drives");
         c = base / "c";
         d = base / "c" / "mnt" / "d";
         fs::create_directories(c / "Data" / "Sub");
@@ -26,7 +26,7 @@ struct DriveEnv : ::testing::Environment {
         const std::string spec = "c=" + c.string() + "/;D=" + d.string() + ";9=/x;E=relative";
         ::setenv("QUORVEL_DRIVES", spec.c_str(), 1);
     }
-    void TearDown() override { fs::remove_all(c.parent_path()); }
+    void TearDown() override { qvtest::removeTree(c.parent_path()); }
 };
 const auto* env = ::testing::AddGlobalTestEnvironment(new DriveEnv);
 

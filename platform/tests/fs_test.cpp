@@ -3,6 +3,7 @@
 #include "platform/clock.h"
 #include "platform/drives.h"
 #include "platform/file.h"
+#include "qvtest/tempdir.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 namespace fs = platform::fs;
@@ -20,28 +22,21 @@ namespace stdfs = std::filesystem;
 
 namespace {
 
-// A fresh folder under drive C: for each test, addressed both ways.
+// A fresh folder under drive C: for each test, addressed both ways, and one
+// outside it.
 class FsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        name_ = "fs-" + test;
-        root_ = stdfs::path(platform::findDrive('C')->root) / name_;
-        stdfs::remove_all(root_);
-        stdfs::create_directories(root_);
-        outside_ = stdfs::temp_directory_path() / ("qv-outside-" + std::to_string(::getpid()));
-        stdfs::remove_all(outside_);
-        stdfs::create_directories(outside_);
+        dir_ = std::make_unique<qvtest::TempDir>(platform::findDrive('C')->root, "fs-" + test);
+        root_ = dir_->native();
+        name_ = root_.filename().string();
+        outsideDir_ = std::make_unique<qvtest::TempDir>("qv-outside");
+        outside_ = outsideDir_->native();
     }
     void TearDown() override {
-        makeWritable(root_);
-        stdfs::remove_all(root_);
-        stdfs::remove_all(outside_);
-    }
-    static void makeWritable(const stdfs::path& p) {
-        std::error_code ec;
-        for (auto it = stdfs::recursive_directory_iterator(p, ec); it != stdfs::recursive_directory_iterator(); ++it)
-            if (!it->is_symlink()) stdfs::permissions(it->path(), stdfs::perms::owner_write, stdfs::perm_options::add, ec);
+        dir_.reset();
+        outsideDir_.reset();
     }
     // Windows path of a part below the test folder.
     std::string win(const std::string& rel = "") const {
@@ -66,6 +61,8 @@ protected:
 
     std::string name_;
     stdfs::path root_, outside_;
+    std::unique_ptr<qvtest::TempDir> dir_;         // the test's own folder, root_
+    std::unique_ptr<qvtest::TempDir> outsideDir_;  // a folder outside it
 };
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "platform/drives.h"
 #include "platform/program.h"
+#include "qvtest/tempdir.h"
 
 #include <gtest/gtest.h>
 
@@ -37,23 +38,18 @@ std::string runWithDrives(const std::string& program, const std::string& drives)
     return out;
 }
 
-struct TempTree {
-    stdfs::path root = stdfs::temp_directory_path() / ("qv-program-" + std::to_string(::getpid()));
-    TempTree() { stdfs::remove_all(root); stdfs::create_directories(root); }
-    ~TempTree() { stdfs::remove_all(root); }
-};
 
 } // namespace
 
 TEST(Program, FolderIsTheWindowsPathOfTheExecutableWithLinksResolved) {
-    TempTree t;
-    const stdfs::path drive = t.root / "drive";
+    const qvtest::TempDir t("qv-program");
+    const stdfs::path drive = t.path("drive");
     stdfs::create_directories(drive / "Scripts" / "qv");
     const stdfs::path exe = drive / "Scripts" / "qv" / "qvprobe.exe";
     stdfs::copy_file(QV_PROGRAM_PROBE, exe);
     // Started through a link that lies outside every drive: the folder is the
     // executable's real one.
-    const stdfs::path link = t.root / "elsewhere.exe";
+    const stdfs::path link = t.path("elsewhere.exe");
     stdfs::create_symlink(exe, link);
 
     EXPECT_EQ(runWithDrives(link.string(), "C=" + drive.string()), "C:\\Scripts\\qv\nqvprobe\n");
@@ -61,7 +57,7 @@ TEST(Program, FolderIsTheWindowsPathOfTheExecutableWithLinksResolved) {
     // The executable at a drive's root: no trailing "\".
     EXPECT_EQ(runWithDrives(exe.string(), "E=" + (drive / "Scripts" / "qv").string()), "E:\nqvprobe\n");
     // No drive holds it: no Windows path.
-    EXPECT_EQ(runWithDrives(exe.string(), "C=" + (t.root / "other").string()), "\nqvprobe\n");
+    EXPECT_EQ(runWithDrives(exe.string(), "C=" + t.path("other").string()), "\nqvprobe\n");
 }
 
 TEST(Program, NameOfTheTestProgram) {

@@ -1,6 +1,6 @@
 // The reader of the installation records file and the folders of an
 // installation, shared by the wizard and the desktop link.
-#include "wizard/wizard.h"
+#include "wizard/records.h"
 
 #include "common/modCmnLog.h"
 #include "common/modQvCommon.h"

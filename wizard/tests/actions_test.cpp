@@ -5,7 +5,7 @@
 #include "common/modCmnCfg.h"
 #include "common/modQvCommon4Password.h"
 #include "qvtest/cgi.h"
-#include "wizard_fixture.h"
+#include "qvtest/wizard.h"
 
 #include <pwd.h>
 

@@ -1,6 +1,6 @@
 // The wizard's page flow, button states and the checks of its folder and
 // address pages.
-#include "wizard_fixture.h"
+#include "qvtest/wizard.h"
 
 namespace {
 
@@ -190,7 +190,7 @@ TEST_F(FlowTest, FolderChecks) {
 // path of this machine is taken in its drive form.
 TEST_F(FlowTest, AFolderTypedIsReadAsAPickedOne) {
     fs::create_directories(c / "w\xC3\xA9" "b");  // "web" with an e acute, as the disk names it
-    const fs::path outside = drives().base / "elsewhere";  // on no drive
+    const fs::path outside = drives().base.path("elsewhere");  // on no drive
     fs::create_directories(outside);
     const std::string nativeC = c.string();
     auto w = started();

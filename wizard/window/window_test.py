@@ -33,104 +33,184 @@ ART = os.path.join(BUILD, 'tests', 'window-artifacts')
 CAPTION = 'Quorvel Configuration Wizard'
 CHOOSER = 'Choose a directory from the list.'
 
-# ---- the pages' texts -------------------------------------------------------
+# ---- the window's texts, each written once --------------------------------
 
-FOLDERS_INSTRUCTION = 'Enter the full path for following folders, and click on Next to continue.'
-INFO_FOLDERS = 'For more information about these folders, click on --> '
-PAGE_TEXTS = {
-    0: ['label|Welcome to the Quorvel Configuration Wizard',
-        'label|Congratulation! The Quorvel was installed successfully.'],
-    1: ['label|The web server installation information',
-        'label|Select one of the following choices which best indicates whether or not a web server is installed '
-        'on this computer, then click on Next to continue.',
-        'option|MS Internet Information Server (IIS) is installed on this computer',
-        'option|Apache web server is installed on this computer',
-        'option|Other brand of web server is installed on this computer',
-        'option|No web server is installed on this computer'],
-    2: ['label|The web server installing options',
-        'label|Select one of the following options which may match your preference, then click on Next to '
-        'continue.',
-        'option|Installing MS IIS and I have the installation package',
-        'option|Installing Apache web server',
-        'option|Installing a web server I preferred and I have the installation packge',
-        'option|No preference'],
-    3: ['label|Installing Apache web server',
-        "label|Apache is the most widely used web server in the world due to its reliability. It's free and can "
-        'be running on all MS Windows.',
-        'label|You may download Apache from us by click on --> ',
-        'button|Download Apache',
-        "label|During the Apache's installation, you will be asked to enter the domain name and server name.",
-        "label|If you don't have a registed domain name and static IP address, a fake domain name, such as "
-        'indicated by installation wizard "'],
-    6: ['label|The way to access Quorvel through the Web',
-        'label|Quorvel can be configured to be accessed by typing either "http://site_name" or '
-        '"http://site_name/qv" in a browser\'s address field.',
-        'label|Choose one of the following options, and click on Next to continue.',
-        'option|through "http://site_name" or "http://site_ip"',
-        'option|through "http://site_name/qv" or "http://site_ip/qv"',
-        'label|For more information about these options, click on --> ',
-        'button|Help'],
-    7: ['label|The folders for document root and scripts', 'label|' + FOLDERS_INSTRUCTION,
-        'button|...', 'label|' + INFO_FOLDERS, 'button|Help'],
-    4: ['label|Installing MS IIS (Internet Information Server)',
-        'label|Follow the instruction provided by Microsoft to install the MS IIS. After MS IIS installation '
-        'completed click on Next to continue.',
-        'label|You can quit from Quorvel Configuration Wizard by clicking on Cancel button if the MS IIS '
-        'installation requires to quit from all running applications. There will be no data lost at this point.',
-        'label|The MS IIS installation can be tested with a browser using "http://localhost/" as a url, the '
-        'default page should be displayed if the MS IIS has been installed properly.',
-        'label|Note: The MS IIS personal version is not recommented because it only supports 5 concurrent '
-        'accesses, which is far bellow the capacity of the Quorvel.'],
-    5: ['label|Installing other web server',
-        'label|Follow the instruction provided by the manufacture to install the web server. After the web server '
-        'installation completed click on Next to continue.',
-        'label|You can quit from Quorvel Configuration Wizard by clicking on Cancel button if the web server '
-        'installation requires to quit from all running applications. There will be no data lost at this point.',
-        'label|The most of web server installation can be tested with a browser using "http://localhost/" as a '
-        'url, the default page should be displayed if the web server has been installed properly.'],
-    8: ['label|The folders for Home and Scripts', 'label|' + FOLDERS_INSTRUCTION,
-        'button|...', 'label|' + INFO_FOLDERS, 'button|Help'],
-    9: ['label|The folders for Home and Scripts', 'label|' + FOLDERS_INSTRUCTION,
-        'label|Enter the full path / name of documnet root, or click on [...] to find it',
-        'label|Enter the full path / name of cgi-bin, or click on the button [...] to find it',
-        'button|...',
-        "label|Read web server's documnetation to get more information about these folders "],
-    10: ['label|Writing data to disk'],
-    12: ['label|Error', 'button|Help'],
-    14: ['label|IP Address and Port settings',
-         'label|Enter the IP address and Port settings of your web site, these are optional settings.',
-         'label|Enter the IP address if the web server listen to specified IP address:',
-         'label|Enter the Port if the web server listen to a Port other than 80:',
-         'label|For more information about these settings, click on --> ', 'button|Help'],
+TEXT = {
+    # Page 0, Welcome.
+    'welcome': 'Welcome to the Quorvel Configuration Wizard',
+    'installed': 'Congratulation! The Quorvel was installed successfully.',
+    'welcome new': 'The Configuration Wizard will help you for the initail configuration to make the Quorvel work '
+                   'properly. Click on Next to contihue or Cancel to exit the Configuration Wizard.',
+    'welcome modify': 'The Configuration Wizard will help you for the modifying, backing up, or deleting current '
+                      'configuration. Click on Next to contihue or Cancel to exit the Configuration Wizard.',
+    # Page 1, the web server installed.
+    'server exist': 'The web server installation information',
+    'server exist instruction': 'Select one of the following choices which best indicates whether or not a web '
+                                'server is installed on this computer, then click on Next to continue.',
+    'installed iis': 'MS Internet Information Server (IIS) is installed on this computer',
+    'installed apache': 'Apache web server is installed on this computer',
+    'installed other': 'Other brand of web server is installed on this computer',
+    'installed nothing': 'No web server is installed on this computer',
+    # Page 2, the web server to install.
+    'server install': 'The web server installing options',
+    'server install instruction': 'Select one of the following options which may match your preference, then click '
+                                  'on Next to continue.',
+    'installing iis': 'Installing MS IIS and I have the installation package',
+    'installing apache': 'Installing Apache web server',
+    'installing other': 'Installing a web server I preferred and I have the installation packge',
+    'installing anyone': 'No preference',
+    # Page 3, installing Apache (the title is the option's text).
+    'apache instruction': "Apache is the most widely used web server in the world due to its reliability. It's free "
+                          'and can be running on all MS Windows.',
+    'download': 'You may download Apache from us by click on --> ',
+    'download button': 'Download Apache',
+    'apache names': "During the Apache's installation, you will be asked to enter the domain name and server name.",
+    'apache fake names': "If you don't have a registed domain name and static IP address, a fake domain name, such "
+                         'as indicated by installation wizard "',
+    # Page 4, installing IIS.
+    'install iis': 'Installing MS IIS (Internet Information Server)',
+    'install iis instruction': 'Follow the instruction provided by Microsoft to install the MS IIS. After MS IIS '
+                               'installation completed click on Next to continue.',
+    'iis quit': 'You can quit from Quorvel Configuration Wizard by clicking on Cancel button if the MS IIS '
+                'installation requires to quit from all running applications. There will be no data lost at this '
+                'point.',
+    'iis test': 'The MS IIS installation can be tested with a browser using "http://localhost/" as a url, the '
+                'default page should be displayed if the MS IIS has been installed properly.',
+    'iis note': 'Note: The MS IIS personal version is not recommented because it only supports 5 concurrent '
+                'accesses, which is far bellow the capacity of the Quorvel.',
+    # Page 5, installing another web server.
+    'install other': 'Installing other web server',
+    'install other instruction': 'Follow the instruction provided by the manufacture to install the web server. '
+                                 'After the web server installation completed click on Next to continue.',
+    'other quit': 'You can quit from Quorvel Configuration Wizard by clicking on Cancel button if the web server '
+                  'installation requires to quit from all running applications. There will be no data lost at this '
+                  'point.',
+    'other test': 'The most of web server installation can be tested with a browser using "http://localhost/" as a '
+                  'url, the default page should be displayed if the web server has been installed properly.',
+    # Page 6, the site's address.
+    'access': 'The way to access Quorvel through the Web',
+    'access instruction': 'Quorvel can be configured to be accessed by typing either "http://site_name" or '
+                          '"http://site_name/qv" in a browser\'s address field.',
+    'access choose': 'Choose one of the following options, and click on Next to continue.',
+    'url default': 'through "http://site_name" or "http://site_ip"',
+    'url qv': 'through "http://site_name/qv" or "http://site_ip/qv"',
+    'access info': 'For more information about these options, click on --> ',
+    # Pages 7, 8 and 9, the folders.
+    'apache folders': 'The folders for document root and scripts',
+    'folders': 'The folders for Home and Scripts',
+    'folders instruction': 'Enter the full path for following folders, and click on Next to continue.',
+    'folders info': 'For more information about these folders, click on --> ',
+    'apache home empty': 'Enter full path / name for document root, or click on [...] to find it',
+    'apache scripts empty': 'Enter full path / name for cgi-bin folder, or click on [...] to find it',
+    'apache home filled': 'If the Document Root is incorrect, please click on [...] to find it',
+    'apache scripts filled': 'If the cgi-bin folder is incorrect, please click on [...] to find it',
+    'iis home filled': 'If the Home directory is incorrect, please click on [...] to find it',
+    'iis scripts empty': 'Enter full path / name for Scripts directory, or click on [...] to find it',
+    'others home': 'Enter the full path / name of documnet root, or click on [...] to find it',
+    'others scripts': 'Enter the full path / name of cgi-bin, or click on the button [...] to find it',
+    'others info': "Read web server's documnetation to get more information about these folders ",
+    # Page 10, the confirmation.
+    'writing': 'Writing data to disk',
+    'confirm backup': 'Configuration Wizard is going to backup settings to disk. Click on Next to continue, or click '
+                      'on Cancel to exit.',
+    'confirm write': "Configuration Wizard is going to write settings to disk and copy files to web server's "
+                     'folders. Click on Next to continue, or click on Cancel to exit.',
+    # Page 11, Finish.
+    'completed': 'Configuration completed',
+    'not completed': 'Configuration not completed',
+    'refused modify': 'The new folders cannot be created or written, so the current configuration was kept; the '
+                      'log in C:\\qvinst\\log holds the details. Click on Finish to exit.',
+    # Page 12, Error.
+    'error': 'Error',
+    'error upgrade': 'The previous settings are not available, click on Help for detailed instructions to get '
+                     'upgrading done.',
+    'error start': 'The installation is not correct, please try the installation again, or send email to '
+                   'support@quorvel.org. Click on Finish to exit.',
+    # Page 13, the actions.
+    'action mode 2': 'Modification, Backing Up, or Deletion',
+    'action mode 2 instruction': 'Click on Midify, Backup, or Delete to continue, click on Back to previous, or '
+                                 'click on Cancel to exit',
+    'action mode 1': 'New or Upgrading',
+    'action mode 1 instruction': 'Click on New, or Upgrading to continue, click on Back to previous, or click on '
+                                 'Cancel to exit',
+    'modify': 'Modify the current configuration',
+    'backup': 'Backup the current configuration',
+    'delete': 'Delete the current configuration',
+    'new': 'Configuration for new installation',
+    'upgrade': 'Cconfiguration for upgrading',
+    # Page 14, address and port.
+    'address and port': 'IP Address and Port settings',
+    'address and port instruction': 'Enter the IP address and Port settings of your web site, these are optional '
+                                    'settings.',
+    'ip': 'Enter the IP address if the web server listen to specified IP address:',
+    'port': 'Enter the Port if the web server listen to a Port other than 80:',
+    'address info': 'For more information about these settings, click on --> ',
+    # Buttons on the pages.
+    'help': 'Help',
+    'browse': '...',
+    # Questions and messages.
+    'cancel': 'Are you sure you want to cancel Quorvel configuration?',
+    'four choices': 'Please select one of four choices.',
+    'four options': 'Please select one of four options.',
+    'two options': 'Please select one of two options.',
+    'no folder': "Please enter folder's full path name.",
+    'missing': '"{}" does not exist.',
+    'ip wrong': 'The Web site IP address is incorrect.',
+    'port wrong': 'The Web site Port is incorrect.',
 }
-WELCOME_NEW = ('label|The Configuration Wizard will help you for the initail configuration to make the Quorvel work '
-               'properly. Click on Next to contihue or Cancel to exit the Configuration Wizard.')
-WELCOME_MODIFY = ('label|The Configuration Wizard will help you for the modifying, backing up, or deleting current '
-                  'configuration. Click on Next to contihue or Cancel to exit the Configuration Wizard.')
-CONFIRM_BACKUP = ('label|Configuration Wizard is going to backup settings to disk. Click on Next to continue, or click '
-                  'on Cancel to exit.')
-CONFIRM_WRITE = ("label|Configuration Wizard is going to write settings to disk and copy files to web server's "
-                 'folders. Click on Next to continue, or click on Cancel to exit.')
-ACTION_MODE2 = ['label|Modification, Backing Up, or Deletion',
-                'label|Click on Midify, Backup, or Delete to continue, click on Back to previous, or click on '
-                'Cancel to exit',
-                'action|Modify the current configuration|1', 'label|Modify the current configuration',
-                'action|Backup the current configuration|1', 'label|Backup the current configuration',
-                'action|Delete the current configuration|1', 'label|Delete the current configuration']
-ACTION_MODE1 = ['label|New or Upgrading',
-                'label|Click on New, or Upgrading to continue, click on Back to previous, or click on Cancel to exit',
-                'action|Configuration for new installation|1', 'label|Configuration for new installation',
-                'action|Cconfiguration for upgrading|1', 'label|Cconfiguration for upgrading']
-ERROR_UPGRADE = ('label|The previous settings are not available, click on Help for detailed instructions to get '
-                 'upgrading done.')
-ERROR_START = ('label|The installation is not correct, please try the installation again, or send email to '
-               'support@quorvel.org. Click on Finish to exit.')
-REFUSED_MODIFY = ('label|The new folders cannot be created or written, so the current configuration was kept; the '
-                  'log in C:\\qvinst\\log holds the details. Click on Finish to exit.')
-APACHE_LABELS_EMPTY = ['label|Enter full path / name for document root, or click on [...] to find it',
-                       'label|Enter full path / name for cgi-bin folder, or click on [...] to find it']
-APACHE_LABELS_FILLED = ['label|If the Document Root is incorrect, please click on [...] to find it',
-                        'label|If the cgi-bin folder is incorrect, please click on [...] to find it']
+
+
+def label(name):
+    return 'label|' + TEXT[name]
+
+
+def option(name, chosen=None):
+    return 'option|' + TEXT[name] + ('' if chosen is None else f'|{chosen}')
+
+
+def button(name):
+    return 'button|' + TEXT[name]
+
+
+def action(name):
+    """An action button of page 13, enabled, and its label."""
+    return ['action|' + TEXT[name] + '|1', label(name)]
+
+
+def missing(folder):
+    return TEXT['missing'].format(folder)
+
+
+# What each page shows whenever it is shown (the page's own texts, kind and
+# name); a line that starts with the text counts.
+PAGE_TEXTS = {
+    0: [label('welcome'), label('installed')],
+    1: [label('server exist'), label('server exist instruction'), option('installed iis'),
+        option('installed apache'), option('installed other'), option('installed nothing')],
+    2: [label('server install'), label('server install instruction'), option('installing iis'),
+        option('installing apache'), option('installing other'), option('installing anyone')],
+    3: [label('installing apache'), label('apache instruction'), label('download'), button('download button'),
+        label('apache names'), label('apache fake names')],
+    4: [label('install iis'), label('install iis instruction'), label('iis quit'), label('iis test'),
+        label('iis note')],
+    5: [label('install other'), label('install other instruction'), label('other quit'), label('other test')],
+    6: [label('access'), label('access instruction'), label('access choose'), option('url default'),
+        option('url qv'), label('access info'), button('help')],
+    7: [label('apache folders'), label('folders instruction'), button('browse'), label('folders info'),
+        button('help')],
+    8: [label('folders'), label('folders instruction'), button('browse'), label('folders info'), button('help')],
+    9: [label('folders'), label('folders instruction'), label('others home'), label('others scripts'),
+        button('browse'), label('others info')],
+    10: [label('writing')],
+    12: [label('error'), button('help')],
+    14: [label('address and port'), label('address and port instruction'), label('ip'), label('port'),
+         label('address info'), button('help')],
+}
+ACTION_MODE2 = [label('action mode 2'), label('action mode 2 instruction'),
+                *action('modify'), *action('backup'), *action('delete')]
+ACTION_MODE1 = [label('action mode 1'), label('action mode 1 instruction'), *action('new'), *action('upgrade')]
+APACHE_LABELS_EMPTY = [label('apache home empty'), label('apache scripts empty')]
+APACHE_LABELS_FILLED = [label('apache home filled'), label('apache scripts filled')]
 
 # Back, Next, Cancel, Finish: (visible, enabled, default) by page.
 YES_YES, YES_NO, NO_NO, HIDDEN = (1, 1, 1), (1, 1, 0), (1, 0, 0), (0, 0, 0)
@@ -262,19 +342,20 @@ class Wizard:
         """Welcome with its text, Enter, and the Action page with the buttons
         and labels of its mode shown and the others hidden."""
         lines = self.page(0)
-        check(welcome in lines, f'{self.run}: the welcome text {welcome}')
+        check(label(welcome) in lines, f'{self.run}: the welcome text {welcome}')
         self.key('Return')
         lines = self.page(13)
         for text in shown:
             check(text in lines, f'{self.run}: page 13 shows "{text}"')
         for text in hidden:
-            check(not any(l.split('|')[1:2] == [text] for l in lines), f'{self.run}: page 13 hides "{text}"')
+            check(not any(l.split('|')[1:2] == [TEXT[text]] for l in lines), f'{self.run}: page 13 hides "{text}"')
 
     def refused(self, n, *texts):
-        """Next on page n gives these messages, one after the other, and page n stays."""
+        """Next on page n gives these messages (names in TEXT, or texts), one
+        after the other, and page n stays."""
         self.key('Return')
         for text in texts:
-            self.message('message|' + text)
+            self.message('message|' + TEXT.get(text, text))
         return self.page(n, next_shown=True)
 
     def choose(self, folder):
@@ -367,25 +448,25 @@ def new_run(root):
     w = Wizard(root, 'new')
     try:
         lines = w.page(0)
-        check(WELCOME_NEW in lines, 'new: the welcome text for a first configuration')
+        check(label('welcome new') in lines, 'new: the welcome text for a first configuration')
         # Cancel, then Enter and Escape: No both times, the wizard stays.
         w.key('Tab')  # from Next to Cancel
         for answer in ('Return', 'Escape'):
             w.key('space')
-            w.message('question|Are you sure you want to cancel Quorvel configuration?', answer)
+            w.message('question|' + TEXT['cancel'], answer)
             check(w.proc.poll() is None, f'new: Cancel answered with {answer} leaves the wizard open')
         w.key('Return')  # Enter presses Next
         w.page(1)
-        w.refused(1, 'Please select one of four choices.')
+        w.refused(1, 'four choices')
         w.key('Down', 'Down', 'Down', 'space', 'Return')  # No web server is installed
         w.page(2)
-        w.refused(2, 'Please select one of four options.')
+        w.refused(2, 'four options')
         w.key('Down', 'space', 'Return')  # Installing Apache web server
         w.page(3)
         w.key('alt+d')  # Download Apache
         w.key('Return')
         w.page(6)
-        w.refused(6, 'Please select one of two options.')
+        w.refused(6, 'two options')
         w.key('Down', 'space')  # the "/qv" option
         w.key('alt+h')  # Help on the two addresses
         w.key('alt+n')  # Next by its access key
@@ -393,18 +474,18 @@ def new_run(root):
         for text in APACHE_LABELS_EMPTY:
             check(text in lines, f'new: page 7 asks for the folder: {text}')
         check(boxes(lines) == ['', ''], 'new: no default Apache folder exists here')
-        w.refused(7, "Please enter folder's full path name.")
+        w.refused(7, 'no folder')
         w.type('C:\\nowhere')
-        w.refused(7, '"C:\\nowhere" does not exist.')
+        w.refused(7, missing('C:\\nowhere'))
         w.key('ctrl+a')
         w.type('   ')  # blanks alone are no path
-        w.refused(7, "Please enter folder's full path name.")
+        w.refused(7, 'no folder')
         w.key('ctrl+a')
         w.type('C:\\htdocs\\')
-        w.refused(7, "Please enter folder's full path name.")  # the scripts folder
+        w.refused(7, 'no folder')  # the scripts folder
         w.key('Tab', 'Tab')  # past the "..." button to the scripts box
         w.type('C:\\CGI-BIN')
-        lines = w.refused(7, '"C:\\CGI-BIN" does not exist.')  # letter case as on disk
+        lines = w.refused(7, missing('C:\\CGI-BIN'))  # letter case as on disk
         check(boxes(lines) == ['C:\\htdocs', 'C:\\CGI-BIN'], f'new: the document root loses its backslash: {lines}')
         w.key('ctrl+a')
         w.type('C:\\cgi-bin')
@@ -418,11 +499,11 @@ def new_run(root):
         w.page(14)
         w.key('Return')
         lines = w.page(10)
-        check(CONFIRM_WRITE in lines, 'new: the confirmation text')
+        check(label('confirm write') in lines, 'new: the confirmation text')
         w.key('Return')
         w.page(11, buttons=False)  # Finish waits for the action
         w.wait_for(lambda e: e[0] == 'page' and e[1] == 11 and
-                   any(l == 'label|Configuration completed' for l in e[2]), 'the action to complete', 120)
+                   label('completed') in e[2], 'the action to complete', 120)
         w.page(11)
         w.key('Return')  # Finish
         check(w.ended() == 0, 'new: Finish ends the wizard')
@@ -433,15 +514,14 @@ def new_run(root):
 def modify_run(root):
     w = Wizard(root, 'modify')
     try:
-        w.action_page(WELCOME_MODIFY, ACTION_MODE2, ('Configuration for new installation',
-                                                     'Cconfiguration for upgrading'))
+        w.action_page('welcome modify', ACTION_MODE2, ('new', 'upgrade'))
         w.key('Return')  # Next is disabled here: Enter does nothing
         w.key('space')  # the first action button: Modify
         lines = w.page(1)
-        check('option|Apache web server is installed on this computer|1' in lines, 'modify: Apache from the record')
+        check(option('installed apache', 1) in lines, 'modify: Apache from the record')
         w.key('Return')
         lines = w.page(6)
-        check('option|through "http://site_name/qv" or "http://site_ip/qv"|1' in lines, 'modify: /qv from the record')
+        check(option('url qv', 1) in lines, 'modify: /qv from the record')
         w.key('Return')
         lines = w.page(7)
         check(boxes(lines) == ['C:\\htdocs', 'C:\\cgi-bin'], 'modify: the folders from the record')
@@ -458,7 +538,7 @@ def modify_run(root):
         w.key('Return')
         w.page(11, buttons=False)  # Finish waits for the action
         w.wait_for(lambda e: e[0] == 'page' and e[1] == 11 and
-                   any(l == 'label|Configuration completed' for l in e[2]), 'the action to complete', 120)
+                   label('completed') in e[2], 'the action to complete', 120)
         w.key('Return')
         check(w.ended() == 0, 'modify: Finish ends the wizard')
     finally:
@@ -470,7 +550,7 @@ def refused_modify_run(root):
     folder: nothing is removed, and the Finish page says so."""
     w = Wizard(root, 'refused')
     try:
-        w.action_page(WELCOME_MODIFY, ACTION_MODE2, ())
+        w.action_page('welcome modify', ACTION_MODE2, ())
         w.key('space')  # Modify
         w.page(1)
         w.key('Return')
@@ -485,8 +565,8 @@ def refused_modify_run(root):
         w.page(10)
         w.key('Return')
         e = w.wait_for(lambda e: e[0] == 'page' and e[1] == 11 and
-                       any(l == 'label|Configuration not completed' for l in e[2]), 'the action to end', 120)
-        check(REFUSED_MODIFY in e[2], f'refused: the Finish page says nothing was changed: {e[2]}')
+                       label('not completed') in e[2], 'the action to end', 120)
+        check(label('refused modify') in e[2], f'refused: the Finish page says nothing was changed: {e[2]}')
         w.page(11)
         w.key('Return')
         check(w.ended() == 0, 'refused: Finish ends the wizard')
@@ -508,7 +588,7 @@ def roads_run(root):
         w.page(13)
         w.key('Tab', 'space')  # the second action button: Backup
         lines = w.page(10)
-        check(CONFIRM_BACKUP in lines, f'roads: the confirmation of Backup: {lines}')
+        check(label('confirm backup') in lines, f'roads: the confirmation of Backup: {lines}')
         w.key('alt+b')
         w.page(13)
         w.key('space')  # Modify
@@ -522,13 +602,12 @@ def roads_run(root):
         w.key('Return')
         lines = w.page(8)
         check(boxes(lines) == ['C:\\Inetpub\\wwwroot', ''], f'roads: the IIS home default found on C: {lines}')
-        check('label|If the Home directory is incorrect, please click on [...] to find it' in lines and
-              'label|Enter full path / name for Scripts directory, or click on [...] to find it' in lines,
+        check(label('iis home filled') in lines and label('iis scripts empty') in lines,
               f'roads: the IIS row labels follow the defaults: {lines}')
-        w.refused(8, "Please enter folder's full path name.")
+        w.refused(8, 'no folder')
         w.key('Tab', 'Tab')  # the scripts box
         w.type('C:\\nowhere\\scripts')
-        w.refused(8, '"C:\\nowhere" does not exist.')  # its parent must exist
+        w.refused(8, missing('C:\\nowhere'))  # its parent must exist
         w.key('ctrl+a')
         w.type('C:\\Inetpub\\scripts')  # the folder itself need not
         w.key('Return')
@@ -547,11 +626,11 @@ def roads_run(root):
         w.page(6)
         w.key('Return')
         lines = w.page(9)
-        check('button|Help' not in lines, 'roads: page 9 has no Help button')
+        check(button('help') not in lines, 'roads: page 9 has no Help button')
         check(boxes(lines) == ['', ''], 'roads: no default for another server')
-        w.refused(9, "Please enter folder's full path name.")
+        w.refused(9, 'no folder')
         w.type('C:\\nowhere')
-        w.refused(9, '"C:\\nowhere" does not exist.')
+        w.refused(9, missing('C:\\nowhere'))
         w.key('Tab')  # the document root's "..." button
         w.choose(os.path.join(root, 'htdocs2'))
         lines = w.page(9)
@@ -574,7 +653,7 @@ def roads_run(root):
         w.type('C:\\w\u00e9bsite')
         w.key('Tab', 'Tab', 'ctrl+a')  # the scripts box
         w.type('/no-drive-here/cgi')
-        lines = w.refused(9, '"/no-drive-here/cgi" does not exist.')
+        lines = w.refused(9, missing('/no-drive-here/cgi'))
         check(boxes(lines) == ['C:\\w\u00e9bsite', '/no-drive-here/cgi'], f'roads: a typed folder as shown: {lines}')
         w.key('ctrl+a')
         w.type(os.path.join(root, 'cgi-bin2') + '/')
@@ -589,10 +668,10 @@ def roads_run(root):
         w.type('1.2.3')
         w.key('Tab')
         w.type('8o')
-        w.refused(14, 'The Web site IP address is incorrect.', 'The Web site Port is incorrect.')
+        w.refused(14, 'ip wrong', 'port wrong')
         w.key('ctrl+a')
         w.type(' 8080 ')
-        lines = w.refused(14, 'The Web site IP address is incorrect.')  # a good port: one message
+        lines = w.refused(14, 'ip wrong')  # a good port: one message
         check(boxes(lines) == ['1.2.3', '8080'], f'roads: the port trimmed, the address kept as typed: {lines}')
         w.key('shift+Tab', 'ctrl+a')
         w.type(' 10 .0. 0.1 ')
@@ -602,7 +681,7 @@ def roads_run(root):
         lines = w.page(14)
         check(boxes(lines) == ['10.0.0.1', '8080'], f'roads: the address rewritten without blanks: {lines}')
         w.key('Tab', 'Tab', 'Tab', 'Tab', 'Tab', 'space')  # Port, Help, Back, Next, Cancel
-        w.message('question|Are you sure you want to cancel Quorvel configuration?', 'alt+y')
+        w.message('question|' + TEXT['cancel'], 'alt+y')
         rc = w.ended()
         check(rc == 0, f'roads: Cancel, Yes ends the wizard ({rc})')
     finally:
@@ -623,12 +702,10 @@ def upgrade_run(root):
         f.write('')
     w = Wizard(root, 'upgrade')
     try:
-        w.action_page(WELCOME_NEW, ACTION_MODE1, ('Modify the current configuration',
-                                                  'Backup the current configuration',
-                                                  'Delete the current configuration'))
+        w.action_page('welcome new', ACTION_MODE1, ('modify', 'backup', 'delete'))
         w.key('Tab', 'space')  # from New to Upgrade
         lines = w.page(12)
-        check(ERROR_UPGRADE in lines, f'upgrade: the upgrade error text: {lines}')
+        check(label('error upgrade') in lines, f'upgrade: the upgrade error text: {lines}')
         check(f'command|Finish|1|1|1|{NEXT_PX}' in lines, 'upgrade: Finish in the place of Next')
         w.key('Return')
         check(w.ended() == 0, 'upgrade: Enter presses Finish')
@@ -644,7 +721,7 @@ def error_run(root):
     w = Wizard(root, 'error')
     try:
         lines = w.page(12)
-        check(ERROR_START in lines, 'error: the installation error text')
+        check(label('error start') in lines, 'error: the installation error text')
         check(f'command|Finish|1|1|1|{NEXT_PX}' in lines, 'error: Finish in the place of Next')
         w.key("Return")  # Enter presses Finish
         check(w.ended() == 0, 'error: Enter presses Finish')

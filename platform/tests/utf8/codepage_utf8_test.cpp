@@ -8,10 +8,9 @@
 #include "platform/fs.h"
 #include "platform/resources.h"
 #include "platform/winerr.h"
+#include "qvtest/tempdir.h"
 
 #include <gtest/gtest.h>
-
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -38,10 +37,9 @@ TEST(Utf8CodePage, TextsAndNamesPassWhole) {
 TEST(Utf8CodePage, NamesAreStoredListedAndReadUnderTheNameGiven) {
     const Drive* c = findDrive('C');
     ASSERT_NE(c, nullptr);
-    const std::string leaf = "qv-utf8-" + std::to_string(::getpid());
-    const std::filesystem::path dir = std::filesystem::path(c->root) / leaf;
-    std::filesystem::create_directories(dir);
-    const std::string win = "C:\\" + leaf;
+    const qvtest::TempDir folder(c->root, "qv-utf8");
+    const std::filesystem::path dir = folder.native();
+    const std::string win = folder.win();
     const std::string jp = "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E";
     EXPECT_TRUE(fs::writeFile(win + "\\" + jp + ".txt", "x").ok());
     EXPECT_TRUE(fs::createFolder(win + "\\" + jp).ok());
@@ -53,20 +51,18 @@ TEST(Utf8CodePage, NamesAreStoredListedAndReadUnderTheNameGiven) {
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{jp, jp + ".txt"}));
     EXPECT_TRUE(std::filesystem::exists(dir / (jp + ".txt")));
-    std::filesystem::remove_all(dir);
 }
 
 TEST(Utf8CodePage, ALongTextIsCutBeforeACharacterNotInIt) {
     const Drive* c = findDrive('C');
     ASSERT_NE(c, nullptr);
-    const std::string leaf = "qv-utf8-rsc-" + std::to_string(::getpid()) + ".dll";
-    const std::filesystem::path file = std::filesystem::path(c->root) / leaf;
+    const qvtest::TempDir folder(c->root, "qv-utf8-rsc");
+    const std::filesystem::path file = folder.path("texts.dll");
     std::string e200, jp100;
     for (int i = 0; i < 200; ++i) e200 += "\xC3\xA9";
     for (int i = 0; i < 100; ++i) jp100 += "\xE6\x97\xA5";
     std::ofstream(file, std::ios::binary) << "QVRSC 1\n1=" << e200 << "\n2=a" << e200 << "\n3=" << jp100 << "\n";
-    const ResourceHandle h = loadResourceLibrary("C:\\" + leaf);
-    std::filesystem::remove(file);
+    const ResourceHandle h = loadResourceLibrary(folder.win("texts.dll"));
     ASSERT_NE(h, 0u);
     const auto text = [&](uint16_t id) {
         char buf[256];

@@ -25,26 +25,6 @@ namespace {
 const fs::path kBin = QV_BIN_DIR;
 const fs::path kSite = fs::path(QV_SOURCE_DIR) / "site";
 
-bool keepRoots() { return std::getenv("QV_KEEP_TEST_ROOT") != nullptr; }
-
-} // namespace
-
-fs::path makeTempFolder(const std::string& prefix, const fs::path& parent) {
-    const std::string made = platform::fs::createUniqueFolder(parent.string(), prefix);
-    if (made.empty()) throw std::runtime_error("cannot make a folder under " + parent.string());
-    return made;
-}
-
-void removeTree(const fs::path& p) {
-    std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator(p, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec))
-        if (!it->is_symlink()) fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(p, ec);
-}
-
-namespace {
-
 void check(int32_t rc, const std::string& what) {
     if (rc != 0) throw std::runtime_error("cannot write " + what + " (" + std::to_string(rc) + ")");
 }
@@ -87,23 +67,19 @@ const fs::path& ownDriveC() {
             ownDriveMade = true;
         }
         ~Drive() {
-            if (!keepRoots()) removeTree(root);
+            if (!keepTestRoots()) removeTree(root);
         }
     };
     static const Drive drive;
     return drive.root;
 }
 
-TempDir::TempDir(const std::string& prefix) : TempDir(fs::temp_directory_path(), prefix) {}
-
-TempDir::TempDir(const fs::path& parent, const std::string& prefix) : native_(makeTempFolder(prefix, parent)) {}
-
-TempDir::~TempDir() {
-    if (!keepRoots()) removeTree(native_);
-}
-
-std::string TempDir::win(std::string_view rel) const {
-    return platform::toWindowsPath(path(rel).string()).value_or("");
+void TempDirTest::SetUp() {
+    dir = std::make_unique<TempDir>("qv-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    native = dir->native();
+    win = dir->win();
+    ASSERT_FALSE(win.empty()) << "the temporary folder lies outside every drive";
+    cmnlog::resetForTest();
 }
 
 Fields session(const std::string& ut, const std::string& ui, const std::string& fcb, long long tickAgoMs) {
@@ -136,7 +112,7 @@ Installation::~Installation() {
     cmninstall::setForTest("", "");
     ssnkey::resetForTest();
     requestContext() = RequestContext{};
-    if (keepRoots()) return;
+    if (keepTestRoots()) return;
     if (ownsRoot_) {
         removeTree(root_);
     } else {

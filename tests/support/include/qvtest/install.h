@@ -1,4 +1,4 @@
-// Throw-away folders and installations for the tests.
+// Throw-away installations for the tests (and the folders of qvtest/tempdir.h).
 //
 // An installation lays out what the serve command lays out, below a root
 // folder the drive table reaches:
@@ -14,11 +14,15 @@
 #pragma once
 
 #include "qvtest/cgi.h"
+#include "qvtest/tempdir.h"
+
+#include <gtest/gtest.h>
 
 #include <array>
 #include <filesystem>
 #include <initializer_list>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,11 +38,6 @@ void writeFile(const fs::path& path, const std::string& bytes);
 // "link"), leaving out the relative paths that start with one of skip.
 std::map<std::string, std::string> snapshot(const fs::path& folder, const std::vector<std::string>& skip = {});
 
-// A fresh empty folder (mode 0755) that the caller removes.
-fs::path makeTempFolder(const std::string& prefix, const fs::path& parent = fs::temp_directory_path());
-// Removes a tree, read-only folders included.
-void removeTree(const fs::path& path);
-
 // The folder that drive C: maps to in this test process, made on the first
 // call and removed at exit. Tests that name paths on C: call it before
 // anything reads the drive table (a namespace-scope constant of the test
@@ -47,25 +46,20 @@ void removeTree(const fs::path& path);
 // process uses.
 const fs::path& ownDriveC();
 
-// A fresh empty folder, removed again (QV_KEEP_TEST_ROOT keeps it), with its
-// Windows path through the drive table.
-class TempDir {
-public:
-    explicit TempDir(const std::string& prefix = "qvtest");
-    // Under a folder of the caller's choice.
-    TempDir(const fs::path& parent, const std::string& prefix);
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
+// A test with a fresh folder of its own (named after the test), known both
+// by its native path and by its Windows path through the drive table, and
+// the log started afresh.
+class TempDirTest : public ::testing::Test {
+protected:
+    std::unique_ptr<TempDir> dir;
+    fs::path native;  // the folder on disk
+    std::string win;  // the same folder as a Windows path, no trailing "\"
 
-    const fs::path& native() const { return native_; }
-    fs::path path(std::string_view rel = "") const { return rel.empty() ? native_ : native_ / rel; }
-    // The Windows path of a path below the folder, no trailing "\"; "" when
-    // no drive reaches it.
-    std::string win(std::string_view rel = "") const;
+    void SetUp() override;
+    void TearDown() override { dir.reset(); }
 
-private:
-    fs::path native_;
+    static std::string slurp(const fs::path& p) { return readFile(p); }
+    static void spit(const fs::path& p, const std::string& text) { writeFile(p, text); }
 };
 
 // The built-in administrator (ut 0), administrators (1), users (2),

@@ -1,7 +1,8 @@
-// Test fixture of the wizard: drives C: and D: mapped to temporary folders
-// (emptied before each test), an installation package laid out under
-// C:\qv (programs as small stand-ins unless the real ones are asked for),
-// and the web server's folders C:\web\htdocs and C:\web\cgi-bin.
+// Test fixture of the wizard and the desktop link: drives C: and D: mapped
+// to temporary folders (emptied before each test), an installation package
+// laid out under C:\qv (programs as small stand-ins unless the real ones
+// are asked for), and the web server's folders C:\web\htdocs and
+// C:\web\cgi-bin. Targets that use it link qvtestwizard.
 #pragma once
 #include "common/modCmnLog.h"
 #include "common/modQvIOCfg.h"
@@ -17,9 +18,7 @@
 #include <array>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -29,19 +28,13 @@ namespace fs = std::filesystem;
 
 // The drive table must be set before anything reads it: once per process.
 struct Drives {
-    fs::path base, c, d;
+    qvtest::TempDir base{"qvwiz"};
+    fs::path c = base.path("c"), d = base.path("d");
     Drives() {
-        base = qvtest::makeTempFolder("qvwiz");
-        c = base / "c";
-        d = base / "d";
         fs::create_directories(c);
         fs::create_directories(d);
         ::setenv("QUORVEL_DRIVES", ("C=" + c.string() + ";D=" + d.string()).c_str(), 1);
         ::unsetenv("QUORVEL_ADMIN_PASSWORD");
-    }
-    ~Drives() {
-        std::error_code ec;
-        fs::remove_all(base, ec);
     }
 };
 inline Drives& drives() {
@@ -49,16 +42,8 @@ inline Drives& drives() {
     return d;
 }
 
-inline std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-inline void spit(const fs::path& p, const std::string& text) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << text;
-}
+inline std::string slurp(const fs::path& p) { return qvtest::readFile(p); }
+inline void spit(const fs::path& p, const std::string& text) { qvtest::writeFile(p, text); }
 inline bool runnable(const fs::path& p) { return ::access(p.c_str(), X_OK) == 0; }
 
 // Every file and folder under a folder, relative, sorted.

@@ -1,0 +1,47 @@
+// Throw-away folders for the tests: the one helper every test that needs a
+// folder of its own uses. It needs the platform layer only, so that the
+// platform's own tests use it too.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace qvtest {
+
+namespace fs = std::filesystem;
+
+// True when QV_KEEP_TEST_ROOT asks to keep the tests' folders for a look.
+bool keepTestRoots();
+
+// A fresh empty folder (mode 0755) that the caller removes.
+fs::path makeTempFolder(const std::string& prefix, const fs::path& parent = fs::temp_directory_path());
+// Removes a tree, read-only folders included.
+void removeTree(const fs::path& path);
+
+// A fresh empty folder, removed again (QV_KEEP_TEST_ROOT keeps it), with its
+// Windows path through the drive table.
+class TempDir {
+public:
+    explicit TempDir(const std::string& prefix = "qvtest");
+    // Under a folder of the caller's choice.
+    TempDir(const fs::path& parent, const std::string& prefix);
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const fs::path& native() const { return native_; }
+    fs::path path(std::string_view rel = "") const { return rel.empty() ? native_ : native_ / rel; }
+    // The Windows path of the folder, no trailing "\" ("" when no drive
+    // reaches it), or of a part below it: rel as written, "/" as "\" (so
+    // that names the file system would resolve, such as "a\.." or "N*",
+    // reach the caller's code as given).
+    std::string win(std::string_view rel = "") const;
+    // Writes a file below the folder, making the folders on the way.
+    void file(std::string_view rel, const std::string& bytes = "x") const;
+
+private:
+    fs::path native_;
+};
+
+} // namespace qvtest

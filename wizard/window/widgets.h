@@ -1,0 +1,108 @@
+// The wizard window's own widgets: measures and fonts, caption texts as
+// FLTK draws them, the buttons (with a default one that Enter presses), the
+// action pictures, the wizard's picture, and the Yes/No question of Cancel.
+//
+// Measures are twips as the window was designed, at 15 twips a pixel.
+#pragma once
+
+#include <FL/Enumerations.H>
+#include <FL/Fl.H>
+#include <FL/Fl_Box.H>
+#include <FL/Fl_Button.H>
+#include <FL/Fl_Group.H>
+
+#include <string>
+#include <string_view>
+
+namespace qvwcfg {
+
+constexpr int px(int twips) { return (twips + 7) / 15; }
+
+// Font sizes in pixels at 96 dots per inch: 8.25 pt, 9 pt, 11.25 pt, 14.25 pt.
+constexpr int kText = 11, kText9 = 12, kTitle = 15, kWelcome = 19;
+
+// A label text as FLTK draws it: "@" would start a symbol and "&" marks
+// an access key, so both are doubled unless the text carries its key.
+std::string flText(std::string_view s, bool accessKey = false);
+
+// The text as shown: doubled marks single again, an access key's "&" gone.
+std::string shownText(const char* label);
+
+// A button that Enter presses while it is the default one (its window
+// sees to that); it carries a dark frame then. Its access key ("&" in the
+// caption) presses it too, with Alt or, where no text box takes the letter,
+// without.
+class WizButton : public Fl_Button {
+public:
+    WizButton(int x, int y, int w, int h, const char* text);
+    void setDefault(bool on) {
+        isDefault_ = on;
+        redraw();
+    }
+    bool isDefault() const { return isDefault_; }
+    void draw() override;
+
+private:
+    bool isDefault_ = false;
+};
+
+// A window whose Enter key presses its default button and nothing else:
+// with no default button at work, Enter does nothing (FLTK would move the
+// focus on).
+template <class Window>
+class Dialog : public Window {
+public:
+    using Window::Window;
+    int handle(int event) override {
+        const int key = Fl::event_key();
+        // Enter comes up from the focused control (no text box here takes it)
+        // or, with no control focused, as a shortcut.
+        if ((event == FL_KEYBOARD || event == FL_SHORTCUT) && (key == FL_Enter || key == FL_KP_Enter)) {
+            if (WizButton* b = defaultButton(this)) b->do_callback();
+            return 1;
+        }
+        return Window::handle(event);
+    }
+
+private:
+    static WizButton* defaultButton(Fl_Group* g) {
+        for (int i = 0; i < g->children(); ++i) {
+            Fl_Widget* c = g->child(i);
+            if (!c->visible_r() || !c->active_r()) continue;
+            if (auto* b = dynamic_cast<WizButton*>(c); b && b->isDefault()) return b;
+            if (auto* inner = c->as_group()) {
+                if (WizButton* b = defaultButton(inner)) return b;
+            }
+        }
+        return nullptr;
+    }
+};
+
+// The five action buttons of the Action page: a picture each, no caption.
+enum class Icon { New, Upgrade, Modify, Backup, Delete };
+
+class IconButton : public Fl_Button {
+public:
+    IconButton(int x, int y, int w, int h, Icon icon, const char* name) : Fl_Button(x, y, w, h), icon_(icon) {
+        tooltip(name);
+    }
+    Icon icon() const { return icon_; }
+    void draw() override;
+
+private:
+    Icon icon_;
+};
+
+// The wizard's picture: a server tower beside an open folder under an
+// evening sky, drawn here.
+class WizardPicture : public Fl_Box {
+public:
+    WizardPicture(int x, int y, int w, int h) : Fl_Box(FL_FLAT_BOX, x, y, w, h, nullptr) { color(FL_LIGHT3); }
+    void draw() override;
+};
+
+// The Yes/No question of Cancel: No is the default, and Escape or closing
+// the box answers No too.
+bool askYesNo(const std::string& question);
+
+} // namespace qvwcfg
