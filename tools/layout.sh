@@ -55,16 +55,28 @@ if [[ -d "$inst/cfg" ]]; then
   ((rc == 0)) || { echo "layout: the backup of the installation's settings failed ($rc); nothing installed" >&2; exit 1; }
 fi
 
-cmake --install "$build" --prefix "$inst" >/dev/null
+if ! cmake --install "$build" --prefix "$inst" >/dev/null; then
+  echo "layout: installing the package into $inst failed" >&2
+  exit 1
+fi
 
 # New, or Upgrade and Modify: prints the Finish page (and a generated
-# password, once).
-# A step that failed (such as a program the package lacks) is in the log.
+# password, once). A step that fails (a file that cannot be copied, say)
+# fails the layout, which shows what the deployment logged.
+declare -A logged=()
+for f in "$inst"/log/qvsetup*.log; do
+  [[ -f "$f" ]] && logged[$f]=$(stat -c %s "$f")
+done
 rc=0
 "$setup" deploy 'C:\qvinst' 'C:\htdocs' 'C:\cgi-bin' || rc=$?
 if ((rc == 3)); then
-  echo "layout: warning: the deployment did not complete; $inst/log/qvsetup*.log holds the details" >&2
+  echo "layout: the deployment into $root/htdocs and $root/cgi-bin did not complete; its log says:" >&2
+  for f in "$inst"/log/qvsetup*.log; do
+    [[ -f "$f" ]] && tail -c "+$((${logged[$f]:-0} + 1))" "$f" | tr -d '\r' | sed 's/^/  /' >&2
+  done
+  exit 3
 elif ((rc != 0)); then
+  echo "layout: the deployment into $root/htdocs and $root/cgi-bin could not run ($rc)" >&2
   exit "$rc"
 fi
 

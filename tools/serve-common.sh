@@ -1,9 +1,5 @@
 # Shared by tools/layout.sh, tools/apache-conf.sh and tools/serve.sh.
 
-# The CGI programs that go into the scripts folder.
-QV_CGI_PROGRAMS=(qv.exe qvabout.exe qvcfg.exe qvclpbd.exe qvdir.exe qvfile.exe
-                 qvhlp.exe qvimg.exe qvjs.exe qvlogon.exe qvwlcm.exe)
-
 # The user the web server's processes run as when it is started as root.
 QV_SERVE_USER=www-data
 

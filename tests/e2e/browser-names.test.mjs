@@ -9,7 +9,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { startQuorvel, binDir } from './lib/quorvel.mjs';
+import { startQuorvel } from './lib/quorvel.mjs';
 import {
   openBrowser, watchedPage, dialogs, clickNav, clickOk, logOn, fileManagerReady, folderViewOf, itemCodes,
   commandLink,
@@ -18,14 +18,12 @@ import {
 const NAMES = ['Résumé – café.txt', '日本語.txt'];
 const contentOf = (name) => Buffer.concat([Buffer.from(`${name}\r\n`), Buffer.from([0, 0xe9, 0xff, 0x96])]);
 const USER = { id: 'zoë-山田', password: 'zoe-pw-1' };
-const built = ['qv.exe', 'qvlogon.exe', 'qvfile.exe', 'qvdir.exe', 'qvjs.exe', 'qvcfg.exe']
-  .every((p) => fs.existsSync(path.join(binDir, p)));
 
 let browser;
 const scriptErrors = [];
 
 before(async () => {
-  if (built) browser = await openBrowser();
+  browser = await openBrowser();
 }, { timeout: 60000 });
 after(async () => {
   await browser?.close();
@@ -115,11 +113,7 @@ function charsets(page) {
 
 test('under the code page 65001 names in any script are stored, listed and downloaded as typed', {
   timeout: 240000,
-}, async (t) => {
-  if (!built) {
-    t.skip('the programs are not built yet');
-    return;
-  }
+}, async () => {
   const { qv, pub } = await site({ QUORVEL_ANSI_CODEPAGE: '65001' });
   try {
     // The built-in administrator creates the account on the users page.
@@ -175,13 +169,11 @@ test('under the code page 65001 names in any script are stored, listed and downl
     await run(page, 94);
     assert.ok((await itemCodes(page)).includes(`077Copy of ${NAMES[0]}`), `${await itemCodes(page)}`);
     assert.deepEqual(fs.readFileSync(path.join(pub, `Copy of ${NAMES[0]}`)), contentOf(NAMES[0]));
-    if (fs.existsSync(path.join(binDir, 'qvclpbd.exe'))) {
-      const [viewer] = await Promise.all([browser.waitForEvent('page'), commandLink(page, 97).click()]);
-      await viewer.waitForURL(/qvclpbd\.exe\?/);
-      await viewer.waitForLoadState('load');
-      assert.ok((await viewer.locator('body').innerText()).includes(NAMES[0]), 'the clipboard viewer shows the name');
-      await viewer.close();
-    }
+    const [viewer] = await Promise.all([browser.waitForEvent('page'), commandLink(page, 97).click()]);
+    await viewer.waitForURL(/qvclpbd\.exe\?/);
+    await viewer.waitForLoadState('load');
+    assert.ok((await viewer.locator('body').innerText()).includes(NAMES[0]), 'the clipboard viewer shows the name');
+    await viewer.close();
 
     // A new folder renamed through the prompt, and a file renamed.
     await untickAll(page);
@@ -214,11 +206,7 @@ test('under the code page 65001 names in any script are stored, listed and downl
 
 test('under the default code page a character outside it is stored as the text &#NNNN;', {
   timeout: 180000,
-}, async (t) => {
-  if (!built) {
-    t.skip('the programs are not built yet');
-    return;
-  }
+}, async () => {
   const user = { id: 'ann', password: 'ann-pw-1' };
   const { qv, pub } = await site({}, user);
   try {

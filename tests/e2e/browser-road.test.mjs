@@ -2,28 +2,19 @@
 // entry page, the logon frame, the file manager with its folder view, every
 // file command, the clipboard viewer, LOGOFF; then anonymous access and an
 // administrator. Each step is a test of its own, named after what the person
-// does; a step whose programs are not built yet, or whose road was broken by
-// an earlier step, is skipped and says why. No image on any visited page may
+// does; a step whose road was broken by an earlier step is skipped and says
+// why. No image on any visited page may
 // be broken. The last view of the file manager is kept as
 // tests/e2e/artifacts/file-manager.png.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { startQuorvel, binDir } from './lib/quorvel.mjs';
+import { startQuorvel } from './lib/quorvel.mjs';
 import {
   openBrowser, brokenImages, dialogs, keepScreenshot, fileManagerReady as fileManagerOf, folderViewOf, itemCodes,
   commandLink,
 } from './lib/browser.mjs';
-
-const PROGRAM_ROLES = {
-  'qv.exe': 'entry page', 'qvlogon.exe': 'logon', 'qvfile.exe': 'file manager', 'qvdir.exe': 'folder view',
-  'qvjs.exe': 'script generator', 'qvclpbd.exe': 'clipboard viewer', 'qvimg.exe': 'image sender',
-  'qvwlcm.exe': 'welcome message',
-};
-const ENTRY = ['qv.exe', 'qvimg.exe', 'qvwlcm.exe'];
-const LOGON = [...ENTRY, 'qvlogon.exe'];
-const FILES = [...LOGON, 'qvfile.exe', 'qvdir.exe', 'qvjs.exe'];
 
 const USER = { id: 'ann', password: 'ann-pw1' };
 const ADMIN = { id: 'boss', password: 'boss-pw1' };
@@ -80,18 +71,11 @@ after(async () => {
 });
 
 /**
- * One step of a road. It is skipped when a program it needs is not built
- * or when an earlier step of the same road failed; its failure breaks the
- * road for the steps after it.
+ * One step of a road. It is skipped when an earlier step of the same road
+ * failed; its failure breaks the road for the steps after it.
  */
-function step(road, name, needs, fn) {
+function step(road, name, fn) {
   test(`${road}: ${name}`, async (t) => {
-    const missing = needs.filter((p) => !fs.existsSync(path.join(binDir, p)));
-    if (missing.length) {
-      t.skip(`needs ${missing.map((p) => `${p} (${PROGRAM_ROLES[p] ?? p})`).join(', ')}, not built yet`);
-      brokenRoads[road] ??= `${name} (skipped)`;
-      return;
-    }
     if (brokenRoads[road]) {
       t.skip(`the road stopped at the step "${brokenRoads[road]}"`);
       return;
@@ -156,7 +140,7 @@ async function logOn(fcb, fill) {
 
 // --- A user's road ---------------------------------------------------------
 
-step('user', 'open /qv/ and reach the entry page with its logon boxes', ENTRY, async () => {
+step('user', 'open /qv/ and reach the entry page with its logon boxes', async () => {
   await page.goto(`${qv.base}/qv/`);
   await page.waitForURL(/\/cgi-bin\/qv\/qv\.exe/);
   await page.waitForLoadState('load');
@@ -164,7 +148,7 @@ step('user', 'open /qv/ and reach the entry page with its logon boxes', ENTRY, a
   assert.ok(frameOf(page, 'qvlogon.exe?fcb=6'), 'the anonymous logon box');
 });
 
-step('user', 'log on as a user in the logon frame and land in the file manager', FILES, async () => {
+step('user', 'log on as a user in the logon frame and land in the file manager', async () => {
   await logOn(3, async (f) => {
     await f.fill('input[name="ui"]', USER.id);
     await f.fill('input[name="pw"]', USER.password);
@@ -174,7 +158,7 @@ step('user', 'log on as a user in the logon frame and land in the file manager',
   await keepScreenshot(page, 'file-manager');
 });
 
-step('user', 'open the permission folder', FILES, async () => {
+step('user', 'open the permission folder', async () => {
   const top = (await codes()).find((c) => c.startsWith('02') && c.includes('docs'));
   await tick(top);
   await run(92);
@@ -182,14 +166,14 @@ step('user', 'open the permission folder', FILES, async () => {
   for (const code of ['077hello.txt', '077café.txt', '057sub']) assert.ok(list.includes(code), `${code} in ${list}`);
 });
 
-step('user', 'tick a file and Download it', FILES, async () => {
+step('user', 'tick a file and Download it', async () => {
   await tick('077hello.txt');
   const [download] = await Promise.all([page.waitForEvent('download'), command(86).click()]);
   assert.equal(download.suggestedFilename(), 'hello.txt');
   assert.deepEqual(fs.readFileSync(await download.path()), HELLO);
 });
 
-step('user', 'Download files whose names hold a comma, a semicolon and accents', FILES, async () => {
+step('user', 'Download files whose names hold a comma, a semicolon and accents', async () => {
   const list = await codes();
   for (const name of ODD_NAMES) {
     const code = list.find((c) => c.slice(3) === name);
@@ -202,7 +186,7 @@ step('user', 'Download files whose names hold a comma, a semicolon and accents',
   }
 });
 
-step('user', 'Upload a file with the upload form', FILES, async () => {
+step('user', 'Upload a file with the upload form', async () => {
   await page.setInputFiles('input[name="file1"]', { name: 'uploaded.txt', mimeType: 'text/plain', buffer: UPLOAD });
   const nav = page.waitForNavigation({ waitUntil: 'load' });
   await page.locator('a[href*="document.frmUpload"]').click();
@@ -212,13 +196,13 @@ step('user', 'Upload a file with the upload form', FILES, async () => {
   assert.deepEqual(fs.readFileSync(path.join(pub, 'uploaded.txt')), UPLOAD);
 });
 
-step('user', 'make a New folder', FILES, async () => {
+step('user', 'make a New folder', async () => {
   await run(90);
   assert.ok((await codes()).includes('057New Folder'), `${await codes()} ${await message()}`);
   assert.ok(fs.statSync(path.join(pub, 'New Folder')).isDirectory());
 });
 
-step('user', 'Copy a file and Paste it twice: free names appear', FILES, async () => {
+step('user', 'Copy a file and Paste it twice: free names appear', async () => {
   await tick('077hello.txt');
   await run(93);
   await run(94);
@@ -228,7 +212,7 @@ step('user', 'Copy a file and Paste it twice: free names appear', FILES, async (
   assert.deepEqual(fs.readFileSync(path.join(pub, 'Copy of hello.txt')), HELLO);
 });
 
-step('user', 'View clipboard opens its window with the copied items', [...FILES, 'qvclpbd.exe'], async () => {
+step('user', 'View clipboard opens its window with the copied items', async () => {
   await tick('077café.txt');
   await tick('057sub');
   await run(93);
@@ -243,7 +227,7 @@ step('user', 'View clipboard opens its window with the copied items', [...FILES,
   await viewer.close();
 });
 
-step('user', 'Rename a file through the prompt', FILES, async () => {
+step('user', 'Rename a file through the prompt', async () => {
   await tick('077Copy of hello.txt');
   talk.answer({ accept: true, text: 'renamed.txt' });
   await run(95);
@@ -254,7 +238,7 @@ step('user', 'Rename a file through the prompt', FILES, async () => {
   assert.ok(!fs.existsSync(path.join(pub, 'Copy of hello.txt')));
 });
 
-step('user', 'Delete through the confirmation', FILES, async () => {
+step('user', 'Delete through the confirmation', async () => {
   await tick('077renamed.txt');
   await tick('077Copy (2) of hello.txt');
   await tick('057New Folder');
@@ -269,18 +253,18 @@ step('user', 'Delete through the confirmation', FILES, async () => {
   assert.ok(!fs.existsSync(path.join(pub, 'New Folder')));
 });
 
-step('user', 'open a sub-folder', FILES, async () => {
+step('user', 'open a sub-folder', async () => {
   await tick('057sub');
   await run(92);
   assert.ok((await codes()).includes('077inner.txt'), `${await codes()} ${await message()}`);
 });
 
-step('user', 'go Up to the parent folder', FILES, async () => {
+step('user', 'go Up to the parent folder', async () => {
   await run(88);
   assert.ok((await codes()).includes('077hello.txt'), `${await codes()} ${await message()}`);
 });
 
-step('user', 'go to the Top: the list of top-level folders', FILES, async () => {
+step('user', 'go to the Top: the list of top-level folders', async () => {
   await tick('057sub');
   await run(92);
   await run(89);
@@ -288,7 +272,7 @@ step('user', 'go to the Top: the list of top-level folders', FILES, async () => 
   await keepScreenshot(page, 'file-manager');
 });
 
-step('user', 'LOGOFF leads back to the entry page', FILES, async () => {
+step('user', 'LOGOFF leads back to the entry page', async () => {
   const nav = page.waitForNavigation({ waitUntil: 'load' });
   await page.locator('a[href="javascript:menu_logoff_click()"]').click();
   await nav;
@@ -297,7 +281,7 @@ step('user', 'LOGOFF leads back to the entry page', FILES, async () => {
 
 // --- Anonymous access ------------------------------------------------------
 
-step('anonymous', 'log on as anonymous and see the anonymous folder', FILES, async () => {
+step('anonymous', 'log on as anonymous and see the anonymous folder', async () => {
   await logOn(6, async () => {});
   const list = await codes();
   assert.ok(list.includes('034Folder1|sub'), `${list}`);
@@ -310,7 +294,7 @@ step('anonymous', 'log on as anonymous and see the anonymous folder', FILES, asy
 
 // --- An administrator ------------------------------------------------------
 
-step('administrator', 'log on as an administrator and see the root', FILES, async () => {
+step('administrator', 'log on as an administrator and see the root', async () => {
   await logOn(3, async (f) => {
     await f.fill('input[name="ui"]', ADMIN.id);
     await f.fill('input[name="pw"]', ADMIN.password);
@@ -324,10 +308,7 @@ step('administrator', 'log on as an administrator and see the root', FILES, asyn
 });
 
 test('no visited page has a broken image', (t) => {
-  if (!visited.size) {
-    t.skip('no page of the road was visited');
-    return;
-  }
+  assert.ok(visited.size, 'the roads visited pages');
   // Each step checked its own page; this names what was covered.
   t.diagnostic(`pages checked: ${[...visited].map((u) => new URL(u).pathname).join(', ')}`);
 });

@@ -7,10 +7,9 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { startQuorvel, binDir } from './lib/quorvel.mjs';
+import { startQuorvel } from './lib/quorvel.mjs';
 import { openBrowser, dialogs, freshPts } from './lib/browser.mjs';
 
-const ready = fs.existsSync(path.join(binDir, 'qvjs.exe'));
 let qv;
 let browser;
 let page;
@@ -86,7 +85,6 @@ ${fields}
 }
 
 before(async () => {
-  if (!ready) return;
   qv = await startQuorvel();
   browser = await openBrowser();
   page = await browser.newPage();
@@ -162,7 +160,7 @@ async function click(id, { expectPost = true } = {}) {
 
 const LIST = { count: '4', parent: '06Docs', items: ['057report', '077notes.txt', '087data.bin', '034Folder2|pub'] };
 
-test('Download posts the first ticked file, and refuses folders and an empty selection', { skip: !ready && 'qvjs.exe is not built' }, async () => {
+test('Download posts the first ticked file, and refuses folders and an empty selection', async () => {
   await openFileManager(LIST);
   await click(86, { expectPost: false });
   assert.deepEqual(talk.take().map((d) => d.message), ['Please select a file']);
@@ -177,7 +175,7 @@ test('Download posts the first ticked file, and refuses folders and an empty sel
   assert.equal(fields(post).ddrlst, '077notes.txt');
 });
 
-test('Open follows the kind and the access digit', { skip: !ready && 'qvjs.exe is not built' }, async () => {
+test('Open follows the kind and the access digit', async () => {
   await openFileManager({ count: '5', parent: '06Docs', items: ['057report', '077notes.txt', '087data.bin', '034Folder2|pub', '023Data'] });
   await tick('057report');
   let post = await click(92);
@@ -203,7 +201,7 @@ test('Open follows the kind and the access digit', { skip: !ready && 'qvjs.exe i
   assert.equal(await folderView().isChecked('input[value="087data.bin"]'), false, 'the other ticks are cleared');
 });
 
-test('Copy and Delete post every ticked code in page order; Delete asks first', { skip: !ready && 'qvjs.exe is not built' }, async () => {
+test('Copy and Delete post every ticked code in page order; Delete asks first', async () => {
   await openFileManager(LIST);
   await click(93, { expectPost: false });
   assert.deepEqual(talk.take().map((d) => d.message), ['Please select an item']);
@@ -223,7 +221,7 @@ test('Copy and Delete post every ticked code in page order; Delete asks first', 
   assert.equal(fields(post).ddrlst, '057report|087data.bin');
 });
 
-test('Rename asks for the new name and refuses an empty answer or a single blank', { skip: !ready && 'qvjs.exe is not built' }, async () => {
+test('Rename asks for the new name and refuses an empty answer or a single blank', async () => {
   await openFileManager({ count: '3', parent: '06Docs', items: ['017Shares', '077notes.txt', '087data.bin'] });
   await tick('017Shares');
   await click(95, { expectPost: false });
@@ -245,7 +243,7 @@ test('Rename asks for the new name and refuses an empty answer or a single blank
   assert.equal(await folderView().isChecked('input[value="087data.bin"]'), false);
 });
 
-test('A single item counts only when ticked; an empty folder has nothing to select', { skip: !ready && 'qvjs.exe is not built' }, async () => {
+test('A single item counts only when ticked; an empty folder has nothing to select', async () => {
   await openFileManager({ count: '1', parent: '06Docs', items: ['057report'] });
   for (const id of [92, 93, 96]) {
     await click(id, { expectPost: false });
@@ -262,7 +260,7 @@ test('A single item counts only when ticked; an empty folder has nothing to sele
   }
 });
 
-test('Up and Top post the parent item; Top also empties the parent chain; New, Paste and Clear post their id', { skip: !ready && 'qvjs.exe is not built' }, async () => {
+test('Up and Top post the parent item; Top also empties the parent chain; New, Paste and Clear post their id', async () => {
   await openFileManager(LIST);
   let post = await click(88);
   assert.deepEqual([fields(post).fcb, fields(post).ddrlst, fields(post).dfdrpr], ['88', '06Docs', 'Docs/2006']);
@@ -281,7 +279,7 @@ test('Up and Top post the parent item; Top also empties the parent chain; New, P
   assert.deepEqual(talk.take().map((d) => d.message), ["It's not supported"]);
 });
 
-test('Upload posts the upload form only when a file is chosen', { skip: !ready && 'qvjs.exe is not built' }, async () => {
+test('Upload posts the upload form only when a file is chosen', async () => {
   await openFileManager(LIST);
   await click(87, { expectPost: false });
   assert.deepEqual(talk.take().map((d) => d.message), ['Please select a file']);
@@ -293,7 +291,7 @@ test('Upload posts the upload form only when a file is chosen', { skip: !ready &
   assert.match(body, /name="file3"; filename="up.txt"/);
 });
 
-test('View clipboard opens the viewer with the clipboard in the page\'s own character set', { skip: !ready && 'qvjs.exe is not built' }, async () => {
+test('View clipboard opens the viewer with the clipboard in the page\'s own character set', async () => {
   await openFileManager(LIST, { parent: 'Docs/Année', name: 'café & co', items: '057Résumé|077a+b.txt' });
   const popup = browser.waitForEvent('page');
   await page.click('#b97');
@@ -312,7 +310,7 @@ test('View clipboard opens the viewer with the clipboard in the page\'s own char
   await viewer.close();
 });
 
-test('Configuration forms check their fields before they post', { skip: !ready && 'qvjs.exe is not built' }, async () => {
+test('Configuration forms check their fields before they post', async () => {
   const pts = freshPts();
   const open = async (fcb, fieldHtml) => {
     posts = [];
@@ -357,7 +355,7 @@ test('Configuration forms check their fields before they post', { skip: !ready &
   assert.deepEqual(await ok(true), [], 'a form without a check posts at once');
 });
 
-test('Texts of a language library that hold quotes, backslashes or markup are shown as they are', { skip: !ready && 'qvjs.exe is not built' }, async () => {
+test('Texts of a language library that hold quotes, backslashes or markup are shown as they are', async () => {
   // A translation is outside text: whatever it holds, the script still
   // parses and every button shows the text unchanged.
   const texts = {

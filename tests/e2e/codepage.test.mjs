@@ -11,7 +11,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { spawnSync } from 'node:child_process';
-import { startQuorvel, sourceDir, binDir, testBinDir } from './lib/quorvel.mjs';
+import { startQuorvel, sourceDir, binDir, PROGRAMS } from './lib/quorvel.mjs';
 
 test('the web server configuration passes on the code pages the programs carry, and refuses others', () => {
   const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'qv-codepage-'));
@@ -44,14 +44,8 @@ test('the web server configuration passes on the code pages the programs carry, 
   }
 });
 
-test('every program started with a code page it cannot carry stops with a message and answers nothing', (t) => {
-  const programs = ['qv.exe', 'qvabout.exe', 'qvcfg.exe', 'qvclpbd.exe', 'qvdir.exe', 'qvfile.exe', 'qvhlp.exe',
-    'qvimg.exe', 'qvjs.exe', 'qvlogon.exe', 'qvwlcm.exe'].filter((p) => fs.existsSync(path.join(binDir, p)));
-  if (!programs.length) {
-    t.skip('the programs are not built yet');
-    return;
-  }
-  for (const program of programs) {
+test('every program started with a code page it cannot carry stops with a message and answers nothing', () => {
+  for (const program of PROGRAMS) {
     const res = spawnSync(path.join(binDir, program), [], {
       env: { PATH: process.env.PATH, REQUEST_METHOD: 'GET', QUERY_STRING: '', QUORVEL_ANSI_CODEPAGE: '932' },
       encoding: 'utf8',
@@ -63,11 +57,7 @@ test('every program started with a code page it cannot carry stops with a messag
   }
 });
 
-test('under the code page 65001 a name that is not UTF-8 is not stored', async (t) => {
-  if (!fs.existsSync(path.join(binDir, 'qvfile.exe')) || !fs.existsSync(path.join(testBinDir, 'qvstamp'))) {
-    t.skip('qvfile.exe or qvstamp is not built yet');
-    return;
-  }
+test('under the code page 65001 a name that is not UTF-8 is not stored', async () => {
   const qv = await startQuorvel({ env: { QUORVEL_ANSI_CODEPAGE: '65001' } });
   try {
     const docs = qv.shareWithUser('Docs', 'docs', { id: 'alice', password: 'secret99' });

@@ -8,13 +8,11 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { spawn, spawnSync } from 'node:child_process';
-import { startQuorvel, binDir, testBinDir, readCfg } from './lib/quorvel.mjs';
+import { startQuorvel, readCfg } from './lib/quorvel.mjs';
 
-const ready = fs.existsSync(path.join(binDir, 'qvcfg.exe')) && fs.existsSync(path.join(testBinDir, 'qvstamp'));
 let qv;
 
 before(async () => {
-  if (!ready) return;
   qv = await startQuorvel();
   qv.updateMain({ 1: '1', 2: '1' });
   qv.addRoot('pub', qv.sharesDir, { uses: ['docs'] });
@@ -31,15 +29,13 @@ const session = (ui, ut, fcb) => qv.session(ui, ut, fcb);
 
 const ACCOUNTS = { 0: '1', 1: 'boss', 2: 'ann' };
 
-test('a GET of the configuration program goes to the entry page', async (t) => {
-  if (!ready) return t.skip('qvcfg.exe or qvstamp is not built yet');
+test('a GET of the configuration program goes to the entry page', async () => {
   const res = await qv.get('qvcfg.exe?fcb=14&ut=0&ui=1');
   assert.equal(res.status, 302);
   assert.equal(res.location, 'qv.exe?refn=10007');
 });
 
-test('each account type is refused the ids outside its groups', async (t) => {
-  if (!ready) return t.skip('qvcfg.exe or qvstamp is not built yet');
+test('each account type is refused the ids outside its groups', async () => {
   const refused = { 0: ['27', '31', '39', '45', '49', '81'], 1: ['24', '28', '57', '82'], 2: ['20', '59', '69', '56'] };
   for (const [ut, ids] of Object.entries(refused)) {
     for (const id of ids) {
@@ -50,8 +46,7 @@ test('each account type is refused the ids outside its groups', async (t) => {
   }
 });
 
-test('the settings entry shows the summary or the profile of each type', async (t) => {
-  if (!ready) return t.skip('qvcfg.exe or qvstamp is not built yet');
+test('the settings entry shows the summary or the profile of each type', async () => {
   const first = { 0: 'Configuaration Summary', 1: 'Configuaration Summary', 2: 'My Profile Summary' };
   for (const ut of ['0', '1', '2']) {
     const res = await qv.post('qvcfg.exe', session(ACCOUNTS[ut], ut, '14'));
@@ -82,7 +77,6 @@ function tree(folder, rel = '') {
 }
 
 test('a save gives up on a configuration lock a stalled holder keeps, says so and changes nothing', async (t) => {
-  if (!ready) return t.skip('qvcfg.exe or qvstamp is not built yet');
   const newPermission = (alias) => qv.post('qvcfg.exe',
     { ...session('1', '0', '64'), calispms: alias, calisrt: 'pub', cfpthnm: '', crrd: '1' });
   // The first save makes the lock file as the web server's user.

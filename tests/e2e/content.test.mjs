@@ -7,9 +7,8 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { execFileSync } from 'node:child_process';
-import { startQuorvel, binDir, sourceDir, testBinDir } from './lib/quorvel.mjs';
+import { startQuorvel, sourceDir, testBinDir } from './lib/quorvel.mjs';
 
-const built = (name) => fs.existsSync(path.join(binDir, name));
 const site = path.join(sourceDir, 'site');
 const imagesDir = path.join(site, 'docroot', 'images', 'qv', 'qvimg');
 const helpDir = path.join(site, 'install', 'hlp', 'eng');
@@ -58,11 +57,7 @@ test('every image of the site is served under /images/qv/qvimg/', async () => {
   }
 });
 
-test('logo and site image: the default by redirect, a custom one byte for byte', async (t) => {
-  if (!built('qvimg.exe')) {
-    t.skip('qvimg.exe is not built yet');
-    return;
-  }
+test('logo and site image: the default by redirect, a custom one byte for byte', async () => {
   for (const [query, name] of [['img=l', 'qvlogo60x120.gif'], ['img=s', 'qvsite42x530.gif'], ['img=x', 'qvlogo60x120.gif']]) {
     const res = await get(`qvimg.exe?${query}&pts=1&ui=&ut=`);
     assert.equal(res.status, 302, query);
@@ -83,11 +78,7 @@ test('logo and site image: the default by redirect, a custom one byte for byte',
   assert.deepEqual(res.body, custom);
 });
 
-test('each help page is served with its images and links', async (t) => {
-  if (!built('qvhlp.exe')) {
-    t.skip('qvhlp.exe is not built yet');
-    return;
-  }
+test('each help page is served with its images and links', async () => {
   const topics = fs.readdirSync(helpDir).map((f) => f.replace(/^qvh(.*)eng\.html$/, '$1'));
   assert.ok(topics.includes('index') && topics.includes('files'));
   const images = new Set();
@@ -111,22 +102,14 @@ test('each help page is served with its images and links', async (t) => {
   assert.deepEqual(res.body, fs.readFileSync(path.join(helpDir, 'qvhindexeng.html')));
 });
 
-test('the welcome frame shows the default welcome message as UTF-8', async (t) => {
-  if (!built('qvwlcm.exe')) {
-    t.skip('qvwlcm.exe is not built yet');
-    return;
-  }
+test('the welcome frame shows the default welcome message as UTF-8', async () => {
   const res = await get('qvwlcm.exe?uuc=0&lng=eng');
   assert.equal(res.status, 200);
   assert.equal(res.headers.get('content-type'), 'text/html; charset=UTF-8');
   assert.deepEqual(res.body, fs.readFileSync(path.join(site, 'install', 'msg', 'qvwlcm.html')));
 });
 
-test('the clipboard viewer shows the clipboard of a logged-on user, with its images', async (t) => {
-  if (!built('qvclpbd.exe')) {
-    t.skip('qvclpbd.exe is not built yet');
-    return;
-  }
+test('the clipboard viewer shows the clipboard of a logged-on user, with its images', async () => {
   qv.updateMain({ 2: '1' });  // users may log on
   qv.addAccount({ type: 'user', id: 'alice', password: 'secret99' });
   // Stamps made with the installation's session key, by the web server's

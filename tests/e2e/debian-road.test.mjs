@@ -13,7 +13,7 @@ import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { sourceDir, buildDir, binDir, readCfg, decodeAnsi, freePort, startApache } from './lib/quorvel.mjs';
+import { sourceDir, buildDir, readCfg, decodeAnsi, freePort, startApache } from './lib/quorvel.mjs';
 
 const runningAsRoot = process.getuid() === 0;
 const wwwData = fs.readFileSync('/etc/passwd', 'utf8').split('\n').map((l) => l.split(':'))
@@ -156,11 +156,7 @@ function ownerAndMode(file) {
   return { uid: st.uid, gid: st.gid, mode: (st.mode & 0o7777).toString(8) };
 }
 
-test('the README\'s Debian set-up and upgrade keep the site working for www-data', { skip, timeout: 280000 }, async (t) => {
-  if (!['qvcfg.exe', 'qvlogon.exe', 'qv.exe'].every((n) => fs.existsSync(path.join(binDir, n)))) {
-    t.skip('the programs are not built');
-    return;
-  }
+test('the README\'s Debian set-up and upgrade keep the site working for www-data', { skip, timeout: 280000 }, async () => {
   const [setUp, upgrade] = readmeBlocks();
   assert.ok(setUp && upgrade, 'the section has a set-up block and an upgrade block');
   assert.ok(setUp.some((l) => /service apache2 restart/.test(l)), 'the set-up restarts Apache without systemd too');

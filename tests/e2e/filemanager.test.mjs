@@ -9,15 +9,12 @@ import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
 import { execFileSync } from 'node:child_process';
-import { startQuorvel, binDir, testBinDir } from './lib/quorvel.mjs';
+import { startQuorvel, testBinDir } from './lib/quorvel.mjs';
 
-const built = (name) => fs.existsSync(path.join(binDir, name));
-const ready = built('qvfile.exe') && fs.existsSync(path.join(testBinDir, 'qvstamp'));
 let qv;
 let docs;
 
 before(async () => {
-  if (!ready) return;
   qv = await startQuorvel();
   docs = path.join(qv.sharesDir, 'docs');
   fs.mkdirSync(docs, { recursive: true });
@@ -47,11 +44,7 @@ function session(fcb) {
 
 const inDocs = { dfdrttp: '02', dfdrtpa: 'DocsRW', dfdrpr: '', dfdrcn: 'docs' };
 
-test('the file manager page after the hand-off, and a GET sent to the entry page', async (t) => {
-  if (!ready) {
-    t.skip('qvfile.exe or qvstamp is not built yet');
-    return;
-  }
+test('the file manager page after the hand-off, and a GET sent to the entry page', async () => {
   const res = await qv.post('qvfile.exe', session('13'));
   assert.equal(res.status, 200, qv.errorLog());
   assert.match(res.headers.get('content-type'), /^text\/html; charset=/);
@@ -76,11 +69,7 @@ async function logon(fields) {
   return { ui, ut, fcb, pts, lf, lng: 'eng', uuc: '0' };
 }
 
-test('after a logon the hand-off reaches the file manager page', async (t) => {
-  if (!ready || !built('qvlogon.exe')) {
-    t.skip('qvfile.exe, qvstamp or qvlogon.exe is not built yet');
-    return;
-  }
+test('after a logon the hand-off reaches the file manager page', async () => {
   const handOff = await logon({ fcb: '10', ui: 'alice', pw: 'secret99' });
   assert.deepEqual([handOff.ui, handOff.ut, handOff.fcb], ['alice', '2', '13']);
   const res = await qv.post('qvfile.exe', handOff);
@@ -95,11 +84,7 @@ test('after a logon the hand-off reaches the file manager page', async (t) => {
   assert.match(next.text, /&nbsp;\/docs<\/SPAN>/);
 });
 
-test('an upload through the web server comes back byte for byte', async (t) => {
-  if (!ready) {
-    t.skip('qvfile.exe or qvstamp is not built yet');
-    return;
-  }
+test('an upload through the web server comes back byte for byte', async () => {
   const bytes = crypto.randomBytes(65536 + 17);
   const form = new FormData();
   for (const [k, v] of Object.entries({ ...session('87'), ...inDocs })) form.append(k, v);
@@ -121,11 +106,7 @@ test('an upload through the web server comes back byte for byte', async (t) => {
   assert.deepEqual(down.body, bytes);
 });
 
-test('a name cut short by a NUL is refused, not taken for the part before it', async (t) => {
-  if (!ready) {
-    t.skip('qvfile.exe or qvstamp is not built yet');
-    return;
-  }
+test('a name cut short by a NUL is refused, not taken for the part before it', async () => {
   fs.writeFileSync(path.join(docs, 'n.txt'), 'n');
   const down = await qv.post('qvfile.exe', { ...session('86'), ...inDocs, ddrlst: '087n.txt\u0000.jpg' });
   assert.equal(down.headers.get('content-disposition'), null);
@@ -136,11 +117,7 @@ test('a name cut short by a NUL is refused, not taken for the part before it', a
   assert.ok(!fs.existsSync(path.join(docs, 'ren')));
 });
 
-test('a user\'s HTML file opens sandboxed', async (t) => {
-  if (!ready) {
-    t.skip('qvfile.exe or qvstamp is not built yet');
-    return;
-  }
+test('a user\'s HTML file opens sandboxed', async () => {
   const res = await qv.post('qvfile.exe', { ...session('92'), ...inDocs, ddrlst: '074p.htm' });
   assert.equal(res.status, 200);
   assert.match(res.headers.get('content-type'), /^text\/html/);
@@ -167,11 +144,7 @@ function ownFileManagers() {
   return pids;
 }
 
-test('downloads announce the file\'s length, and one cut short arrives as short', async (t) => {
-  if (!ready) {
-    t.skip('qvfile.exe or qvstamp is not built yet');
-    return;
-  }
+test('downloads announce the file\'s length, and one cut short arrives as short', async () => {
   const big = crypto.randomBytes(48 << 20);
   fs.writeFileSync(path.join(docs, 'big.bin'), big);
   fs.writeFileSync(path.join(docs, 'len.txt'), 'line 1\r\nline 2\r\n');

@@ -8,15 +8,12 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { execFileSync } from 'node:child_process';
-import { startQuorvel, binDir, testBinDir } from './lib/quorvel.mjs';
+import { startQuorvel } from './lib/quorvel.mjs';
 
-const built = (name) => fs.existsSync(path.join(binDir, name));
-const ready = built('qvdir.exe') && (built('qvlogon.exe') || fs.existsSync(path.join(testBinDir, 'qvstamp')));
 let qv;
 let data;
 
 before(async () => {
-  if (!ready) return;
   qv = await startQuorvel();
   data = path.join(qv.sharesDir, 'data');
   fs.mkdirSync(path.join(data, 'Reports'), { recursive: true });
@@ -53,38 +50,25 @@ after(async () => {
 });
 
 // The session that a logon hands to the file manager: from the logon
-// program's hand-off page when it is built, else made with the
-// installation's key as the logon would make it.
+// program's hand-off page.
 async function handOff(ui, ut, password) {
-  if (built('qvlogon.exe')) {
-    const fcb = { 1: '9', 2: '10', 3: '11', 0: '7' }[ut];
-    const res = await qv.post('qvlogon.exe', { fcb, ui, pw: password ?? '', lng: 'eng', uuc: '0' });
-    const m = /top\.to_(?:files|settings)\(top\.document\.\w+, '([^']*)', '([^']*)', '(\d+)', '(-?\d+)', '([a-z]*)'\)/.exec(res.text);
-    assert.ok(m, `no hand-off for ${ui}: ${res.text.slice(0, 400)}`);
-    return { ui: m[1], ut: m[2], pts: m[4], lf: m[5] };
-  }
-  const asServer = process.getuid() === 0 ? {
-    uid: Number(execFileSync('id', ['-u', 'www-data'], { encoding: 'utf8' })),
-    gid: Number(execFileSync('id', ['-g', 'www-data'], { encoding: 'utf8' })),
-  } : {};
-  // Anonymous visitors carry no hidden time stamp: only the page time stamp
-  // of a stamp pair is used.
-  const [pts, lf] = execFileSync(path.join(testBinDir, 'qvstamp'),
-    [qv.winPath(qv.installDir) + '\\', ut === '3' ? 'anonymous' : ui, ut === '3' ? '2' : ut, '0'],
-    { env: { ...process.env, QUORVEL_DRIVES: `C=${qv.root}` }, encoding: 'utf8', ...asServer })
-    .trim().split(' ');
-  return { ui, ut, pts, lf: ut === '3' ? '' : lf };
+  const fcb = { 1: '9', 2: '10', 3: '11', 0: '7' }[ut];
+  const res = await qv.post('qvlogon.exe', { fcb, ui, pw: password ?? '', lng: 'eng', uuc: '0' });
+  const m = /top\.to_(?:files|settings)\(top\.document\.\w+, '([^']*)', '([^']*)', '(\d+)', '(-?\d+)', '([a-z]*)'\)/.exec(res.text);
+  assert.ok(m, `no hand-off for ${ui}: ${res.text.slice(0, 400)}`);
+  return { ui: m[1], ut: m[2], pts: m[4], lf: m[5] };
 }
 
-// The frame's address: the file manager's own frame link when it is built
-// (after the hand-off), else the same fields.
+// The frame's address: the file manager's own frame link (after the
+// hand-off), or the same fields with a folder address of the test's own.
 async function frameUrl(session, address = {}) {
   const fields = { pts: session.pts, ui: session.ui, ut: session.ut, fcb: '13', lf: session.lf,
     lng: 'eng', uuc: '0', dfdrttp: '', dfdrtpa: '', dfdrpr: '', dfdrcn: '', dfdrsk: '', ...address };
-  if (built('qvfile.exe') && !Object.keys(address).length) {
+  if (!Object.keys(address).length) {
     const page = await qv.post('qvfile.exe', { ...fields });
     const m = /<IFRAME SRC="(qvdir\.exe\?[^"]*)"/.exec(page.text);
-    if (m) return m[1].replace(/&amp;/g, '&');
+    assert.ok(m, `no folder view frame for ${session.ui}: ${page.text.slice(0, 400)}`);
+    return m[1].replace(/&amp;/g, '&');
   }
   return `qvdir.exe?${new URLSearchParams(fields)}`;
 }
@@ -99,11 +83,7 @@ const codes = (text) => [...text.matchAll(/NAME="ddrlst" SIZE="15PX" VALUE="([^"
 const rowCount = (text) => /NAME="ddrlstt" VALUE="(\d+)"/.exec(text)?.[1];
 const sorted = (list) => [...list].sort();
 
-test('an administrator after the hand-off: home and root aliases, then a folder with its item codes', async (t) => {
-  if (!ready) {
-    t.skip('qvdir.exe or a way to log on is not built yet');
-    return;
-  }
+test('an administrator after the hand-off: home and root aliases, then a folder with its item codes', async () => {
   const boss = await handOff('boss', '1', 'boss1234');
   const top = await view(boss);
   assert.match(top.headers.get('content-type'), /^text\/html; charset=ISO-8859-1/);
@@ -140,11 +120,7 @@ test('an administrator after the hand-off: home and root aliases, then a folder 
   assert.doesNotMatch(accessLog, /[?&]lf=/);
 });
 
-test('a user sees the permissions with their access digit; the anonymous visitor folders 1 to 3', async (t) => {
-  if (!ready) {
-    t.skip('qvdir.exe or a way to log on is not built yet');
-    return;
-  }
+test('a user sees the permissions with their access digit; the anonymous visitor folders 1 to 3', async () => {
   const ann = await handOff('ann', '2', 'ann12345');
   assert.deepEqual(codes((await view(ann)).text), ['026DataRW|data', '024PubR|pub']);
   const inside = await view(ann, { dfdrttp: '2', dfdrtpa: 'DataRW', dfdrcn: 'data' });
@@ -155,11 +131,7 @@ test('a user sees the permissions with their access digit; the anonymous visitor
   assert.deepEqual(codes((await view(anon)).text), ['034Folder1|pub', '030Folder3|Reports']);
 });
 
-test('drives and the installation\'s folders only for the built-in administrator on the server', async (t) => {
-  if (!ready) {
-    t.skip('qvdir.exe or a way to log on is not built yet');
-    return;
-  }
+test('drives and the installation\'s folders only for the built-in administrator on the server', async () => {
   // An administrator browsing a root over the whole serve root sees no
   // installation directory, and the programs' folder not inside cgi-bin.
   const boss = await handOff('boss', '1', 'boss1234');

@@ -7,7 +7,7 @@ import crypto from 'node:crypto';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { runLayout, readCfg } from './lib/quorvel.mjs';
+import { runLayout, readCfg, deliverables } from './lib/quorvel.mjs';
 
 const runningAsRoot = process.getuid() === 0;
 let tmp;
@@ -46,9 +46,10 @@ test('the first set-up makes every folder, the configuration and the pointer fil
   ]) {
     assert.ok(fs.statSync(path.join(inst, folder)).isDirectory(), folder);
   }
-  assert.ok(fs.existsSync(path.join(inst, 'rsc', 'qveng.dll')));
-  assert.ok(fs.existsSync(path.join(root, 'cgi-bin', 'qv', 'wtslob.dll')) ||
-            !fs.existsSync(path.join(process.env.QV_BIN_DIR ?? '', 'wtslob.dll')));
+  for (const name of deliverables.language) assert.ok(fs.existsSync(path.join(inst, 'rsc', name)), name);
+  for (const name of [...deliverables.program, ...deliverables.library]) {
+    assert.ok(fs.existsSync(path.join(root, 'cgi-bin', 'qv', name)), name);
+  }
 
   const main = readCfg(path.join(inst, 'cfg', 'general', 'quorvel.cfg'));
   assert.deepEqual(main.header.slice(0, 4), ['1001', '1.3.0', '13', '0']);
@@ -187,4 +188,30 @@ test('a serve root whose path the drive table cannot carry is refused', () => {
   const res = runLayout(path.join(tmp, 'a;b'));
   assert.notEqual(res.status, 0);
   assert.match(res.stderr, /serve root/);
+});
+
+// A step that cannot be done fails the layout, and the message says which:
+// the package that cannot be installed, or a file of the deployment that
+// cannot be copied (something else stands under its name), at the first
+// set-up (New) or a later one (Upgrade and Modify).
+test('a step that fails fails the layout and says what failed', () => {
+  for (const { name, laidOutBefore, blocked, folder, status, says } of [
+    { name: 'package', blocked: 'qvinst/hlp', folder: false, status: 1,
+      says: /installing the package into .*qvinst failed/ },
+    { name: 'new', blocked: 'cgi-bin/qv/qvfile.exe', folder: true, status: 3,
+      says: /the deployment into .* did not complete; its log says:\n.*C:\\cgi-bin\\qv\\qvfile\.exe/ },
+    { name: 'modify', laidOutBefore: true, blocked: 'htdocs/qv/index.html', folder: true, status: 3,
+      says: /the deployment into .* did not complete; its log says:\n(.*\n)*.*C:\\htdocs\\qv\\index\.html/ },
+  ]) {
+    const root = path.join(tmp, `failing-${name}`);
+    if (laidOutBefore) assert.equal(runLayout(root, { QUORVEL_ADMIN_PASSWORD: 'first' }).status, 0, name);
+    const target = path.join(root, blocked);
+    fs.rmSync(target, { force: true });
+    fs.mkdirSync(path.dirname(target), { recursive: true });
+    if (folder) fs.mkdirSync(path.join(target, 'in-the-way'), { recursive: true });
+    else fs.writeFileSync(target, 'in the way');
+    const res = runLayout(root, { QUORVEL_ADMIN_PASSWORD: 'first' });
+    assert.equal(res.status, status, `${name}: ${res.stderr}`);
+    assert.match(res.stderr, says, name);
+  }
 });

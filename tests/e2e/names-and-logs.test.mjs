@@ -8,11 +8,8 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { execFileSync } from 'node:child_process';
-import { startQuorvel, binDir, testBinDir } from './lib/quorvel.mjs';
+import { startQuorvel } from './lib/quorvel.mjs';
 
-const built = (name) => fs.existsSync(path.join(binDir, name));
-const ready = ['qvcfg.exe', 'qvfile.exe', 'qvdir.exe', 'qvlogon.exe'].every(built) &&
-  fs.existsSync(path.join(testBinDir, 'qvstamp'));
 let qv;
 let homes;
 
@@ -21,7 +18,6 @@ const handToServer = (target) => {
 };
 
 before(async () => {
-  if (!ready) return;
   qv = await startQuorvel();
   homes = path.join(qv.sharesDir, 'homes');
   fs.mkdirSync(path.join(qv.sharesDir, 'pub'), { recursive: true });
@@ -52,8 +48,7 @@ function clearLogs() {
   if (fs.existsSync(dir)) for (const f of fs.readdirSync(dir)) fs.rmSync(path.join(dir, f));
 }
 
-test('an id that names the same home folder as another account is refused, in both orders', async (t) => {
-  if (!ready) return t.skip('the programs or qvstamp are not built yet');
+test('an id that names the same home folder as another account is refused, in both orders', async () => {
   // "n." first, as an installation made before the rule may hold it.
   qv.addAccount({ type: 'user', id: 'n.', password: 'secret1', home: '1' });
   fs.mkdirSync(path.join(homes, 'n'), { recursive: true });
@@ -88,8 +83,7 @@ test('an id that names the same home folder as another account is refused, in bo
   assert.ok(!fs.existsSync(path.join(qv.installDir, 'cfg', 'user', 'user', 'susp', 'n..cfg')));
 });
 
-test('a home folder that is a link shows nothing of its target', async (t) => {
-  if (!ready) return t.skip('the programs or qvstamp are not built yet');
+test('a home folder that is a link shows nothing of its target', async () => {
   const secret = path.join(qv.sharesDir, 'secret');
   fs.mkdirSync(secret, { recursive: true });
   fs.writeFileSync(path.join(secret, 'target.txt'), 'not for lee');
@@ -135,8 +129,7 @@ async function logonAndBrowse(fields) {
   if (script) assert.equal((await qv.get(script.replaceAll('&amp;', '&'))).status, 200);
 }
 
-test('logons and first saves leave the logs without error lines', async (t) => {
-  if (!ready) return t.skip('the programs or qvstamp are not built yet');
+test('logons and first saves leave the logs without error lines', async () => {
   qv.addRoot('pub', path.join(qv.sharesDir, 'pub'));
   qv.addPermission('docs', { root: 'pub' });
   qv.addAccount({ type: 'user', id: 'ann', password: 'ann-pw1', home: '1' });

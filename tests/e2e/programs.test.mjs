@@ -1,7 +1,6 @@
 // The real programs in the served set-up: each starts, finds its
 // installation through the pointer file and answers; the built-in
-// administrator logs on with the password of the first set-up. Each test
-// waits for its program to be built.
+// administrator logs on with the password of the first set-up.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -9,11 +8,8 @@ import path from 'node:path';
 import { execFileSync } from 'node:child_process';
 import { once } from 'node:events';
 import net from 'node:net';
-import { startQuorvel, binDir } from './lib/quorvel.mjs';
+import { startQuorvel, PROGRAMS } from './lib/quorvel.mjs';
 
-const PROGRAMS = ['qv.exe', 'qvabout.exe', 'qvcfg.exe', 'qvclpbd.exe', 'qvdir.exe', 'qvfile.exe',
-  'qvhlp.exe', 'qvimg.exe', 'qvjs.exe', 'qvlogon.exe', 'qvwlcm.exe'];
-const built = (name) => fs.existsSync(path.join(binDir, name));
 let qv;
 
 before(async () => {
@@ -23,24 +19,15 @@ after(async () => {
   await qv?.stop();
 });
 
-test('every program answers a GET without a server error', async (t) => {
-  const present = PROGRAMS.filter(built);
-  if (!present.length) {
-    t.skip('no program is built yet');
-    return;
-  }
-  for (const name of present) {
+test('every program answers a GET without a server error', async () => {
+  for (const name of PROGRAMS) {
     const res = await qv.get(`${name}?lng=eng`);
     assert.ok(res.status < 500, `${name}: ${res.status}\n${qv.errorLog()}`);
   }
   assert.doesNotMatch(qv.errorLog(), /Premature end of script headers|malformed header|error while loading shared libraries/);
 });
 
-test('the entry page reads the set-up\'s main configuration and offers the built-in administrator\'s logon', async (t) => {
-  if (!built('qv.exe')) {
-    t.skip('qv.exe is not built yet');
-    return;
-  }
+test('the entry page reads the set-up\'s main configuration and offers the built-in administrator\'s logon', async () => {
   const res = await qv.get('qv.exe');
   assert.equal(res.status, 200);
   assert.doesNotMatch(res.text, /QVERR/);
@@ -48,11 +35,7 @@ test('the entry page reads the set-up\'s main configuration and offers the built
   assert.match(res.text, /qvlogon\.exe\?fcb=3&(amp;)?lng=eng/);
 });
 
-test('the built-in administrator logs on with the password of the first set-up', async (t) => {
-  if (!built('qvlogon.exe')) {
-    t.skip('qvlogon.exe is not built yet');
-    return;
-  }
+test('the built-in administrator logs on with the password of the first set-up', async () => {
   const logon = (pw) => qv.post('qvlogon.exe', { fcb: '7', ui: '1', pw, lng: 'eng', uuc: '0', null: 'Login' });
   const ok = await logon(qv.adminPassword);
   assert.equal(ok.status, 200);
@@ -62,11 +45,7 @@ test('the built-in administrator logs on with the password of the first set-up',
   assert.doesNotMatch(wrong.text, /to_settings\(top/);
 });
 
-test('a FIFO planted as a language library or an account file holds no program up', async (t) => {
-  if (!built('qv.exe') || !built('qvlogon.exe')) {
-    t.skip('qv.exe or qvlogon.exe is not built yet');
-    return;
-  }
+test('a FIFO planted as a language library or an account file holds no program up', async () => {
   const library = path.join(qv.installDir, 'rsc', 'qvfifo.dll');
   const account = path.join(qv.installDir, 'cfg', 'user', 'user', 'fifo.cfg');
   const planted = [library, account];
@@ -113,11 +92,7 @@ async function waitFor(probe, ms) {
   }
 }
 
-test('an upload whose program is ended halfway leaves nothing in the temporary folder', async (t) => {
-  if (!built('qvfile.exe')) {
-    t.skip('qvfile.exe is not built yet');
-    return;
-  }
+test('an upload whose program is ended halfway leaves nothing in the temporary folder', async () => {
   const qvtmp = fs.realpathSync(path.join(qv.installDir, 'qvtmp'));
   const program = fs.realpathSync(path.join(qv.scriptsDir, 'qvfile.exe'));
   const boundary = '----qvcutoff';

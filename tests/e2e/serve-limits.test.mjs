@@ -9,9 +9,8 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { spawnSync } from 'node:child_process';
-import { startQuorvel, binDir, sourceDir } from './lib/quorvel.mjs';
+import { startQuorvel, sourceDir } from './lib/quorvel.mjs';
 
-const built = (name) => fs.existsSync(path.join(binDir, name));
 let qv;
 
 before(async () => {
@@ -32,11 +31,7 @@ async function upload(bytes) {
   return fetch(qv.url('qvfile.exe'), { method: 'POST', body: form, redirect: 'manual' });
 }
 
-test('an upload over the limit is refused before any program runs', async (t) => {
-  if (!built('qvfile.exe')) {
-    t.skip('qvfile.exe is not built yet');
-    return;
-  }
+test('an upload over the limit is refused before any program runs', async () => {
   const over = await upload(Buffer.alloc(80 * 1024, 7));
   assert.equal(over.status, 413);
   assert.match(await over.text(), /larger than this site takes \(at most 65536 bytes\); nothing of it was stored/);
@@ -75,11 +70,7 @@ test('QUORVEL_MAX_UPLOAD takes sizes the programs can handle, and only those', (
   }
 });
 
-test('the clipboard viewer shows a clipboard of 400 copied items', async (t) => {
-  if (!built('qvclpbd.exe')) {
-    t.skip('qvclpbd.exe is not built yet');
-    return;
-  }
+test('the clipboard viewer shows a clipboard of 400 copied items', async () => {
   const items = Array.from({ length: 400 }, (_, i) => `077report-${String(i).padStart(3, '0')} (final).txt`);
   const { pts, lf } = session('97');
   const query = new URLSearchParams({

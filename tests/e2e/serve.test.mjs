@@ -40,12 +40,8 @@ test('the site root leads to /qv/, and /qv to /qv/', async () => {
   assert.equal(new URL(bare.location, qv.base).pathname, '/qv/');
 });
 
-test('/qv/ serves the index page of the document root', async (t) => {
+test('/qv/ serves the index page of the document root', async () => {
   const index = path.join(sourceDir, 'site', 'docroot', 'qv', 'index.html');
-  if (!fs.existsSync(index)) {
-    t.skip('the site has no qv/index.html yet');
-    return;
-  }
   const res = await qv.get('/qv/');
   assert.equal(res.status, 200);
   assert.match(res.headers.get('content-type'), /^text\/html/);

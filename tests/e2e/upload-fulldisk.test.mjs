@@ -9,9 +9,8 @@ import crypto from 'node:crypto';
 import fs from 'node:fs';
 import path from 'node:path';
 import { execFileSync, spawnSync } from 'node:child_process';
-import { startQuorvel, binDir, testBinDir } from './lib/quorvel.mjs';
+import { startQuorvel, testBinDir } from './lib/quorvel.mjs';
 
-const ready = fs.existsSync(path.join(binDir, 'qvfile.exe')) && fs.existsSync(path.join(testBinDir, 'qvstamp'));
 let qv;
 let docs;
 let spool;
@@ -23,7 +22,7 @@ const serverIds = () => ({
 });
 
 before(async () => {
-  if (!ready || process.getuid() !== 0) return;
+  if (process.getuid() !== 0) return;
   qv = await startQuorvel();
   docs = path.join(qv.sharesDir, 'docs');
   fs.mkdirSync(docs, { recursive: true });
@@ -50,8 +49,8 @@ function session(fcb) {
 }
 
 test('a file the disk cannot take is named, and the next one is stored', async (t) => {
-  if (!ready || process.getuid() !== 0 || !mounted) {
-    t.skip('needs the programs built, root, and a small file system mounted by the test');
+  if (process.getuid() !== 0 || !mounted) {
+    t.skip('needs root, and a small file system mounted by the test');
     return;
   }
   const big = crypto.randomBytes(8 * 1024 * 1024);

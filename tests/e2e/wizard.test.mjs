@@ -10,9 +10,8 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { execFileSync } from 'node:child_process';
-import { startQuorvel, runLayout, readCfg, binDir, buildDir } from './lib/quorvel.mjs';
+import { startQuorvel, runLayout, readCfg, buildDir, deliverables } from './lib/quorvel.mjs';
 
-const built = (name) => fs.existsSync(path.join(binDir, name));
 let qv;
 
 before(async () => {
@@ -27,22 +26,24 @@ const handOff = (text) => /top\.(to_\w+)\(top\.document\.(\w+), '([^']*)', '([^'
 
 test('the package is laid out as the wizard expects it', () => {
   const inst = qv.installDir;
-  for (const p of ['bin/qv.exe', 'bin/qvfile.exe', 'bin/wtslob.dll', 'bin/wtmdb.dll', 'bin/qvmyqv', 'bin/qvi/qvi.cfg',
-    'web-root/qv/index.html', 'web-root/index.html', 'web-root/images/qvimg/qvlogo80x160.gif',
-    'rsc/qveng.dll', 'hlp/eng/qvhentryeng.html', 'msg/qvwlcm.html', 'doc/cdoc/qvgocfg.html']) {
+  for (const p of ['bin/qvi/qvi.cfg', 'web-root/qv/index.html', 'web-root/index.html',
+    'web-root/images/qvimg/qvlogo80x160.gif', 'hlp/eng/qvhentryeng.html', 'msg/qvwlcm.html', 'doc/cdoc/qvgocfg.html']) {
     assert.ok(fs.statSync(path.join(inst, p)).isFile(), p);
   }
   for (const p of ['cfg/original', 'cfg/user/admin/susp/backup', 'cfg/user/user/susp/backup', 'cfg/root/backup',
     'cfg/perm/backup', 'cstm/cimg', 'cstm/cmsg', 'log', 'qvtmp']) {
     assert.ok(fs.statSync(path.join(inst, p)).isDirectory(), p);
   }
-  // Every program of the build is in the package and deployed, runnable;
-  // the libraries are not.
-  for (const name of fs.readdirSync(binDir).filter((n) => n.endsWith('.exe'))) {
-    assert.ok(fs.existsSync(path.join(inst, 'bin', name)), name);
-    assert.ok(fs.statSync(path.join(qv.scriptsDir, name)).mode & 0o100, name);
+  // Every deliverable is in the package; the programs and their libraries
+  // are deployed, the programs runnable and the libraries not.
+  for (const name of [...deliverables.program, ...deliverables.library, ...deliverables.desktop]) {
+    assert.ok(fs.statSync(path.join(inst, 'bin', name)).isFile(), name);
   }
-  assert.equal(fs.statSync(path.join(qv.scriptsDir, 'wtslob.dll')).mode & 0o111, 0);
+  for (const name of deliverables.language) assert.ok(fs.statSync(path.join(inst, 'rsc', name)).isFile(), name);
+  for (const name of deliverables.program) assert.ok(fs.statSync(path.join(qv.scriptsDir, name)).mode & 0o100, name);
+  for (const name of deliverables.library) {
+    assert.equal(fs.statSync(path.join(qv.scriptsDir, name)).mode & 0o111, 0, name);
+  }
   assert.equal(fs.statSync(path.join(qv.scriptsDir, 'qvi', 'qvi.cfg')).mode & 0o111, 0);
   // The records file names the deployed site.
   const records = readCfg(path.join(inst, 'bin', 'qvi', 'qvi.cfg'));
@@ -55,10 +56,6 @@ test('the deployed site answers: entry page, logon, file manager', async (t) => 
   assert.equal(entry.status, 200, qv.errorLog());
   const admin = handOff((await logon({ fcb: '7', ui: '1', pw: 'first-Pass9' })).text);
   assert.equal(admin?.[1], 'to_settings');
-  if (!built('qvfile.exe')) {
-    t.skip('qvfile.exe is not built yet');
-    return;
-  }
   qv.shareWithUser('Docs', 'docs', { id: 'alice', password: 'secret99' });
   const m = handOff((await logon({ fcb: '10', ui: 'alice', pw: 'secret99' })).text);
   assert.ok(m, 'alice is handed to the file manager');
@@ -155,5 +152,5 @@ test('Delete takes the site off the web server', async () => {
   assert.ok(!fs.existsSync(qv.scriptsDir));
   assert.equal(readCfg(path.join(qv.installDir, 'bin', 'qvi', 'qvi.cfg')).header[3], '0');
   // What the installation holds stays.
-  assert.ok(fs.existsSync(path.join(qv.installDir, 'cfg', 'user', 'user', 'alice.cfg')) || !built('qvfile.exe'));
+  assert.ok(fs.existsSync(path.join(qv.installDir, 'cfg', 'user', 'user', 'alice.cfg')));
 });

@@ -14,7 +14,6 @@ let qv;
 let nphCopy;
 
 before(async () => {
-  if (!fs.existsSync(program)) return;
   // The same program under an NPH name: the server passes its output on as is.
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'qv-nph-'));
   nphCopy = path.join(dir, 'nph-qvlob.exe');
@@ -27,12 +26,6 @@ after(async () => {
   if (nphCopy) fs.rmSync(path.dirname(nphCopy), { recursive: true, force: true });
 });
 
-function skipUnlessBuilt(t) {
-  if (qv) return false;
-  t.skip('qvlobcgi.exe is not built');
-  return true;
-}
-
 // Files the web server's user must be able to reach.
 function serverOwned(target) {
   if (process.getuid() === 0) fs.chownSync(target, ...serverIds());
@@ -43,23 +36,20 @@ function serverIds() {
   return [stat.uid, stat.gid];
 }
 
-test('a page gets the default header and its lines', async (t) => {
-  if (skipUnlessBuilt(t)) return;
+test('a page gets the default header and its lines', async () => {
   const res = await qv.get('qvlobcgi.exe?do=page&a=x+y%26z');
   assert.equal(res.status, 200, res.text + qv.errorLog());
   assert.equal(res.headers.get('content-type'), 'text/html');
   assert.equal(res.text, '<p>a=x y&z</p>\r\n<p>count=2</p>\r\n');
 });
 
-test('a redirect reaches the browser with its location', async (t) => {
-  if (skipUnlessBuilt(t)) return;
+test('a redirect reaches the browser with its location', async () => {
   const res = await qv.get('qvlobcgi.exe?do=redirect');
   assert.equal(res.status, 302);
   assert.equal(res.location, 'qv.exe?refn=10002');
 });
 
-test('statuses: not found, a bad status, a location with a line break', async (t) => {
-  if (skipUnlessBuilt(t)) return;
+test('statuses: not found, a bad status, a location with a line break', async () => {
   const notFound = await qv.get('qvlobcgi.exe?do=status&code=404');
   assert.equal(notFound.status, 404);
   assert.equal(notFound.text, '');
@@ -72,8 +62,7 @@ test('statuses: not found, a bad status, a location with a line break', async (t
   assert.doesNotMatch(qv.errorLog(), /malformed header|Premature end of script headers/);
 });
 
-test('binary bodies and files arrive byte for byte', async (t) => {
-  if (skipUnlessBuilt(t)) return;
+test('binary bodies and files arrive byte for byte', async () => {
   const bin = await qv.get('qvlobcgi.exe?do=binary');
   assert.equal(bin.status, 200);
   assert.equal(bin.headers.get('content-type'), 'application/octet-stream');
@@ -94,8 +83,7 @@ test('binary bodies and files arrive byte for byte', async (t) => {
   assert.equal(gone.location, 'qv.exe?refn=10024');
 });
 
-test('browser uploads are saved byte for byte and leave no temporary file', async (t) => {
-  if (skipUnlessBuilt(t)) return;
+test('browser uploads are saved byte for byte and leave no temporary file', async () => {
   const target = fs.mkdtempSync(path.join(qv.sharesDir, 'up-'));
   serverOwned(target);
   const files = [1, 20480, 20481, 65536, 1 << 20].map((n) => crypto.randomBytes(n));
@@ -120,16 +108,14 @@ test('browser uploads are saved byte for byte and leave no temporary file', asyn
   assert.deepEqual(fs.readdirSync(path.join(qv.installDir, 'qvtmp')), []);
 });
 
-test('a cookie line goes out with the header', async (t) => {
-  if (skipUnlessBuilt(t)) return;
+test('a cookie line goes out with the header', async () => {
   const res = await qv.get('qvlobcgi.exe?do=cookie', { headers: { cookie: 'c=7; d=8' } });
   assert.equal(res.status, 200);
   assert.equal(res.headers.get('set-cookie'), 'sid=42; PATH=/');
   assert.equal(res.text, 'cookie=7\r\n');
 });
 
-test('an NPH program writes the whole response itself', async (t) => {
-  if (skipUnlessBuilt(t)) return;
+test('an NPH program writes the whole response itself', async () => {
   const res = await qv.get('nph-qvlob.exe?do=page&a=1', {
     headers: { connection: 'close' }, signal: AbortSignal.timeout(10000),
   });

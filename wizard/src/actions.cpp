@@ -20,19 +20,28 @@
 #include "platform/fs.h"
 #include "platform/system.h"
 
+#include <algorithm>
 #include <exception>
 
 namespace wizard {
 
-const std::vector<std::string> kProgramFiles = {
-    "qv.exe",   "qvabout.exe", "qvcfg.exe", "qvclpbd.exe", "qvdir.exe",  "qvfile.exe",
-    "qvhlp.exe", "qvimg.exe",  "qvjs.exe",  "qvlogon.exe", "qvwlcm.exe",
-};
-const std::vector<std::string> kProgramFilesDelete = {
-    "qv.exe",   "qvcfg.exe", "qvclpbd.exe", "qvdir.exe",   "qvfile.exe",
-    "qvhlp.exe", "qvimg.exe", "qvjs.exe",   "qvlogon.exe", "qvabout.exe", "qvwlcm.exe",
-};
-const std::vector<std::string> kLibraryFiles = {"wtmdb.dll", "wtslob.dll"};
+namespace {
+
+// The removal takes the programs in the order of copying, but for the about
+// program, which goes after the logon program.
+std::vector<std::string> removalOrder(std::vector<std::string> programs) {
+    const auto about = std::find(programs.begin(), programs.end(), "qvabout.exe");
+    const auto logon = std::find(programs.begin(), programs.end(), "qvlogon.exe");
+    if (about < logon && logon != programs.end()) std::rotate(about, about + 1, logon + 1);
+    return programs;
+}
+
+} // namespace
+
+// The build gives the programs and libraries of package/deliverables.txt.
+const std::vector<std::string> kProgramFiles = {QV_DEPLOYED_PROGRAMS};
+const std::vector<std::string> kProgramFilesDelete = removalOrder(kProgramFiles);
+const std::vector<std::string> kLibraryFiles = {QV_DEPLOYED_LIBRARIES};
 const std::vector<std::string> kPageFiles = {"favicon.ico", "index.html", "Default.htm"};
 const std::vector<std::string> kImageFiles = {
     "arrowlsd.gif",     "arrowlse.gif",       "arrowrsd.gif",     "arrowrse.gif",     "arrowtopd.gif",

@@ -694,4 +694,16 @@ TEST_F(ActionsTest, ADeployedHelpSenderFindsTheHelpPagesThroughThePointerFile) {
     EXPECT_NE(out.find("the help of the file manager"), std::string::npos) << out;
 }
 
+// The programs come from the list of deliverables; the wizard copies them in
+// the list's order and removes the about program after the logon program.
+TEST(DeployedFiles, ProgramsAreCopiedInTheirOrderAndTheAboutProgramIsRemovedTenth) {
+    EXPECT_EQ(wizard::kProgramFiles,
+              (std::vector<std::string>{"qv.exe", "qvabout.exe", "qvcfg.exe", "qvclpbd.exe", "qvdir.exe", "qvfile.exe",
+                                        "qvhlp.exe", "qvimg.exe", "qvjs.exe", "qvlogon.exe", "qvwlcm.exe"}));
+    EXPECT_EQ(wizard::kProgramFilesDelete,
+              (std::vector<std::string>{"qv.exe", "qvcfg.exe", "qvclpbd.exe", "qvdir.exe", "qvfile.exe", "qvhlp.exe",
+                                        "qvimg.exe", "qvjs.exe", "qvlogon.exe", "qvabout.exe", "qvwlcm.exe"}));
+    EXPECT_EQ(wizard::kLibraryFiles, (std::vector<std::string>{"wtmdb.dll", "wtslob.dll"}));
+}
+
 } // namespace

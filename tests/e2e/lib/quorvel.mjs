@@ -25,6 +25,31 @@ export const buildDir = process.env.QV_BUILD_DIR || path.join(sourceDir, 'build'
 export const binDir = process.env.QV_BIN_DIR || path.join(buildDir, 'bin');
 export const testBinDir = path.join(buildDir, 'tests');
 
+/**
+ * The deliverables of package/deliverables.txt by kind, in the list's
+ * order: { program: ['qv.exe', ...], library: [...], desktop: [...],
+ * language: [...] }.
+ */
+export const deliverables = { program: [], library: [], desktop: [], language: [] };
+for (const line of fs.readFileSync(path.join(sourceDir, 'package', 'deliverables.txt'), 'utf8').split('\n')) {
+  const [kind, file] = line.trim().split(/\s+/);
+  if (kind && !kind.startsWith('#')) deliverables[kind].push(file);
+}
+/** The CGI programs, in the order the wizard deploys them. */
+export const PROGRAMS = deliverables.program;
+
+// Everything the tests run is built: a test file that uses this helper
+// fails at once, naming what is missing, rather than passing untested.
+const required = [
+  ...Object.values(deliverables).flat().map((file) => path.join(binDir, file)),
+  ...['qvcfgwrite', 'qvstamp', 'qvprobe.exe', 'qvlobcgi.exe'].map((file) => path.join(testBinDir, file)),
+  path.join(buildDir, 'tools', 'qvsetup'),
+];
+const missing = required.filter((file) => !fs.existsSync(file));
+if (missing.length) {
+  throw new Error(`not built: ${missing.join(', ')} (build everything first: cmake --build ${buildDir})`);
+}
+
 const running = new Set();
 process.on('exit', () => {
   for (const child of running) {

@@ -134,9 +134,8 @@ void Installation::layOut(const Options& options) {
         fs::copy_file(bin / program, scripts() / program, fs::copy_options::overwrite_existing);
     // The libraries beside the programs, as the serve layout places them
     // (the digest library for the programs that store passwords).
-    fs::copy_file(bin / "wtslob.dll", scripts() / "wtslob.dll", fs::copy_options::overwrite_existing);
-    if (fs::exists(bin / "wtmdb.dll"))
-        fs::copy_file(bin / "wtmdb.dll", scripts() / "wtmdb.dll", fs::copy_options::overwrite_existing);
+    for (const char* library : {"wtslob.dll", "wtmdb.dll"})
+        fs::copy_file(bin / library, scripts() / library, fs::copy_options::overwrite_existing);
     if (options.language) fs::copy_file(bin / "qveng.dll", inst() / "rsc" / "qveng.dll", fs::copy_options::overwrite_existing);
     if (options.sitePages)
         fs::copy(kSite / "install", inst(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);

@@ -135,7 +135,7 @@ protected:
         for (const auto& name : wizard::kProgramFiles) {
             const fs::path target = inst / "bin" / name;
             fs::create_directories(target.parent_path());
-            if (realPrograms && fs::exists(binDir() / name)) {
+            if (realPrograms) {
                 fs::copy_file(binDir() / name, target, fs::copy_options::overwrite_existing);
             } else {
                 spit(target, "program " + name);
