@@ -31,7 +31,6 @@ bool contains(std::string_view t, std::string_view part) {
     return t.find(part) != std::string_view::npos;
 }
 
-char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
 char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 
 size_t readSize = kReadSize;
@@ -266,7 +265,7 @@ int MultipartReader::boundaryAt(size_t at, size_t& lineLength) const {
     const bool atEnd = unread_ <= 0;
     const size_t n = std::min(avail, open.size());
     for (size_t i = 0; i < n; ++i)
-        if (upperAscii(p[i]) != upperAscii(open[i])) return 0;
+        if (wts::upper(p[i]) != wts::upper(open[i])) return 0;
     if (avail < open.size()) return atEnd ? 0 : -1;
     size_t i = open.size();
     int kind = 1;
@@ -340,12 +339,12 @@ bool MultipartReader::readFileContent() {
     size_t skip[256];
     std::fill(std::begin(skip), std::end(skip), m);
     for (size_t j = 0; j + 1 < m; ++j) {
-        skip[static_cast<unsigned char>(upperAscii(needle(j)))] = m - 1 - j;
+        skip[static_cast<unsigned char>(wts::upper(needle(j)))] = m - 1 - j;
         skip[static_cast<unsigned char>(lowerAscii(needle(j)))] = m - 1 - j;
     }
     const char last = needle(m - 1);
     const size_t lastSkip = skip[static_cast<unsigned char>(last)];
-    skip[static_cast<unsigned char>(upperAscii(last))] = 0;
+    skip[static_cast<unsigned char>(wts::upper(last))] = 0;
     skip[static_cast<unsigned char>(lowerAscii(last))] = 0;
     const auto nextMarkerLine = [&](size_t from) {
         const char* p = buf_.data();
@@ -357,7 +356,7 @@ bool MultipartReader::readFileContent() {
                 continue;
             }
             size_t j = 0;
-            while (j + 1 < m && upperAscii(p[i + j]) == upperAscii(needle(j))) ++j;
+            while (j + 1 < m && wts::upper(p[i + j]) == wts::upper(needle(j))) ++j;
             if (j + 1 == m) return i + 1;
             i += lastSkip;
         }

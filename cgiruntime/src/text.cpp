@@ -12,8 +12,6 @@
 namespace wtslob {
 namespace {
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
-
 bool trimmable(char ch, char c) { return c == 'W' ? (ch == ' ' || ch == '\t') : ch == c; }
 
 int hexValue(char c) {
@@ -56,7 +54,7 @@ void decode(std::string& t, bool plusIsSpace) {
 int equalsIgnoreCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return -1;
     for (size_t i = 0; i < a.size(); ++i)
-        if (upper(a[i]) != upper(b[i])) return int(i + 1);
+        if (wts::upper(a[i]) != wts::upper(b[i])) return int(i + 1);
     return 0;
 }
 

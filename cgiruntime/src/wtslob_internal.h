@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/file.h"
+#include "wtstext.hpp"
 
 #include <cstdint>
 #include <optional>

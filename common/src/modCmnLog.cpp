@@ -6,8 +6,8 @@
 #include "platform/file.h"
 #include "platform/fs.h"
 #include "platform/program.h"
+#include "wtstext.hpp"
 
-#include <cctype>
 #include <cstdio>
 
 namespace {
@@ -63,9 +63,7 @@ std::string twoDigits(int n) {
 void logWrite(int32_t number, std::string_view description, std::string_view procedure,
               std::string_view level) {
     try {
-        std::string up(level);
-        for (auto& c : up) c = char(std::toupper(static_cast<unsigned char>(c)));
-        if (up == "INFO") return;
+        if (wts::upper(level) == "INFO") return;
 
         const std::tm tm = platform::localTime(platform::nowSeconds());
         char stamp[64];

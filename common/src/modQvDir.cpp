@@ -1,9 +1,11 @@
 #include "common/modQvDir.h"
 
 #include "common/modCmnLog.h"
+#include "common/modQvCommon.h"
 #include "platform/clock.h"
 #include "platform/drives.h"
 #include "platform/fs.h"
+#include "wtstext.hpp"
 
 #include <cctype>
 #include <exception>
@@ -113,6 +115,27 @@ int32_t dirFileDateTime(std::string_view path, std::tm& out) {
     }
 }
 
+bool tnfsIsValidItemName(std::string_view name) {
+    // Trimming removes blanks only, which the rule allows anywhere, so the
+    // check of the trimmed text covers every character of the whole text.
+    return fs::isValidName(cmnTrimBlanks(name));
+}
+
+bool tnfsIsAbsoluteDrivePath(std::string_view path) {
+    if (path.size() < 2 || !std::isalpha(static_cast<unsigned char>(path[0])) || path[1] != ':') return false;
+    std::string_view rest = path.substr(2);
+    if (rest.empty()) return true;
+    if (rest.front() != '\\') return false;
+    rest.remove_prefix(1);
+    for (;;) {
+        const size_t end = rest.find('\\');
+        const std::string_view part = rest.substr(0, end);
+        if (!part.empty() && !tnfsIsValidItemName(part)) return false;
+        if (end == std::string_view::npos) return true;
+        rest.remove_prefix(end + 1);
+    }
+}
+
 std::string dirNameFromFullName(std::string_view path) {
     const size_t sep = path.rfind('\\');
     if (sep == std::string_view::npos) return std::string(path);
@@ -134,9 +157,7 @@ int32_t dirFolderValidate(std::string_view path) {
 
 int32_t dirFolderValidateFormat(std::string_view path) {
     try {
-        std::string drive(path.substr(0, 2));
-        for (auto& c : drive) c = char(std::toupper(static_cast<unsigned char>(c)));
-        if (const int32_t r = dirFolderValidateFormatForDrive(drive)) return r;
+        if (const int32_t r = dirFolderValidateFormatForDrive(wts::upper(path.substr(0, 2)))) return r;
         if (hasAny(path, "><\"/|")) return kDirPathBadForm;
         for (unsigned char c : path)
             if (c < 32) return kDirPathControlChar;

@@ -19,6 +19,7 @@
 #include "common/modQvCommon.h"
 #include "common/modQvDir.h"
 #include "wtslob.hpp"
+#include "wtstext.hpp"
 
 #include <cctype>
 #include <cstdio>
@@ -69,8 +70,7 @@ int main(int argc, char** argv) {
             result("field " + value.substr(0, comma),
                    cmnFormDataRetrieve(value.substr(0, comma), comma == std::string::npos ? "" : value.substr(comma + 1)));
         } else if (step == "method") {
-            std::string method = wts::getCgiEnvironment("REQUEST_METHOD").value_or("");
-            for (char& c : method) c = char(std::toupper(static_cast<unsigned char>(c)));
+            const std::string method = wts::upper(wts::getCgiEnvironment("REQUEST_METHOD").value_or(""));
             std::string errorText = "unchanged";
             result("method", std::to_string(cmnValidateRequestMethod(method, errorText)) + " " + errorText);
         } else if (step == "redirect") {

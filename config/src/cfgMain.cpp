@@ -16,18 +16,13 @@
 #include "common/modQvPageValidate.h"
 #include "common/modQvTransferFields.h"
 #include "wtslob.hpp"
+#include "wtstext.hpp"
 
-#include <cctype>
 #include <stdexcept>
 
 namespace {
 
 int16_t gAcceptedId = 0;
-
-std::string upper(std::string s) {
-    for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
 
 } // namespace
 
@@ -150,7 +145,7 @@ int qvcfgMain() {
         logFolderSet(cmnInstallationDirectory() + "log");
         logContextSet("", rc.clientAddress);
         cfgLayoutHooksSet();
-        const std::string method = upper(wts::getCgiEnvironment("REQUEST_METHOD").value_or(""));
+        const std::string method = wts::upper(wts::getCgiEnvironment("REQUEST_METHOD").value_or(""));
         std::string err;
         const int32_t m = cmnValidateRequestMethod(method, err);
         if (m != 111102 && m != 111103) {

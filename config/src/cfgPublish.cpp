@@ -8,7 +8,6 @@
 #include "common/modCmnLog.h"
 #include "common/modQvDir.h"
 #include "platform/fs.h"
-#include "qvtransfer/modQvTransferShare.h"
 
 #include <algorithm>
 #include <string>
@@ -30,24 +29,6 @@ int cfgpAnonymousFolderOfName(std::string_view name) {
     return 0;
 }
 
-namespace {
-
-// The document root without its closing "\" ("" when the installation does
-// not name one).
-std::string documentRoot() {
-    std::string root = cmnDocumentRoot();
-    while (root.size() > 2 && root.back() == '\\') root.pop_back();
-    return root;
-}
-
-} // namespace
-
-bool cfgpTouchesOwnFolders(std::string_view path) {
-    if (trsFolderInInstallation(path) || trsFolderHoldsInstallation(path)) return true;
-    const std::string docs = documentRoot();
-    return !docs.empty() && (platform::fs::pathAtOrBelow(path, docs) || platform::fs::pathAtOrBelow(docs, path));
-}
-
 int32_t cfgpPublishedFolderCheck(std::string_view rootPath, std::string_view path) {
     try {
         if (!cfgpIsPlainSubPath(rootPath) || !cfgpIsPlainSubPath(path)) return kDirPathBadForm;
@@ -56,7 +37,7 @@ int32_t cfgpPublishedFolderCheck(std::string_view rootPath, std::string_view pat
         // Below its root by real location: a link on the way must not lead
         // elsewhere.
         if (!rootPath.empty() && !platform::fs::pathAtOrBelow(full, rootPath)) return kDirPathBadForm;
-        return cfgpTouchesOwnFolders(full) ? kDirPathBadForm : 0;
+        return cmnOwnFolderTouchedByPublishing(full) ? kDirPathBadForm : 0;
     } catch (...) {
         cmnLogCaught("cfgpPublishedFolderCheck");
         return kDirPathCaught;

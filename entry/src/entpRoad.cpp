@@ -12,22 +12,13 @@
 #include "common/modQvCommon.h"
 #include "common/modQvPageValidate.h"
 #include "wtslob.hpp"
-
-namespace {
-
-std::string upperAscii(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    return s;
-}
-
-} // namespace
+#include "wtstext.hpp"
 
 void entpMain(void (*processData)(int32_t code, const std::string& text)) {
     try {
         // GET and POST, the whole form data.
         wts::setRequestMethod(std::string("1"), std::string("0"));
-        const std::string method = upperAscii(wts::getCgiEnvironment("REQUEST_METHOD").value_or(""));
+        const std::string method = wts::upper(wts::getCgiEnvironment("REQUEST_METHOD").value_or(""));
         // Any other method gets no answer at all, and leaves no log line.
         if (method != "GET" && method != "POST") return;
 

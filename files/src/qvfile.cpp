@@ -17,6 +17,7 @@
 #include "common/modQvTransferFields.h"
 #include "qvtransfer/modQvTransferShare.h"
 #include "wtslob.hpp"
+#include "wtstext.hpp"
 
 #include <cctype>
 #include <exception>
@@ -28,11 +29,6 @@ namespace {
 // the non-file fields of an upload), so that a large clipboard never
 // pushes the session fields out of the request.
 constexpr const char* kMaxFormDataKB = "1024";
-
-std::string upper(std::string s) {
-    for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
 
 using B = FileManagerButton;
 
@@ -192,7 +188,7 @@ int main() {
         logFolderSet(cmnInstallationDirectory() + "log");
         logContextSet("", rc.clientAddress);
         qvfileLayoutHooksSet();
-        const std::string method = upper(wts::getCgiEnvironment("REQUEST_METHOD").value_or(""));
+        const std::string method = wts::upper(wts::getCgiEnvironment("REQUEST_METHOD").value_or(""));
         std::string err;
         const int32_t r = cmnValidateRequestMethod(method, err);
         if (r != 111102 && r != 111103) qvmnContentTypeDispatch(method);

@@ -8,7 +8,7 @@
 #include "common/modQvPageValidate.h"
 #include "platform/drives.h"
 #include "platform/fs.h"
-#include "platform/program.h"
+#include "wtstext.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -51,12 +51,6 @@ std::vector<std::string_view> splitAll(std::string_view text, char sep) {
     return parts;
 }
 
-std::string upper(std::string_view s) {
-    std::string u(s);
-    for (char& c : u) c = char(std::toupper(static_cast<unsigned char>(c)));
-    return u;
-}
-
 const std::string& slotOf(const TransferData& t, int index) {
     static const std::string empty;
     if (index < 0 || index >= int(t.size())) return empty;
@@ -72,42 +66,9 @@ int anonymousFolderNumber(std::string_view id) {
     return 0;
 }
 
-// ---- real locations, for the installation's own folders
-
-using platform::fs::RealLocation;
-using platform::fs::atOrBelow;
-
 std::string withoutClosingSeparator(std::string s) {
     while (s.size() > 2 && s.back() == '\\') s.pop_back();
     return s;
-}
-
-// The installation's own folders, real locations; worked out once for the
-// installation and document root in force (a listing asks for every entry).
-std::vector<RealLocation> installationFolders() {
-    struct Cache {
-        std::string install, docRoot;
-        bool filled = false;
-        std::vector<RealLocation> real;
-    };
-    static Cache cache;
-    const std::string& install = cmnInstallationDirectory();
-    const std::string& docRoot = cmnDocumentRoot();
-    if (cache.filled && cache.install == install && cache.docRoot == docRoot) return cache.real;
-    std::vector<std::string> winFolders;
-    if (!install.empty()) winFolders.push_back(withoutClosingSeparator(install));
-    const std::string programs = platform::programFolder();
-    if (!programs.empty()) winFolders.push_back(programs);
-    if (!docRoot.empty()) {
-        const std::string root = withoutClosingSeparator(docRoot);
-        winFolders.push_back(root + "\\qv");
-        winFolders.push_back(root + "\\images\\qv");
-    }
-    std::vector<RealLocation> real;
-    for (const auto& w : winFolders)
-        if (const auto r = platform::fs::realLocation(w)) real.push_back(*r);
-    cache = Cache{install, docRoot, true, real};
-    return real;
 }
 
 // ---- steps of the resolution
@@ -264,52 +225,7 @@ std::string joinBelowRoot(const std::string& rootPath, std::string_view sub) {
 
 } // namespace
 
-// ---- names and paths
-
-bool tnfsIsValidItemName(std::string_view name) {
-    // Trimming removes blanks only, which the rule allows anywhere, so the
-    // check of the trimmed text covers every character of the whole text.
-    return platform::fs::isValidName(cmnTrimBlanks(name));
-}
-
-bool tnfsIsAbsoluteDrivePath(std::string_view path) {
-    if (path.size() < 2 || !std::isalpha(static_cast<unsigned char>(path[0])) || path[1] != ':') return false;
-    const std::string_view rest = path.substr(2);
-    if (rest.empty()) return true;
-    if (rest.front() != '\\') return false;
-    for (std::string_view part : splitAll(rest.substr(1), '\\')) {
-        if (!part.empty() && !tnfsIsValidItemName(part)) return false;
-    }
-    return true;
-}
-
 // ---- the installation's own folders
-
-bool trsFolderInInstallation(std::string_view winPath) {
-    try {
-        const auto real = platform::fs::realLocation(winPath);
-        if (!real) return false;
-        for (const auto& folder : installationFolders())
-            if (atOrBelow(*real, folder)) return true;
-        return false;
-    } catch (...) {
-        cmnLogCaught("trsFolderInInstallation");
-        return true;
-    }
-}
-
-bool trsFolderHoldsInstallation(std::string_view winPath) {
-    try {
-        const auto real = platform::fs::realLocation(winPath);
-        if (!real) return false;
-        for (const auto& folder : installationFolders())
-            if (atOrBelow(folder, *real)) return true;
-        return false;
-    } catch (...) {
-        cmnLogCaught("trsFolderHoldsInstallation");
-        return true;
-    }
-}
 
 bool trsPathAtOrBelow(std::string_view winInner, std::string_view winOuter) {
     try {
@@ -401,7 +317,7 @@ std::string trsFolderFullPathNameOrAlias4Root(std::string_view alias) {
     try {
         const std::string p = trsFolderFullPathName4Root(alias);
         if (p.size() == 1 || p.size() == 2) {
-            if (dirFolderValidateFormatForDrive(upper(p)) != 0) return "";
+            if (dirFolderValidateFormatForDrive(wts::upper(p)) != 0) return "";
             return cfgRoot.property(kCfgRootAlias);
         }
         return p;
@@ -420,7 +336,7 @@ std::string trsFolderFullPathNameOrAlias4Permission(std::string_view alias) {
         const std::string root = trsFolderFullPathName4Root(rootAlias);
         if (root.empty()) return "";
         if (!sub.empty()) return joinBelowRoot(root, sub);
-        if (dirFolderValidateFormatForDrive(upper(root)) == 0) return permAlias;
+        if (dirFolderValidateFormatForDrive(wts::upper(root)) == 0) return permAlias;
         return root;
     } catch (...) {
         cmnLogCaught("trsFolderFullPathNameOrAlias4Permission");

@@ -18,9 +18,9 @@
 #include "platform/clock.h"
 #include "platform/drives.h"
 #include "platform/fs.h"
-#include "platform/program.h"
 #include "qvtransfer/modQvTransferShare.h"
 #include "wtslob.hpp"
+#include "wtstext.hpp"
 
 #include <array>
 #include <cctype>
@@ -39,16 +39,10 @@ std::vector<fs::EntryInfo>& folderEntries() {
     return e;
 }
 
-std::string upper(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) c = char(std::toupper(static_cast<unsigned char>(c)));
-    return out;
-}
-
 // A folder path that is a bare drive ("D:") of the machine.
 bool isBareDrive(const std::string& path) { return path.size() == 2; }
 bool bareDriveExists(const std::string& path) {
-    return dirFolderValidateFormatForDrive(upper(path)) == 0;
+    return dirFolderValidateFormatForDrive(wts::upper(path)) == 0;
 }
 
 // The date text of a folder, or false when its date cannot be read.
@@ -108,48 +102,9 @@ bool drmFolderEntriesRead(std::string_view path) {
     return true;
 }
 
-// The installation's own folders as the listing names them: the
-// installation directory, the programs' folder (from its drive letter on),
-// and the pages and images folders under the document root; when the
-// programs do not lie in a folder named "qv", the whole document root.
-// Throws when they cannot be worked out (a programs' folder without ":\",
-// a document root without "\").
-std::vector<std::string> dirmOwnFolders() {
-    std::string install = cmnInstallationDirectory();
-    if (!install.empty() && install.back() == '\\') install.pop_back();
-    const std::string programs = platform::programFolder() + "\\";
-    const size_t drive = programs.find(":\\");
-    if (drive == std::string::npos || drive == 0)
-        throw std::runtime_error("The programs' folder has no drive letter");
-    std::string programFolder = programs.substr(drive - 1);
-    programFolder.pop_back();
-    std::string docRoot = cmnDocumentRoot();
-    if (docRoot.find('\\') == std::string::npos)
-        throw std::runtime_error("The document root has no \"\\\"");
-    if (docRoot.back() != '\\') docRoot += '\\';
-    const bool inQv = programFolder.substr(programFolder.rfind('\\') + 1) == "qv";
-    std::vector<std::string> own = {programFolder};
-    if (!install.empty()) own.push_back(install);
-    if (inQv) {
-        own.push_back(docRoot + "qv");
-        own.push_back(docRoot + "images\\qv");
-    } else {
-        own.push_back(docRoot.substr(0, docRoot.size() - 1));
-        own.push_back(docRoot + "images");
-    }
-    return own;
-}
-
 void dirmFileListNormalFolder(std::string_view path, std::string_view digit) {
     try {
-        // A folder is one of the installation's own when its path holds the
-        // path of one of them (so "C:\Quorvel2" counts with "C:\Quorvel").
-        const std::vector<std::string> own = dirmOwnFolders();
-        const bool reachable = trsInstallationReachable();
-        // Besides, by real location (links resolved): a sub-folder (never a
-        // link: those are not listed) lies in the installation only when
-        // the shown folder holds one of its folders; ask only then.
-        const bool mayHoldOwn = !reachable && trsFolderHoldsInstallation(path);
+        const CmnOwnFolderListing own(path, trsInstallationReachable());
         std::string full = fs::joinPath(path, "");
         const size_t fullHead = full.size();
         std::string code = "05";
@@ -157,13 +112,10 @@ void dirmFileListNormalFolder(std::string_view path, std::string_view digit) {
         const size_t head = code.size();
         for (const fs::EntryInfo& entry : folderEntries()) {
             if (!entry.isDirectory()) continue;
-            if (!reachable) {
+            if (own.mayHide()) {
                 full.resize(fullHead);
                 full += entry.name;
-                bool isOwn = false;
-                for (const std::string& folder : own)
-                    if (full.find(folder) != std::string::npos) isOwn = true;
-                if (isOwn || (mayHoldOwn && trsFolderRefused4Account(full))) continue;
+                if (own.hides(full)) continue;
             }
             code.resize(head);
             code += entry.name;
@@ -423,7 +375,7 @@ int qvdirMain() {
         logContextSet("", rc.clientAddress);
 
         // Only GET: anything else gets no answer at all.
-        if (upper(wts::getCgiEnvironment("REQUEST_METHOD").value_or("")) != "GET") return 0;
+        if (wts::upper(wts::getCgiEnvironment("REQUEST_METHOD").value_or("")) != "GET") return 0;
 
         ErrorInfo error;
         const int32_t status = cmnRetrieveBasicInfo(error);

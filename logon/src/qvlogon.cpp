@@ -11,14 +11,9 @@
 #include "common/modQvCommon.h"
 #include "common/modQvPageValidate.h"
 #include "wtslob.hpp"
+#include "wtstext.hpp"
 
 namespace {
-
-std::string upperAscii(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    return s;
-}
 
 // The built-in administrator may use the logon only from the server itself.
 bool clientIsLocal() {
@@ -42,7 +37,7 @@ void lgnMain() {
         cmnInstalledDirectory();
         logFolderSet(cmnInstallationDirectory() + "log");
         logContextSet("", rc.clientAddress);
-        const std::string method = upperAscii(wts::getCgiEnvironment("REQUEST_METHOD").value_or(""));
+        const std::string method = wts::upper(wts::getCgiEnvironment("REQUEST_METHOD").value_or(""));
         qvmnReuestProcessFormData(method);
     } catch (...) {
         cmnLogCaught("Main");

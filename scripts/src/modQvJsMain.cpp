@@ -10,21 +10,16 @@
 #include "common/modQvCommon.h"
 #include "common/modQvPageValidate.h"
 #include "wtslob.hpp"
+#include "wtstext.hpp"
 
 
 namespace {
-
-std::string upper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    return s;
-}
 
 void road() {
     wts::setRequestMethod(std::string("2"), std::nullopt);
 
     // Only GET: anything else ends here, without output and without a log.
-    if (upper(wts::getCgiEnvironment("REQUEST_METHOD").value_or("")) != "GET") return;
+    if (wts::upper(wts::getCgiEnvironment("REQUEST_METHOD").value_or("")) != "GET") return;
 
     RequestContext& rc = requestContext();
     rc.clientAddress = wts::getCgiEnvironment("REMOTE_ADDR").value_or("");

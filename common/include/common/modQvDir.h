@@ -62,6 +62,16 @@ bool dirFileNameList(std::string_view folder, std::string_view pattern);
 // (logged "SERV" for 53 and 76, "WARN" otherwise).
 int32_t dirFileDateTime(std::string_view path, std::tm& out);
 
+// The valid item name (plain name): after trimming blanks not empty, not "."
+// or "..", and none of \ / : * ? " < > | nor any character below 32 in the
+// whole text.
+bool tnfsIsValidItemName(std::string_view name);
+
+// An absolute drive path made of plain names: a letter, ":", then nothing or
+// "\" and names separated by "\" (empty parts, such as a trailing "\", are
+// allowed; "." and ".." are not).
+bool tnfsIsAbsoluteDrivePath(std::string_view path);
+
 // The text after the last "\"; the whole path when that is empty or there
 // is no "\".
 std::string dirNameFromFullName(std::string_view path);

@@ -10,10 +10,8 @@
 //   - by real location (links resolved) it lies at or below its root's
 //     folder;
 //   - it neither is, lies inside nor holds one of the installation's own
-//     folders (the installation directory, the programs' folder, the pages
-//     and images under the document root, as the file manager knows them)
-//     nor the web server's document root, whose files the server hands out
-//     as they are.
+//     folders nor the web server's document root, whose files the server
+//     hands out as they are (modCmnInstall.h).
 // The check runs before a missing folder is created and again once it
 // exists.
 //
@@ -26,6 +24,8 @@
 #include "config/cfgForm.h"
 #include "config/cfgProc.h"
 
+#include "common/modCmnInstall.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -37,9 +37,9 @@
 bool cfgpIsPlainSubPath(std::string_view path);
 
 // True when the folder at path is, lies inside or holds one of the
-// installation's own folders or the web server's document root (by real
-// location, links resolved; the folder need not exist).
-bool cfgpTouchesOwnFolders(std::string_view path);
+// installation's own folders or the web server's document root (the
+// publishing rule of modCmnInstall.h).
+inline constexpr auto& cfgpTouchesOwnFolders = cmnOwnFolderTouchedByPublishing;
 
 // 0 when rootPath joined with path may be published (rootPath "" for a
 // root's own folder: path is then the full path); 111502 otherwise. Looks

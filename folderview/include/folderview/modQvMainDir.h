@@ -20,13 +20,10 @@
 // and the hidden field `ddrlstt` holds the number of checkboxes.
 //
 // Folders of the installation itself are listed to no account but the
-// built-in administrator on a request from the server itself: a sub-folder
-// whose path holds the path of the installation directory, the programs'
-// folder or the pages or images folder under the document root (the whole
-// document root when the programs' folder is not named "qv"), or whose real
-// location lies in the installation (modQvTransferShare.h,
-// trsFolderRefused4Account). When those folders cannot be worked out (no
-// document root), no sub-folder is listed at all.
+// built-in administrator on a request from the server itself (which
+// sub-folders those are: CmnOwnFolderListing, modCmnInstall.h). When those
+// folders cannot be worked out (no document root), no sub-folder is listed
+// at all.
 #pragma once
 
 #include <cstdint>

@@ -34,10 +34,9 @@
 //     an absolute drive path ("D:", "D:\a\b") of plain names;
 //   - no symbolic link (or other non-folder, non-file entry) below the
 //     top-level folder is followed: such a path resolves to nothing;
-//   - the installation's own folders (installation directory, the programs'
-//     folder, the pages and images folders under the document root) and
-//     everything below them resolve to nothing for every account but the
-//     local built-in administrator.
+//   - the installation's own folders (modCmnInstall.h) and everything below
+//     them resolve to nothing for every account but the local built-in
+//     administrator.
 // Refusal is silent: the result is "" and nothing is logged.
 //
 // The main configuration record (cfgMain) must have been read before
@@ -46,23 +45,13 @@
 #pragma once
 
 #include "common/RequestContext.h"
+#include "common/modCmnInstall.h"
+#include "common/modQvDir.h"
 
 #include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
-
-// ---- names and paths
-
-// The valid item name (plain name): after trimming blanks not empty, not "."
-// or "..", and none of \ / : * ? " < > | nor any character below 32 in the
-// whole text.
-bool tnfsIsValidItemName(std::string_view name);
-
-// An absolute drive path made of plain names: a letter, ":", then nothing or
-// "\" and names separated by "\" (empty parts, such as a trailing "\", are
-// allowed; "." and ".." are not).
-bool tnfsIsAbsoluteDrivePath(std::string_view path);
 
 // ---- rights
 
@@ -132,15 +121,17 @@ ResolvedFolder resolveFolder(const FolderAddress& address, const Account& accoun
 bool folderRefused(std::string_view winPath, const Account& account);
 
 // ---- the installation's own folders
+//
+// The folders and the rule are common's (modCmnInstall.h); the file manager
+// asks under these names.
 
-// True when the path lies at or below one of the installation's own folders:
-// the installation directory, the programs' folder, and the document root's
-// "qv" and "images\qv" folders. Compared by real location, links resolved.
-bool trsFolderInInstallation(std::string_view winPath);
+// cmnOwnFolderAtOrIn: the path is one of the installation's own folders or
+// lies in one.
+inline constexpr auto& trsFolderInInstallation = cmnOwnFolderAtOrIn;
 
-// True when one of those folders lies at or below the path (deleting,
-// renaming or moving it would take the installation along).
-bool trsFolderHoldsInstallation(std::string_view winPath);
+// cmnOwnFolderAtOrAround: one of those folders is the path or lies in it
+// (deleting, renaming or moving it would take the installation along).
+inline constexpr auto& trsFolderHoldsInstallation = cmnOwnFolderAtOrAround;
 
 // The request context's account reaches the installation's folders
 // (Account::reachesInstallation).
