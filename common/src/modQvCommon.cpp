@@ -178,6 +178,12 @@ int32_t cmnValidateRequestMethod(std::string_view method, std::string& errorText
     return 111101;
 }
 
+namespace {
+HelpTopicLookup gProgramTopics = nullptr;
+} // namespace
+
+void hlpsProgramTopicsSet(HelpTopicLookup lookup) { gProgramTopics = lookup; }
+
 std::string hlpsTopicAbbrFromClickedButton(std::string_view clickedButtonId) {
     try {
         const RoundedNumber n = roundedNumber(clickedButtonId);
@@ -187,40 +193,16 @@ std::string hlpsTopicAbbrFromClickedButton(std::string_view clickedButtonId) {
         const int64_t id = n.value;
         switch (id) {
         case 1: return "entry";
-        case 14: case 20: return "csumm";
-        case 23: case 56: return "clgtp";
-        case 25: case 57: return "cftmp";
-        case 26: case 58: return "cfuhm";
-        case 28: case 59: return "crtnw";
-        case 29: return "crtms";
-        case 60: case 61: return "crtmd";
-        case 30: return "crtds";
-        case 62: case 63: return "crtdl";
-        case 32: case 64: return "cpmnw";
-        case 33: return "cpmms";
-        case 65: case 66: return "cpmmd";
-        case 34: return "cpmds";
-        case 67: case 68: return "cpmdl";
-        case 40: return "cunew";
-        case 41: return "cumds";
-        case 70: case 71: return "cumdf";
-        case 43: return "cusss";
-        case 74: case 75: return "cussp";
-        case 44: return "curas";
-        case 76: case 77: return "curac";
-        case 42: return "cudls";
-        case 72: case 73: return "cudlt";
-        case 45: case 46: case 47: case 48: case 78: case 79: case 80: return "canfd";
-        case 50: case 82: return "cldft";
-        case 51: case 83: return "clopt";
-        case 52: return "cmprf";
-        case 53: case 84: return "cmpwd";
-        case 54: case 85: return "cmlng";
+        case 14: return "csumm";
         case 13: case 101: case 102: case 103: return "files";
         case 15: return "msg";
         default: break;
         }
         if (id >= 86 && id <= 99) return "files";
+        if (gProgramTopics) {
+            const std::string_view topic = gProgramTopics(int16_t(id));
+            if (!topic.empty()) return std::string(topic);
+        }
     } catch (...) {
         cmnLogCaught("hlpsTopicAbbrFromClickedButton");
     }

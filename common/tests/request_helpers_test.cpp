@@ -58,18 +58,10 @@ TEST(RequestHelpers, SortIsOrdinalAndStable) {
 }
 
 TEST(RequestHelpers, HelpTopics) {
+    // The configuration pages' topics are the configuration program's (its
+    // page table test checks them); without its lookup they have none.
     const std::pair<const char*, const char*> cases[] = {
-        {"1", "entry"}, {"14", "csumm"}, {"20", "csumm"}, {"23", "clgtp"}, {"56", "clgtp"},
-        {"25", "cftmp"}, {"57", "cftmp"}, {"26", "cfuhm"}, {"58", "cfuhm"}, {"28", "crtnw"},
-        {"59", "crtnw"}, {"29", "crtms"}, {"60", "crtmd"}, {"61", "crtmd"}, {"30", "crtds"},
-        {"62", "crtdl"}, {"63", "crtdl"}, {"32", "cpmnw"}, {"64", "cpmnw"}, {"33", "cpmms"},
-        {"65", "cpmmd"}, {"66", "cpmmd"}, {"34", "cpmds"}, {"67", "cpmdl"}, {"68", "cpmdl"},
-        {"40", "cunew"}, {"41", "cumds"}, {"70", "cumdf"}, {"71", "cumdf"}, {"43", "cusss"},
-        {"74", "cussp"}, {"75", "cussp"}, {"44", "curas"}, {"76", "curac"}, {"77", "curac"},
-        {"42", "cudls"}, {"72", "cudlt"}, {"73", "cudlt"}, {"45", "canfd"}, {"46", "canfd"},
-        {"47", "canfd"}, {"48", "canfd"}, {"78", "canfd"}, {"79", "canfd"}, {"80", "canfd"},
-        {"50", "cldft"}, {"82", "cldft"}, {"51", "clopt"}, {"83", "clopt"}, {"52", "cmprf"},
-        {"53", "cmpwd"}, {"84", "cmpwd"}, {"54", "cmlng"}, {"85", "cmlng"}, {"13", "files"},
+        {"1", "entry"}, {"14", "csumm"}, {"20", "index"}, {"56", "index"}, {"13", "files"},
         {"86", "files"}, {"96", "files"}, {"99", "files"}, {"101", "files"}, {"103", "files"},
         {"15", "msg"}, {"100", "index"}, {"104", "index"}, {"21", "index"}, {"69", "index"},
         {"0", "index"}, {"-1", "index"}, {" 13 ", "files"}, {"12.5", "index"}, {"13.4", "files"},
@@ -83,4 +75,22 @@ TEST(RequestHelpers, HelpTopics) {
         EXPECT_EQ(hlpsTopicAbbrFromClickedButton(bad), "index") << bad;
         EXPECT_NE(cmnlog::pendingBuffer().find("hlpsTopicAbbrFromClickedButton"), std::string::npos) << bad;
     }
+}
+
+TEST(RequestHelpers, HelpTopicsOfAProgramsOwnPages) {
+    // The program's lookup answers for the ids the shared table has no topic
+    // for; a number it does not know, or a text that is no number, keeps
+    // "index".
+    hlpsProgramTopicsSet([](int16_t id) -> std::string_view {
+        if (id == 20) return "csumm";
+        if (id == 13) return "mine";
+        return "";
+    });
+    EXPECT_EQ(hlpsTopicAbbrFromClickedButton("20"), "csumm");
+    EXPECT_EQ(hlpsTopicAbbrFromClickedButton("20.2"), "csumm");
+    EXPECT_EQ(hlpsTopicAbbrFromClickedButton("13"), "files") << "the shared ids stay the shared table's";
+    EXPECT_EQ(hlpsTopicAbbrFromClickedButton("21"), "index");
+    EXPECT_EQ(hlpsTopicAbbrFromClickedButton("abc"), "index");
+    hlpsProgramTopicsSet(nullptr);
+    EXPECT_EQ(hlpsTopicAbbrFromClickedButton("20"), "index");
 }

@@ -1,6 +1,7 @@
 // qvcfg.exe: the request road and the dispatch of the settings entry, the
 // navigation ids and the form ids.
 #include "config/cfgPage.h"
+#include "config/cfgPageTable.h"
 #include "config/cfgPagesGeneral.h"
 #include "config/cfgProc.h"
 
@@ -17,62 +18,32 @@
 #include "wtslob.hpp"
 #include "wtstext.hpp"
 
-#include <cctype>
 #include <stdexcept>
 
 namespace {
 
 int16_t gAcceptedId = 0;
 
-// The groups of ids and the account types that may use them.
-struct IdGroup {
-    int first, last;
-    const char* types;
-};
-constexpr IdGroup kNavIds[] = {
-    {20, 20, "01"}, {23, 23, "01"}, {24, 26, "0"},  {28, 30, "0"},  {32, 34, "01"},
-    {40, 44, "01"}, {46, 48, "01"}, {50, 51, "0"},  {52, 54, "012"},
-};
-constexpr IdGroup kFormIds[] = {
-    {56, 56, "01"}, {57, 58, "0"},  {59, 63, "0"}, {64, 68, "01"}, {69, 77, "01"},
-    {78, 80, "01"}, {82, 83, "0"},  {84, 85, "012"},
-};
-
-const IdGroup* findGroup(int id, bool nav) {
-    if (nav) {
-        for (const IdGroup& g : kNavIds)
-            if (id >= g.first && id <= g.last) return &g;
-    } else {
-        for (const IdGroup& g : kFormIds)
-            if (id >= g.first && id <= g.last) return &g;
-    }
-    return nullptr;
-}
-
 } // namespace
 
-bool cfgIsNavItemId(int id) { return findGroup(id, true) != nullptr; }
-bool cfgIsFormButtonId(int id) { return findGroup(id, false) != nullptr; }
+bool cfgIsNavItemId(int id) {
+    const CfgPageRow* row = cfgsPageRowOf(id);
+    return row && row->nav == id;
+}
+
+bool cfgIsFormButtonId(int id) {
+    const CfgPageRow* row = cfgsPageRowOf(id);
+    return row && row->nav != id;
+}
 
 bool cfgIsAcceptedId(int id, std::string_view accountType) {
     if (id == 14) return true;
-    const IdGroup* g = findGroup(id, true);
-    if (!g) g = findGroup(id, false);
-    if (!g || accountType.size() != 1) return false;
-    return std::string_view(g->types).find(accountType[0]) != std::string_view::npos;
+    const CfgPageRow* row = cfgsPageRowOf(id);
+    if (!row || accountType.size() != 1) return false;
+    return std::string_view(row->types).find(accountType[0]) != std::string_view::npos;
 }
 
 int16_t cfgAcceptedId() { return gAcceptedId; }
-
-std::map<int16_t, CfgPageBody>& cfgPageBodies() {
-    static std::map<int16_t, CfgPageBody> bodies;
-    return bodies;
-}
-
-std::map<int16_t, CfgFormProcess>& cfgFormProcessors() {
-    static std::map<int16_t, CfgFormProcess> processors;
-    return processors;
-}
 
 int32_t cfgmValidateClickedButton() {
     try {
@@ -134,13 +105,18 @@ void cfgNavBtnClk4Config(int16_t id) {
 
 void cfgFrmBtnClk4Config(int16_t id) {
     try {
-        if (!cfgIsFormButtonId(id)) return;
-        const auto it = cfgFormProcessors().find(id);
-        if (it == cfgFormProcessors().end()) {
-            // A form without processing of its own shows its page.
-            cfgsShowConfig(id, "", kCfgMsgInstruction);
-            return;
-        }
+        const CfgPageRow* row = cfgIsFormButtonId(id) ? cfgsPageRowOf(id) : nullptr;
+        if (!row) return;
+        // A form without processing of its own shows its page.
+        if (!row->process) return cfgsShowConfig(id, "", kCfgMsgInstruction);
+        cfgFormProcessRun(id, row->process);
+    } catch (...) {
+        cmnLogCaught("cfgFrmBtnClk4Config");
+    }
+}
+
+void cfgFormProcessRun(int16_t id, const std::function<void(int16_t)>& process) {
+    try {
         // Only a whole form is stored: a body the library cut, or one that
         // did not arrive as announced, changes nothing on any page. The page
         // starts the action over with the files as they are.
@@ -153,7 +129,7 @@ void cfgFrmBtnClk4Config(int16_t id) {
             return;
         }
         // One writer at a time, from the first read to the last write.
-        if (cfgpConfigChange("cfgFrmBtnClk4Config", [&] { it->second(id); }) != 0)
+        if (cfgpConfigChange("cfgFrmBtnClk4Config", [&] { process(id); }) != 0)
             cfgsShowConfig(id, cmnText(12248, "*Failed to save the changes"), kCfgMsgErrorFinal);
     } catch (...) {
         cmnLogCaught("cfgFrmBtnClk4Config");
@@ -169,7 +145,6 @@ int qvcfgMain() {
         logFolderSet(cmnInstallationDirectory() + "log");
         logContextSet("", rc.clientAddress);
         cfgLayoutHooksSet();
-        cfgPagesRegister();
         const std::string method = wts::upper(wts::getCgiEnvironment("REQUEST_METHOD").value_or(""));
         std::string err;
         const int32_t m = cmnValidateRequestMethod(method, err);

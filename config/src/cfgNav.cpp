@@ -1,6 +1,9 @@
 // The navigation pane of the configuration pages: the groups the account
-// type may use, the page shown marked, the sub-items of its group open.
+// type may use, the page shown marked, the sub-items of its group open. The
+// rows, their texts and account types are the page table's
+// (cfgPageTable.h); each routine here decides when its rows show.
 #include "config/cfgPage.h"
+#include "config/cfgPageTable.h"
 
 #include "common/RequestContext.h"
 #include "common/modCmnCfg.h"
@@ -17,7 +20,47 @@ bool typeIn(std::string_view types) {
     return ut.size() == 1 && types.find(ut[0]) != std::string_view::npos;
 }
 
-bool between(int id, int first, int last) { return id >= first && id <= last; }
+// The account types of a group: those of its pages.
+std::string_view groupTypes(int16_t group) {
+    for (const CfgPageRow& row : cfgsPageRows())
+        if (row.group == group) return row.types;
+    return "";
+}
+
+// Whether the page shown is one of the group's.
+bool inGroup(int16_t group, int16_t current) {
+    const CfgPageRow* row = cfgsPageRowOf(current);
+    return row && row->nav == current && row->group == group;
+}
+
+// A page of the pane's first level, for the types of the page.
+void level1(int16_t current, int16_t nav) {
+    const CfgPageRow* row = cfgsPageRowOf(nav);
+    if (row && typeIn(row->types)) lnvsNavItemLevel1(current, nav, row->navText, kForm);
+}
+
+// A group's row: a link to its first page with a row of its own, or grey
+// while the pages need a root and there is none.
+void groupRow(int16_t current, int16_t group, int32_t roots) {
+    if (!typeIn(groupTypes(group))) return;
+    const CfgNavGroup* g = cfgsNavGroupOf(group);
+    if (!g) return;
+    if (g->needsRoot && roots <= 0) return lnvsNavItemDisabled(current, group, g->text, kForm);
+    for (const CfgPageRow& row : cfgsPageRows())
+        if (row.group == group && row.navText != 0)
+            return lnvsNavItemWithChildren(current, group, row.nav, g->text, kForm);
+}
+
+// The rows of a group's pages, in the table's order; a page that needs a
+// root only while there is one.
+void subItems(int16_t current, int16_t group, int32_t roots) {
+    for (const CfgPageRow& row : cfgsPageRows())
+        if (row.group == group && row.navText != 0 && (!row.needsRoot || roots > 0))
+            lnvsNavItemLevel2(current, row.nav, row.navText, kForm);
+}
+
+// The groups whose pages never need a root.
+constexpr int32_t kNoRootNeeded = 0;
 
 } // namespace
 
@@ -57,7 +100,7 @@ void cfgsShowNavigation(int16_t current) {
 
 void cfgsShowNavSummary(int16_t current) {
     try {
-        if (typeIn("01")) lnvsNavItemLevel1(current, 20, 11610, kForm);
+        level1(current, 20);
     } catch (...) {
         cmnLogCaught("cfgsShowNavSummary");
     }
@@ -65,7 +108,7 @@ void cfgsShowNavSummary(int16_t current) {
 
 void cfgsShowNavLogonAcct(int16_t current) {
     try {
-        if (typeIn("01")) lnvsNavItemLevel1(current, 23, 11612, kForm);
+        level1(current, 23);
     } catch (...) {
         cmnLogCaught("cfgsShowNavLogonAcct");
     }
@@ -73,7 +116,7 @@ void cfgsShowNavLogonAcct(int16_t current) {
 
 void cfgsShowNavFolder(int16_t current) {
     try {
-        if (typeIn("0")) lnvsNavItemWithChildren(current, 24, 26, 11613, kForm);
+        groupRow(current, 24, kNoRootNeeded);
     } catch (...) {
         cmnLogCaught("cfgsShowNavFolder");
     }
@@ -81,7 +124,7 @@ void cfgsShowNavFolder(int16_t current) {
 
 void cfgShowNavFolderSubItems(int16_t current) {
     try {
-        if (typeIn("0") && (current == 25 || current == 26)) lnvsNavItemLevel2(current, 26, 11615, kForm);
+        if (typeIn(groupTypes(24)) && inGroup(24, current)) subItems(current, 24, kNoRootNeeded);
     } catch (...) {
         cmnLogCaught("cfgShowNavFolderSubItems");
     }
@@ -89,7 +132,7 @@ void cfgShowNavFolderSubItems(int16_t current) {
 
 void cfgsShowNavRoot(int16_t current) {
     try {
-        if (typeIn("0")) lnvsNavItemWithChildren(current, 27, 28, 11616, kForm);
+        groupRow(current, 27, kNoRootNeeded);
     } catch (...) {
         cmnLogCaught("cfgsShowNavRoot");
     }
@@ -97,12 +140,7 @@ void cfgsShowNavRoot(int16_t current) {
 
 void cfgShowNavRootSubItems(int16_t current, int32_t roots) {
     try {
-        if (!typeIn("0") || !between(current, 28, 30)) return;
-        lnvsNavItemLevel2(current, 28, 11631, kForm);
-        if (roots > 0) {
-            lnvsNavItemLevel2(current, 29, 11634, kForm);
-            lnvsNavItemLevel2(current, 30, 11635, kForm);
-        }
+        if (typeIn(groupTypes(27)) && inGroup(27, current)) subItems(current, 27, roots);
     } catch (...) {
         cmnLogCaught("cfgShowNavRootSubItems");
     }
@@ -110,11 +148,7 @@ void cfgShowNavRootSubItems(int16_t current, int32_t roots) {
 
 void cfgsShowNavPermission(int16_t current, int32_t roots) {
     try {
-        if (!typeIn("01")) return;
-        if (roots > 0)
-            lnvsNavItemWithChildren(current, 31, 32, 11617, kForm);
-        else
-            lnvsNavItemDisabled(current, 31, 11617, kForm);
+        groupRow(current, 31, roots);
     } catch (...) {
         cmnLogCaught("cfgsShowNavPermission");
     }
@@ -122,36 +156,22 @@ void cfgsShowNavPermission(int16_t current, int32_t roots) {
 
 void cfgShowNavPermissionSubItems(int16_t current, int32_t roots) {
     try {
-        if (!typeIn("01") || roots <= 0 || !between(current, 32, 34)) return;
-        lnvsNavItemLevel2(current, 32, 11631, kForm);
-        lnvsNavItemLevel2(current, 33, 11634, kForm);
-        lnvsNavItemLevel2(current, 34, 11635, kForm);
+        if (typeIn(groupTypes(31)) && inGroup(31, current)) subItems(current, 31, roots);
     } catch (...) {
         cmnLogCaught("cfgShowNavPermissionSubItems");
     }
 }
 
 // The users rows have no handler of their own: a failure ends the pane.
-void cfgsShowNavUsers(int16_t current) {
-    if (typeIn("01")) lnvsNavItemWithChildren(current, 39, 40, 11619, kForm);
-}
+void cfgsShowNavUsers(int16_t current) { groupRow(current, 39, kNoRootNeeded); }
 
 void cfgShowNavUsersSubItems(int16_t current) {
-    if (!typeIn("01") || !between(current, 40, 44)) return;
-    lnvsNavItemLevel2(current, 40, 11631, kForm);
-    lnvsNavItemLevel2(current, 41, 11634, kForm);
-    lnvsNavItemLevel2(current, 43, 11636, kForm);
-    lnvsNavItemLevel2(current, 44, 11637, kForm);
-    lnvsNavItemLevel2(current, 42, 11635, kForm);
+    if (typeIn(groupTypes(39)) && inGroup(39, current)) subItems(current, 39, kNoRootNeeded);
 }
 
 void cfgsShowNavAnonymous(int16_t current, int32_t roots) {
     try {
-        if (!typeIn("01")) return;
-        if (roots > 0)
-            lnvsNavItemWithChildren(current, 45, 46, 11620, kForm);
-        else
-            lnvsNavItemDisabled(current, 45, 11620, kForm);
+        groupRow(current, 45, roots);
     } catch (...) {
         cmnLogCaught("cfgsShowNavAnonymous");
     }
@@ -159,10 +179,7 @@ void cfgsShowNavAnonymous(int16_t current, int32_t roots) {
 
 void cfgShowNavAnonymousSubItems(int16_t current, int32_t roots) {
     try {
-        if (!typeIn("01") || roots <= 0 || !between(current, 46, 48)) return;
-        lnvsNavItemLevel2(current, 46, 11621, kForm);
-        lnvsNavItemLevel2(current, 47, 11622, kForm);
-        lnvsNavItemLevel2(current, 48, 11623, kForm);
+        if (typeIn(groupTypes(45)) && inGroup(45, current)) subItems(current, 45, roots);
     } catch (...) {
         cmnLogCaught("cfgShowNavAnonymousSubItems");
     }
@@ -170,7 +187,7 @@ void cfgShowNavAnonymousSubItems(int16_t current, int32_t roots) {
 
 void cfgsShowNavMyPreference(int16_t current) {
     try {
-        if (typeIn("012")) lnvsNavItemLevel1(current, 52, 11628, kForm);
+        level1(current, 52);
     } catch (...) {
         cmnLogCaught("cfgsShowNavMyPreference");
     }
@@ -178,8 +195,8 @@ void cfgsShowNavMyPreference(int16_t current) {
 
 void cfgShowNavMyPreferenceSubItems(int16_t current) {
     try {
-        if (typeIn("012") && (current == 52 || current == 53 || current == 54))
-            lnvsNavItemLevel2(current, 53, 11629, kForm);
+        // Open on the profile itself too.
+        if (typeIn(groupTypes(52)) && (current == 52 || inGroup(52, current))) subItems(current, 52, kNoRootNeeded);
     } catch (...) {
         cmnLogCaught("cfgShowNavMyPreferenceSubItems");
     }

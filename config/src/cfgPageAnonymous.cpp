@@ -7,9 +7,12 @@
 //   46, 78   1       78          2
 //   47, 79   2       79          10
 //   48, 80   3       80          18
+#include "config/cfgFields.h"
 #include "config/cfgPage.h"
+#include "config/cfgPageTable.h"
 #include "config/cfgProc.h"
 #include "config/cfgPublish.h"
+#include "cfgPosted.h"
 
 #include "common/modCmnCfg.h"
 #include "common/modCmnHtml.h"
@@ -24,12 +27,15 @@ namespace {
 
 constexpr const char* kRootFolder = "cfg\\root";
 constexpr int32_t kNoSuchFile = 53;  // the readers' "no such file"
+constexpr int16_t kFolder1Form = 78;
 
-int cfgpaFolderNumber(int16_t id) { return id == 47 || id == 79 ? 2 : id == 48 || id == 80 ? 3 : 1; }
-int16_t cfgpaNavFrmButtonMapping(int16_t id) { return int16_t(77 + cfgpaFolderNumber(id)); }
+// The folder a page id is for: its form is 78, 79 or 80.
+int cfgpaFolderNumber(int16_t id) {
+    const int16_t form = cfgsPageFormOf(id);
+    return form >= kFolder1Form && form < kFolder1Form + 3 ? form - kFolder1Form + 1 : 1;
+}
 std::string cfgpaFolderReferenceName(int folder) { return "Anonymous_Folder" + std::to_string(folder); }
 
-std::string posted(std::string_view name) { return cmnFormDataRetrieve(name, ""); }
 std::string postedFlag(std::string_view name) { return posted(name) == "1" ? "1" : "0"; }
 
 const std::string& property(int folder, int field) {
@@ -122,25 +128,27 @@ void cfgpaSaveWithRoot(int16_t id, int folder, std::string_view alias, std::stri
 void cfgpaShowFormBodyAnonymousFolderEdit(int16_t id) {
     try {
         const int folder = cfgpaFolderNumber(id);
-        if (id >= 46 && id <= 48) cfgpaAnonyPropertyFileRead();
+        if (cfgIsNavItemId(id)) cfgpaAnonyPropertyFileRead();
         DropdownOptions roots;
         cfgpOptionsDataWithEmptyEntry(roots, kRootFolder);
         cfgpOptionsSelectedItem(property(folder, kCfgAnonRoot), roots);
-        cfgfTR10To5ColsEditDropdownOptional(11850, "*Root folder", "calisrt", roots);
-        cfgfTR10To5ColsEditTextOptional(11848, "*Path name", "cfpthnm", htmEscape(property(folder, kCfgAnonFolder)),
+        cfgfTR10To5ColsEditDropdownOptional(11850, "*Root folder", kCfgFldRootAlias, roots);
+        cfgfTR10To5ColsEditTextOptional(11848, "*Path name", kCfgFldPathName,
+                                        htmEscape(property(folder, kCfgAnonFolder)),
                                         "400", "150");
         cfgfTR10To5ColsReadNoCaption(11866, "*( Example: pub_anonymous )");
-        cfgfTR10To5ColsEditOneCheckboxNoCaption("cfcrt", "1", 11853, "*Create a new folder if it's not exist",
-                                                posted("cfcrt") == "1" ? "1" : "0");
+        cfgfTR10To5ColsEditOneCheckboxNoCaption(kCfgFldCreateFolder, "1", 11853,
+                                                "*Create a new folder if it's not exist",
+                                                posted(kCfgFldCreateFolder) == "1" ? "1" : "0");
         Text3 names, values, defaults, ticks, enabled;
         Ids3 labels;
         cfgpArraySet3Enabled(values);
-        cfgpArraySet3(names, "crdwld", "crrd", "crexc");
+        cfgpArraySet3(names, kCfgFldRightDownload, kCfgFldRightRead, kCfgFldRightExecute);
         cfgpArraySet3Labels(labels, defaults, 11855, 11857, 11859, "*Download", "*Read", "*Execute");
         cfgpArraySet3(ticks, property(folder, kCfgAnonDownload), property(folder, kCfgAnonRead), "0");
         cfgpArraySet3Flags(enabled, 1, 1, 0);
         cfgfTR10To5ColsEditThreeCheckboxes(11852, "*Rights", names, values, labels, defaults, ticks, enabled);
-        cfgpArraySet3(names, "crupld", "crwrt", "");
+        cfgpArraySet3(names, kCfgFldRightUpload, kCfgFldRightWrite, "");
         cfgpArraySet3Labels(labels, defaults, 11856, 11858, 0, "*Upload", "*Write", "");
         cfgpArraySet3(ticks, property(folder, kCfgAnonUpload), "0", "0");
         cfgpArraySet3Flags(enabled, 1, 0, 0);
@@ -154,7 +162,7 @@ void cfgpaShowFormBodyAnonymousFolderEdit(int16_t id) {
 
 void cfgpaShowFormBodyAnonymous(int16_t id) {
     try {
-        cfgpFormTableBegin(cfgpaNavFrmButtonMapping(id));
+        cfgpFormTableBegin(int16_t(kFolder1Form + cfgpaFolderNumber(id) - 1));
         cfgpaShowFormBodyAnonymousFolderEdit(id);
         cfgpFormTableEnd();
     } catch (...) {
@@ -169,11 +177,11 @@ void cfgpaDataProcess4Anonymous(int16_t id) {
         // they are; a file that is there but cannot be read is not replaced.
         const int32_t read = cfgpaAnonyPropertyFileRead();
         const std::string previousRoot = property(folder, kCfgAnonRoot);
-        const std::string alias = posted("calisrt");
-        propertySet(folder, kCfgAnonFolder, posted("cfpthnm"));
-        propertySet(folder, kCfgAnonDownload, postedFlag("crdwld"));
-        propertySet(folder, kCfgAnonUpload, postedFlag("crupld"));
-        propertySet(folder, kCfgAnonRead, postedFlag("crrd"));
+        const std::string alias = posted(kCfgFldRootAlias);
+        propertySet(folder, kCfgAnonFolder, posted(kCfgFldPathName));
+        propertySet(folder, kCfgAnonDownload, postedFlag(kCfgFldRightDownload));
+        propertySet(folder, kCfgAnonUpload, postedFlag(kCfgFldRightUpload));
+        propertySet(folder, kCfgAnonRead, postedFlag(kCfgFldRightRead));
         for (int field : {kCfgAnonWrite, kCfgAnonExecute, kCfgAnonMove}) propertySet(folder, field, "0");
         if (read != 0 && read != kNoSuchFile) {
             propertySet(folder, kCfgAnonRoot, alias);
@@ -191,10 +199,4 @@ void cfgpaDataProcess4Anonymous(int16_t id) {
     } catch (...) {
         cmnLogCaught("cfgpaDataProcess4Anonymous");
     }
-}
-
-void cfgpaRegister() {
-    for (int16_t id : {46, 47, 48, 78, 79, 80})
-        cfgPageBodies()[id] = [](int16_t page, int16_t) { cfgpaShowFormBodyAnonymous(page); };
-    for (int16_t id = 78; id <= 80; ++id) cfgFormProcessors()[id] = cfgpaDataProcess4Anonymous;
 }

@@ -1,5 +1,6 @@
 // The folders pages: the upload temporary folder (form 57, main property 11)
 // and the user home folder (form 58, main property 12).
+#include "config/cfgFields.h"
 #include "config/cfgPage.h"
 #include "config/cfgPagesGeneral.h"
 #include "config/cfgProc.h"
@@ -19,7 +20,7 @@ namespace {
 int propertyOf(int16_t id) { return id == 57 ? kCfgMainUploadTempFolder : kCfgMainUserHomeFolder; }
 
 void pathRow(int16_t id) {
-    cfgfTR5ColsEditTextRequired(11847, "*Full Path Name", "cfpthnm", htmEscape(cfgMain.property(propertyOf(id))),
+    cfgfTR5ColsEditTextRequired(11847, "*Full Path Name", kCfgFldPathName, htmEscape(cfgMain.property(propertyOf(id))),
                                 "400", "50");
 }
 
@@ -82,7 +83,7 @@ bool cfgpfHomeFolderAllowed(std::string_view path) {
 
 void cfgpfDataProcess4Folder(int16_t id) {
     try {
-        const std::string path = cmnFormDataRetrieve("cfpthnm", "");
+        const std::string path = cmnFormDataRetrieve(kCfgFldPathName, "");
         cfgMain.setProperty(propertyOf(id), path);
         // A path names a folder only from the root of its drive ("C:\..."),
         // and the home folder is checked before anything is created.

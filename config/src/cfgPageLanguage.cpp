@@ -1,6 +1,7 @@
 // The languages pages: the default language (form 82, main property 4) and
 // up to four optional languages (form 83, main properties 5 to 8), chosen
 // among the installed language libraries.
+#include "config/cfgFields.h"
 #include "config/cfgPage.h"
 #include "config/cfgPagesGeneral.h"
 
@@ -49,7 +50,7 @@ void cfgplShowDropdown4LanguageDefault() {
         DropdownOptions options;
         cfgplptionsDataAdd4Language(options);
         cfgpOptionsSelectedItem(cfgMain.property(kCfgMainDefaultLanguage), options);
-        cfgfTR5ColsEditDropdownOptional(11875, "*Default Language", "dlg", options);
+        cfgfTR5ColsEditDropdownOptional(11875, "*Default Language", kCfgFldDefaultLanguage, options);
     } catch (...) {
         cmnLogCaught("cfgplShowDropdown4LanguageDefault");
     }
@@ -64,7 +65,7 @@ void cfgplShowDropdown4LanguageBasic() {
         for (size_t i = 0; i < rows; ++i) {
             cfgpOptionsSelectedItem(cfgMain.property(kCfgMainOptionalLanguage1 + int(i)), options);
             cfgfTR5ColsEditDropdownOptional(int32_t(11876 + i), "Optional Language " + std::to_string(i + 1),
-                                            "blg" + std::to_string(i), options);
+                                            kCfgFldOptionalLanguage + std::to_string(i), options);
         }
     } catch (...) {
         cmnLogCaught("cfgplShowDropdown4LanguageBasic");
@@ -93,7 +94,7 @@ bool cfgplFormDataRetrieve4LanguageBasic(std::vector<std::string>& chosen) {
         const std::vector<std::string> codes = cfgplInstalledLanguages();
         std::vector<std::string> taken;
         for (int i = 0; i < 4; ++i) {
-            const std::string value = cmnFormDataRetrieve("blg" + std::to_string(i), "");
+            const std::string value = cmnFormDataRetrieve(kCfgFldOptionalLanguage + std::to_string(i), "");
             if (!installed(codes, value)) continue;
             if (std::find(taken.begin(), taken.end(), value) != taken.end()) continue;
             taken.push_back(value);
@@ -112,7 +113,7 @@ bool cfgplFormDataRetrieve4LanguageBasic(std::vector<std::string>& chosen) {
 void cfgplDataProcess4Language(int16_t id) {
     try {
         if (id == 82) {
-            const std::string code = cmnFormDataRetrieve("dlg", "");
+            const std::string code = cmnFormDataRetrieve(kCfgFldDefaultLanguage, "");
             if (installed(cfgplInstalledLanguages(), code)) cfgMain.setProperty(kCfgMainDefaultLanguage, code);
         } else {
             std::vector<std::string> chosen;

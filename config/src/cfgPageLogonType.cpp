@@ -1,6 +1,7 @@
 // The logon types page: which kinds of account may log on (properties 1 to
 // 3 of the main configuration: administrators, users, anonymous visitors).
 // The built-in administrator's right is shown as always granted.
+#include "config/cfgFields.h"
 #include "config/cfgPage.h"
 #include "config/cfgPagesGeneral.h"
 
@@ -72,7 +73,8 @@ void cfgfShowFormBodyLogonTypeEditable(int16_t id) {
         for (const Kind& k : kinds) {
             const std::string value = std::to_string(k.property);
             const char* checked = cfgMain.property(k.property) == "1" ? " CHECKED" : "";
-            row("<TD WIDTH=\"100PX\"><CENTER><INPUT TYPE=CHECKBOX NAME=\"clgn\" VALUE=\"" + value + "\"" + checked +
+            row("<TD WIDTH=\"100PX\"><CENTER><INPUT TYPE=CHECKBOX NAME=\"" + std::string(kCfgFldLogonRight) +
+                    "\" VALUE=\"" + value + "\"" + checked +
                     "></CENTER></TD>",
                 "<TD>" + font11 + "&nbsp; " + cmnText(k.text, k.defaultText) + "</FONT></TD>");
         }
@@ -85,9 +87,9 @@ void cfgfShowFormBodyLogonTypeEditable(int16_t id) {
 bool cfgpFormDataRetrieve4LogonAcct(std::array<std::string, 3>& rights) {
     try {
         std::array<std::string, 3> granted = {"0", "0", "0"};
-        const int32_t count = wts::countFormData(std::string("clgn"));
+        const int32_t count = wts::countFormData(std::string(kCfgFldLogonRight));
         for (int32_t n = 1; n <= count; ++n) {
-            const std::optional<std::string> v = wts::getFormData(std::string("clgn"), std::to_string(n));
+            const std::optional<std::string> v = wts::getFormData(std::string(kCfgFldLogonRight), std::to_string(n));
             if (!v) throw std::runtime_error("A posted logon type could not be read");
             const std::string_view value = cmnTrimBlanks(*v);
             if (value == "1" || value == "2" || value == "3") granted[size_t(value[0] - '1')] = "1";

@@ -2,7 +2,9 @@
 // (form 84) and preferred language (form 85). The built-in administrator
 // works on its own file, administrators and users on their account files.
 // Passwords are never written into a page, a log line or a message.
+#include "config/cfgFields.h"
 #include "config/cfgPage.h"
+#include "config/cfgPageTable.h"
 #include "config/cfgPagesGeneral.h"
 #include "config/cfgProc.h"
 
@@ -85,7 +87,7 @@ void changeLanguage(int16_t id, const char* procedure) {
         }
         CfgFileContent& record = isDefaultAdmin() ? cfgDefaultAdmin : cfgUser;
         const int languageAt = isDefaultAdmin() ? int(kCfgDadmLanguage) : int(kCfgUserLanguage);
-        const std::string code = cmnFormDataRetrieve("mlg", "");
+        const std::string code = cmnFormDataRetrieve(kCfgFldMyLanguage, "");
         const std::vector<std::string> codes = cfgplInstalledLanguages();
         if (!code.empty() && std::find(codes.begin(), codes.end(), code) != codes.end())
             record.setProperty(languageAt, code);
@@ -106,11 +108,9 @@ void changeLanguage(int16_t id, const char* procedure) {
 
 bool cfgpmPasswordLengthOk(std::string_view password) { return password.size() >= 6 && password.size() <= 16; }
 
-int16_t cfgpmNavFrmButtonMapping(int16_t id) { return id == 54 || id == 85 ? 85 : 84; }
-
 void cfgpmShowFormBodyMyPrefer(int16_t id) {
     try {
-        const int16_t form = cfgpmNavFrmButtonMapping(id);
+        const int16_t form = cfgsPageFormOf(id);
         cfgpFormTableBegin(form);
         if (form == 84)
             cfgpmShowFormBodyMyPreferPassword();
@@ -125,9 +125,9 @@ void cfgpmShowFormBodyMyPrefer(int16_t id) {
 void cfgpmShowFormBodyMyPreferPassword() {
     try {
         // Always empty: a password never goes back into a page.
-        cfgfTR5ColsEditPasswordRequired(11893, "*Current Passowrd", "cupwcr", "", "220", "16");
-        cfgfTR5ColsEditPasswordRequired(11894, "*New Passowrd", "cupwnw", "", "220", "16");
-        cfgfTR5ColsEditPasswordRequired(11895, "*Confirm Passowrd", "cupwcf", "", "220", "16");
+        cfgfTR5ColsEditPasswordRequired(11893, "*Current Passowrd", kCfgFldPasswordCurrent, "", "220", "16");
+        cfgfTR5ColsEditPasswordRequired(11894, "*New Passowrd", kCfgFldPasswordNew, "", "220", "16");
+        cfgfTR5ColsEditPasswordRequired(11895, "*Confirm Passowrd", kCfgFldPasswordConfirm, "", "220", "16");
     } catch (...) {
         cmnLogCaught("cfgpmShowFormBodyMyPreferPassword");
     }
@@ -141,7 +141,7 @@ void cfgpmShowFormBodyMyPreferLanguage() {
         if ((isDefaultAdmin() || isAccount()) && readOwnAccount() == 0)
             current = isDefaultAdmin() ? cfgDefaultAdmin.property(kCfgDadmLanguage) : cfgUser.property(kCfgUserLanguage);
         if (!current.empty()) cfgpOptionsSelectedItem(current, options);
-        cfgfTR5ColsEditDropdownOptional(11896, "*Prefered Language", "mlg", options);
+        cfgfTR5ColsEditDropdownOptional(11896, "*Prefered Language", kCfgFldMyLanguage, options);
     } catch (...) {
         cmnLogCaught("cfgpmShowFormBodyMyPreferLanguage");
     }
@@ -184,7 +184,7 @@ void cfgpuDataProcess4MyPreferDAdminLanguage(int16_t id) {
 
 bool cfgpuDataProcess4MyPreferPasswordRetrieveCurrent(int16_t id, std::string& current) {
     try {
-        current = cmnFormDataRetrieve("cupwcr", "");
+        current = cmnFormDataRetrieve(kCfgFldPasswordCurrent, "");
         if (!current.empty()) return true;
         refuse(id, 12241, "*Current password is empty");
         return false;
@@ -208,8 +208,8 @@ bool cfgpuDataProcess4MyPreferPasswordCheckCurrent(int16_t id, std::string_view 
 
 bool cfgpuDataProcess4MyPreferPasswordCheckNew(int16_t id, std::string& newPassword) {
     try {
-        const std::string fresh = cmnFormDataRetrieve("cupwnw", "");
-        const std::string confirm = cmnFormDataRetrieve("cupwcf", "");
+        const std::string fresh = cmnFormDataRetrieve(kCfgFldPasswordNew, "");
+        const std::string confirm = cmnFormDataRetrieve(kCfgFldPasswordConfirm, "");
         if (fresh.empty()) {
             refuse(id, 12240, "*Please enter new password");
             return false;

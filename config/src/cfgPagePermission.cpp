@@ -14,9 +14,12 @@
 //
 // Execute and Move are shown but never offered; whatever is posted, they
 // are stored not granted, and a right is stored "1" or "" only.
+#include "config/cfgFields.h"
 #include "config/cfgPage.h"
+#include "config/cfgPageTable.h"
 #include "config/cfgProc.h"
 #include "config/cfgPublish.h"
+#include "cfgPosted.h"
 
 #include "common/modCmnCfg.h"
 #include "common/modCmnHtml.h"
@@ -33,29 +36,16 @@ namespace {
 constexpr const char* kPermFolder = "cfg\\perm";
 constexpr const char* kRootFolder = "cfg\\root";
 
-int16_t cfgppNavFrmButtonMapping(int16_t id) {
-    switch (id) {
-    case 32: case 64: return 64;
-    case 33: return 66;
-    case 65: case 66: return 65;
-    case 34: return 68;
-    case 67: case 68: return 67;
-    default: return 64;
-    }
-}
-
-std::string posted(std::string_view name) { return cmnFormDataRetrieve(name, ""); }
-
 // A posted right: granted only when the box posted exactly "1".
 std::string postedRight(std::string_view name) { return posted(name) == "1" ? "1" : ""; }
 
 // cfgppDataProcess4PermissionFormDataRetrieveRights: Download, Upload,
 // Read, Write from the form; Execute and Move are never offered.
 void cfgppDataProcess4PermissionFormDataRetrieveRights() {
-    cfgPermission.setProperty(kCfgPermDownload, postedRight("crdwld"));
-    cfgPermission.setProperty(kCfgPermUpload, postedRight("crupld"));
-    cfgPermission.setProperty(kCfgPermRead, postedRight("crrd"));
-    cfgPermission.setProperty(kCfgPermWrite, postedRight("crwrt"));
+    cfgPermission.setProperty(kCfgPermDownload, postedRight(kCfgFldRightDownload));
+    cfgPermission.setProperty(kCfgPermUpload, postedRight(kCfgFldRightUpload));
+    cfgPermission.setProperty(kCfgPermRead, postedRight(kCfgFldRightRead));
+    cfgPermission.setProperty(kCfgPermWrite, postedRight(kCfgFldRightWrite));
     cfgPermission.setProperty(kCfgPermExecute, "");
     cfgPermission.setProperty(kCfgPermMove, "");
 }
@@ -63,9 +53,9 @@ void cfgppDataProcess4PermissionFormDataRetrieveRights() {
 // The page with the posted alias, root, path and rights in the record (the
 // user rows stay as they were).
 void cfgppDataProcess4PermissionShowError(int16_t id, std::string_view message, int16_t kind) {
-    cfgPermission.setProperty(kCfgPermAlias, posted("calispms"));
-    cfgPermission.setProperty(kCfgPermRootAlias, posted("calisrt"));
-    cfgPermission.setProperty(kCfgPermPathName, posted("cfpthnm"));
+    cfgPermission.setProperty(kCfgPermAlias, posted(kCfgFldPermissionAlias));
+    cfgPermission.setProperty(kCfgPermRootAlias, posted(kCfgFldRootAlias));
+    cfgPermission.setProperty(kCfgPermPathName, posted(kCfgFldPathName));
     cfgppDataProcess4PermissionFormDataRetrieveRights();
     cfgsShowConfig(id, message, kind);
 }
@@ -74,7 +64,7 @@ void cfgppDataProcess4PermissionShowError(int16_t id, std::string_view message, 
 // record. Refusals print the page and give "".
 std::string cfgppExistingPermission(int16_t id, bool keepPosted) {
     cfgPermission.clear();
-    const std::string alias = posted("calispms");
+    const std::string alias = posted(kCfgFldPermissionAlias);
     const auto refuse = [&](std::string_view message, int16_t kind) {
         cfgPermission.clear();
         if (keepPosted)
@@ -99,7 +89,7 @@ std::string cfgppExistingPermission(int16_t id, bool keepPosted) {
 // and the posted path must be a folder that may be published below it (a
 // new or changed one must also exist there). Refusals print the page.
 bool cfgppCheckRootAndPath(int16_t id, std::string_view storedPath, bool isNew, std::string& rootName) {
-    const std::string root = posted("calisrt");
+    const std::string root = posted(kCfgFldRootAlias);
     if (root.empty()) {
         cfgppDataProcess4PermissionShowError(id, cmnText(12230, "*Root alias is empty"), kCfgMsgError);
         return false;
@@ -111,7 +101,7 @@ bool cfgppCheckRootAndPath(int16_t id, std::string_view storedPath, bool isNew, 
         return false;
     }
     const std::string rootPath = cfgRoot.property(kCfgRootPathName);
-    const std::string path = posted("cfpthnm");
+    const std::string path = posted(kCfgFldPathName);
     // A new or changed path must exist (or be made); an unchanged one is
     // not looked for again, also under another root, but wherever it lies
     // now it must be a folder that may be published there.
@@ -131,7 +121,7 @@ bool cfgppCheckRootAndPath(int16_t id, std::string_view storedPath, bool isNew, 
 
 void cfgppDataProcess4PermissionNew(int16_t id) {
     cfgPermission.clear();
-    const std::string alias = posted("calispms");
+    const std::string alias = posted(kCfgFldPermissionAlias);
     if (alias.empty()) return cfgppDataProcess4PermissionShowError(id, cmnText(12229, "*Alias is empty"), kCfgMsgErrorFinal);
     if (!cfgpIsNewAlias(alias)) return cfgppDataProcess4PermissionShowError(id, "ERR#3", kCfgMsgError);
     // The anonymous folders' names in the roots' rows.
@@ -147,7 +137,7 @@ void cfgppDataProcess4PermissionNew(int16_t id) {
     cfgPermission.clear();
     cfgPermission.setProperty(kCfgPermAlias, alias);
     cfgPermission.setProperty(kCfgPermRootAlias, rootName);
-    cfgPermission.setProperty(kCfgPermPathName, posted("cfpthnm"));
+    cfgPermission.setProperty(kCfgPermPathName, posted(kCfgFldPathName));
     cfgppDataProcess4PermissionFormDataRetrieveRights();
     cmnCfgHeaderSet(cfgPermission.header, kCfgKindPermission, kCfgPermPropertyCount, 0, "");
     // Both files land together (a save cut short is completed by the next).
@@ -172,7 +162,7 @@ void cfgppDataProcess4PermissionModify(int16_t id) {
 
     cfgPermission.setProperty(kCfgPermAlias, alias);
     cfgPermission.setProperty(kCfgPermRootAlias, rootName);
-    cfgPermission.setProperty(kCfgPermPathName, posted("cfpthnm"));
+    cfgPermission.setProperty(kCfgPermPathName, posted(kCfgFldPathName));
     cfgppDataProcess4PermissionFormDataRetrieveRights();
     cfgPermission.data = cfgPermission.rows();
     cmnCfgHeaderSet(cfgPermission.header, kCfgKindPermission, kCfgPermPropertyCount,
@@ -232,20 +222,21 @@ void cfgppShowFormBodyPermissionFieldRoot() {
         DropdownOptions options;
         cfgprOptionsDataAddRootList(options);
         cfgpOptionsSelectedItem(cfgPermission.property(kCfgPermRootAlias), options);
-        cfgfTR10To5ColsEditDropdownOptional(11850, "*Root folder", "calisrt", options);
+        cfgfTR10To5ColsEditDropdownOptional(11850, "*Root folder", kCfgFldRootAlias, options);
     } catch (...) {
         cmnLogCaught("cfgppShowFormBodyPermissionFieldRoot");
     }
 }
 
 void cfgppShowFormBodyPermissionFieldPath() {
-    cfgfTR10To5ColsEditTextOptional(11848, "*Path name", "cfpthnm", htmEscape(cfgPermission.property(kCfgPermPathName)),
+    cfgfTR10To5ColsEditTextOptional(11848, "*Path name", kCfgFldPathName,
+                                    htmEscape(cfgPermission.property(kCfgPermPathName)),
                                     "400", "150");
 }
 
 void cfgppShowFormBodyPermissionFieldCreate() {
-    cfgfTR10To5ColsEditOneCheckboxNoCaption("cfcrt", "1", 11853, "*create a new folder if it's not exist",
-                                            posted("cfcrt") == "1" ? "1" : "0");
+    cfgfTR10To5ColsEditOneCheckboxNoCaption(kCfgFldCreateFolder, "1", 11853, "*create a new folder if it's not exist",
+                                            posted(kCfgFldCreateFolder) == "1" ? "1" : "0");
 }
 
 void cfgppShowFormBodyPermissionFieldRights() {
@@ -254,12 +245,12 @@ void cfgppShowFormBodyPermissionFieldRights() {
         Ids3 labels;
         cfgpArraySet3Enabled(values);
         cfgpArraySet3Flags(enabled, 1, 1, 0);
-        cfgpArraySet3(names, "crdwld", "crrd", "crexc");
+        cfgpArraySet3(names, kCfgFldRightDownload, kCfgFldRightRead, kCfgFldRightExecute);
         cfgpArraySet3Labels(labels, defaults, 11855, 11857, 11859, "*Download", "*Read", "*Execute");
         cfgpArraySet3(ticks, cfgPermission.property(kCfgPermDownload), cfgPermission.property(kCfgPermRead),
                       cfgPermission.property(kCfgPermExecute));
         cfgfTR10To5ColsEditThreeCheckboxes(11852, "*Rights", names, values, labels, defaults, ticks, enabled);
-        cfgpArraySet3(names, "crupld", "crwrt", "crmv");
+        cfgpArraySet3(names, kCfgFldRightUpload, kCfgFldRightWrite, kCfgFldRightMove);
         cfgpArraySet3Labels(labels, defaults, 11856, 11858, 11860, "*Upload", "*Write", "");
         cfgpArraySet3(ticks, cfgPermission.property(kCfgPermUpload), cfgPermission.property(kCfgPermWrite),
                       cfgPermission.property(kCfgPermMove));
@@ -277,14 +268,15 @@ void cfgppShowFormBodyPermissionFieldGroups() {
         const std::vector<std::string> rows = cfgPermission.rows();
         DropdownOptions options;
         cfgpOptionsDataAdd4ConfigData(options, rows, int32_t(rows.size()));
-        cfgfTR10To5ColsEditDropdownOptional(11868, "*User ID", "cuid", options);
+        cfgfTR10To5ColsEditDropdownOptional(11868, "*User ID", kCfgFldUserId, options);
     } catch (...) {
         cmnLogCaught("cfgppShowFormBodyPermissionFieldGroups");
     }
 }
 
 void cfgppShowFormBodyPermissionNew() {
-    cfgfTR10To5ColsEditTextRequired(11849, "*Alias", "calispms", htmEscape(cfgPermission.property(kCfgPermAlias)),
+    cfgfTR10To5ColsEditTextRequired(11849, "*Alias", kCfgFldPermissionAlias,
+                                    htmEscape(cfgPermission.property(kCfgPermAlias)),
                                     "220", "20");
     cfgppShowFormBodyPermissionFieldRoot();
     cfgppShowFormBodyPermissionFieldPath();
@@ -296,7 +288,7 @@ void cfgppShowFormBodyPermissionNew() {
 // The modify form, and without the create-folder row the delete form.
 void cfgppShowFormBodyPermissionModify(bool withCreate) {
     const std::string alias = htmEscape(cfgPermission.property(kCfgPermAlias));
-    cfgfInputHidden("calispms", alias);
+    cfgfInputHidden(kCfgFldPermissionAlias, alias);
     cfgfTR10To5ColsRead(11849, "*Alias", alias);
     cfgppShowFormBodyPermissionFieldRoot();
     cfgppShowFormBodyPermissionFieldPath();
@@ -312,7 +304,7 @@ void cfgppShowFormBodyPermissionSelect() {
         DropdownOptions options;
         cfgpOptionsDataWithEmptyEntry(options, kPermFolder);
         if (options.size() > 1) options.erase(options.begin());
-        cfgfTR5ColsEditDropdownOptional(11851, "*Permission", "calispms", options);
+        cfgfTR5ColsEditDropdownOptional(11851, "*Permission", kCfgFldPermissionAlias, options);
     } catch (...) {
         cmnLogCaught("cfgppShowFormBodyPermissionSelect");
     }
@@ -322,7 +314,7 @@ void cfgppShowFormBodyPermissionSelect() {
 
 void cfgppShowFormBodyPermission(int16_t id) {
     try {
-        const int16_t form = cfgppNavFrmButtonMapping(id);
+        const int16_t form = cfgsPageFormOf(id);
         cfgpFormTableBegin(form);
         switch (form) {
         case 64: cfgppShowFormBodyPermissionNew(); break;
@@ -348,10 +340,4 @@ void cfgppDataProcess4Permission(int16_t id) {
     } catch (...) {
         cmnLogCaught("cfgppDataProcess4Permission");
     }
-}
-
-void cfgppRegister() {
-    for (int16_t id : {32, 33, 34, 64, 65, 66, 67, 68})
-        cfgPageBodies()[id] = [](int16_t page, int16_t) { cfgppShowFormBodyPermission(page); };
-    for (int16_t id = 64; id <= 68; ++id) cfgFormProcessors()[id] = cfgppDataProcess4Permission;
 }

@@ -10,9 +10,12 @@
 //   60       modify               60    modify          60
 //   63       select for deletion  63    delete confirm  62
 //   62       delete               62    delete confirm  62
+#include "config/cfgFields.h"
 #include "config/cfgPage.h"
+#include "config/cfgPageTable.h"
 #include "config/cfgProc.h"
 #include "config/cfgPublish.h"
+#include "cfgPosted.h"
 
 #include "common/modCmnCfg.h"
 #include "common/modCmnHtml.h"
@@ -26,19 +29,6 @@
 namespace {
 
 constexpr const char* kRootFolder = "cfg\\root";
-
-int16_t cfgprNavFrmButtonMapping(int16_t id) {
-    switch (id) {
-    case 28: case 59: return 59;
-    case 29: return 61;
-    case 60: case 61: return 60;
-    case 30: return 63;
-    case 62: case 63: return 62;
-    default: return 59;
-    }
-}
-
-std::string posted(std::string_view name) { return cmnFormDataRetrieve(name, ""); }
 
 // The page's record holds the alias and folder given, nothing else.
 void rootRecordSet(std::string_view alias, std::string_view path) {
@@ -71,24 +61,26 @@ void cfgprShowFormBodyRootFieldPermissions() {
         std::vector<std::string> rows = cfgRoot.rows();
         DropdownOptions options;
         cfgpOptionsDataAdd4ConfigData(options, rows, int32_t(rows.size()));
-        cfgfTR5ColsEditDropdownOptional(11867, "*Permissions", "calispms", options);
+        cfgfTR5ColsEditDropdownOptional(11867, "*Permissions", kCfgFldPermissionAlias, options);
     } catch (...) {
         cmnLogCaught("cfgprShowFormBodyRootFieldPermissions");
     }
 }
 
 void cfgprShowFormBodyRootNew() {
-    cfgfTR5ColsEditTextRequired(11849, "*Alias", "calisrt", htmEscape(posted("calisrt")), "220", "50");
-    cfgfTR5ColsEditTextRequired(11847, "*Full Path Name", "cfpthnm", htmEscape(posted("cfpthnm")), "400", "50");
+    cfgfTR5ColsEditTextRequired(11849, "*Alias", kCfgFldRootAlias, htmEscape(posted(kCfgFldRootAlias)), "220", "50");
+    cfgfTR5ColsEditTextRequired(11847, "*Full Path Name", kCfgFldPathName, htmEscape(posted(kCfgFldPathName)), "400",
+                                "50");
     cfgfTR5ColsReadNoCaption(cmnText(11864, "*(Example: C:\\pubroot)"));
     cfgpShowFormBody4FolderCheckboxCreateNew();
 }
 
 void cfgprShowFormBodyRootEdit() {
     const std::string alias = htmEscape(cfgRoot.property(kCfgRootAlias));
-    cfgfInputHidden("calisrt", alias);
+    cfgfInputHidden(kCfgFldRootAlias, alias);
     cfgfTR5ColsRead(11849, "*Alias", alias);
-    cfgfTR5ColsEditTextRequired(11847, "*Full path name", "cfpthnm", htmEscape(cfgRoot.property(kCfgRootPathName)),
+    cfgfTR5ColsEditTextRequired(11847, "*Full path name", kCfgFldPathName,
+                                htmEscape(cfgRoot.property(kCfgRootPathName)),
                                 "400", "50");
     cfgpShowFormBody4FolderCheckboxCreateNew();
     cfgprShowFormBodyRootFieldPermissions();
@@ -96,9 +88,10 @@ void cfgprShowFormBodyRootEdit() {
 
 void cfgprShowFormBodyRootDeleteConfirm() {
     const std::string alias = htmEscape(cfgRoot.property(kCfgRootAlias));
-    cfgfInputHidden("calisrt", alias);
+    cfgfInputHidden(kCfgFldRootAlias, alias);
     cfgfTR5ColsRead(11849, "*Alias", alias);
-    cfgfTR5ColsEditTextOptional(11847, "*Full path name", "cfpthnm", htmEscape(cfgRoot.property(kCfgRootPathName)),
+    cfgfTR5ColsEditTextOptional(11847, "*Full path name", kCfgFldPathName,
+                                htmEscape(cfgRoot.property(kCfgRootPathName)),
                                 "400", "50");
     cfgprShowFormBodyRootFieldPermissions();
 }
@@ -106,14 +99,14 @@ void cfgprShowFormBodyRootDeleteConfirm() {
 void cfgprShowFormBodyRootDelete() {
     DropdownOptions options;
     cfgprOptionsDataAddRootList(options);
-    cfgfTR5ColsEditDropdownOptional(11850, "*Root folder", "calisrt", options);
+    cfgfTR5ColsEditDropdownOptional(11850, "*Root folder", kCfgFldRootAlias, options);
 }
 
 // ---- processing
 
 void cfgprDataProcess4RootNew(int16_t id) {
-    const std::string alias = posted("calisrt");
-    const std::string path = posted("cfpthnm");
+    const std::string alias = posted(kCfgFldRootAlias);
+    const std::string path = posted(kCfgFldPathName);
     rootRecordSet(alias, path);
     if (alias.empty()) return cfgsShowConfig(id, cmnText(12229, "*Alias is empty"), kCfgMsgError);
     if (!cfgpIsNewAlias(alias))
@@ -130,7 +123,7 @@ void cfgprDataProcess4RootNew(int16_t id) {
 }
 
 void cfgprDataProcess4RootSelect(int16_t id) {
-    const std::string alias = posted("calisrt");
+    const std::string alias = posted(kCfgFldRootAlias);
     const int16_t choice = id == 61 ? 29 : 30;
     cfgRoot.clear();
     // Only a post made by hand names no root: the choice again (an empty
@@ -177,8 +170,8 @@ bool rootDependentsPublishable(std::string_view alias, std::string_view newPath)
 }
 
 void cfgprDataProcess4RootModify(int16_t id) {
-    const std::string postedAlias = posted("calisrt");
-    const std::string path = posted("cfpthnm");
+    const std::string postedAlias = posted(kCfgFldRootAlias);
+    const std::string path = posted(kCfgFldPathName);
     // Only a post made by hand names no root: nothing is written, and the
     // choice is offered again.
     const std::string alias = cfgpIsPlainAlias(postedAlias) ? cfgpCfgFileRealName({kRootFolder}, postedAlias) : "";
@@ -206,8 +199,8 @@ void cfgprDataProcess4RootModify(int16_t id) {
 }
 
 void cfgprDataProcess4RootDelete(int16_t id) {
-    const std::string postedAlias = posted("calisrt");
-    const std::string path = posted("cfpthnm");
+    const std::string postedAlias = posted(kCfgFldRootAlias);
+    const std::string path = posted(kCfgFldPathName);
     const std::string alias = cfgpIsPlainAlias(postedAlias) ? cfgpCfgFileRealName({kRootFolder}, postedAlias) : "";
     // Read again under the lock: what the confirm step saw may be stale,
     // and a root still in use is never deleted.
@@ -240,7 +233,7 @@ int32_t cfgprOptionsDataAddRootList(DropdownOptions& options) {
 
 void cfgprShowFormBodyRoot(int16_t id) {
     try {
-        const int16_t form = cfgprNavFrmButtonMapping(id);
+        const int16_t form = cfgsPageFormOf(id);
         cfgpFormTableBegin(form);
         switch (form) {
         case 59: cfgprShowFormBodyRootNew(); break;
@@ -266,10 +259,4 @@ void cfgprDataProcess4Root(int16_t id) {
     } catch (...) {
         cmnLogCaught("cfgprDataProcess4Root");
     }
-}
-
-void cfgprRegister() {
-    for (int16_t id : {28, 29, 30, 59, 60, 61, 62, 63})
-        cfgPageBodies()[id] = [](int16_t page, int16_t) { cfgprShowFormBodyRoot(page); };
-    for (int16_t id = 59; id <= 63; ++id) cfgFormProcessors()[id] = cfgprDataProcess4Root;
 }

@@ -2,7 +2,9 @@
 // and reactivate, the delete form, and the account select of each choice.
 #include "config/cfgUser.h"
 
+#include "config/cfgFields.h"
 #include "config/cfgPage.h"
+#include "config/cfgPageTable.h"
 
 #include "common/modCmnCfg.h"
 #include "common/modCmnHtml.h"
@@ -21,25 +23,11 @@ bool homeFoldersSet() { return !cmnTrimBlanks(cfgMain.property(kCfgMainUserHomeF
 
 } // namespace
 
-int16_t cfgpuNavFrmButtonMapping(int16_t id) {
-    switch (id) {
-    case 41: return 71;
-    case 42: return 73;
-    case 43: return 75;
-    case 44: return 77;
-    case 70: case 71: return 70;
-    case 72: case 73: return 72;
-    case 74: case 75: return 74;
-    case 76: case 77: return 76;
-    default: return 69;
-    }
-}
-
 void cfgpuShowFormBodyUser(int16_t id) {
     try {
         // A navigation click starts from an empty record.
-        if (id >= 40 && id <= 44) cfgUser.clear();
-        const int16_t form = cfgpuNavFrmButtonMapping(id);
+        if (cfgIsNavItemId(id)) cfgUser.clear();
+        const int16_t form = cfgsPageFormOf(id);
         cfgpFormTableBegin(form);
         switch (form) {
         case 69: cfgpuShowFormBodyuserNew(); break;
@@ -55,12 +43,12 @@ void cfgpuShowFormBodyUser(int16_t id) {
 
 void cfgpuShowFormBodyuserNew() {
     try {
-        cfgfTR5ColsEditTextRequiredSpan3(11868, "*User ID", "cuid", esc(kCfgUserUserId), "220", "10");
+        cfgfTR5ColsEditTextRequiredSpan3(11868, "*User ID", kCfgFldUserId, esc(kCfgUserUserId), "220", "10");
         cfgpuShowFormBodyUserFieldName();
         cfgpuShowFormBodyUserFieldPassword();
         Text3 names, values, labelDefaults, ticks, enabled;
         Ids3 labelIds;
-        cfgpArraySet3Same(names, "cuct");
+        cfgpArraySet3Same(names, kCfgFldAccountType);
         cfgpArraySet3(values, "2", "1", "4");
         cfgpArraySet3Labels(labelIds, labelDefaults, 11844, 11843, 11846, "*User", "*Administrator", "*Temporaty");
         cfgpuAcctTypeCheckedFlags(ticks);
@@ -78,8 +66,8 @@ namespace {
 
 // The rows the profile and delete forms share up to the home-folder row.
 void profileHead() {
-    cfgfInputHidden("cuct", esc(kCfgUserAccountType));
-    cfgfInputHidden("cuid", esc(kCfgUserUserId));
+    cfgfInputHidden(kCfgFldAccountType, esc(kCfgUserAccountType));
+    cfgfInputHidden(kCfgFldUserId, esc(kCfgUserUserId));
     cfgfTR5ColsReadSpan3(11868, "*User ID", esc(kCfgUserUserId));
     cfgpuShowFormBodyUserFieldName();
     cfgpuShowFormBodyUserFieldPasswordOptional();
@@ -110,8 +98,8 @@ void cfgpuShowFormBodyuserDelete() {
 
 void cfgpuShowFormBodyUserFieldName() {
     try {
-        cfgfTR5ColsEditTextOptionalSpan3(11869, "*First Name", "cufn", esc(kCfgUserFirstName), "220", "30");
-        cfgfTR5ColsEditTextOptionalSpan3(11870, "*Last Name", "culn", esc(kCfgUserLastName), "220", "30");
+        cfgfTR5ColsEditTextOptionalSpan3(11869, "*First Name", kCfgFldFirstName, esc(kCfgUserFirstName), "220", "30");
+        cfgfTR5ColsEditTextOptionalSpan3(11870, "*Last Name", kCfgFldLastName, esc(kCfgUserLastName), "220", "30");
     } catch (...) {
         cmnLogCaught("cfgpuShowFormBodyUserFieldName");
     }
@@ -119,8 +107,8 @@ void cfgpuShowFormBodyUserFieldName() {
 
 void cfgpuShowFormBodyUserFieldPassword() {
     try {
-        cfgfTR5ColsEditPasswordRequiredSpan3(11871, "*Password", "cupwnw", "", "220", "16");
-        cfgfTR5ColsEditPasswordRequiredSpan3(11872, "*Confirm Password", "cupwcf", "", "220", "16");
+        cfgfTR5ColsEditPasswordRequiredSpan3(11871, "*Password", kCfgFldPasswordNew, "", "220", "16");
+        cfgfTR5ColsEditPasswordRequiredSpan3(11872, "*Confirm Password", kCfgFldPasswordConfirm, "", "220", "16");
     } catch (...) {
         cmnLogCaught("cfgpuShowFormBodyUserFieldPassword");
     }
@@ -128,8 +116,8 @@ void cfgpuShowFormBodyUserFieldPassword() {
 
 void cfgpuShowFormBodyUserFieldPasswordOptional() {
     try {
-        cfgfTR5ColsEditPasswordOptionalSpan3(11871, "*Password", "cupwnw", "", "220", "16");
-        cfgfTR5ColsEditPasswordOptionalSpan3(11872, "*Confirm Password", "cupwcf", "", "220", "16");
+        cfgfTR5ColsEditPasswordOptionalSpan3(11871, "*Password", kCfgFldPasswordNew, "", "220", "16");
+        cfgfTR5ColsEditPasswordOptionalSpan3(11872, "*Confirm Password", kCfgFldPasswordConfirm, "", "220", "16");
     } catch (...) {
         cmnLogCaught("cfgpuShowFormBodyUserFieldPasswordOptional");
     }
@@ -148,7 +136,7 @@ void cfgpuShowFormBodyUserFieldHomeFolderOption() {
     try {
         if (!homeFoldersSet()) return;
         const std::string tick = cfgUser.property(kCfgUserHomeFolder) == "1" ? "1" : "0";
-        cfgfTR5ColsEditOneCheckboxSpan3(11873, "*Home Folder", "cuhf", "1", tick, 11861, "*Enable");
+        cfgfTR5ColsEditOneCheckboxSpan3(11873, "*Home Folder", kCfgFldHomeFolder, "1", tick, 11861, "*Enable");
     } catch (...) {
         cmnLogCaught("cfgpuShowFormBodyUserFieldHomeFolderOption");
     }
@@ -157,8 +145,8 @@ void cfgpuShowFormBodyUserFieldHomeFolderOption() {
 void cfgpuShowFormBodyUserFieldHomeFolderDelete() {
     try {
         if (!homeFoldersSet()) return;
-        const std::string tick = cmnFormDataRetrieve("cfdlt", "") == "1" ? "1" : "0";
-        cfgfTR5ColsEditOneCheckboxSpan3(11873, "*Home Folder", "cfdlt", "1", tick, 11854,
+        const std::string tick = cmnFormDataRetrieve(kCfgFldDeleteFolder, "") == "1" ? "1" : "0";
+        cfgfTR5ColsEditOneCheckboxSpan3(11873, "*Home Folder", kCfgFldDeleteFolder, "1", tick, 11854,
                                         "*Delete the folder and its sub-folder(s)");
     } catch (...) {
         cmnLogCaught("cfgpuShowFormBodyUserFieldHomeFolderDelete");
@@ -172,7 +160,7 @@ void cfgpuShowFormBodyUserFieldPermissions() {
         const std::vector<std::string> rows = cfgUser.rows();
         for (size_t i = 0; i < 5; ++i) {
             cfgpOptionsSelectedItem(i < rows.size() ? rows[i] : std::string(), options);
-            const std::string name = "calispms" + std::to_string(i);
+            const std::string name = kCfgFldPermissionAlias + std::to_string(i);
             if (i == 0)
                 cfgfTR5ColsEditDropdownOptionalSpan3(11851, "*Permission", name, options);
             else
@@ -189,7 +177,7 @@ void cfgShowUserSelect(int16_t formId) {
         cfgpuOptionsDataAddUserList(options, formId);
         if (!options.empty()) cfgpOptionsSelectedItem(options.front().value, options);
         cfgpuOptionsDataAddUserListWithEmpty(options);
-        cfgfTR5ColsEditDropdownOptional(11868, "*UserID", "sui", options);
+        cfgfTR5ColsEditDropdownOptional(11868, "*UserID", kCfgFldUserSelect, options);
     } catch (...) {
         cmnLogCaught("cfgShowUserSelect");
     }

@@ -2,6 +2,8 @@
 // around a change, folder and alias checks, data rows and back-references.
 #include "config/cfgProc.h"
 
+#include "config/cfgFields.h"
+
 #include "common/modCmnCfg.h"
 #include "common/modCmnCfgLock.h"
 #include "common/modCmnInstall.h"
@@ -73,8 +75,9 @@ int32_t cfgpConfigChange(std::string_view caller, const std::function<void()>& c
 
 void cfgpShowFormBody4FolderCheckboxCreateNew() {
     try {
-        const std::string tick = cmnFormDataRetrieve("cfcrt", "") == "1" ? "1" : "0";
-        cfgfTR5ColsEditOneCheckboxNoCaption(11853, "*Creating a new folder if it's not exist", "cfcrt", "1", tick);
+        const std::string tick = cmnFormDataRetrieve(kCfgFldCreateFolder, "") == "1" ? "1" : "0";
+        cfgfTR5ColsEditOneCheckboxNoCaption(11853, "*Creating a new folder if it's not exist", kCfgFldCreateFolder, "1",
+                                            tick);
     } catch (...) {
         cmnLogCaught("cfgpShowFormBody4FolderCheckboxCreateNew");
     }
@@ -111,7 +114,7 @@ int32_t cfgpProcessFolderExistence(std::string_view base, std::string_view path)
             if (!part.empty() && part.find_first_not_of('.') == std::string_view::npos) return kDirPathBadForm;
             start = end + 1;
         }
-        if (cmnFormDataRetrieve("cfcrt", "") == "1") {
+        if (cmnFormDataRetrieve(kCfgFldCreateFolder, "") == "1") {
             // The creator takes a base that ends with "\" (or none).
             std::string b(base);
             std::string p(path);
@@ -129,7 +132,7 @@ int32_t cfgpProcessFolderExistence(std::string_view base, std::string_view path)
 
 int32_t cfgpProcessFolderDelete(std::string_view path) {
     try {
-        if (cmnFormDataRetrieve("cfdlt", "") != "1") return 0;
+        if (cmnFormDataRetrieve(kCfgFldDeleteFolder, "") != "1") return 0;
         return dirFolderDelete(path);
     } catch (...) {
         cmnLogCaught("cfgpProcessFolderDelete");

@@ -10,6 +10,7 @@
 // Every failure is reported on the page, never shown as saved or deleted.
 #include "config/cfgUser.h"
 
+#include "config/cfgFields.h"
 #include "config/cfgPage.h"
 #include "config/cfgPagesGeneral.h"
 #include "config/cfgProc.h"
@@ -155,8 +156,8 @@ bool takeNewPassword(int16_t id, const std::string& p, const std::string& c) {
 }
 
 bool checkPasswordNew(int16_t id) {
-    const std::string p = cmnFormDataRetrieve("cupwnw", "");
-    const std::string c = cmnFormDataRetrieve("cupwcf", "");
+    const std::string p = cmnFormDataRetrieve(kCfgFldPasswordNew, "");
+    const std::string c = cmnFormDataRetrieve(kCfgFldPasswordConfirm, "");
     if (p.empty()) {
         cfgpuDataProcess4UserShowError(id, cmnText(12239, "*Password is empty"));
         return false;
@@ -167,8 +168,8 @@ bool checkPasswordNew(int16_t id) {
 // A changed password follows the rule of a new one; both inputs empty, or
 // the stored password typed again, keep the stored password and its date.
 bool checkPasswordModify(int16_t id) {
-    const std::string p = cmnFormDataRetrieve("cupwnw", "");
-    const std::string c = cmnFormDataRetrieve("cupwcf", "");
+    const std::string p = cmnFormDataRetrieve(kCfgFldPasswordNew, "");
+    const std::string c = cmnFormDataRetrieve(kCfgFldPasswordConfirm, "");
     if (p.empty()) {
         if (c.empty()) return true;
         cfgpuDataProcess4UserShowError(id, cmnText(12244, "*Please enter password and confirm again"));
@@ -184,7 +185,7 @@ bool checkPasswordModify(int16_t id) {
 bool checkHomeFolder(int16_t id, std::string_view userId, std::string& existed) {
     existed.clear();
     const std::string base = homeFolderBase();
-    const bool wanted = cmnFormDataRetrieve("cuhf", "") == "1" && !base.empty();
+    const bool wanted = cmnFormDataRetrieve(kCfgFldHomeFolder, "") == "1" && !base.empty();
     cfgUser.setProperty(kCfgUserHomeFolder, wanted ? "1" : "0");
     if (!wanted) return true;
     const std::string parent = base.back() == '\\' ? base : base + "\\";
@@ -201,7 +202,7 @@ bool checkHomeFolder(int16_t id, std::string_view userId, std::string& existed) 
 std::vector<std::string> postedPermissions() {
     std::vector<std::string> list;
     for (int i = 0; i < 5; ++i) {
-        const std::string v = cmnFormDataRetrieve("calispms" + std::to_string(i), "");
+        const std::string v = cmnFormDataRetrieve(kCfgFldPermissionAlias + std::to_string(i), "");
         if (v.empty()) continue;
         const std::string real = cfgpCfgFileRealName({kPermFolder}, v);
         if (real.empty() || holds(list, real)) continue;
@@ -261,8 +262,8 @@ std::string referencesFailed(const std::vector<std::string>& aliases) {
 // Reads the account that the profile form's hidden fields name (active or
 // suspended) into the record; false after printing the page.
 bool readPostedAccount(int16_t id, bool suspended, int16_t& type, std::string& name) {
-    type = cfgpuAcctTypeFromText(cmnFormDataRetrieve("cuct", ""));
-    name = accountFileName(type, suspended, cmnFormDataRetrieve("cuid", ""));
+    type = cfgpuAcctTypeFromText(cmnFormDataRetrieve(kCfgFldAccountType, ""));
+    name = accountFileName(type, suspended, cmnFormDataRetrieve(kCfgFldUserId, ""));
     cfgUser.clear();
     if (name.empty() || cmnCfgReadFileUser(type, name, suspended ? 0 : 1, 1) != 0) {
         cfgpuDataProcess4UserShowError(id, cmnText(12233, "*Failed to retrieve user data"));
@@ -297,16 +298,16 @@ void cfgpuDataProcess4User(int16_t id) {
 void cfgpuDataProcess4UserNew(int16_t id) {
     try {
         cfgUser.clear();
-        const std::string userId = cmnFormDataRetrieve("cuid", "");
+        const std::string userId = cmnFormDataRetrieve(kCfgFldUserId, "");
         cfgUser.setProperty(kCfgUserUserId, userId);
         if (!checkUserId(id) || !checkUserIdFree(id, userId) || !checkPasswordNew(id)) return;
         std::string existed;
         if (!checkHomeFolder(id, userId, existed)) return;
         const std::vector<std::string> permissions = postedPermissions();
         setRows(permissions);
-        cfgUser.setProperty(kCfgUserFirstName, cmnFormDataRetrieve("cufn", ""));
-        cfgUser.setProperty(kCfgUserLastName, cmnFormDataRetrieve("culn", ""));
-        const int16_t type = cfgpuAcctTypeFromText(cmnFormDataRetrieve("cuct", ""));
+        cfgUser.setProperty(kCfgUserFirstName, cmnFormDataRetrieve(kCfgFldFirstName, ""));
+        cfgUser.setProperty(kCfgUserLastName, cmnFormDataRetrieve(kCfgFldLastName, ""));
+        const int16_t type = cfgpuAcctTypeFromText(cmnFormDataRetrieve(kCfgFldAccountType, ""));
         cfgUser.setProperty(kCfgUserAccountType, std::to_string(type));
         cfgUser.setProperty(kCfgUserLanguage, cfgMain.property(kCfgMainDefaultLanguage));
         cfgUser.setProperty(kCfgUserDepartment, "");
@@ -346,8 +347,8 @@ void cfgpuDataProcess4UserModify(int16_t id) {
         const std::vector<std::string> previous = cfgUser.rows();
         const std::vector<std::string> permissions = postedPermissions();
         setRows(permissions);
-        cfgUser.setProperty(kCfgUserFirstName, cmnFormDataRetrieve("cufn", ""));
-        cfgUser.setProperty(kCfgUserLastName, cmnFormDataRetrieve("culn", ""));
+        cfgUser.setProperty(kCfgUserFirstName, cmnFormDataRetrieve(kCfgFldFirstName, ""));
+        cfgUser.setProperty(kCfgUserLastName, cmnFormDataRetrieve(kCfgFldLastName, ""));
         CfgPlan plan;
         planAccountAt(plan, type, name, true);
         PlannedFiles planned;
@@ -372,8 +373,8 @@ void cfgpuDataProcess4UserModify(int16_t id) {
 void cfgprDataProcess4UserChangeState(int16_t id) {
     try {
         const bool suspend = id == 74;
-        const int16_t type = cfgpuAcctTypeFromText(cmnFormDataRetrieve("cuct", ""));
-        const std::string name = accountFileName(type, !suspend, cmnFormDataRetrieve("cuid", ""));
+        const int16_t type = cfgpuAcctTypeFromText(cmnFormDataRetrieve(kCfgFldAccountType, ""));
+        const std::string name = accountFileName(type, !suspend, cmnFormDataRetrieve(kCfgFldUserId, ""));
         const int32_t moved = name.empty() ? 1 : cmnCfgMoveFile(name, type, suspend ? 0 : 1);
         cfgpuDataProcess4UserFormDataRetrieve();
         if (moved != 0)
@@ -416,7 +417,8 @@ void cfgprDataProcess4UserDelete(int16_t id) {
         std::string kept;
         const std::string base = homeFolderBase();
         const std::string folder = base.empty() ? std::string() : cfgpPathJoin(base, name);
-        if (!folder.empty() && cmnFormDataRetrieve("cfdlt", "") == "1" && platform::fs::entryExists(folder)) {
+        if (!folder.empty() && cmnFormDataRetrieve(kCfgFldDeleteFolder, "") == "1" &&
+            platform::fs::entryExists(folder)) {
             const std::optional<std::string> other = hadHomeFolder ? homeFolderOwner(base, folder) : std::nullopt;
             if (!hadHomeFolder)
                 kept = keptFolderText(folder, "the account had no home folder");
@@ -442,7 +444,7 @@ void cfgprDataProcess4UserDelete(int16_t id) {
 
 void cfgpuDataProcess4UserSelect(int16_t id) {
     try {
-        const std::string chosen = cmnFormDataRetrieve("sui", "");
+        const std::string chosen = cmnFormDataRetrieve(kCfgFldUserSelect, "");
         if (chosen.empty()) {
             cfgsShowConfig(id, cmnText(12238, "*UserID is empty"), kCfgMsgErrorFinal);
             return;
@@ -471,14 +473,14 @@ void cfgpuDataProcess4UserSelect(int16_t id) {
 void cfgpuDataProcess4UserFormDataRetrieve() {
     try {
         cfgUser.clear();
-        cfgUser.setProperty(kCfgUserUserId, cmnFormDataRetrieve("cuid", ""));
-        cfgUser.setProperty(kCfgUserFirstName, cmnFormDataRetrieve("cufn", ""));
-        cfgUser.setProperty(kCfgUserLastName, cmnFormDataRetrieve("culn", ""));
-        cfgUser.setProperty(kCfgUserAccountType, cmnFormDataRetrieve("cuct", ""));
-        cfgUser.setProperty(kCfgUserHomeFolder, cmnFormDataRetrieve("cuhf", ""));
+        cfgUser.setProperty(kCfgUserUserId, cmnFormDataRetrieve(kCfgFldUserId, ""));
+        cfgUser.setProperty(kCfgUserFirstName, cmnFormDataRetrieve(kCfgFldFirstName, ""));
+        cfgUser.setProperty(kCfgUserLastName, cmnFormDataRetrieve(kCfgFldLastName, ""));
+        cfgUser.setProperty(kCfgUserAccountType, cmnFormDataRetrieve(kCfgFldAccountType, ""));
+        cfgUser.setProperty(kCfgUserHomeFolder, cmnFormDataRetrieve(kCfgFldHomeFolder, ""));
         std::vector<std::string> rows;
         for (int i = 0; i < 5; ++i) {
-            const std::string v = cmnFormDataRetrieve("calispms" + std::to_string(i), "");
+            const std::string v = cmnFormDataRetrieve(kCfgFldPermissionAlias + std::to_string(i), "");
             if (!v.empty()) rows.push_back(v);
         }
         setRows(rows);
@@ -493,13 +495,5 @@ void cfgpuDataProcess4UserShowError(int16_t id, std::string_view message) {
         cfgsShowConfig(id, message, kCfgMsgError);
     } catch (...) {
         cmnLogCaught("cfgpuDataProcess4UserShowError");
-    }
-}
-
-void cfgpuRegister() {
-    for (int16_t id = 40; id <= 44; ++id) cfgPageBodies()[id] = [](int16_t i, int16_t) { cfgpuShowFormBodyUser(i); };
-    for (int16_t id = 69; id <= 77; ++id) {
-        cfgPageBodies()[id] = [](int16_t i, int16_t) { cfgpuShowFormBodyUser(i); };
-        cfgFormProcessors()[id] = cfgpuDataProcess4User;
     }
 }

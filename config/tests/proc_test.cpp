@@ -428,7 +428,7 @@ TEST_F(CfgInstallation, FormRouterRunsTheProcessingUnderTheLock) {
         requestContext().ut = "0";
         cfgMain.setProperty(kCfgMainUserHomeFolder, "copy read at validation");
         std::string seen;
-        cfgFormProcessors()[56] = [&](int16_t id) {
+        cfgFormProcessRun(56, [&](int16_t id) {
             seen = std::to_string(id) + ":" + cfgMain.property(kCfgMainUserHomeFolder);
             const pid_t pid = ::fork();
             if (pid == 0) {
@@ -438,8 +438,7 @@ TEST_F(CfgInstallation, FormRouterRunsTheProcessingUnderTheLock) {
             int status = 0;
             ::waitpid(pid, &status, 0);
             seen += WIFEXITED(status) && WEXITSTATUS(status) == 0 ? " locked" : " not locked";
-        };
-        cfgFrmBtnClk4Config(56);
+        });
         return seen;
     });
     EXPECT_EQ(ran.err, "56: locked");
@@ -450,8 +449,7 @@ TEST_F(CfgInstallation, FormRouterRunsTheProcessingUnderTheLock) {
     const qvtest::Response refused = qvtest::runPiece({}, [&] {
         requestContext().ut = "0";
         bool called = false;
-        cfgFormProcessors()[56] = [&](int16_t) { called = true; };
-        cfgFrmBtnClk4Config(56);
+        cfgFormProcessRun(56, [&](int16_t) { called = true; });
         return std::string(called ? "called" : "not called");
     });
     EXPECT_EQ(refused.err, "not called");

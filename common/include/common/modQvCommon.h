@@ -63,8 +63,13 @@ std::string cmnHiddenTimeStampCreate(double pageTimeStamp, std::string_view user
 int32_t cmnValidateRequestMethod(std::string_view method, std::string& errorText);
 
 // The help topic of a clicked-button id ("index" for ids without one, and,
-// logged, for a text that is not a number in the 16-bit range).
+// logged, for a text that is not a number in the 16-bit range). The ids of
+// a program's own pages take the topics of its lookup.
 std::string hlpsTopicAbbrFromClickedButton(std::string_view clickedButtonId);
+// The help topics of a program's own pages ("" for an id it has no page
+// for); the configuration program keeps them in its page table.
+using HelpTopicLookup = std::string_view (*)(int16_t id);
+void hlpsProgramTopicsSet(HelpTopicLookup lookup);
 
 // Redirects to "qv.exe?refn=<code>" ("qv.exe" for 0) with the library's
 // default status and logs the code and description (level "WARN"). The

@@ -3,29 +3,20 @@
 // navigation pane and the form pane), the navigation pane, and the summary
 // and profile views.
 //
-// Ids (fcb) and the account types (ut) that may use them:
-//   14                       settings entry (file manager SETTINGS, logon hand-off); every type
-//   20 summary, 23 logon types, 56                       0, 1
-//   24, 25, 26 folders, 57, 58                           0
-//   28-30 roots, 59-63                                   0
-//   32-34 permissions, 64-68                             0, 1
-//   40-44 users, 69-77                                   0, 1
-//   46-48 anonymous folders, 78-80                       0, 1
-//   50, 51 languages, 82, 83                             0
-//   52-54 my preference, 84, 85                          0, 1, 2
-// Everything else (the group headings 27, 31, 39, 45, 49 and 81 among them)
-// is refused with the entry page's reason 10012.
+// Ids (fcb): 14 the settings entry (the file manager's SETTINGS, the logon
+// hand-off), accepted from every account type; the navigation and form ids
+// of the pages (cfgPageTable.h), accepted from the account types of their
+// page. Everything else (the group headings 27, 31, 39, 45, 49 and 81 among
+// them) is refused with the entry page's reason 10012.
 //
-// A page's body and a form's processing are bound by id in cfgPageBodies()
-// and cfgFormProcessors() (cfgPagesRegister, cfgPages.cpp). The form router
-// runs a processing routine inside cfgpConfigChange (cfgProc.h): under the
-// configuration lock, with the main configuration read again. A form id
-// without a processing routine shows its page with the instruction.
+// The form router runs a page's processing routine inside cfgpConfigChange
+// (cfgProc.h): under the configuration lock, with the main configuration
+// read again. A form id without a processing routine shows its page with
+// the instruction.
 #pragma once
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <string>
 #include <string_view>
 
@@ -54,15 +45,9 @@ bool cfgIsFormButtonId(int id);
 // The id the request was accepted with (set by cfgmValidateClickedButton).
 int16_t cfgAcceptedId();
 
-// Page bodies and processing routines of the configuration pages, by id.
-// A body takes (id, message kind); a processing routine takes the form id,
-// runs under the configuration lock and ends with cfgsShowConfig.
-using CfgPageBody = std::function<void(int16_t id, int16_t kind)>;
-using CfgFormProcess = std::function<void(int16_t id)>;
-std::map<int16_t, CfgPageBody>& cfgPageBodies();
-std::map<int16_t, CfgFormProcess>& cfgFormProcessors();
-// Binds the pages (cfgPages.cpp); called once at the start of the road.
-void cfgPagesRegister();
+// The form router's work for a form id once its processing is known: only
+// a form that arrived whole, and under the configuration lock.
+void cfgFormProcessRun(int16_t id, const std::function<void(int16_t)>& process);
 
 // ---- page assembly
 void cfgsShowConfig(int16_t id, std::string_view message, int16_t kind);

@@ -71,7 +71,6 @@ void cfgplDataProcess4Language(int16_t id);
 bool cfgplFormDataRetrieve4LanguageBasic(std::vector<std::string>& chosen);
 
 // ---- my preference
-int16_t cfgpmNavFrmButtonMapping(int16_t id);
 void cfgpmShowFormBodyMyPrefer(int16_t id);
 void cfgpmShowFormBodyMyPreferPassword();
 void cfgpmShowFormBodyMyPreferLanguage();

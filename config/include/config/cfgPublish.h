@@ -62,14 +62,11 @@ void cfgprDataProcess4Root(int16_t id);
 // One option per root file, text and value the alias, in listing order,
 // none selected. 0, or 1 after an unexpected failure.
 int32_t cfgprOptionsDataAddRootList(DropdownOptions& options);
-void cfgprRegister();
 
 // ---- permissions (types 0, 1): navigation 32-34, forms 64-68
 void cfgppShowFormBodyPermission(int16_t id);
 void cfgppDataProcess4Permission(int16_t id);
-void cfgppRegister();
 
 // ---- anonymous folders (types 0, 1): navigation 46-48, forms 78-80
 void cfgpaShowFormBodyAnonymous(int16_t id);
 void cfgpaDataProcess4Anonymous(int16_t id);
-void cfgpaRegister();

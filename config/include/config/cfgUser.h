@@ -20,8 +20,6 @@
 
 // ---- forms
 void cfgpuShowFormBodyUser(int16_t id);
-// The form printed for a page id (40..44, 69..77; any other id 69).
-int16_t cfgpuNavFrmButtonMapping(int16_t id);
 void cfgpuShowFormBodyuserNew();
 void cfgpuShowFormBodyUserProfile();
 void cfgpuShowFormBodyuserDelete();
@@ -60,4 +58,3 @@ int16_t cfgpuAcctTypeFromText(std::string_view digit);
 bool cfgpuIsUserIdName(std::string_view userId);
 
 // Binds the page's bodies and processing to its ids.
-void cfgpuRegister();
