@@ -131,7 +131,13 @@ function main(args) {
     return 2;
   }
   const build = path.resolve(args[0]);
-  const all = [...objects(build)];
+  // Only the objects the build makes now: an object left behind by a source
+  // that has since gone (an incremental build keeps it) is not checked.
+  const ninja = path.join(build, 'build.ninja');
+  const current = fs.existsSync(ninja)
+    ? new Set([...fs.readFileSync(ninja, 'utf8').matchAll(/^build ([^\s:]+\.o):/gm)].map((m) => path.join(build, m[1])))
+    : null;
+  const all = [...objects(build)].filter((o) => !current || current.has(o.object));
   const defined = new Set();
   for (const symbols of nm(['--defined-only'], all.map((o) => o.object)).values()) {
     for (const s of symbols) defined.add(s);
