@@ -20,11 +20,14 @@
 namespace {
 
 // The check value needs nothing from the system's OpenSSL configuration
-// file, so it is not read (a request would parse it on every start), and
-// nothing is freed at exit: the process is about to end.
+// file, so it is not read (a request would parse it on every start), nor
+// the tables of every cipher's and digest's names and the error texts, which
+// it names nothing by; nothing is freed at exit: the process is about to end.
 bool cryptoReady() {
     static const bool ready =
-        OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CONFIG | OPENSSL_INIT_NO_ATEXIT, nullptr) == 1;
+        OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CONFIG | OPENSSL_INIT_NO_ATEXIT | OPENSSL_INIT_NO_LOAD_CRYPTO_STRINGS |
+                                OPENSSL_INIT_NO_ADD_ALL_CIPHERS | OPENSSL_INIT_NO_ADD_ALL_DIGESTS,
+                            nullptr) == 1;
     return ready;
 }
 

@@ -2,7 +2,7 @@
 // files, next to `ls -l` on the same folders, and prints milliseconds per
 // request and per 1,000 entries.
 //
-//   qvdir_bench [<bin folder>] [<parent of the temporary root>] [<repeats>]
+//   qvdir_bench [<bin folder>] [<parent of the temporary root>] [<repeats>] [<entries,...>]
 //
 // The bin folder holds qvdir.exe and wtslob.dll (default: the build's
 // bin). Each request runs as the web server runs it: a new process with the
@@ -39,6 +39,16 @@ int main(int argc, char** argv) {
     const std::string binDir = argc > 1 ? argv[1] : QV_BIN_DIR;
     const std::string tmpParent = argc > 2 ? argv[2] : "/tmp";
     const int repeats = argc > 3 ? std::max(1, std::atoi(argv[3])) : 7;
+    // The folder sizes (0, the empty folder, is always measured first: the
+    // cost of a request without entries).
+    std::vector<int> counts = {0};
+    for (const char* p = argc > 4 ? argv[4] : "1000,10000,100000"; *p;) {
+        char* end = nullptr;
+        const long n = std::strtol(p, &end, 10);
+        if (end == p) break;
+        if (n > 0) counts.push_back(int(n));
+        p = *end == ',' ? end + 1 : end;
+    }
 
     double load[3] = {0, 0, 0};
     getloadavg(load, 3);
@@ -53,7 +63,7 @@ int main(int argc, char** argv) {
     // it stays flat when the cost grows linearly with the folder.
     double emptyWall = 0;
     // An empty folder first: the cost of a request without entries.
-    for (const int count : {0, 1000, 10000, 100000}) {
+    for (const int count : counts) {
         const std::string name = "f" + std::to_string(count);
         const std::string folder = inst.path("shares/" + name).string();
         std::filesystem::create_directories(folder);

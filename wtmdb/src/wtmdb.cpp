@@ -8,9 +8,12 @@
 extern "C" __attribute__((visibility("default"))) BSTR MD5StringB(BSTR text, BSTR mode) {
     if (SysStringLen(mode) != 1 || mode[0] != u'0') return nullptr;
     // The digest needs nothing from the system's OpenSSL configuration file
-    // (which could also leave MD5 out); nor is anything freed at exit.
+    // (which could also leave MD5 out), nor the tables of names and error
+    // texts; nor is anything freed at exit.
     static const bool ready =
-        OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CONFIG | OPENSSL_INIT_NO_ATEXIT, nullptr) == 1;
+        OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CONFIG | OPENSSL_INIT_NO_ATEXIT | OPENSSL_INIT_NO_LOAD_CRYPTO_STRINGS |
+                                OPENSSL_INIT_NO_ADD_ALL_CIPHERS | OPENSSL_INIT_NO_ADD_ALL_DIGESTS,
+                            nullptr) == 1;
     if (!ready) return nullptr;
     const uint32_t len = SysStringLen(text);
     std::string bytes;
