@@ -20,6 +20,20 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
+
+// Ends a server started in its own process group: its standard input is
+// closed (it stops on that), and the group is killed if it is still there
+// after ten seconds.
+async function endChild(child) {
+  const exited = new Promise((r) => child.once('exit', r));
+  child.stdin.end();
+  const timer = setTimeout(() => {
+    try { process.kill(-child.pid, 'SIGKILL'); } catch { /* gone */ }
+  }, 10000);
+  await exited;
+  clearTimeout(timer);
+}
+
 export const sourceDir = process.env.QV_SOURCE_DIR || path.resolve(here, '../../..');
 export const buildDir = process.env.QV_BUILD_DIR || path.join(sourceDir, 'build');
 export const binDir = process.env.QV_BIN_DIR || path.join(buildDir, 'bin');
@@ -434,15 +448,7 @@ export async function startQuorvel(options = {}) {
       return { status, headers, body: bodyBytes, text: decodeAnsi(bodyBytes), raw, exitCode: res.status };
     },
     async stop() {
-      if (exitInfo === null) {
-        const exited = new Promise((r) => child.once('exit', r));
-        child.stdin.end();
-        const timer = setTimeout(() => {
-          try { process.kill(-child.pid, 'SIGKILL'); } catch { /* gone */ }
-        }, 10000);
-        await exited;
-        clearTimeout(timer);
-      }
+      if (exitInfo === null) await endChild(child);
       if (process.env.QV_E2E_KEEP) {
         console.log(`serve root kept: ${root}`);
       } else {
@@ -510,14 +516,7 @@ export async function startApache(conf, { pidFile, port, errorLog }) {
   }
   return {
     async stop() {
-      if (exitInfo !== null) return;
-      const exited = new Promise((r) => child.once('exit', r));
-      child.stdin.end();
-      const timer = setTimeout(() => {
-        try { process.kill(-child.pid, 'SIGKILL'); } catch { /* gone */ }
-      }, 10000);
-      await exited;
-      clearTimeout(timer);
+      if (exitInfo === null) await endChild(child);
     },
   };
 }
