@@ -50,20 +50,6 @@ void printLoad(const char* when) {
                     std::thread::hardware_concurrency());
 }
 
-int freePort() {
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-        ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
-        ::close(s);
-        return 0;
-    }
-    ::close(s);
-    return ntohs(a.sin_port);
-}
 
 // One HTTP/1.0 GET on a connection of its own, read to the server's close.
 // The whole answer ("" when the connection failed), and how long the
@@ -201,7 +187,7 @@ void benchApache(const qvtest::Installation& inst, int perRound, int rounds, siz
         std::printf("\n(no %s: the web server part is left out)\n", apache);
         return;
     }
-    const int port = freePort();
+    const int port = qvtest::freePort();
     const fs::path root = inst.root();
     if (runCommand({"/bin/bash", std::string(QV_SOURCE_DIR) + "/tools/apache-conf.sh", root.string(),
                     std::to_string(port)}) != 0) {

@@ -97,19 +97,6 @@ void writeAll(int fd, const char* p, size_t n) {
     }
 }
 
-int freePort() {
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    check(::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-              ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) == 0,
-          "no free port");
-    const int port = ntohs(a.sin_port);
-    ::close(s);
-    return port;
-}
 
 int connectTo(int port) {
     const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -168,7 +155,8 @@ public:
     }
 
     void startApache() {
-        port_ = freePort();
+        port_ = qvtest::freePort();
+        check(port_ > 0, "no free port");
         const std::string conf = (root_ / "apache/httpd.conf").string();
         const std::string make = "'" + std::string(QV_SOURCE_DIR) + "/tools/apache-conf.sh' '" + root_.string() +
                                  "' " + std::to_string(port_);

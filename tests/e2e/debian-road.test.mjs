@@ -13,7 +13,7 @@ import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { sourceDir, buildDir, readCfg, decodeAnsi, freePort, startApache } from './lib/quorvel.mjs';
+import { sourceDir, buildDir, readCfg, decodeAnsi, freePort, startApache, fetchOnce } from './lib/quorvel.mjs';
 
 const runningAsRoot = process.getuid() === 0;
 const wwwData = fs.readFileSync('/etc/passwd', 'utf8').split('\n').map((l) => l.split(':'))
@@ -112,16 +112,6 @@ after(async () => {
   if (tmp && !process.env.QV_E2E_KEEP) fs.rmSync(tmp, { recursive: true, force: true });
 });
 
-// fetch, once more on a kept-alive connection that the server closed just
-// as the request went out (the synchronous commands block the event loop).
-async function fetchOnce(target, init) {
-  try {
-    return await fetch(target, init);
-  } catch (e) {
-    if (e?.cause?.code !== 'UND_ERR_SOCKET' && e?.cause?.code !== 'ECONNRESET') throw e;
-    return fetch(target, init);
-  }
-}
 const get = async (p) => {
   const res = await fetchOnce(new URL(p, base), { redirect: 'manual' });
   return { status: res.status, text: decodeAnsi(Buffer.from(await res.arrayBuffer())) };

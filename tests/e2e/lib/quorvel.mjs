@@ -128,7 +128,7 @@ export function decodeAnsi(bytes) {
 // served). The synchronous helpers (updateMain, writeCfg ...) block the
 // event loop, which may then miss the idle timeout of a pooled connection,
 // so the next request goes out on a socket that Apache has closed, unread.
-async function fetchOnce(target, init) {
+export async function fetchOnce(target, init) {
   try {
     return await fetch(target, init);
   } catch (e) {
