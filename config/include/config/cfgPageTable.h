@@ -50,10 +50,10 @@ struct CfgPageRow {
     int16_t group = 0;              // the navigation group that holds it (0: none)
     uint16_t navText = 0;           // the text of its navigation row (0: no row of its own)
     bool needsRoot = false;         // its navigation row is offered only while a root exists
-    CfgText caption;                // id 0: no caption, sub-caption or instruction
-    CfgText subCaption;             // id 0: none; kCfgSubCaptionAccount: the account
-    CfgPageView onNav;              // the page as the navigation id shows it
-    CfgPageView onForm;             // the page as one of its form ids shows it
+    CfgText caption{};              // id 0: no caption, sub-caption or instruction
+    CfgText subCaption{};           // id 0: none; kCfgSubCaptionAccount: the account
+    CfgPageView onNav{};            // the page as the navigation id shows it
+    CfgPageView onForm{};           // the page as one of its form ids shows it
     CfgPageBodyFn body = nullptr;   // nullptr: no body
     CfgFormProcessFn process = nullptr;  // nullptr: the form shows its page
 };
