@@ -7,7 +7,8 @@
 // The bin folder holds qvdir.exe and wtslob.dll (default: the build's
 // bin). Each request runs as the web server runs it: a new process with the
 // CGI variables of a logged-on administrator listing a root alias, its
-// output read through a pipe; `ls -l` runs the same way. The two take turns
+// output read through a pipe and passed on as it comes (wall-clock time:
+// from the start to the process's end); `ls -l` runs the same way. The two take turns
 // at going first; the machine's load average is printed before and after
 // (on a busy machine every figure grows alike: compare the ratios).
 #include "qvtest/bench.h"
@@ -16,21 +17,31 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <string_view>
 
 namespace {
 
-using qvtest::Clock;
 using qvtest::median;
-using qvtest::millisSince;
+
+// Takes a page as a web server does, passing it on as it comes, and keeps
+// only its end (where the row count is).
+struct PageEnd {
+    std::string tail;
+    void operator()(std::string_view bytes) {
+        tail.append(bytes);
+        if (tail.size() > 8192) tail.erase(0, tail.size() - 4096);
+    }
+};
 
 // `ls -l` on the folder, run and read the same way: wall and CPU time.
 std::pair<double, double> timeLs(const std::string& folder) {
-    const auto t = Clock::now();
     qvtest::Request request;
     request.env = {{"PATH", "/usr/bin:/bin"}, {"LC_ALL", "C"}};
     request.args = {"-l", folder};
+    request.onOutput = [](std::string_view) {};
     const qvtest::Response r = qvtest::runCgi("/bin/ls", request);
-    return {millisSince(t), r.cpuMs};
+    return {r.wallMs, r.cpuMs};
 }
 
 } // namespace
@@ -81,13 +92,14 @@ int main(int argc, char** argv) {
                 {{"dfdrttp", "1"}, {"dfdrtpa", name}, {"dfdrpr", ""}, {"dfdrcn", name}, {"dfdrsk", ""}}));
             std::pair<double, double> ls;
             if (r % 2 == 1) ls = timeLs(folder);
-            const auto t = Clock::now();
-            const qvtest::Response resp = inst.run("qvdir.exe", qvtest::Request::get(q));
-            const double ms = millisSince(t);
+            qvtest::Request request = qvtest::Request::get(q);
+            PageEnd end;
+            request.onOutput = std::ref(end);
+            const qvtest::Response resp = inst.run("qvdir.exe", request);
+            const double ms = resp.wallMs;
             if (r % 2 == 0) ls = timeLs(folder);
             const auto [lsMs, lsCpuMs] = ls;
-            if (resp.body.find("NAME=\"ddrlstt\" VALUE=\"" + std::to_string(count) + "\">") ==
-                std::string::npos) {
+            if (end.tail.find("NAME=\"ddrlstt\" VALUE=\"" + std::to_string(count) + "\">") == std::string::npos) {
                 std::fprintf(stderr, "qvdir_bench: the listing of %d files is incomplete\n", count);
                 return 1;
             }

@@ -1,5 +1,6 @@
 #include "platform/codepage.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -127,6 +128,11 @@ std::string ansiToUtf8(std::string_view ansi) {
 }
 
 std::string utf8ToAnsi(std::string_view utf8, bool* lossy) {
+    // Plain ASCII (most names) is the same in every code page.
+    if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        if (lossy) *lossy = false;
+        return std::string(utf8);
+    }
     bool lost = false;
     std::string out;
     out.reserve(utf8.size());

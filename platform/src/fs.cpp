@@ -407,13 +407,29 @@ namespace {
 
 // Calls take(dir, entry, ansiName) for each entry of a folder whose name is a
 // held Windows name matching the pattern (with "." and ".." and names the
-// code page cannot carry left out).
-template <class Take>
-WinError forEachNamedEntry(std::string_view winFolder, std::string_view pattern, Take take) {
+// code page cannot carry left out). opened(fd) comes first, with the folder
+// open.
+// Room for about as many entries as the open folder fd holds, judged by its
+// size (a folder of n entries takes at least some 16 bytes per entry on the
+// usual file systems): a large folder's list is then laid out once instead
+// of being moved to ever larger places while it is read. Room never
+// written costs no memory; a folder that holds more grows the list as
+// before.
+template <class List>
+void reserveForFolder(int fd, List& out) {
+    struct ::stat st;
+    if (::fstat(fd, &st) != 0 || st.st_size <= 0) return;
+    constexpr std::size_t kMostReserved = std::size_t(1) << 18;
+    out.reserve(std::min(std::size_t(st.st_size) / 16, kMostReserved));
+}
+
+template <class Take, class Opened>
+WinError forEachNamedEntry(std::string_view winFolder, std::string_view pattern, Take take, Opened opened) {
     const auto native = toNativePath(winFolder);
     if (!native) return winError(kPathNotFound);
     const int fd = ::open(native->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return fromErrno(errno, true);
+    opened(fd);
     DIR* dir = ::fdopendir(fd);  // the stream owns the descriptor from here
     if (!dir) {
         const int err = errno;
@@ -445,13 +461,16 @@ WinError forEachNamedEntry(std::string_view winFolder, std::string_view pattern,
 WinError listFolder(std::string_view winFolder, std::string_view pattern, std::vector<EntryInfo>& out,
                     bool withReadOnly) {
     out.clear();
-    return forEachNamedEntry(winFolder, pattern, [&](DIR* dir, const dirent& e, std::string ansi) {
-        struct ::stat st;
-        if (::fstatat(::dirfd(dir), e.d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) return;
-        const uint16_t attributes = withReadOnly ? attributesOf(::dirfd(dir), e.d_name, st) : kindOf(st);
-        if (attributes & kSystem) return;
-        out.push_back(entryOf(std::move(ansi), attributes, st));
-    });
+    return forEachNamedEntry(
+        winFolder, pattern,
+        [&](DIR* dir, const dirent& e, std::string ansi) {
+            struct ::stat st;
+            if (::fstatat(::dirfd(dir), e.d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) return;
+            const uint16_t attributes = withReadOnly ? attributesOf(::dirfd(dir), e.d_name, st) : kindOf(st);
+            if (attributes & kSystem) return;
+            out.push_back(entryOf(std::move(ansi), attributes, st));
+        },
+        [&](int fd) { reserveForFolder(fd, out); });
 }
 
 WinError listFileNames(std::string_view winFolder, std::string_view pattern, std::vector<std::string>& out) {
@@ -463,7 +482,7 @@ WinError listFileNames(std::string_view winFolder, std::string_view pattern, std
             if (::fstatat(::dirfd(dir), e.d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) return;
         }
         out.push_back(std::move(ansi));
-    });
+    }, [&](int fd) { reserveForFolder(fd, out); });
 }
 
 WinError createFolder(std::string_view winPath) {

@@ -38,7 +38,7 @@ std::vector<std::string> split(const std::string& text, std::string_view separat
 // Moves the bytes between the child's pipes: writes the body, reads output
 // and errors, until both output pipes close.
 void pump(int in, int out, int err, const std::string& body, std::string& outBytes, std::string& errBytes,
-          pid_t pid = -1, long killAfterUs = -1) {
+          pid_t pid = -1, long killAfterUs = -1, const std::function<void(std::string_view)>& onOutput = {}) {
     using SteadyClock = std::chrono::steady_clock;
     const auto killAt = SteadyClock::now() + std::chrono::microseconds(killAfterUs);
     bool killed = killAfterUs < 0;
@@ -82,7 +82,9 @@ void pump(int in, int out, int err, const std::string& body, std::string& outByt
         for (auto [at, fd, into] : {std::tuple{outAt, &out, &outBytes}, std::tuple{errAt, &err, &errBytes}}) {
             if (at < 0 || !fds[at].revents) continue;
             const ssize_t r = ::read(*fd, buf, sizeof buf);
-            if (r > 0) {
+            if (r > 0 && onOutput && into == &outBytes) {
+                onOutput(std::string_view(buf, size_t(r)));
+            } else if (r > 0) {
                 into->append(buf, size_t(r));
             } else if (r == 0 || errno != EINTR) {
                 ::close(*fd);
@@ -187,6 +189,7 @@ Response runCgi(const std::filesystem::path& program, const Request& request) {
     int in[2], out[2], err[2];
     if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0)
         throw std::runtime_error("pipe");
+    const auto started = std::chrono::steady_clock::now();
     const pid_t pid = ::fork();
     if (pid < 0) throw std::runtime_error("fork");
     if (pid == 0) {
@@ -214,11 +217,12 @@ Response runCgi(const std::filesystem::path& program, const Request& request) {
         ::close(out[0]);
         out[0] = -1;
     }
-    pump(in[1], out[0], err[0], request.body, r.raw, r.err, pid, request.killAfterUs);
+    pump(in[1], out[0], err[0], request.body, r.raw, r.err, pid, request.killAfterUs, request.onOutput);
     int status = 0;
     struct rusage usage {};
     while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
     }
+    r.wallMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
     r.maxRssKb = usage.ru_maxrss;
     r.cpuMs = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0 +
               (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;

@@ -27,6 +27,9 @@ struct Request {
     bool closedStdout = false;       // standard output is a pipe nobody reads
     bool asOtherUser = false;        // run as "nobody" when the tests run as root
     long killAfterUs = -1;            // >= 0: SIGKILL the program this long after its start
+    // When set, standard output goes here as it is read, as a web server
+    // passes it on, and Response::raw stays empty.
+    std::function<void(std::string_view)> onOutput;
 
     // A GET with the query from a client (the server is 127.0.0.1).
     static Request get(const std::string& query = "", const std::string& client = "127.0.0.1");
@@ -54,6 +57,7 @@ struct Response {
     int exitStatus = -1;                        // -1 when ended by a signal
     int signal = 0;
     double cpuMs = 0;                           // user + system time
+    double wallMs = 0;                          // from the start to the program's end, output read
     long maxRssKb = 0;                          // peak resident memory
 
     bool empty() const { return raw.empty(); }
