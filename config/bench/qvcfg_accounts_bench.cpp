@@ -8,7 +8,8 @@
 //
 //   qvcfg_accounts_bench [<bin folder>] [<parent of the temporary root>] [<repeats>]
 //
-// It prints medians per request, the ratio of 50,000 to 10,000 accounts
+// It prints medians per request (from its start to the program's end, the
+// page read), the ratio of 50,000 to 10,000 accounts
 // (5.0 is linear), and each page against reading the files.
 #include "qvtest/bench.h"
 #include "qvtest/install.h"
@@ -91,7 +92,7 @@ int main(int argc, char** argv) {
                 const auto t = Clock::now();
                 if (which == 0) {
                     const qvtest::Response s = post("20");
-                    const double ms = millisSince(t);
+                    const double ms = s.wallMs;
                     if (!s.has(">" + std::to_string(n) + "</FONT></TD>")) {
                         std::fprintf(stderr, "qvcfg_accounts_bench: the summary does not count %d users\n", n);
                         return 1;
@@ -99,7 +100,7 @@ int main(int argc, char** argv) {
                     if (r > 0) summary.push_back(ms);
                 } else if (which == 1) {
                     const qvtest::Response c = post("41");
-                    const double ms = millisSince(t);
+                    const double ms = c.wallMs;
                     if (c.count("<OPTION VALUE=\"2user") != n) {
                         std::fprintf(stderr, "qvcfg_accounts_bench: the list does not offer %d users\n", n);
                         return 1;
