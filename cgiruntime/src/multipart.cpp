@@ -20,7 +20,7 @@ namespace {
 
 constexpr size_t kReadSize = 256 * 1024;  // input read, and file content written, in blocks of up to this
 constexpr size_t kPipeAhead = 1024 * 1024; // how far the sender of a long body may run ahead
-constexpr size_t kLeastRead = 65536;      // a read of headers and fields waits for no more than this
+constexpr size_t kLeastRead = 8192;       // a read waits for no more than this (a web server's block)
 constexpr size_t kChunk = 16384;          // longest piece read as one line
 constexpr size_t kMaxHeaderLine = 8192;   // longer header lines are cut
 constexpr size_t kMaxBoundaryLevels = 20;
@@ -400,8 +400,11 @@ bool MultipartReader::readFileContent() {
         }
         if (atEnd) return false;
         // A file's content is taken as it comes, a block of kLeastRead at
-        // least: waiting for a whole buffer would keep the sender waiting
-        // on a full pipe while the buffer is written out.
+        // least, and written out before the next read: waiting for a whole
+        // buffer would keep the sender waiting on a full pipe while the
+        // buffer is written out, and a reader that waits for every small
+        // block a web server passes on is woken once per block, where one
+        // that writes meanwhile finds several waiting.
         fill();
     }
 }
