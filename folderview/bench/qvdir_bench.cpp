@@ -49,7 +49,7 @@ std::pair<double, double> timeLs(const std::string& folder) {
 int main(int argc, char** argv) {
     const std::string binDir = argc > 1 ? argv[1] : QV_BIN_DIR;
     const std::string tmpParent = argc > 2 ? argv[2] : "/tmp";
-    const int repeats = argc > 3 ? std::max(1, std::atoi(argv[3])) : 7;
+    const int repeats = argc > 3 ? std::max(1, std::atoi(argv[3])) : 15;
     // The folder sizes (0, the empty folder, is always measured first: the
     // cost of a request without entries).
     std::vector<int> counts = {0};
@@ -67,7 +67,8 @@ int main(int argc, char** argv) {
     qvtest::Installation inst({.programs = {"qvdir.exe"}, .bin = binDir, .parent = tmpParent});
     inst.writeAccount(1, "bench", false);
     std::printf("qvdir.exe: whole requests (median of %d) and ls -l on the same folder,\n"
-                "wall-clock and CPU (user + system) milliseconds\n\n", repeats);
+                "wall-clock and CPU (user + system) milliseconds; ratios: the median of\n"
+                "each pair's ratio (the two run one right after the other)\n\n", repeats);
     std::printf("%8s | %9s %8s %8s %10s | %9s %8s | %10s %9s\n", "entries", "qvdir ms", "cpu ms",
                 "ms/1000", "added/1000", "ls -l ms", "cpu ms", "wall ratio", "cpu ratio");
     // "added/1000": what the entries add to the empty folder's request, per 1,000 entries;
@@ -84,7 +85,7 @@ int main(int argc, char** argv) {
             std::ofstream(folder + file) << i;
         }
         inst.writeRoot(name, inst.win("shares/" + name));
-        std::vector<double> qvWall, qvCpu, lsWall, lsCpu;
+        std::vector<double> qvWall, qvCpu, lsWall, lsCpu, wallRatio, cpuRatio;
         // One warm-up run of each, then the timed ones, alternating.
         for (int r = 0; r <= repeats; ++r) {
             const std::string q = qvtest::formBody(qvtest::with(
@@ -108,16 +109,20 @@ int main(int argc, char** argv) {
             qvCpu.push_back(resp.cpuMs);
             lsWall.push_back(lsMs);
             lsCpu.push_back(lsCpuMs);
+            // Each pair ran one right after the other: their ratio leaves
+            // out what the machine's load did to both.
+            wallRatio.push_back(ms / lsMs);
+            if (lsCpuMs > 0) cpuRatio.push_back(resp.cpuMs / lsCpuMs);
         }
         const double qw = median(qvWall), qc = median(qvCpu), lw = median(lsWall), lc = median(lsCpu);
+        const double wr = median(wallRatio), cr = cpuRatio.empty() ? 0.0 : median(cpuRatio);
         if (count == 0) {
             emptyWall = qw;
             std::printf("%8d | %9.1f %8.1f %8s %10s | %9.1f %8.1f | %10.2f %9.2f\n", count, qw, qc, "-",
-                        "-", lw, lc, qw / lw, lc > 0 ? qc / lc : 0.0);
+                        "-", lw, lc, wr, cr);
         } else {
             std::printf("%8d | %9.1f %8.1f %8.2f %10.2f | %9.1f %8.1f | %10.2f %9.2f\n", count, qw, qc,
-                        qw * 1000.0 / count, (qw - emptyWall) * 1000.0 / count, lw, lc, qw / lw,
-                        lc > 0 ? qc / lc : 0.0);
+                        qw * 1000.0 / count, (qw - emptyWall) * 1000.0 / count, lw, lc, wr, cr);
         }
         std::fflush(stdout);
         std::filesystem::remove_all(folder);
