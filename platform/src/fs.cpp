@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <new>
 
 namespace platform::fs {
 namespace {
@@ -420,7 +421,11 @@ void reserveForFolder(int fd, List& out) {
     struct ::stat st;
     if (::fstat(fd, &st) != 0 || st.st_size <= 0) return;
     constexpr std::size_t kMostReserved = std::size_t(1) << 18;
-    out.reserve(std::min(std::size_t(st.st_size) / 16, kMostReserved));
+    try {
+        out.reserve(std::min(std::size_t(st.st_size) / 16, kMostReserved));
+    } catch (const std::bad_alloc&) {
+        // Only a guess: the list grows as it is read instead.
+    }
 }
 
 template <class Take, class Opened>
