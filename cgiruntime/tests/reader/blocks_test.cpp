@@ -11,8 +11,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <optional>
 #include <random>
+#include <stdexcept>
 
 namespace {
 
@@ -28,7 +33,51 @@ struct Outcome {
     std::string after;
 };
 
-Outcome read(const std::string& boundary, const std::string& body, size_t block) {
+// Standard input is a pipe that a child process writes the body into, piece
+// by piece with a short pause after each, as a web server passes a body on:
+// a read comes back with what has come, cut where a piece ends.
+class PipedInput {
+public:
+    PipedInput(const std::string& body, const std::vector<size_t>& cuts) {
+        int ends[2];
+        if (::pipe(ends) != 0) throw std::runtime_error("pipe");
+        writer_ = ::fork();
+        if (writer_ < 0) throw std::runtime_error("fork");
+        if (writer_ == 0) {
+            ::close(ends[0]);
+            size_t at = 0;
+            for (size_t cut : cuts) {
+                cut = std::min(cut, body.size());
+                if (cut <= at) continue;
+                if (::write(ends[1], body.data() + at, cut - at) != ssize_t(cut - at)) ::_exit(1);
+                at = cut;
+                ::usleep(1500);
+            }
+            if (at < body.size() && ::write(ends[1], body.data() + at, body.size() - at) != ssize_t(body.size() - at))
+                ::_exit(1);
+            ::_exit(0);
+        }
+        ::close(ends[1]);
+        savedInput_ = ::dup(STDIN_FILENO);
+        ::dup2(ends[0], STDIN_FILENO);
+        ::close(ends[0]);
+    }
+    ~PipedInput() {
+        ::dup2(savedInput_, STDIN_FILENO);
+        ::close(savedInput_);
+        int status = 0;
+        ::waitpid(writer_, &status, 0);
+    }
+
+private:
+    pid_t writer_ = -1;
+    int savedInput_ = -1;
+};
+
+// block 0: the reader's own block size. With cuts, the body comes through a
+// pipe in pieces that end there (PipedInput).
+Outcome read(const std::string& boundary, const std::string& body, size_t block,
+             const std::vector<size_t>& cuts = {}) {
     fs::create_directories(kDrive / "qvtmp");
     fs::remove_all(kDrive / "up");
     fs::create_directories(kDrive / "up");
@@ -36,7 +85,9 @@ Outcome read(const std::string& boundary, const std::string& body, size_t block)
     platform::setEnvironment("CONTENT_TYPE", "multipart/form-data; boundary=" + boundary);
     platform::setEnvironment("CONTENT_LENGTH", std::to_string(body.size()));
     platform::removeEnvironment("QUERY_STRING");
-    EXPECT_TRUE(platform::setStandardInput(body));
+    std::optional<PipedInput> piped;
+    if (!cuts.empty()) piped.emplace(body, cuts);
+    else EXPECT_TRUE(platform::setStandardInput(body));
     wtslob::setMultipartReadSize(block);
     Outcome out;
     {
@@ -112,5 +163,38 @@ TEST(MultipartBlocks, ALargeFileAcrossManyBlocks) {
         const Outcome o = read(b, body, block);
         ASSERT_EQ(o.count, 1) << block;
         EXPECT_TRUE(o.files[0] == content) << block;
+    }
+}
+
+TEST(MultipartBlocks, ABodyThatArrivesInPiecesThroughAPipe) {
+    // Two files with line ends and lookalikes of the boundary, and a field,
+    // through a pipe: the reader takes what has come and writes it out
+    // before it reads again. The input is cut in turn at every place in and
+    // around each boundary line, and at random places.
+    const std::string b = "----qvPieces3Rt";
+    std::mt19937 gen(21);
+    std::string content(40000, '\0');
+    for (auto& c : content) c = char(gen() & 0xff);
+    for (size_t at = 51; at + 40 < content.size(); at += 3001) content.replace(at, 22, "\r\n--" + b + "-x\r\n");
+    content += "\r\n--" + b.substr(0, 8);
+    const std::string body = filePart(b, "one", content) + filePart(b, "two", content.substr(0, 20000)) + "--" + b +
+                             "\r\nContent-Disposition: form-data; name=\"after\"\r\n\r\n2\r\n--" + b + "--\r\n";
+    std::vector<std::vector<size_t>> cutLists;
+    for (size_t line = body.find("\r\n--" + b); line != std::string::npos; line = body.find("\r\n--" + b, line + 1)) {
+        if (body.compare(line + 4 + b.size(), 3, "-x\r") == 0) continue;  // a lookalike inside the content
+        for (size_t k = 0; k <= b.size() + 8; ++k) cutLists.push_back({line + k});
+    }
+    for (int i = 0; i < 5; ++i) {
+        std::vector<size_t> cuts;
+        for (size_t at = 0; at < body.size(); at += 1 + gen() % 9000) cuts.push_back(at);
+        cutLists.push_back(cuts);
+    }
+    ASSERT_GT(cutLists.size(), 60u);
+    for (const auto& cuts : cutLists) {
+        const Outcome o = read(b, body, 0, cuts);
+        ASSERT_EQ(o.count, 2) << "cut at " << cuts[0];
+        EXPECT_TRUE(o.files[0] == content) << "cut at " << cuts[0];
+        EXPECT_TRUE(o.files[1] == content.substr(0, 20000)) << "cut at " << cuts[0];
+        EXPECT_EQ(o.after, "2") << "cut at " << cuts[0];
     }
 }
