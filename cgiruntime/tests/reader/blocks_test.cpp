@@ -116,6 +116,18 @@ std::string filePart(const std::string& boundary, const std::string& name, const
            ".bin\"\r\nContent-Type: application/octet-stream\r\n\r\n" + content + "\r\n";
 }
 
+// Random bytes of the given size with a line that only looks like the
+// boundary line (the marker and then `more`) every `every` bytes.
+std::string withLookalikes(size_t size, const std::string& boundary, const std::string& more, unsigned seed,
+                           size_t first, size_t every) {
+    std::mt19937 gen(seed);
+    std::string content(size, '\0');
+    for (auto& c : content) c = char(gen() & 0xff);
+    const std::string lookalike = "\r\n--" + boundary + more + "\r\n";
+    for (size_t at = first; at + 40 < content.size(); at += every) content.replace(at, lookalike.size(), lookalike);
+    return content;
+}
+
 } // namespace
 
 TEST(MultipartBlocks, FilesAreExactWhereverABlockEnds) {
@@ -154,10 +166,7 @@ TEST(MultipartBlocks, ALargeFileAcrossManyBlocks) {
     // Random bytes with line ends and lookalikes of the boundary, read in
     // blocks of odd sizes and in the usual ones.
     const std::string b = "----qvBlocks5Xq";
-    std::mt19937 gen(9);
-    std::string content(300000, '\0');
-    for (auto& c : content) c = char(gen() & 0xff);
-    for (size_t at = 97; at + 40 < content.size(); at += 4099) content.replace(at, 20, "\r\n--" + b + "x\r\n");
+    const std::string content = withLookalikes(300000, b, "x", 9, 97, 4099);
     const std::string body = filePart(b, "one", content) + "--" + b + "--\r\n";
     for (const size_t block : {size_t(37), size_t(4096), size_t(65535), size_t(65536), size_t(0)}) {
         const Outcome o = read(b, body, block);
@@ -172,11 +181,8 @@ TEST(MultipartBlocks, ABodyThatArrivesInPiecesThroughAPipe) {
     // before it reads again. The input is cut in turn at every place in and
     // around each boundary line, and at random places.
     const std::string b = "----qvPieces3Rt";
-    std::mt19937 gen(21);
-    std::string content(40000, '\0');
-    for (auto& c : content) c = char(gen() & 0xff);
-    for (size_t at = 51; at + 40 < content.size(); at += 3001) content.replace(at, 22, "\r\n--" + b + "-x\r\n");
-    content += "\r\n--" + b.substr(0, 8);
+    const std::string content = withLookalikes(40000, b, "-x", 21, 51, 3001) + "\r\n--" + b.substr(0, 8);
+    std::mt19937 gen(22);
     const std::string body = filePart(b, "one", content) + filePart(b, "two", content.substr(0, 20000)) + "--" + b +
                              "\r\nContent-Disposition: form-data; name=\"after\"\r\n\r\n2\r\n--" + b + "--\r\n";
     std::vector<std::vector<size_t>> cutLists;
