@@ -106,9 +106,8 @@ void cfgNavBtnClk4Config(int16_t id) {
 void cfgFrmBtnClk4Config(int16_t id) {
     try {
         const CfgPageRow* row = cfgIsFormButtonId(id) ? cfgsPageRowOf(id) : nullptr;
-        if (!row) return;
-        // A form without processing of its own shows its page.
-        if (!row->process) return cfgsShowConfig(id, "", kCfgMsgInstruction);
+        // Every form has its processing (the page table's test holds it).
+        if (!row || !row->process) return;
         cfgFormProcessRun(id, row->process);
     } catch (...) {
         cmnLogCaught("cfgFrmBtnClk4Config");

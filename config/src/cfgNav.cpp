@@ -51,16 +51,20 @@ void groupRow(int16_t current, int16_t group, int32_t roots) {
             return lnvsNavItemWithChildren(current, group, row.nav, g->text, kForm);
 }
 
-// The rows of a group's pages, in the table's order; a page that needs a
-// root only while there is one.
-void subItems(int16_t current, int16_t group, int32_t roots) {
+// The rows of a group's pages, in the table's order, while the group is
+// open (one of its pages is shown, or the page `alsoOpenOn`) and the account
+// type has the group; a page that needs a root only while there is one.
+void subItems(int16_t current, int16_t group, int32_t roots, int16_t alsoOpenOn = 0) {
+    if (!typeIn(groupTypes(group))) return;
+    if (!inGroup(group, current) && !(alsoOpenOn != 0 && current == alsoOpenOn)) return;
     for (const CfgPageRow& row : cfgsPageRows())
         if (row.group == group && row.navText != 0 && (!row.needsRoot || roots > 0))
             lnvsNavItemLevel2(current, row.nav, row.navText, kForm);
 }
 
-// The groups whose pages never need a root.
-constexpr int32_t kNoRootNeeded = 0;
+// For the groups none of whose pages needs a root: the count of roots is
+// not looked at.
+constexpr int32_t kRootsNotLookedAt = 0;
 
 } // namespace
 
@@ -116,7 +120,7 @@ void cfgsShowNavLogonAcct(int16_t current) {
 
 void cfgsShowNavFolder(int16_t current) {
     try {
-        groupRow(current, 24, kNoRootNeeded);
+        groupRow(current, 24, kRootsNotLookedAt);
     } catch (...) {
         cmnLogCaught("cfgsShowNavFolder");
     }
@@ -124,7 +128,7 @@ void cfgsShowNavFolder(int16_t current) {
 
 void cfgShowNavFolderSubItems(int16_t current) {
     try {
-        if (typeIn(groupTypes(24)) && inGroup(24, current)) subItems(current, 24, kNoRootNeeded);
+        subItems(current, 24, kRootsNotLookedAt);
     } catch (...) {
         cmnLogCaught("cfgShowNavFolderSubItems");
     }
@@ -132,7 +136,7 @@ void cfgShowNavFolderSubItems(int16_t current) {
 
 void cfgsShowNavRoot(int16_t current) {
     try {
-        groupRow(current, 27, kNoRootNeeded);
+        groupRow(current, 27, kRootsNotLookedAt);
     } catch (...) {
         cmnLogCaught("cfgsShowNavRoot");
     }
@@ -140,7 +144,7 @@ void cfgsShowNavRoot(int16_t current) {
 
 void cfgShowNavRootSubItems(int16_t current, int32_t roots) {
     try {
-        if (typeIn(groupTypes(27)) && inGroup(27, current)) subItems(current, 27, roots);
+        subItems(current, 27, roots);
     } catch (...) {
         cmnLogCaught("cfgShowNavRootSubItems");
     }
@@ -156,17 +160,17 @@ void cfgsShowNavPermission(int16_t current, int32_t roots) {
 
 void cfgShowNavPermissionSubItems(int16_t current, int32_t roots) {
     try {
-        if (typeIn(groupTypes(31)) && inGroup(31, current)) subItems(current, 31, roots);
+        subItems(current, 31, roots);
     } catch (...) {
         cmnLogCaught("cfgShowNavPermissionSubItems");
     }
 }
 
 // The users rows have no handler of their own: a failure ends the pane.
-void cfgsShowNavUsers(int16_t current) { groupRow(current, 39, kNoRootNeeded); }
+void cfgsShowNavUsers(int16_t current) { groupRow(current, 39, kRootsNotLookedAt); }
 
 void cfgShowNavUsersSubItems(int16_t current) {
-    if (typeIn(groupTypes(39)) && inGroup(39, current)) subItems(current, 39, kNoRootNeeded);
+    subItems(current, 39, kRootsNotLookedAt);
 }
 
 void cfgsShowNavAnonymous(int16_t current, int32_t roots) {
@@ -179,7 +183,7 @@ void cfgsShowNavAnonymous(int16_t current, int32_t roots) {
 
 void cfgShowNavAnonymousSubItems(int16_t current, int32_t roots) {
     try {
-        if (typeIn(groupTypes(45)) && inGroup(45, current)) subItems(current, 45, roots);
+        subItems(current, 45, roots);
     } catch (...) {
         cmnLogCaught("cfgShowNavAnonymousSubItems");
     }
@@ -196,7 +200,7 @@ void cfgsShowNavMyPreference(int16_t current) {
 void cfgShowNavMyPreferenceSubItems(int16_t current) {
     try {
         // Open on the profile itself too.
-        if (typeIn(groupTypes(52)) && (current == 52 || inGroup(52, current))) subItems(current, 52, kNoRootNeeded);
+        subItems(current, 52, kRootsNotLookedAt, 52);
     } catch (...) {
         cmnLogCaught("cfgShowNavMyPreferenceSubItems");
     }

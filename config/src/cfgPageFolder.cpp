@@ -8,6 +8,7 @@
 
 #include "common/modCmnCfg.h"
 #include "common/modCmnHtml.h"
+#include "common/modCmnInstall.h"
 #include "common/modCmnLanguage.h"
 #include "common/modCmnLog.h"
 #include "common/modQvCmn4Layout.h"
@@ -74,7 +75,7 @@ bool cfgpfHomeFolderAllowed(std::string_view path) {
         const std::string home = withoutClosingSeparator(std::string(path));
         // A path on no drive of the table is no folder at all.
         if (!platform::fs::realLocation(home)) return false;
-        return !cfgpTouchesOwnFolders(home);
+        return !cmnOwnFolderTouchedByPublishing(home);
     } catch (...) {
         cmnLogCaught("cfgpfHomeFolderAllowed");
         return false;

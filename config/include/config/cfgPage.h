@@ -11,8 +11,7 @@
 //
 // The form router runs a page's processing routine inside cfgpConfigChange
 // (cfgProc.h): under the configuration lock, with the main configuration
-// read again. A form id without a processing routine shows its page with
-// the instruction.
+// read again.
 #pragma once
 
 #include <cstdint>

@@ -55,7 +55,7 @@ struct CfgPageRow {
     CfgPageView onNav{};            // the page as the navigation id shows it
     CfgPageView onForm{};           // the page as one of its form ids shows it
     CfgPageBodyFn body = nullptr;   // nullptr: no body
-    CfgFormProcessFn process = nullptr;  // nullptr: the form shows its page
+    CfgFormProcessFn process = nullptr;  // what its form ids do (every page with a form has one)
 };
 
 // A group row of the navigation pane: a heading that opens its pages (the

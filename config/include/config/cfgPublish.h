@@ -24,7 +24,6 @@
 #include "config/cfgForm.h"
 #include "config/cfgProc.h"
 
-#include "common/modCmnInstall.h"
 
 #include <cstdint>
 #include <string>
@@ -35,11 +34,6 @@
 // True when no part of the relative path (between "\" characters) is "."
 // or "..".
 bool cfgpIsPlainSubPath(std::string_view path);
-
-// True when the folder at path is, lies inside or holds one of the
-// installation's own folders or the web server's document root (the
-// publishing rule of modCmnInstall.h).
-inline constexpr auto& cfgpTouchesOwnFolders = cmnOwnFolderTouchedByPublishing;
 
 // 0 when rootPath joined with path may be published (rootPath "" for a
 // root's own folder: path is then the full path); 111502 otherwise. Looks

@@ -57,4 +57,3 @@ int16_t cfgpuAcctTypeFromText(std::string_view digit);
 // Whether a user id can name an account file and a home folder.
 bool cfgpuIsUserIdName(std::string_view userId);
 
-// Binds the page's bodies and processing to its ids.
