@@ -125,9 +125,7 @@ using namespace wtslob;
 extern "C" BSTR GetCgiEnvironmentB(const char* name) {
     Arg n = fromBytes(name);
     if (!n) return toBstr("");
-    for (char& c : *n)
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    return toBstr(platform::environment(*n).value_or(""));
+    return toBstr(platform::environment(wts::upper(*n)).value_or(""));
 }
 
 extern "C" void SetRequestMethodB(BSTR mode, BSTR maxFormDataKB) {

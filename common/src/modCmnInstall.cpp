@@ -2,6 +2,7 @@
 
 #include "common/modCmnCfg.h"
 #include "common/modCmnLog.h"
+#include "common/modQvDir.h"
 #include "common/modQvIO.h"
 #include "common/modQvIOCfg.h"
 #include "platform/fs.h"
@@ -31,11 +32,6 @@ std::optional<std::string> programFolderFromDrive() {
     std::string programFolder = folder.substr(at - 1);
     programFolder.pop_back();
     return programFolder;
-}
-
-std::string withoutClosingSeparator(std::string s) {
-    while (s.size() > 2 && s.back() == '\\') s.pop_back();
-    return s;
 }
 
 } // namespace
@@ -84,11 +80,11 @@ const std::vector<RealLocation>& ownFolderLocations() {
     const std::string& docRoot = cmnDocumentRoot();
     if (cache.filled && cache.install == install && cache.docRoot == docRoot) return cache.real;
     std::vector<std::string> winFolders;
-    if (!install.empty()) winFolders.push_back(withoutClosingSeparator(install));
+    if (!install.empty()) winFolders.push_back(dirWithoutClosingSeparator(install));
     const std::string programs = platform::programFolder();
     if (!programs.empty()) winFolders.push_back(programs);
     if (!docRoot.empty()) {
-        const std::string root = withoutClosingSeparator(docRoot);
+        const std::string root = dirWithoutClosingSeparator(docRoot);
         winFolders.push_back(root + "\\qv");
         winFolders.push_back(root + "\\images\\qv");
     }
@@ -165,7 +161,7 @@ bool cmnOwnFolderAtOrAround(std::string_view winPath) {
 
 bool cmnOwnFolderTouchedByPublishing(std::string_view winPath) {
     if (cmnOwnFolderAtOrIn(winPath) || cmnOwnFolderAtOrAround(winPath)) return true;
-    const std::string docs = withoutClosingSeparator(cmnDocumentRoot());
+    const std::string docs = dirWithoutClosingSeparator(cmnDocumentRoot());
     return !docs.empty() &&
            (platform::fs::pathAtOrBelow(winPath, docs) || platform::fs::pathAtOrBelow(docs, winPath));
 }

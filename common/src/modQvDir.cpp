@@ -143,6 +143,11 @@ std::string dirNameFromFullName(std::string_view path) {
     return std::string(tail.empty() ? path : tail);
 }
 
+std::string dirWithoutClosingSeparator(std::string path) {
+    while (path.size() > 2 && path.back() == '\\') path.pop_back();
+    return path;
+}
+
 int32_t dirFolderValidate(std::string_view path) {
     try {
         if (const int32_t r = dirFolderValidateFormat(path)) return r;

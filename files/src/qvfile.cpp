@@ -19,7 +19,6 @@
 #include "wtslob.hpp"
 #include "wtstext.hpp"
 
-#include <cctype>
 #include <exception>
 #include <stdexcept>
 

@@ -11,6 +11,7 @@
 #include "qvfileCopy.h"
 
 #include "common/RequestContext.h"
+#include "common/modCmnInstall.h"
 #include "common/modCmnLog.h"
 #include "common/modQvCommon.h"
 #include "common/modQvDir.h"
@@ -147,7 +148,7 @@ void handlerFailed(std::string_view procedure, const std::exception& e) {
 // An entry that must not be deleted, renamed or replaced by this account:
 // it holds the installation's own folders.
 bool holdsInstallation(const std::string& path) {
-    return trsFolderHoldsInstallation(path) && !trsInstallationReachable();
+    return cmnOwnFolderAtOrAround(path) && !trsInstallationReachable();
 }
 
 // Turns an address one level up: the last part of the chain becomes the

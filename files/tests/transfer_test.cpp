@@ -443,17 +443,17 @@ TEST_F(Transfer, ConfiguredFoldersAndShownForms) {
 
 TEST_F(Transfer, InstallationFolders) {
     request("1", "boss", "", "", "", "");
-    EXPECT_TRUE(trsFolderInInstallation(win + "\\qvinst"));
-    EXPECT_TRUE(trsFolderInInstallation(win + "\\QVINST\\cfg\\root"));
-    EXPECT_TRUE(trsFolderInInstallation(win + "\\htdocs\\qv"));
-    EXPECT_TRUE(trsFolderInInstallation(win + "\\htdocs\\images\\qv\\qvimg"));
-    EXPECT_TRUE(trsFolderInInstallation(win + "\\data\\docs\\instlink\\cfg"));
-    EXPECT_FALSE(trsFolderInInstallation(win + "\\htdocs"));
-    EXPECT_FALSE(trsFolderInInstallation(win + "\\qvinstx"));
-    EXPECT_FALSE(trsFolderInInstallation(win + "\\data"));
-    EXPECT_TRUE(trsFolderHoldsInstallation(win));
-    EXPECT_TRUE(trsFolderHoldsInstallation(win + "\\htdocs"));
-    EXPECT_FALSE(trsFolderHoldsInstallation(win + "\\data"));
+    EXPECT_TRUE(cmnOwnFolderAtOrIn(win + "\\qvinst"));
+    EXPECT_TRUE(cmnOwnFolderAtOrIn(win + "\\QVINST\\cfg\\root"));
+    EXPECT_TRUE(cmnOwnFolderAtOrIn(win + "\\htdocs\\qv"));
+    EXPECT_TRUE(cmnOwnFolderAtOrIn(win + "\\htdocs\\images\\qv\\qvimg"));
+    EXPECT_TRUE(cmnOwnFolderAtOrIn(win + "\\data\\docs\\instlink\\cfg"));
+    EXPECT_FALSE(cmnOwnFolderAtOrIn(win + "\\htdocs"));
+    EXPECT_FALSE(cmnOwnFolderAtOrIn(win + "\\qvinstx"));
+    EXPECT_FALSE(cmnOwnFolderAtOrIn(win + "\\data"));
+    EXPECT_TRUE(cmnOwnFolderAtOrAround(win));
+    EXPECT_TRUE(cmnOwnFolderAtOrAround(win + "\\htdocs"));
+    EXPECT_FALSE(cmnOwnFolderAtOrAround(win + "\\data"));
     EXPECT_TRUE(trsFolderRefused4Account(win + "\\qvinst\\qvtmp"));
     EXPECT_TRUE(trsPathAtOrBelow(win + "\\data\\linkroot\\Reports", win + "\\data\\shares"));
     EXPECT_TRUE(trsPathAtOrBelow(win + "\\data\\shares", win + "\\data\\SHARES"));

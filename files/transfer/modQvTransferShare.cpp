@@ -66,11 +66,6 @@ int anonymousFolderNumber(std::string_view id) {
     return 0;
 }
 
-std::string withoutClosingSeparator(std::string s) {
-    while (s.size() > 2 && s.back() == '\\') s.pop_back();
-    return s;
-}
-
 // ---- steps of the resolution
 
 bool tnfsFolderFullPathNameAddParentFolders(std::string& path, const FolderAddress& address);
@@ -80,7 +75,7 @@ bool tnfsFolderFullPathNameAddCurrentFolder(std::string& path, const FolderAddre
 std::string homeBasePath(const Account& account) {
     const std::string& folder = cfgMain.property(kCfgMainUserHomeFolder);
     if (folder.empty() || !tnfsIsValidItemName(account.id) || account.id != cmnTrimBlanks(account.id)) return "";
-    const std::string path = platform::fs::joinPath(withoutClosingSeparator(folder), account.id);
+    const std::string path = platform::fs::joinPath(dirWithoutClosingSeparator(folder), account.id);
     return tnfsIsAbsoluteDrivePath(path) ? path : "";
 }
 
@@ -187,9 +182,9 @@ bool topLevelAccepted(int kind, std::string_view id, const Account& account) {
         if (account.type != "0" || id.size() != 1 || !std::isalpha(static_cast<unsigned char>(id[0]))) return false;
         std::vector<std::string> drives;
         if (!dirGetSystemDrives(drives)) return false;
-        const char letter = char(std::toupper(static_cast<unsigned char>(id[0])));
+        const char letter = wts::upper(id[0]);
         for (const auto& d : drives)
-            if (!d.empty() && std::toupper(static_cast<unsigned char>(d[0])) == letter)
+            if (!d.empty() && wts::upper(d[0]) == letter)
                 return platform::driveType(d) == platform::kDriveFixed;
         return false;
     }
@@ -209,7 +204,7 @@ std::string pathOf(int kind, const FolderAddress& address, const Account& accoun
     // home folder is itself an entry below the User Home Folder: when it is
     // a link it is not reached either.
     const std::string linkBase =
-        kind == 0 ? withoutClosingSeparator(cfgMain.property(kCfgMainUserHomeFolder)) : base;
+        kind == 0 ? dirWithoutClosingSeparator(cfgMain.property(kCfgMainUserHomeFolder)) : base;
     if (platform::fs::linkBelow(linkBase, path)) return "";
     if (folderRefused(path, account)) return "";
     return path;
@@ -455,7 +450,7 @@ Account Account::ofRequest() {
 bool Account::reachesInstallation() const { return type == "0" && cmnIsLocalClient(clientAddress, serverAddress); }
 
 bool folderRefused(std::string_view winPath, const Account& account) {
-    return trsFolderInInstallation(winPath) && !account.reachesInstallation();
+    return cmnOwnFolderAtOrIn(winPath) && !account.reachesInstallation();
 }
 
 ResolvedFolder resolveFolder(const FolderAddress& address, const Account& account) {

@@ -23,7 +23,6 @@
 #include "wtstext.hpp"
 
 #include <array>
-#include <cctype>
 #include <exception>
 #include <stdexcept>
 #include <vector>

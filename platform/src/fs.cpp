@@ -406,10 +406,6 @@ std::optional<uint64_t> appendableSize(std::string_view winPath) {
 
 namespace {
 
-// Calls take(dir, entry, ansiName) for each entry of a folder whose name is a
-// held Windows name matching the pattern (with "." and ".." and names the
-// code page cannot carry left out). opened(fd) comes first, with the folder
-// open.
 // Room for about as many entries as the open folder fd holds, judged by its
 // size (a folder of n entries takes at least some 16 bytes per entry on the
 // usual file systems): a large folder's list is then laid out once instead
@@ -428,6 +424,10 @@ void reserveForFolder(int fd, List& out) {
     }
 }
 
+// Calls take(dir, entry, ansiName) for each entry of a folder whose name is a
+// held Windows name matching the pattern (with "." and ".." and names the
+// code page cannot carry left out). opened(fd) comes first, with the folder
+// open.
 template <class Take, class Opened>
 WinError forEachNamedEntry(std::string_view winFolder, std::string_view pattern, Take take, Opened opened) {
     const auto native = toNativePath(winFolder);

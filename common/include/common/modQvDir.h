@@ -76,6 +76,10 @@ bool tnfsIsAbsoluteDrivePath(std::string_view path);
 // is no "\".
 std::string dirNameFromFullName(std::string_view path);
 
+// The folder path without the "\"s that close it; a bare drive keeps its
+// letter and colon ("C:\" gives "C:").
+std::string dirWithoutClosingSeparator(std::string path);
+
 // Form, empty parts and existence of a folder path: a folder path result
 // code, or 1.
 int32_t dirFolderValidate(std::string_view path);

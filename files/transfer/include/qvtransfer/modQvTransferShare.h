@@ -45,7 +45,6 @@
 #pragma once
 
 #include "common/RequestContext.h"
-#include "common/modCmnInstall.h"
 #include "common/modQvDir.h"
 
 #include <array>
@@ -122,17 +121,6 @@ bool folderRefused(std::string_view winPath, const Account& account);
 
 // ---- the installation's own folders
 //
-// The folders and the rule are common's (modCmnInstall.h); the file manager
-// asks under these names.
-
-// cmnOwnFolderAtOrIn: the path is one of the installation's own folders or
-// lies in one.
-inline constexpr auto& trsFolderInInstallation = cmnOwnFolderAtOrIn;
-
-// cmnOwnFolderAtOrAround: one of those folders is the path or lies in it
-// (deleting, renaming or moving it would take the installation along).
-inline constexpr auto& trsFolderHoldsInstallation = cmnOwnFolderAtOrAround;
-
 // The request context's account reaches the installation's folders
 // (Account::reachesInstallation).
 bool trsInstallationReachable();
