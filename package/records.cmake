@@ -1,6 +1,6 @@
 # Install time: the records file bin/qvi/qvi.cfg comes fresh (no site
 # recorded, so that the wizard offers Upgrade) when there is none, when it
-# records no site, or when the wizard's backup set in cfg/original is a
+# is the package's own copy, or when the wizard's backup set in cfg/original is a
 # Backup of this very state (the records and the three configuration files
 # as they are now): Upgrade then brings back exactly what the site has.
 # Otherwise the site's records stay: the wizard still knows the site, and an
@@ -33,5 +33,5 @@ if(fresh)
   file(INSTALL "${QV_PKG_STAGE}/bin/qvi/qvi.cfg" DESTINATION "${CMAKE_INSTALL_PREFIX}/bin/qvi"
        PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 else()
-  message(STATUS "Keeping: ${root}/bin/qvi/qvi.cfg (it records a site that has no current Backup)")
+  message(STATUS "Keeping: ${root}/bin/qvi/qvi.cfg (the wizard's records, with no current Backup of them)")
 endif()

@@ -143,6 +143,12 @@ function main(args) {
     for (const s of symbols) defined.add(s);
   }
   const checked = all.filter((o) => !o.exempt).map((o) => ({ ...o, name: path.relative(build, o.object) }));
+  // Nothing to look at (no build yet, or a build whose objects this check
+  // does not find) proves nothing.
+  if (checked.length === 0) {
+    console.log(`no objects found to check in ${build}`);
+    return 1;
+  }
   const problems = report(checked, defined);
   for (const p of problems) console.log(p);
   if (problems.length) {

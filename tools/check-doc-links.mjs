@@ -33,8 +33,9 @@ function documents(root) {
   return found;
 }
 
-// The lines of a Markdown text outside fenced code, with inline code blanked.
-function proseLines(text) {
+// The lines of a Markdown text outside fenced code, with inline code blanked
+// (or kept, for headings, whose anchors keep the code's words).
+function proseLines(text, keepInlineCode = false) {
   const lines = text.split('\n');
   let fence = null;
   return lines.map((line) => {
@@ -47,7 +48,7 @@ function proseLines(text) {
       fence = opening[1];
       return '';
     }
-    return line.replace(/(`+)[\s\S]*?\1/g, (m) => ' '.repeat(m.length));
+    return keepInlineCode ? line : line.replace(/(`+)[\s\S]*?\1/g, (m) => ' '.repeat(m.length));
   });
 }
 
@@ -56,7 +57,7 @@ function proseLines(text) {
 function anchors(text) {
   const seen = new Map();
   const out = new Set();
-  for (const line of proseLines(text)) {
+  for (const line of proseLines(text, true)) {
     const m = /^\s{0,3}#{1,6}\s+(.*?)(?:\s+#+)?\s*$/.exec(line);
     if (!m) continue;
     const plain = m[1].replace(/\[([^\]]*)\]\([^)]*\)/g, '$1');
@@ -93,16 +94,22 @@ function check(root) {
     const file = path.join(root, doc);
     for (const { line, target } of links(fs.readFileSync(file, 'utf8'))) {
       if (/^[a-z][a-z0-9+.-]*:/i.test(target)) continue;
-      const hash = target.indexOf('#');
-      const filePart = decodeURIComponent(hash < 0 ? target : target.slice(0, hash));
-      const anchor = hash < 0 ? null : decodeURIComponent(target.slice(hash + 1));
-      const where = filePart === '' ? file : path.resolve(path.dirname(file), filePart);
       const report = (why) => problems.push(`${doc}:${line}: ${target}: ${why}`);
+      const hash = target.indexOf('#');
+      let filePart, anchor;
+      try {
+        filePart = decodeURIComponent(hash < 0 ? target : target.slice(0, hash));
+        anchor = hash < 0 ? null : decodeURIComponent(target.slice(hash + 1));
+      } catch {
+        report('not a well-formed link');
+        continue;
+      }
+      const where = filePart === '' ? file : path.resolve(path.dirname(file), filePart);
       if (filePart.startsWith('/')) {
         report('not a relative link');
         continue;
       }
-      if (!where.startsWith(path.resolve(root) + path.sep)) {
+      if (where !== path.resolve(root) && !where.startsWith(path.resolve(root) + path.sep)) {
         report('leads out of the tree');
         continue;
       }
