@@ -15,13 +15,20 @@
 #
 # The programs address images as "../../images/qv/qvimg/", which from
 # /cgi-bin/qv/ reaches /images/qv/qvimg/. Nothing else of the scripts folder
-# (libraries, the pointer file) is served.
+# (libraries, the pointer file) is served: it is refused with 403.
+#
+# With --programs it prints, instead, the lines of the folder of the
+# deployed programs alone, for a web server's own Apache whose scripts
+# folder runs every file it holds (Debian's /usr/lib/cgi-bin): the same
+# rules, so that there too only the programs answer.
 #
 # Usage: tools/apache-conf.sh <root> <port>
+#        tools/apache-conf.sh --programs <folder of the deployed programs>
 # Settings passed on to the programs, as the web server gives them no
 # environment of its own:
 #   QUORVEL_EXTRA_DRIVES   further drives, e.g. "D=/data;E=/mnt/share"
-#                          (C: is always the serve root)
+#                          (C: is always the serve root; not with --programs,
+#                          where the drive table is the programs' default)
 #   QUORVEL_ANSI_CODEPAGE  the programs' ANSI code page
 # and for the web server itself:
 #   QUORVEL_MAX_UPLOAD     the largest request body in bytes, or with K, M
@@ -31,23 +38,77 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/serve-common.sh"
 
-[[ $# -eq 2 ]] || { echo "usage: $0 <root> <port>" >&2; exit 2; }
-root=$(serve_root_path "$1")
-port=$2
-[[ "$port" =~ ^[0-9]+$ ]] && ((port > 0 && port < 65536)) || { echo "bad port: $port" >&2; exit 2; }
-
-drives="C=$root"
-if [[ -n "${QUORVEL_EXTRA_DRIVES:-}" ]]; then
-  if [[ "$QUORVEL_EXTRA_DRIVES" =~ [\"\\[:cntrl:]] ]]; then
-    echo "QUORVEL_EXTRA_DRIVES: no quotes, backslashes or control characters" >&2
+programs_only=""
+if [[ "${1:-}" == --programs ]]; then
+  [[ $# -eq 2 ]] || { echo "usage: $0 --programs <folder of the deployed programs>" >&2; exit 2; }
+  # As the web server's configuration names it (not resolved: Apache
+  # matches the path its alias leads to).
+  programs=$2
+  while [[ "$programs" == */ && "$programs" != / ]]; do programs=${programs%/}; done
+  if [[ "$programs" != /* || "$programs" == / || "$programs" =~ [\"\\[:space:][:cntrl:]] ]]; then
+    echo "--programs $programs: an absolute folder path without blanks, quotes or backslashes" >&2
     exit 2
   fi
-  drives="$drives;$QUORVEL_EXTRA_DRIVES"
+  [[ -d "$programs" ]] || { echo "--programs $programs: no such folder (deploy first)" >&2; exit 2; }
+  programs_only=1
+  drives=""
+else
+  [[ $# -eq 2 ]] || { echo "usage: $0 <root> <port>" >&2; exit 2; }
+  root=$(serve_root_path "$1")
+  port=$2
+  [[ "$port" =~ ^[0-9]+$ ]] && ((port > 0 && port < 65536)) || { echo "bad port: $port" >&2; exit 2; }
+  programs="$root/cgi-bin/qv"
+
+  drives="C=$root"
+  if [[ -n "${QUORVEL_EXTRA_DRIVES:-}" ]]; then
+    if [[ "$QUORVEL_EXTRA_DRIVES" =~ [\"\\[:cntrl:]] ]]; then
+      echo "QUORVEL_EXTRA_DRIVES: no quotes, backslashes or control characters" >&2
+      exit 2
+    fi
+    drives="$drives;$QUORVEL_EXTRA_DRIVES"
+  fi
 fi
 codepage=""
 if [[ -n "${QUORVEL_ANSI_CODEPAGE:-}" ]]; then
   check_codepage || exit 2
   codepage="SetEnv QUORVEL_ANSI_CODEPAGE $QUORVEL_ANSI_CODEPAGE"
+fi
+
+# The folder of the deployed programs: only the programs (*.exe) run; the
+# libraries, the pointer file and anything else there are refused (403),
+# whatever the folders above it allow.
+programs_rules() {
+  local env_lines=""
+  [[ -n "$drives" ]] && env_lines+="    SetEnv QUORVEL_DRIVES \"$drives\"
+"
+  [[ -n "$codepage" ]] && env_lines+="    $codepage
+"
+  cat <<EOF
+<Directory "$programs">
+    Options +ExecCGI
+    Require all denied
+$env_lines    # A file's download carries its length (Apache 2.4.59 and later drop a
+    # program's Content-Length unless told to trust it), so that a download
+    # cut short arrives as short instead of as a whole, smaller file.
+    SetEnv ap_trust_cgilike_cl 1
+    <Files "*.exe">
+        SetHandler cgi-script
+        Require all granted
+    </Files>
+</Directory>
+<Directory "$programs/qvi">
+    Options None
+    <Files "*">
+        Require all denied
+    </Files>
+</Directory>
+EOF
+}
+
+if [[ -n "$programs_only" ]]; then
+  echo "# Quorvel's programs in $programs (written by tools/apache-conf.sh --programs)."
+  programs_rules
+  exit 0
 fi
 
 # The programs read a content length as a 32-bit number.
@@ -140,24 +201,6 @@ Alias /cgi-bin/ "$root/cgi-bin/"
     Options None
     Require all denied
 </Directory>
-<Directory "$root/cgi-bin/qv">
-    Options +ExecCGI
-    SetEnv QUORVEL_DRIVES "$drives"
-    # A file's download carries its length (Apache 2.4.59 and later drop a
-    # program's Content-Length unless told to trust it), so that a download
-    # cut short arrives as short instead of as a whole, smaller file.
-    SetEnv ap_trust_cgilike_cl 1
-    $codepage
-    <Files "*.exe">
-        SetHandler cgi-script
-        Require all granted
-    </Files>
-</Directory>
-<Directory "$root/cgi-bin/qv/qvi">
-    Options None
-    <Files "*">
-        Require all denied
-    </Files>
-</Directory>
+$(programs_rules)
 EOF
 mv "$conf.tmp" "$conf"

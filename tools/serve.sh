@@ -17,10 +17,12 @@ source "$here/serve-common.sh"
 check_codepage || exit 2
 
 tools/install-deps.sh
+# A serve root the web server could not reach is refused before anything is
+# built, laid out or printed (the web server's user comes with the packages).
+root=$(serve_root_path "${1:-$top/serve-root}")
+
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build --target qv_deliverables -j "$(nproc)"
-
-root=$(serve_root_path "${1:-$top/serve-root}")
 
 port_free() {
   node -e '

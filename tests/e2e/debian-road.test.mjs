@@ -1,12 +1,15 @@
 // The documented road on a Debian server's own Apache, as root, command by
 // command: the first set-up block and the upgrade block of the section "On
 // a Debian server's own Apache" of docs/serving.md, with /srv/quorvel,
-// /var/www/html and /usr/lib/cgi-bin under a temporary folder and Apache started as Debian
-// runs it (as www-data, the document root, /cgi-bin/ for the scripts
-// folder, the drive table's default C=/) on a loopback port in place of the
-// apt-get and service lines. The built-in administrator logs on and saves a
-// configuration page through the site before and after the upgrade; the
-// settings stay and every configuration file keeps its owner and mode.
+// /var/www/html, /usr/lib/cgi-bin and /etc/apache2 under a temporary folder and Apache
+// started as Debian runs it (as www-data, the document root, /cgi-bin/ for
+// the scripts folder as serve-cgi-bin.conf gives it, the configuration
+// files the guide enables, the drive table's default C=/) on a loopback
+// port in place of the apt-get and service lines. The built-in
+// administrator logs on and saves a configuration page through the site
+// before and after the upgrade; the settings stay and every configuration
+// file keeps its owner and mode. Of the scripts folder only the programs
+// answer.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
@@ -37,16 +40,29 @@ function guideBlocks() {
 
 // Runs the lines of a block with the three folders and the build moved to
 // the test's; the package manager's and the service manager's lines are
-// the test's own Apache. Returns the output of each line.
+// the test's own Apache, and a2enconf links the file into the test's
+// conf-enabled as it does into Debian's. Returns the output of each line.
 function runBlock(lines) {
   const outputs = [];
   for (const line of lines) {
-    if (/^(apt-get|a2enmod|systemctl|service|apachectl)\b/.test(line)) continue;
+    if (/^(apt-get|a2enmod|systemctl|service|apachectl|apache2ctl)\b/.test(line)) continue;
+    const enable = /^a2enconf\s+([\w.-]+)$/.exec(line.trim());
+    if (enable) {
+      const apache2 = folders['/etc/apache2'];
+      const name = `${enable[1].replace(/\.conf$/, '')}.conf`;
+      assert.ok(fs.existsSync(path.join(apache2, 'conf-available', name)), `${line}: no conf-available/${name}`);
+      fs.symlinkSync(path.join('..', 'conf-available', name), path.join(apache2, 'conf-enabled', name));
+      outputs.push({ line, out: '' });
+      continue;
+    }
+    assert.doesNotMatch(line, /^a2en|^a2dis/, `${line}: not a command the test can follow`);
     let cmd = line;
     for (const [system, ours] of Object.entries(folders)) {
       cmd = cmd.replaceAll(`C:${system.replaceAll('/', '\\')}`, `C:${ours.replaceAll('/', '\\')}`);
       cmd = cmd.replaceAll(system, ours);
     }
+    // Nothing of the block reaches this machine's own Apache set-up.
+    assert.doesNotMatch(cmd, /(^|[\s>'"])\/etc\/apache2/, `${line}: left pointing at /etc/apache2`);
     cmd = cmd.replace(/(^|\s)build\//g, `$1${buildDir}/`).replace(/(\s)build(\s)/g, `$1${buildDir}$2`);
     const env = { ...process.env };
     delete env.QUORVEL_DRIVES;
@@ -74,6 +90,7 @@ LoadModule authz_core_module ${mods}/mod_authz_core.so
 LoadModule alias_module ${mods}/mod_alias.so
 LoadModule cgi_module ${mods}/mod_cgi.so
 LoadModule dir_module ${mods}/mod_dir.so
+LoadModule env_module ${mods}/mod_env.so
 LoadModule mime_module ${mods}/mod_mime.so
 StartServers 2
 TypesConfig /etc/mime.types
@@ -88,9 +105,11 @@ DirectoryIndex index.html
 </Directory>
 ScriptAlias /cgi-bin/ "${folders['/usr/lib/cgi-bin']}/"
 <Directory "${folders['/usr/lib/cgi-bin']}">
-    Options +ExecCGI
+    AllowOverride None
+    Options +ExecCGI -MultiViews +SymLinksIfOwnerMatch
     Require all granted
 </Directory>
+IncludeOptional "${folders['/etc/apache2']}/conf-enabled/*.conf"
 `;
 }
 
@@ -98,12 +117,13 @@ before(async () => {
   if (skip) return;
   tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'qvdebian'));
   fs.chmodSync(tmp, 0o755);
-  for (const system of ['/srv/quorvel', '/var/www/html', '/usr/lib/cgi-bin']) {
+  for (const system of ['/srv/quorvel', '/var/www/html', '/usr/lib/cgi-bin', '/etc/apache2']) {
     folders[system] = path.join(tmp, system);
   }
   // What installing apache2 leaves: the document root and the scripts folder.
   fs.mkdirSync(folders['/var/www/html'], { recursive: true, mode: 0o755 });
   fs.mkdirSync(folders['/usr/lib/cgi-bin'], { recursive: true, mode: 0o755 });
+  for (const d of ['conf-available', 'conf-enabled']) fs.mkdirSync(path.join(folders['/etc/apache2'], d), { recursive: true });
   fs.mkdirSync(path.join(tmp, 'srv'), { mode: 0o755 });
   fs.mkdirSync(path.join(tmp, 'apache'));
 });
@@ -193,4 +213,26 @@ test('the documented Debian set-up and upgrade keep the site working for www-dat
   // Administrators' and users' logon frame, no anonymous one: the saved page.
   assert.match(entry.text, /qvlogon\.exe\?fcb=3&/);
   assert.doesNotMatch(entry.text, /qvlogon\.exe\?fcb=6&/);
+});
+
+test('on the Debian road Apache runs the programs and refuses the rest of the scripts folder', { skip }, async () => {
+  assert.ok(base, 'Apache runs with the road\'s configuration (the test before)');
+  const scripts = path.join(folders['/usr/lib/cgi-bin'], 'qv');
+  // What the deployment left there besides the programs.
+  for (const p of ['wtslob.dll', 'wtmdb.dll', 'qvi/qvi.cfg']) {
+    assert.ok(fs.existsSync(path.join(scripts, p)), `${p} deployed`);
+    assert.equal((await get(`/cgi-bin/qv/${p}`)).status, 403, p);
+  }
+  // A file put there by hand is refused as well.
+  fs.writeFileSync(path.join(scripts, 'notes.txt'), 'notes\n', { mode: 0o755 });
+  try {
+    assert.equal((await get('/cgi-bin/qv/notes.txt')).status, 403);
+  } finally {
+    fs.rmSync(path.join(scripts, 'notes.txt'));
+  }
+  for (const p of ['qv.exe?lng=eng', 'qvabout.exe', 'qvhlp.exe?htpc=index&lng=eng']) {
+    const res = await get(`/cgi-bin/qv/${p}`);
+    assert.equal(res.status, 200, p);
+    assert.doesNotMatch(res.text, /QVERR/, p);
+  }
 });

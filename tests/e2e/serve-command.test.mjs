@@ -4,7 +4,7 @@
 // into <source>/build, so the test runs only against that build.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn, execFileSync } from 'node:child_process';
+import { spawn, spawnSync, execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -88,6 +88,51 @@ test('the serve command ends with the entry page at the printed address', { time
     if (!exited) {
       try { process.kill(-child.pid, 'SIGKILL'); } catch { /* gone */ }
     }
+    fs.rmSync(tmp, { recursive: true, force: true });
+  }
+});
+
+// Started as root, the web server runs as www-data: a serve root below a
+// folder that user cannot enter is refused before anything is built, laid
+// out or printed, with the folder named.
+test('the serve command refuses a serve root the web server cannot reach before it makes anything', {
+  timeout: 120000,
+}, async (t) => {
+  if (process.getuid() !== 0) { t.skip('the web server runs as www-data only when started as root'); return; }
+  if (!fs.readFileSync('/etc/passwd', 'utf8').split('\n').some((l) => l.startsWith('www-data:'))) {
+    t.skip('no www-data user');
+    return;
+  }
+  if (path.resolve(buildDir) !== path.join(sourceDir, 'build')) {
+    t.skip('the serve command builds into <source>/build, not the build under test');
+    return;
+  }
+  const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'qv-serve-'));
+  fs.chmodSync(tmp, 0o755);
+  try {
+    const closed = path.join(tmp, 'closed');
+    fs.mkdirSync(closed, { mode: 0o700 });
+    const stubDir = path.join(tmp, 'stub');
+    const calls = path.join(tmp, 'cmake-calls.txt');
+    const realCmake = execFileSync('sh', ['-c', 'command -v cmake'], { encoding: 'utf8' }).trim();
+    fs.mkdirSync(stubDir);
+    fs.writeFileSync(path.join(stubDir, 'cmake'), `#!/bin/sh\necho "$*" >> '${calls}'\nexec '${realCmake}' "$@"\n`, { mode: 0o755 });
+    // The root itself, and a root whose folders are still to be made.
+    for (const root of [path.join(closed, 'root'), path.join(closed, 'a', 'b', 'root')]) {
+      const env = { ...process.env, QUORVEL_PORT: String(await freePort()), PATH: `${stubDir}:${process.env.PATH}` };
+      delete env.QUORVEL_ADMIN_PASSWORD;
+      const res = spawnSync(path.join(sourceDir, 'tools', 'serve.sh'), [root], {
+        cwd: tmp, env, encoding: 'utf8', timeout: 110000,
+      });
+      const said = `${res.stdout}\n${res.stderr}`;
+      assert.notEqual(res.status, 0, said);
+      assert.ok(res.stderr.includes(`www-data cannot enter ${closed}`), said);
+      assert.match(res.stderr, /choose a serve root that every user can reach/);
+      assert.doesNotMatch(said, /password|Quorvel is served at/i);
+      assert.deepEqual(fs.readdirSync(closed), [], 'nothing made below the closed folder');
+      assert.ok(!fs.existsSync(calls), 'nothing built');
+    }
+  } finally {
     fs.rmSync(tmp, { recursive: true, force: true });
   }
 });
