@@ -27,13 +27,15 @@
 # Settings passed on to the programs, as the web server gives them no
 # environment of its own:
 #   QUORVEL_EXTRA_DRIVES   further drives, e.g. "D=/data;E=/mnt/share"
-#                          (C: is always the serve root; not with --programs,
-#                          where the drive table is the programs' default)
+#                          (C: is always the serve root; refused with
+#                          --programs, where the drive table is the
+#                          programs' default)
 #   QUORVEL_ANSI_CODEPAGE  the programs' ANSI code page
 # and for the web server itself:
 #   QUORVEL_MAX_UPLOAD     the largest request body in bytes, or with K, M
 #                          or G (1024-based); default and most 2147483647
 #                          (2 GiB - 1), the most the programs can take
+#                          (refused with --programs)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/serve-common.sh"
@@ -50,6 +52,15 @@ if [[ "${1:-}" == --programs ]]; then
     exit 2
   fi
   [[ -d "$programs" ]] || { echo "--programs $programs: no such folder (deploy first)" >&2; exit 2; }
+  # What these lines cannot carry is refused rather than left out unsaid.
+  if [[ -n "${QUORVEL_EXTRA_DRIVES:-}" ]]; then
+    echo "QUORVEL_EXTRA_DRIVES: not with --programs (the programs there have the drive table's default, C=/)" >&2
+    exit 2
+  fi
+  if [[ -n "${QUORVEL_MAX_UPLOAD:-}" ]]; then
+    echo "QUORVEL_MAX_UPLOAD: not with --programs (the request limits are the server's own: see docs/serving.md)" >&2
+    exit 2
+  fi
   programs_only=1
   drives=""
 else

@@ -65,8 +65,7 @@ function runBlock(lines) {
     assert.doesNotMatch(cmd, /(^|[\s>'"])\/etc\/apache2/, `${line}: left pointing at /etc/apache2`);
     cmd = cmd.replace(/(^|\s)build\//g, `$1${buildDir}/`).replace(/(\s)build(\s)/g, `$1${buildDir}$2`);
     const env = { ...process.env };
-    delete env.QUORVEL_DRIVES;
-    delete env.QUORVEL_ADMIN_PASSWORD;
+    for (const name of ['QUORVEL_DRIVES', 'QUORVEL_ADMIN_PASSWORD', 'QUORVEL_EXTRA_DRIVES', 'QUORVEL_MAX_UPLOAD']) delete env[name];
     const res = spawnSync('bash', ['-euo', 'pipefail', '-c', cmd], { cwd: sourceDir, env, encoding: 'utf8' });
     assert.equal(res.status, 0, `${line}\n${res.stdout}${res.stderr}`);
     outputs.push({ line, out: res.stdout });
