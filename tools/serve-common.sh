@@ -55,3 +55,12 @@ check_codepage() {
   echo "QUORVEL_ANSI_CODEPAGE=$QUORVEL_ANSI_CODEPAGE: not a code page the programs can use; set 1252 (the default), 28591 or 65001, or leave it unset" >&2
   return 1
 }
+
+# Refuses a QUORVEL_PORT that is not a port number.
+check_port() {
+  local port=${QUORVEL_PORT:-}
+  [[ -z "$port" ]] && return 0
+  [[ "$port" =~ ^[0-9]{1,5}$ ]] && ((10#$port >= 1 && 10#$port <= 65535)) && return 0
+  echo "QUORVEL_PORT=$port: a port number from 1 to 65535, or leave it unset" >&2
+  return 1
+}

@@ -15,6 +15,7 @@ top=$(cd "$here/.." && pwd)
 cd "$top"
 source "$here/serve-common.sh"
 check_codepage || exit 2
+check_port || exit 2
 
 tools/install-deps.sh
 # A serve root the web server could not reach is refused before anything is
@@ -32,7 +33,7 @@ port_free() {
   ' "$1"
 }
 if [[ -n "${QUORVEL_PORT:-}" ]]; then
-  port=$QUORVEL_PORT
+  port=$((10#$QUORVEL_PORT))
 elif port_free 8080; then
   port=8080
 else

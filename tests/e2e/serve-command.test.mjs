@@ -92,11 +92,12 @@ test('the serve command ends with the entry page at the printed address', { time
   }
 });
 
-// Started as root, the web server runs as www-data: a serve root below a
-// folder that user cannot enter is refused before anything is built, laid
-// out or printed, with the folder named.
-test('the serve command refuses a serve root the web server cannot reach before it makes anything', {
-  timeout: 120000,
+// What the serve command cannot serve it refuses before anything is built,
+// laid out or printed: started as root, the web server runs as www-data, so
+// a serve root below a folder that user cannot enter (the folder named);
+// a port that is not one.
+test('the serve command refuses a serve root the web server cannot reach, or a bad port, before it makes anything', {
+  timeout: 200000,
 }, async (t) => {
   if (process.getuid() !== 0) { t.skip('the web server runs as www-data only when started as root'); return; }
   if (!fs.readFileSync('/etc/passwd', 'utf8').split('\n').some((l) => l.startsWith('www-data:'))) {
@@ -112,25 +113,32 @@ test('the serve command refuses a serve root the web server cannot reach before 
   try {
     const closed = path.join(tmp, 'closed');
     fs.mkdirSync(closed, { mode: 0o700 });
+    const open = path.join(tmp, 'open');
+    fs.mkdirSync(open, { mode: 0o755 });
     const stubDir = path.join(tmp, 'stub');
     const calls = path.join(tmp, 'cmake-calls.txt');
     const realCmake = execFileSync('sh', ['-c', 'command -v cmake'], { encoding: 'utf8' }).trim();
     fs.mkdirSync(stubDir);
     fs.writeFileSync(path.join(stubDir, 'cmake'), `#!/bin/sh\necho "$*" >> '${calls}'\nexec '${realCmake}' "$@"\n`, { mode: 0o755 });
-    // The root itself, and a root whose folders are still to be made.
-    for (const root of [path.join(closed, 'root'), path.join(closed, 'a', 'b', 'root')]) {
-      const env = { ...process.env, QUORVEL_PORT: String(await freePort()), PATH: `${stubDir}:${process.env.PATH}` };
+    const cases = [
+      // The root itself still to be made, and folders on the way too.
+      { root: path.join(closed, 'root'), says: [`www-data cannot enter ${closed}`, 'choose a serve root that every user can reach'] },
+      { root: path.join(closed, 'a', 'b', 'root'), says: [`www-data cannot enter ${closed}`] },
+      { root: path.join(open, 'root'), port: '80a', says: ['QUORVEL_PORT=80a: a port number'] },
+      { root: path.join(open, 'root'), port: '70000', says: ['QUORVEL_PORT=70000: a port number'] },
+    ];
+    for (const c of cases) {
+      const env = { ...process.env, QUORVEL_PORT: c.port ?? String(await freePort()), PATH: `${stubDir}:${process.env.PATH}` };
       delete env.QUORVEL_ADMIN_PASSWORD;
-      const res = spawnSync(path.join(sourceDir, 'tools', 'serve.sh'), [root], {
-        cwd: tmp, env, encoding: 'utf8', timeout: 110000,
+      const res = spawnSync(path.join(sourceDir, 'tools', 'serve.sh'), [c.root], {
+        cwd: tmp, env, encoding: 'utf8', timeout: 45000,
       });
-      const said = `${res.stdout}\n${res.stderr}`;
+      const said = `${c.root} ${c.port ?? ''}:\n${res.stdout}\n${res.stderr}`;
       assert.notEqual(res.status, 0, said);
-      assert.ok(res.stderr.includes(`www-data cannot enter ${closed}`), said);
-      assert.match(res.stderr, /choose a serve root that every user can reach/);
-      assert.doesNotMatch(said, /password|Quorvel is served at/i);
-      assert.deepEqual(fs.readdirSync(closed), [], 'nothing made below the closed folder');
-      assert.ok(!fs.existsSync(calls), 'nothing built');
+      for (const text of c.says) assert.ok(res.stderr.includes(text), said);
+      assert.doesNotMatch(`${res.stdout}${res.stderr}`, /password|Quorvel is served at/i, said);
+      for (const d of [closed, open]) assert.deepEqual(fs.readdirSync(d), [], `${said}\nnothing made in ${d}`);
+      assert.ok(!fs.existsSync(calls), `${said}\nnothing built`);
     }
   } finally {
     fs.rmSync(tmp, { recursive: true, force: true });
