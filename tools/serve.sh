@@ -18,8 +18,9 @@ check_codepage || exit 2
 check_port || exit 2
 
 tools/install-deps.sh
-# A serve root the web server could not reach is refused before anything is
-# built, laid out or printed (the web server's user comes with the packages).
+# A serve root the web server could not reach is refused before the build
+# and the layout: nothing made, no password printed (the web server's user
+# comes with the packages).
 root=$(serve_root_path "${1:-$top/serve-root}")
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
