@@ -134,7 +134,8 @@ void cfgprDataProcess4RootSelect(int16_t id) {
     if (!cfgprRootFileRead(name))
         return cfgsShowConfig(id, cmnText(12217, "*Failed to read configuration file"), kCfgMsgErrorFinal);
     if (id == 61) return cfgsShowConfig(61, "", kCfgMsgInstruction);
-    // cfgprDataProcessResult4RootSelectDelete
+    // Chosen for deletion: a root a permission or an anonymous folder uses
+    // is shown without the OK button, so it cannot be deleted.
     if (cfgpCfgFileInUse(cfgRoot))
         return cfgsShowConfig(63, cmnText(12231, "*There are permissions associated to this root"), kCfgMsgResult);
     cfgsShowConfig(63, "", kCfgMsgInstruction);
