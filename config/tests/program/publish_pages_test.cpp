@@ -180,14 +180,12 @@ TEST_F(PublishPages, NewRootRefusals) {
 }
 
 // A new root whose file cannot be written stores nothing: not its file,
-// and no folder of its own. What the write can be refused for is found
-// before the folder is made (an alias too long for a file name, an
-// obstacle in place of the writer's claim); a write that fails only when
-// the file is put in place (an alias too long for the name of the new
-// content) takes the folders this request made away again. Folders that
-// existed stay, with what is in them.
+// and no folder of its own. What the write is refused for is found before
+// the folder is made: an alias too long for a file name, or too long for
+// the new content's name beside it, an obstacle in place of the writer's
+// claim. Folders that existed stay, with what is in them.
 TEST_F(PublishPages, ANewRootThatIsNotSavedLeavesNoFolderBehind) {
-    const std::string tooLong(300, 'r');      // no file name at all
+    const std::string tooLong(300, 'r');        // no file name at all
     const std::string nearlyTooLong(240, 'n');  // a name, but none for the new content beside it
     fs::create_directories(cfg("root/blocked.cfg.qvtmp/inside"));  // in the writer's way, also for root
     qvtest::writeFile(inst.path("shares/a/kept.txt"), "kept");
@@ -221,6 +219,24 @@ TEST_F(PublishPages, ANewRootThatIsNotSavedLeavesNoFolderBehind) {
     // The same folder under an alias that names a file is made and saved.
     newRoot("pub", "shares\\new\\deep");
     EXPECT_TRUE(fs::is_directory(inst.path("shares/new/deep")));
+}
+
+// A permission whose file cannot be written changes nothing: its root does
+// not list it, and no unfinished change is left behind for the next save,
+// which goes through.
+TEST_F(PublishPages, APermissionThatCannotBeWrittenChangesNothing) {
+    newRoot("pub", "shares\\a");
+    const auto before = qvtest::snapshot(inst.path("qvinst/cfg"));
+    for (const size_t length : {240, 300}) {
+        SCOPED_TRACE(length);
+        const Response r =
+            admin("64", {{"calispms", std::string(length, 'p')}, {"calisrt", "pub"}, {"cfpthnm", ""}, {"crrd", "1"}});
+        EXPECT_EQ(message(r).text, "Failed to save this record");
+        EXPECT_TRUE(message(r).error);
+        EXPECT_EQ(qvtest::snapshot(inst.path("qvinst/cfg")), before);
+    }
+    newPermission("docs", "pub", "");
+    EXPECT_EQ(root("pub").rows(), Rows{"docs"});
 }
 
 TEST_F(PublishPages, ARootInUseIsNotDeletedAnUnusedOneGoesToTheBackup) {
