@@ -45,7 +45,8 @@ void propertySet(int folder, int field, std::string value) {
     cfgAnonymous.setProperty(cfgAnonymousIndex(folder, field), std::move(value));
 }
 
-// cfgpaAnonyPropertyTempData: the folder not set up.
+// Sets the folder's values to those of a folder not set up: no root, no
+// path, no rights.
 void cfgpaAnonyPropertyTempData(int folder) {
     propertySet(folder, kCfgAnonRoot, "");
     propertySet(folder, kCfgAnonFolder, "");

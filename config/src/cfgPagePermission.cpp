@@ -39,8 +39,8 @@ constexpr const char* kRootFolder = "cfg\\root";
 // A posted right: granted only when the box posted exactly "1".
 std::string postedRight(std::string_view name) { return posted(name) == "1" ? "1" : ""; }
 
-// cfgppDataProcess4PermissionFormDataRetrieveRights: Download, Upload,
-// Read, Write from the form; Execute and Move are never offered.
+// Takes the rights Download, Upload, Read and Write from the form into the
+// record; Execute and Move are never offered and are stored not granted.
 void cfgppDataProcess4PermissionFormDataRetrieveRights() {
     cfgPermission.setProperty(kCfgPermDownload, postedRight(kCfgFldRightDownload));
     cfgPermission.setProperty(kCfgPermUpload, postedRight(kCfgFldRightUpload));
