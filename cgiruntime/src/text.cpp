@@ -78,12 +78,6 @@ std::string_view trimRight(std::string_view t, char c) {
 
 std::string_view trimBoth(std::string_view t, char c) { return trimRight(trimLeft(t, c), c); }
 
-std::string_view trimChars(std::string_view t, char side, char c) {
-    if (side == 'L') return trimLeft(t, c);
-    if (side == 'R') return trimRight(t, c);
-    return trimBoth(t, c);
-}
-
 bool breaksHeader(std::string_view t) {
     return t.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
 }
@@ -251,12 +245,6 @@ Arg NameValueEntry::value(int slot, int flag) const {
     if (slot >= 0 && slot < slotCount_ && size_t(slot) < values_.size() && values_[size_t(slot)])
         return values_[size_t(slot)];
     return flag == 1 ? Arg("") : std::nullopt;
-}
-
-int NameValueEntry::countValues() const {
-    int n = 0;
-    for (const auto& v : values_) n += v ? 1 : 0;
-    return n;
 }
 
 } // namespace wtslob

@@ -30,8 +30,6 @@ inline bool isBlank(const Arg& t) { return !blankToNull(t); }
 std::string_view trimLeft(std::string_view t, char c);
 std::string_view trimRight(std::string_view t, char c);
 std::string_view trimBoth(std::string_view t, char c);
-// side 'L' left only, 'R' right only, anything else both.
-std::string_view trimChars(std::string_view t, char side, char c);
 // A text that must not reach a header line: it holds CR, LF or NUL.
 bool breaksHeader(std::string_view t);
 // The text up to its first NUL.
@@ -89,7 +87,6 @@ public:
     // flag 1: "" when there is none; otherwise missing.
     Arg name(int flag) const;
     Arg value(int slot, int flag) const;
-    int countValues() const;
 
 private:
     int slotCount_ = 0;

@@ -46,6 +46,11 @@ int32_t chrsSetCharset(std::string_view unicodeFlag, std::string_view languageCo
     return sendCharset("chrsSetCharset", charset);
 }
 
+std::string chrsPageText(std::string_view text) {
+    if (platform::ansiCodePage() != 65001) return std::string(text);
+    return platform::wellFormedUtf8(text);
+}
+
 int32_t chrsSetFileCharset(std::string_view languageCode) {
     return sendCharset("chrsSetFileCharset", chrsCharset(languageCode));
 }

@@ -248,7 +248,8 @@ bool dirFolderCreate(std::string_view parent, std::string_view name) {
     }
 }
 
-int32_t dirFolderValidateAndCreate(std::string_view base, std::string_view pathBelowBase) {
+int32_t dirFolderValidateAndCreate(std::string_view base, std::string_view pathBelowBase,
+                                   std::vector<std::string>* made) {
     try {
         const std::string full = std::string(base) + std::string(pathBelowBase);
         if (const int32_t r = dirFolderValidateFormat(full)) return r;
@@ -262,7 +263,9 @@ int32_t dirFolderValidateAndCreate(std::string_view base, std::string_view pathB
             first = 1;
         }
         for (size_t i = first; i < parts.size(); ++i) {
-            if (!dirFolderCreate(current, parts[i])) return kDirPathCannotCreate;
+            const bool existed = dirFolderValidateExist(current, parts[i]);
+            if (!existed && !dirFolderCreate(current, parts[i])) return kDirPathCannotCreate;
+            if (!existed && made) made->push_back(current + parts[i]);
             current += parts[i] + "\\";
         }
         return 0;
@@ -270,6 +273,24 @@ int32_t dirFolderValidateAndCreate(std::string_view base, std::string_view pathB
         logCaught("dirFolderValidateAndCreate", ex.what());
         return 1;
     }
+}
+
+bool dirFolderRemoveMade(const std::vector<std::string>& made) {
+    bool all = true;
+    for (auto it = made.rbegin(); it != made.rend(); ++it) {
+        try {
+            // A folder that is not empty any more is left, and so are the
+            // folders that hold it.
+            const platform::WinError e = fs::removeFolder(*it);
+            if (e.ok()) continue;
+            logFailure(e, "dirFolderRemoveMade");
+        } catch (const std::exception& ex) {
+            logCaught("dirFolderRemoveMade", ex.what());
+        }
+        all = false;
+        break;
+    }
+    return all;
 }
 
 int32_t dirFolderDelete(std::string_view folder) {

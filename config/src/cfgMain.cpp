@@ -43,8 +43,6 @@ bool cfgIsAcceptedId(int id, std::string_view accountType) {
     return std::string_view(row->types).find(accountType[0]) != std::string_view::npos;
 }
 
-int16_t cfgAcceptedId() { return gAcceptedId; }
-
 int32_t cfgmValidateClickedButton() {
     try {
         const RequestContext& rc = requestContext();

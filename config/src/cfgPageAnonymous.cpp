@@ -45,7 +45,8 @@ void propertySet(int folder, int field, std::string value) {
     cfgAnonymous.setProperty(cfgAnonymousIndex(folder, field), std::move(value));
 }
 
-// cfgpaAnonyPropertyTempData: the folder not set up.
+// Sets the folder's values to those of a folder not set up: no root, no
+// path, no rights.
 void cfgpaAnonyPropertyTempData(int folder) {
     propertySet(folder, kCfgAnonRoot, "");
     propertySet(folder, kCfgAnonFolder, "");
@@ -71,8 +72,8 @@ void cfgpaPlanWrite(CfgPlan& plan) {
 
 // ---- processing
 
-// cfgpaDataProcess4AnonymousWithEmptyRootAlias: the folder taken down; its
-// path and rights stay stored.
+// Saves the folder with no root: the folder is taken down, its path and
+// rights stay stored, and the root it had lets go of it.
 void cfgpaSaveWithoutRoot(int16_t id, int folder, std::string_view previousRoot) {
     propertySet(folder, kCfgAnonRoot, "");
     // The record and the root it left land together.
@@ -88,7 +89,10 @@ void cfgpaSaveWithoutRoot(int16_t id, int folder, std::string_view previousRoot)
     cfgsShowConfig(id, cmnDataSavedText(), kCfgMsgResult);
 }
 
-// cfgpaDataProcess4AnonymousWithNewRootAlias
+// Saves the folder under the root chosen: the root must exist and the
+// folder's path must be a folder that may be published below the root's
+// folder (made when it is missing and the box asks for it). The chosen root
+// then lists the folder, and a root it had before lets go of it.
 void cfgpaSaveWithRoot(int16_t id, int folder, std::string_view alias, std::string_view previousRoot) {
     const auto refuse = [&](const std::string& message) {
         propertySet(folder, kCfgAnonRoot, std::string(alias));  // the form shows the choice again

@@ -39,8 +39,8 @@ constexpr const char* kRootFolder = "cfg\\root";
 // A posted right: granted only when the box posted exactly "1".
 std::string postedRight(std::string_view name) { return posted(name) == "1" ? "1" : ""; }
 
-// cfgppDataProcess4PermissionFormDataRetrieveRights: Download, Upload,
-// Read, Write from the form; Execute and Move are never offered.
+// Takes the rights Download, Upload, Read and Write from the form into the
+// record; Execute and Move are never offered and are stored not granted.
 void cfgppDataProcess4PermissionFormDataRetrieveRights() {
     cfgPermission.setProperty(kCfgPermDownload, postedRight(kCfgFldRightDownload));
     cfgPermission.setProperty(kCfgPermUpload, postedRight(kCfgFldRightUpload));
@@ -84,10 +84,10 @@ std::string cfgppExistingPermission(int16_t id, bool keepPosted) {
     return name;
 }
 
-// cfgppDataProcess4PermissionCheckRoot and CheckPathName: the posted root
-// must name an existing root (its real name in rootName, its folder read),
-// and the posted path must be a folder that may be published below it (a
-// new or changed one must also exist there). Refusals print the page.
+// Checks the posted root and path: the root must name an existing root (its
+// real name in rootName, its folder read), and the posted path must be a
+// folder that may be published below it (a new or changed one must also
+// exist there). Refusals print the page.
 bool cfgppCheckRootAndPath(int16_t id, std::string_view storedPath, bool isNew, std::string& rootName) {
     const std::string root = posted(kCfgFldRootAlias);
     if (root.empty()) {
@@ -209,7 +209,8 @@ void cfgppDataProcess4PermissionDelete(int16_t id) {
 void cfgppDataProcess4PermissionSelect(int16_t id) {
     if (cfgppExistingPermission(id, false).empty()) return;
     if (id == 66) return cfgsShowConfig(66, "", kCfgMsgInstruction);
-    // cfgppDataProcessResult4PermissionSelectDelete
+    // Chosen for deletion: a permission an account holds is shown without
+    // the OK button, so it cannot be deleted.
     if (cfgpCfgFileInUse(cfgPermission))
         return cfgsShowConfig(68, cmnText(12232, "*The selected permission is used by users"), kCfgMsgResult);
     cfgsShowConfig(68, "", kCfgMsgInstruction);
@@ -297,8 +298,8 @@ void cfgppShowFormBodyPermissionModify(bool withCreate) {
     cfgppShowFormBodyPermissionFieldGroups();
 }
 
-// cfgppOptionsDataAddPermissionList: the permissions by alias; the empty
-// choice alone when there is none.
+// The choice of a permission: every permission by alias; the empty choice
+// alone when there is none.
 void cfgppShowFormBodyPermissionSelect() {
     try {
         DropdownOptions options;

@@ -22,6 +22,8 @@
 #include "common/modCmnLanguage.h"
 #include "common/modCmnLog.h"
 #include "common/modQvCommon.h"
+#include "common/modQvDir.h"
+#include "common/modQvIO.h"
 
 #include <string>
 #include <vector>
@@ -114,11 +116,25 @@ void cfgprDataProcess4RootNew(int16_t id) {
     std::string message;
     if (!cfgprDataProcess4RootAlias(alias, kRootFolder, kAliasMissing, message))
         return cfgsShowConfig(id, message, kCfgMsgError);
-    const int32_t c = cfgpPublishedFolderExistence("", path);
-    if (c != 0) return cfgsShowConfig(id, cfgpProcessErrMsg4FolderExistence(c), kCfgMsgError);
+    // The record's file is begun before the folder is looked for or made:
+    // an alias that can name no file (one too long for the file system) or
+    // a folder of roots that takes no file stores nothing, not even the
+    // folder.
     cmnCfgHeaderSet(cfgRoot.header, kCfgKindRoot, kCfgRootPropertyCount, 0, "");
-    if (cmnCfgWriteFileRoot(alias, 0) != 0)
+    const int file = cmnCfgWriteFileRootBegin(alias);
+    if (file == 0) return cfgsShowConfig(id, cmnText(12247, "*Failed to save this record"), kCfgMsgError);
+    std::vector<std::string> made;
+    const int32_t c = cfgpPublishedFolderExistence("", path, &made);
+    if (c != 0) {
+        ioAbandonFile(file);
+        return cfgsShowConfig(id, cfgpProcessErrMsg4FolderExistence(c), kCfgMsgError);
+    }
+    if (cmnCfgWriteFileRootFinish(alias, file, 0) != 0) {
+        // A root that was not saved leaves no folder of its own behind: the
+        // folders this request made go again (those that existed stay).
+        dirFolderRemoveMade(made);
         return cfgsShowConfig(id, cmnText(12247, "*Failed to save this record"), kCfgMsgError);
+    }
     cfgsShowConfig(id, cmnDataSavedText(), kCfgMsgResult);
 }
 
@@ -134,7 +150,8 @@ void cfgprDataProcess4RootSelect(int16_t id) {
     if (!cfgprRootFileRead(name))
         return cfgsShowConfig(id, cmnText(12217, "*Failed to read configuration file"), kCfgMsgErrorFinal);
     if (id == 61) return cfgsShowConfig(61, "", kCfgMsgInstruction);
-    // cfgprDataProcessResult4RootSelectDelete
+    // Chosen for deletion: a root a permission or an anonymous folder uses
+    // is shown without the OK button, so it cannot be deleted.
     if (cfgpCfgFileInUse(cfgRoot))
         return cfgsShowConfig(63, cmnText(12231, "*There are permissions associated to this root"), kCfgMsgResult);
     cfgsShowConfig(63, "", kCfgMsgInstruction);

@@ -96,7 +96,7 @@ std::string cfgpPathJoin(std::string_view base, std::string_view path) {
     return out + std::string(path);
 }
 
-int32_t cfgpProcessFolderExistence(std::string_view base, std::string_view path) {
+int32_t cfgpProcessFolderExistence(std::string_view base, std::string_view path, std::vector<std::string>* made) {
     try {
         const std::string full = cfgpPathJoin(base, path);
         if (full.size() < 4) {
@@ -121,7 +121,7 @@ int32_t cfgpProcessFolderExistence(std::string_view base, std::string_view path)
             if (!b.empty() && b.back() != '\\') b += '\\';
             while (!b.empty() && !p.empty() && p.front() == '\\') p.erase(0, 1);
             if (!p.empty() && p.back() == '\\') p.pop_back();
-            return dirFolderValidateAndCreate(b, p);
+            return dirFolderValidateAndCreate(b, p, made);
         }
         return dirFolderValidate(full);
     } catch (...) {

@@ -13,6 +13,7 @@
 #include "common/RequestContext.h"
 #include "common/modCmnInstall.h"
 #include "common/modCmnLog.h"
+#include "common/modQvCharset.h"
 #include "common/modQvCommon.h"
 #include "common/modQvDir.h"
 #include "common/modQvIO.h"
@@ -236,7 +237,8 @@ void tnfFrmBtnClk4TransferUpload(int16_t buttonId) {
         std::string message;
         if (!notStored.empty()) {
             message = "Not stored:";
-            for (size_t i = 0; i < notStored.size(); ++i) message += (i ? ", " : " ") + notStored[i];
+            // A refused name may be no text of the page's set at all.
+            for (size_t i = 0; i < notStored.size(); ++i) message += (i ? ", " : " ") + chrsPageText(notStored[i]);
         }
         tnfPageTransferShow(message);
     } catch (const std::exception& e) {

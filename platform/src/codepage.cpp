@@ -108,6 +108,52 @@ bool isWellFormedUtf8(std::string_view text) {
     return true;
 }
 
+std::string wellFormedUtf8(std::string_view text) {
+    static constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+    std::string out;
+    out.reserve(text.size());
+    size_t i = 0;
+    while (i < text.size()) {
+        const unsigned char b0 = static_cast<unsigned char>(text[i]);
+        if (b0 < 0x80) {
+            out += char(b0);
+            ++i;
+            continue;
+        }
+        // The bytes that may follow: no overlong form, no surrogate, nothing
+        // above U+10FFFF.
+        int need = 0;
+        unsigned char low = 0x80, high = 0xBF;
+        if (b0 >= 0xC2 && b0 <= 0xDF) {
+            need = 1;
+        } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+            need = 2;
+            if (b0 == 0xE0) low = 0xA0;
+            if (b0 == 0xED) high = 0x9F;
+        } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+            need = 3;
+            if (b0 == 0xF0) low = 0x90;
+            if (b0 == 0xF4) high = 0x8F;
+        }
+        size_t j = i + 1;
+        int got = 0;
+        while (got < need && j < text.size()) {
+            const unsigned char b = static_cast<unsigned char>(text[j]);
+            if (b < low || b > high) break;
+            low = 0x80;
+            high = 0xBF;
+            ++j;
+            ++got;
+        }
+        if (need > 0 && got == need)
+            out.append(text.substr(i, j - i));
+        else
+            out.append(kReplacement);
+        i = j;
+    }
+    return out;
+}
+
 std::u16string cp1252ToUtf16(std::string_view bytes) {
     std::u16string out;
     out.reserve(bytes.size());

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -609,6 +610,14 @@ WinError Replacement::begin(std::string_view winPath) {
     if (exists && (!S_ISREG(st.st_mode) || readOnly(*native, st))) return error_ = winError(kPathFileAccess);
     const std::string folder = nativeParent(*native);
     if (!isFolder(folder)) return error_ = winError(kPathNotFound);
+    // The new content takes the name "<target>.<16 hex digits>.qvtmp" on its
+    // way into place: a target whose such name the file system cannot hold
+    // is refused now, before its writer does anything else, and not only
+    // once the rest of a change is done.
+    long nameMax = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    if (nameMax <= 0) nameMax = NAME_MAX;
+    if (nativeBase(*native).size() + std::string_view(".0123456789abcdef.qvtmp").size() > size_t(nameMax))
+        return error_ = failure(ENAMETOOLONG);
 
     // The writers' claim: a lock on an empty file of a fixed name beside the
     // target, held until the new content is in place and removed before it

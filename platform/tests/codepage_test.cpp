@@ -53,6 +53,32 @@ TEST(CodePage, WellFormedUtf8) {
         EXPECT_FALSE(isWellFormedUtf8(bad)) << bad;
 }
 
+// Each malformed sequence shows one replacement character, as a browser
+// decoding the page shows it; the characters around it stay.
+TEST(CodePage, MalformedUtf8BecomesTheReplacementCharacter) {
+    const std::string r = "\xEF\xBF\xBD";
+    const std::pair<std::string, std::string> cases[] = {
+        {"", ""},
+        {"plain & <b>", "plain & <b>"},
+        {std::string("nul\0x", 5), std::string("nul\0x", 5)},
+        {"caf\xC3\xA9 \xE6\x97\xA5 \xF0\x9F\x98\x80", "caf\xC3\xA9 \xE6\x97\xA5 \xF0\x9F\x98\x80"},
+        {"caf\xE9.txt", "caf" + r + ".txt"},                 // a Latin-1 byte
+        {"x\xE6\x97.txt", "x" + r + ".txt"},                // a sequence cut short: one
+        {"\xE6\x97", r},                                    // ... also at the end
+        {"\xF0\x9F\x98", r},
+        {"\xC0\xAF", r + r},                                // overlong: two stray bytes
+        {"\xED\xA0\x80", r + r + r},                        // a surrogate
+        {"\xF4\x90\x80\x80", r + r + r + r},                // above U+10FFFF
+        {"\x80\xBF", r + r},                                // continuation bytes alone
+        {"\xFF\xFE", r + r},
+        {"\xE6\x97\xC3\xA9", r + "\xC3\xA9"},               // the next character is kept
+    };
+    for (const auto& [in, out] : cases) {
+        EXPECT_EQ(wellFormedUtf8(in), out) << in;
+        EXPECT_TRUE(isWellFormedUtf8(wellFormedUtf8(in))) << in;
+    }
+}
+
 namespace {
 
 struct Child {

@@ -154,6 +154,31 @@ TEST_F(FileTest, ReplacementRefusesWhatIsNoWritableRegularFile) {
     EXPECT_EQ(slurp(disk("claimed.cfg")), "keep");
 }
 
+// A name the file system holds, but not with the new content's own name
+// beside it, is refused when the replacement begins, not when it is put in
+// place: the longest name that can be replaced is 23 bytes shorter than the
+// longest name the folder takes.
+TEST_P(BothKinds, ANameWithoutRoomForTheNewContentsNameIsRefusedAtTheStart) {
+    const long nameMax = ::pathconf(root_.c_str(), _PC_NAME_MAX);
+    ASSERT_GT(nameMax, 40);
+    const std::string longest(size_t(nameMax) - 23 - 4, 'n');
+    fs::Replacement r;
+    ASSERT_TRUE(r.begin(win(longest + ".cfg")).ok());
+    ASSERT_TRUE(r.write("fits"));
+    ASSERT_TRUE(r.commit().ok());
+    EXPECT_EQ(slurp(disk(longest + ".cfg")), "fits");
+
+    for (const size_t extra : {size_t(1), size_t(12), size_t(23), size_t(60)}) {
+        const std::string name = longest + std::string(extra, 'x') + ".cfg";
+        SCOPED_TRACE(name.size());
+        fs::Replacement refused;
+        EXPECT_EQ(refused.begin(win(name)).number, platform::kBadFileName);
+        EXPECT_FALSE(refused.write("x"));
+        EXPECT_FALSE(refused.commit().ok());
+    }
+    EXPECT_EQ(names(), std::set<std::string>{longest + ".cfg"}) << "no claim, no content left";
+}
+
 TEST_P(BothKinds, NewFileAppearsWholeWithExactlyItsModeAndNeverReplaces) {
     const mode_t old = ::umask(0077);
     EXPECT_TRUE(fs::createNewFile(win("key"), std::string("\0secret\n", 8), 0640).ok());

@@ -65,7 +65,7 @@ test('under the code page 65001 a name that is not UTF-8 is not stored', async (
     if (process.getuid() === 0) fs.chmodSync(docs, 0o777);
     const inDocs = { dfdrttp: '02', dfdrtpa: 'DocsRW', dfdrpr: '', dfdrcn: 'docs' };
 
-    // An upload of two files, one named in Windows-1252 bytes.
+    // An upload of three files, two named in Windows-1252 bytes.
     const boundary = '----qvcodepage';
     const part = (head, content) => Buffer.concat([
       Buffer.from(`--${boundary}\r\n${head}\r\n\r\n`, 'latin1'), Buffer.from(content), Buffer.from('\r\n')]);
@@ -75,6 +75,7 @@ test('under the code page 65001 a name that is not UTF-8 is not stored', async (
       part('Content-Disposition: form-data; name="file1"; filename="caf\xE9.txt"\r\nContent-Type: text/plain', 'cp1252'),
       part(`Content-Disposition: form-data; name="file2"; filename="${Buffer.from('café.txt').toString('latin1')}"`
         + '\r\nContent-Type: text/plain', 'utf-8'),
+      part('Content-Disposition: form-data; name="file3"; filename="<b\xE9>.txt"\r\nContent-Type: text/plain', 'x'),
       Buffer.from(`--${boundary}--\r\n`),
     ]);
     const up = await fetch(qv.url('qvfile.exe'), {
@@ -82,6 +83,11 @@ test('under the code page 65001 a name that is not UTF-8 is not stored', async (
     });
     assert.equal(up.status, 200, qv.errorLog());
     assert.deepEqual(fs.readdirSync(docs).sort(), ['café.txt', 'n.txt']);
+    // The page names the refused files in its own set, escaped: a byte that
+    // is no UTF-8 shows the replacement character.
+    assert.match(up.headers.get('content-type'), /charset=UTF-8/);
+    const page = new TextDecoder('utf-8', { fatal: true }).decode(await up.arrayBuffer());
+    assert.match(page, /Not stored: caf\uFFFD\.txt, &lt;b\uFFFD&gt;\.txt</);
     assert.equal(fs.readFileSync(path.join(docs, 'café.txt'), 'utf8'), 'utf-8');
 
     // A rename to such a name, and to a UTF-8 one.

@@ -134,9 +134,8 @@ test('a second run keeps the configuration, the accounts and the shares', () => 
 
   const res = runLayout(root, { QUORVEL_ADMIN_PASSWORD: 'second' });
   assert.equal(res.status, 0, res.stderr);
-  // The settings come back through the upgrade's merge, which ends the file
-  // with one more empty line.
-  assert.equal(fs.readFileSync(mainFile, 'latin1'), `${main}\r\n`);
+  // The settings come back through the upgrade's merge, byte for byte.
+  assert.equal(fs.readFileSync(mainFile, 'latin1'), main);
   assert.deepEqual(fs.readFileSync(adminFile), admin);
   assert.equal(fs.readFileSync(path.join(inst, 'cfg', 'user', 'user', 'alice.cfg'), 'utf8'), 'account');
   assert.equal(fs.readFileSync(path.join(root, 'shares', 'report.txt'), 'utf8'), 'kept');

@@ -511,9 +511,14 @@ int32_t Wizard::wcpConfigMainMerge() {
                  "WARN");
         return 1;
     }
+    // The lines go back between the separators they came from: a text that
+    // ends with CR LF ends with it again, and a file the merge does not
+    // change keeps its bytes.
     std::string merged;
-    for (const auto& line : newLines) merged += line + "\r\n";
+    for (size_t i = 0; i < newLines.size(); ++i) merged += (i ? "\r\n" : "") + newLines[i];
     const std::string target = general + "\\quorvel.cfg";
+    std::string current;
+    if (iocCfgReadFile(general, "quorvel", "cfg", current, 0) == 0 && current == merged) return 0;
     const std::optional<platform::fs::Ownership> owner = ownershipToKeep(target, installRoot + "\\cfg");
     int file = 0;
     try {

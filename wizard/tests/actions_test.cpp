@@ -9,6 +9,7 @@
 
 #include <pwd.h>
 
+#include <algorithm>
 #include <functional>
 #include <tuple>
 
@@ -374,7 +375,7 @@ TEST_F(ActionsTest, BackupReinstallAndUpgradeBringTheSettingsBack) {
     EXPECT_EQ(slurp(scripts / "qv" / "qvdir.exe"), "newer qvdir");
     EXPECT_EQ(slurp(scripts / "qv" / "qvi" / "qvi.cfg"), pointerBefore);
     EXPECT_EQ(slurp(inst / "cfg" / "user" / "dadmin" / "qvadm.cfg"), adminBefore);
-    EXPECT_EQ(slurp(mainFile), main + "\r\n");
+    EXPECT_EQ(slurp(mainFile), main);
     EXPECT_EQ(slurp(inst / "cfg" / "user" / "user" / "alice.cfg"), "an account");
     EXPECT_EQ(slurp(inst / "bin" / "qvi" / "qvi.cfg"), slurp(inst / "cfg" / "original" / "qvi.bak"));
     // The next start offers Modify, Backup and Delete again.
@@ -584,8 +585,42 @@ TEST_F(ActionsTest, UpgradeMergesTheKeptSettingsIntoThePackagesFreshMainFile) {
                               "113\x0F*Added Property\x10" "fresh\r\n";
     spit(fresh, newer);
     runFromActionPage(&wizard::Wizard::clickUpgrade);
-    EXPECT_EQ(slurp(mainFile), replaced(newer, anonymousOff, anonymousOn) + "\r\n");
+    EXPECT_EQ(slurp(mainFile), replaced(newer, anonymousOff, anonymousOn));
     EXPECT_EQ(slurp(fresh), newer);
+}
+
+// A main file the merge does not change keeps its bytes, upgrade after
+// upgrade; one it changes differs in the merged lines alone. Either way no
+// empty line is added at its end, with or without the package's fresh copy.
+TEST_F(ActionsTest, TheMergeKeepsTheMainFilesBytesAndAddsNoLine) {
+    newInstallation();
+    const fs::path mainFile = inst / "cfg" / "general" / "quorvel.cfg";
+    const fs::path fresh = inst / "cfg" / "general" / "quorvel.new";
+    const auto lines = [](const std::string& text) { return std::count(text.begin(), text.end(), '\n'); };
+    const std::string site = slurp(mainFile);
+    ASSERT_TRUE(site.ends_with("\r\n"));
+    runFromActionPage(&wizard::Wizard::clickBackup);
+    for (const bool withFreshCopy : {true, false, true}) {
+        SCOPED_TRACE(withFreshCopy ? "beside the package's fresh copy" : "without it");
+        installPackage(false);
+        if (!withFreshCopy) fs::remove(fresh);
+        runFromActionPage(&wizard::Wizard::clickUpgrade);
+        EXPECT_EQ(slurp(mainFile), site);
+        EXPECT_EQ(lines(slurp(mainFile)), lines(site));
+    }
+
+    // A setting changed since the backup comes back; nothing else moves.
+    const std::string sessionNow = "\x0F*Session expire time\x10" "60", sessionKept = "\x0F*Session expire time\x10" "15";
+    std::string changed = site;
+    const size_t at = changed.find(sessionNow);
+    ASSERT_NE(at, std::string::npos);
+    changed.replace(at, sessionNow.size(), sessionKept);
+    spit(mainFile, changed);
+    runFromActionPage(&wizard::Wizard::clickBackup);
+    spit(mainFile, site);
+    installPackage(false);
+    runFromActionPage(&wizard::Wizard::clickUpgrade);
+    EXPECT_EQ(slurp(mainFile), changed);
 }
 
 // Backup / Delete / Upgrade: the backed-up files are all Upgrade needs.

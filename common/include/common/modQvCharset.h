@@ -22,6 +22,12 @@ int32_t chrsSetCharset(std::string_view unicodeFlag, std::string_view languageCo
 // whatever the code page. 0, or 1 on a caught failure.
 int32_t chrsSetFileCharset(std::string_view languageCode);
 
+// A text from the request or the disk as a page may show it: in the ANSI
+// code page 65001, where every page declares UTF-8, each malformed UTF-8
+// sequence becomes the replacement character U+FFFD; in the single-byte
+// code pages every byte is a character, and the text stays as it is.
+std::string chrsPageText(std::string_view text);
+
 // The character set of a language code (compared exactly); "ISO-8859-1" for
 // any code without one of its own.
 std::string chrsCharset(std::string_view languageCode);

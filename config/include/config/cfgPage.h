@@ -41,9 +41,6 @@ bool cfgIsAcceptedId(int id, std::string_view accountType);
 bool cfgIsNavItemId(int id);
 bool cfgIsFormButtonId(int id);
 
-// The id the request was accepted with (set by cfgmValidateClickedButton).
-int16_t cfgAcceptedId();
-
 // The form router's work for a form id once its processing is known: only
 // a form that arrived whole, and under the configuration lock.
 void cfgFormProcessRun(int16_t id, const std::function<void(int16_t)>& process);

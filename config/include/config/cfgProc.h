@@ -51,8 +51,10 @@ std::string cfgpPathJoin(std::string_view base, std::string_view path);
 // 111507). A full path of three characters or fewer is a drive, and counts
 // only when it is exactly "X:" or "X:\" of an existing drive; "." and ".."
 // parts are refused (111502). With the request's cfcrt "1" missing levels
-// are created. 111501 after an unexpected failure.
-int32_t cfgpProcessFolderExistence(std::string_view base, std::string_view path);
+// are created (listed in made when it is given, as dirFolderValidateAndCreate
+// lists them). 111501 after an unexpected failure.
+int32_t cfgpProcessFolderExistence(std::string_view base, std::string_view path,
+                                   std::vector<std::string>* made = nullptr);
 
 // With the request's cfdlt "1": deletes the folder and everything in it
 // (never following a link) and returns 0 or 1; otherwise 0 and nothing is

@@ -179,6 +179,66 @@ TEST_F(PublishPages, NewRootRefusals) {
     EXPECT_FALSE(fs::exists(inst.path("htdocs/pub"))) << "refused before anything was created";
 }
 
+// A new root whose file cannot be written stores nothing: not its file,
+// and no folder of its own. What the write is refused for is found before
+// the folder is made: an alias too long for a file name, or too long for
+// the new content's name beside it, an obstacle in place of the writer's
+// claim. Folders that existed stay, with what is in them.
+TEST_F(PublishPages, ANewRootThatIsNotSavedLeavesNoFolderBehind) {
+    const std::string tooLong(300, 'r');        // no file name at all
+    const std::string nearlyTooLong(240, 'n');  // a name, but none for the new content beside it
+    fs::create_directories(cfg("root/blocked.cfg.qvtmp/inside"));  // in the writer's way, also for root
+    qvtest::writeFile(inst.path("shares/a/kept.txt"), "kept");
+    struct Case {
+        std::string alias, rel;
+        std::vector<std::string> gone, kept;
+    } cases[] = {
+        {tooLong, "shares\\new\\deep", {"shares/new"}, {"shares"}},
+        {"blocked", "shares\\new\\deep", {"shares/new"}, {"shares"}},
+        {nearlyTooLong, "shares\\new\\deep", {"shares/new"}, {"shares"}},
+        {nearlyTooLong, "shares\\a\\new", {"shares/a/new"}, {"shares/a", "shares/a/kept.txt"}},
+        {nearlyTooLong, "shares\\a", {}, {"shares/a", "shares/a/kept.txt"}},
+        {tooLong, "shares\\a", {}, {"shares/a", "shares/a/kept.txt"}},
+        {"blocked", "shares\\a", {}, {"shares/a", "shares/a/kept.txt"}},
+    };
+    admin("59", {{"calisrt", ""}});  // the configuration lock's file is there from the first save on
+    const auto before = qvtest::snapshot(inst.path("qvinst/cfg"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.alias.substr(0, 8) + "... (" + std::to_string(c.alias.size()) + ") " + c.rel);
+        const Response r = admin("59", {{"calisrt", c.alias}, {"cfpthnm", inst.win(c.rel)}, {"cfcrt", "1"}});
+        EXPECT_EQ(message(r).text, "Failed to save this record");
+        EXPECT_TRUE(message(r).error);
+        EXPECT_TRUE(hasOk(r)) << "the form again";
+        EXPECT_EQ(inputValue(r, "calisrt"), c.alias);
+        EXPECT_EQ(qvtest::snapshot(inst.path("qvinst/cfg")), before) << "no file, no temporary";
+        for (const std::string& gone : c.gone) EXPECT_FALSE(fs::exists(inst.path(gone))) << gone;
+        for (const std::string& kept : c.kept) EXPECT_TRUE(fs::exists(inst.path(kept))) << kept;
+    }
+    EXPECT_EQ(qvtest::readFile(inst.path("shares/a/kept.txt")), "kept");
+
+    // The same folder under an alias that names a file is made and saved.
+    newRoot("pub", "shares\\new\\deep");
+    EXPECT_TRUE(fs::is_directory(inst.path("shares/new/deep")));
+}
+
+// A permission whose file cannot be written changes nothing: its root does
+// not list it, and no unfinished change is left behind for the next save,
+// which goes through.
+TEST_F(PublishPages, APermissionThatCannotBeWrittenChangesNothing) {
+    newRoot("pub", "shares\\a");
+    const auto before = qvtest::snapshot(inst.path("qvinst/cfg"));
+    for (const size_t length : {240, 300}) {
+        SCOPED_TRACE(length);
+        const Response r =
+            admin("64", {{"calispms", std::string(length, 'p')}, {"calisrt", "pub"}, {"cfpthnm", ""}, {"crrd", "1"}});
+        EXPECT_EQ(message(r).text, "Failed to save this record");
+        EXPECT_TRUE(message(r).error);
+        EXPECT_EQ(qvtest::snapshot(inst.path("qvinst/cfg")), before);
+    }
+    newPermission("docs", "pub", "");
+    EXPECT_EQ(root("pub").rows(), Rows{"docs"});
+}
+
 TEST_F(PublishPages, ARootInUseIsNotDeletedAnUnusedOneGoesToTheBackup) {
     newRoot("used", "shares\\a");
     newRoot("free", "shares\\b");

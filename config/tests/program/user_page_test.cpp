@@ -193,6 +193,23 @@ TEST_F(UserPage, NewAccountRefusalsWriteNothing) {
     EXPECT_EQ(qvtest::snapshot(inst.root(), {"qvinst/log"}), before);
 }
 
+// An account whose file cannot be written under its id (too long for the
+// new content's name beside it, or for any file name) changes nothing: the
+// permission it was to hold does not list it, and nothing is left for the
+// next save to complete, which goes through.
+TEST_F(UserPage, AnAccountWhoseFileCannotBeWrittenChangesNothing) {
+    post("69", newAccount(""));  // the configuration lock's file is there from the first save on
+    const auto before = qvtest::snapshot(inst.root(), {"qvinst/log"});
+    for (const size_t length : {240, 300}) {
+        SCOPED_TRACE(length);
+        const Response r = post("69", newAccount(std::string(length, 'u'), {{"calispms0", "alpha"}}));
+        EXPECT_EQ(error(r), "Failed to save this record");
+        EXPECT_EQ(qvtest::snapshot(inst.root(), {"qvinst/log"}), before);
+    }
+    EXPECT_EQ(result(post("69", newAccount("bob", {{"calispms0", "alpha"}}))), "The following data has been saved.");
+    EXPECT_EQ(permissionRows("alpha"), Rows{"bob"});
+}
+
 TEST_F(UserPage, NewAccountPasswordsOfSixAndSixteenAreStoredAsDigests) {
     for (const std::string p : {"abcdef", "abcdefghijklmnop"}) {
         const std::string id = "u" + std::to_string(p.size());

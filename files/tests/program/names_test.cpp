@@ -3,6 +3,8 @@
 // carry, and paths built on a root at a drive's top.
 #include "qvfile_site.h"
 
+#include "platform/codepage.h"
+
 #include <algorithm>
 #include <regex>
 
@@ -162,6 +164,42 @@ TEST_F(Names, ControlCharactersInNamesAreRefused) {
     EXPECT_EQ(snapshot({"qvinst"}), before);
     EXPECT_TRUE(up.has("Not stored: nul&#65533;evil.txt, tab\tname.txt")) << up.body;
     EXPECT_TRUE(fs::is_empty(root / "qvinst/qvtmp"));
+}
+
+// A refused upload's name stands in the page as text of the page's own set:
+// under the code page 65001 (pages in UTF-8) a name that is not UTF-8 shows
+// the replacement character where its bytes broke, escaped as ever; in a
+// single-byte code page every byte is a character and stays.
+TEST_F(Names, ARefusedNameIsShownInThePagesCharacterSet) {
+    const std::string r = "\xEF\xBF\xBD";
+    struct Case {
+        std::string codePage, charset;
+        std::vector<std::string> names;
+        std::string shown;
+    } cases[] = {
+        {"65001", "UTF-8", {"caf\xE9.txt", "<b\xE6\x97>.txt", "\xFF\xFE\xC3\xA9t\xC3\xA9\x80.txt"},
+         "Not stored: caf" + r + ".txt, &lt;b" + r + "&gt;.txt, " + r + r + "\xC3\xA9t\xC3\xA9" + r + ".txt"},
+        {"65001", "UTF-8", {"<\xC3\xA9t\xC3\xA9>.txt"}, "Not stored: &lt;\xC3\xA9t\xC3\xA9&gt;.txt"},
+        {"1252", "ISO-8859-1", {"<caf\xE9>.txt", "a:\xFF.txt"}, "Not stored: &lt;caf\xE9&gt;.txt, a:\xFF.txt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.codePage + ": " + c.shown);
+        std::vector<UploadFile> files;
+        for (size_t i = 0; i < c.names.size(); ++i)
+            files.push_back({"file" + std::to_string(i + 1), c.names[i], "refused"});
+        const auto [body, type] = multipart(boss("87", "", "shares"), files);
+        qvtest::Request request = qvtest::Request::post(body, type, "192.0.2.7");
+        request.set("SERVER_ADDR", "192.0.2.1");
+        request.set("QUORVEL_ANSI_CODEPAGE", c.codePage);
+        const auto before = snapshot({"qvinst"});
+        const Response up = site->run("qvfile.exe", request);
+        EXPECT_EQ(snapshot({"qvinst"}), before);
+        EXPECT_TRUE(up.headerHas("text/html; charset=" + c.charset)) << up.header;
+        EXPECT_TRUE(up.has(c.shown)) << up.body;
+        if (c.codePage == "65001") {
+            EXPECT_TRUE(platform::isWellFormedUtf8(up.raw));
+        }
+    }
 }
 
 // A carried field that holds a NUL comes back whole in the page, without

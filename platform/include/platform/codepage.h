@@ -23,6 +23,11 @@ std::optional<int> codePageOfSetting(std::string_view value);
 // surrogates).
 bool isWellFormedUtf8(std::string_view text);
 
+// The text with every malformed UTF-8 sequence (each maximal part of one
+// that cannot be completed, each stray byte) replaced by U+FFFD, the way a
+// browser decodes it; well-formed text comes back as it is.
+std::string wellFormedUtf8(std::string_view text);
+
 // Windows-1252 bytes to UTF-16. The five bytes the code page leaves
 // undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) map to the characters of the same
 // value. NUL bytes are kept.

@@ -132,7 +132,8 @@ public:
     // process may give them (only a privileged one gives a file away); a new
     // one gets 0644 less the process's mask. 75 when the path names a folder, a link, another system entry
     // or a read-only file; 76 when its folder is missing; 70 while another
-    // writer holds the path.
+    // writer holds the path; 52 when the name is too long for the file
+    // system to hold the new content beside it under a name of its own.
     WinError begin(std::string_view winPath);
     // Writes at the end of the new content. False on a failure.
     bool write(std::string_view bytes);
