@@ -29,6 +29,8 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -142,24 +144,26 @@ void publishedFolders(std::vector<Guarded>& out, std::vector<std::string>& unkno
     } else {
         unknown.push_back("the permissions' folders could not be checked");
     }
-    cfgAnonymous.clear();
-    const int32_t anonymous = cmnCfgReadFileAnonymous();
-    if (anonymous == 0) {
-        for (int n = 1; n <= 3; ++n) {
-            const auto root = rootFolder(cfgAnonymous.property(cfgAnonymousIndex(n, kCfgAnonRoot)));
-            if (!root) continue;
-            out.push_back({cfgpPathJoin(*root, cfgAnonymous.property(cfgAnonymousIndex(n, kCfgAnonFolder))),
-                           "the anonymous folder " + std::to_string(n)});
+    // No file: no anonymous folders.
+    if (platform::fs::entryExists(cmnInstallationDirectory() + "cfg\\user\\anony\\qvan.cfg")) {
+        cfgAnonymous.clear();
+        if (cmnCfgReadFileAnonymous() != 0) {
+            unknown.push_back("the anonymous folders could not be checked");
+        } else {
+            for (int n = 1; n <= 3; ++n) {
+                const auto root = rootFolder(cfgAnonymous.property(cfgAnonymousIndex(n, kCfgAnonRoot)));
+                if (!root) continue;
+                out.push_back({cfgpPathJoin(*root, cfgAnonymous.property(cfgAnonymousIndex(n, kCfgAnonFolder))),
+                               "the anonymous folder " + std::to_string(n)});
+            }
         }
-    } else if (anonymous != 53) {  // no file: no anonymous folders
-        unknown.push_back("the anonymous folders could not be checked");
     }
     cfgRoot = rootKept;
     cfgPermission = permissionKept;
     cfgAnonymous = anonymousKept;
 }
 
-// Why the home folder <base>\<name> must stay, one reason a line; none when
+// Why the home folder <base>\<name> must stay, one reason each; none when
 // it is the account's own alone. It stays when, by real location, it is or
 // holds another account's home folder under the User Home Folder, a
 // published folder, the User Home Folder itself, the upload temporary
@@ -169,11 +173,14 @@ void publishedFolders(std::vector<Guarded>& out, std::vector<std::string>& unkno
 // deleted has no file any more, so every account listed is another one.
 std::vector<std::string> keepReasons(const std::string& base, const std::string& folder) {
     std::vector<std::string> found, unknown;
+    // Many names are looked up in the same folders (every account's below
+    // the User Home Folder): each is read once.
+    const platform::fs::NameIndexScope names;
     const auto real = platform::fs::realLocation(folder);
     if (!real) return {"the other accounts' home folders could not be checked"};
 
     std::vector<Guarded> guarded;
-    std::vector<std::pair<std::string, std::string>> accountKeys;  // entry key, id
+    std::unordered_map<std::string, std::string> accountKeys;  // entry key -> id
     bool accountsKnown = true;
     for (int16_t type : {int16_t(1), int16_t(2)})
         for (bool suspended : {false, true}) {
@@ -184,7 +191,7 @@ std::vector<std::string> keepReasons(const std::string& base, const std::string&
             }
             for (const std::string& id : *ids) {
                 guarded.push_back({cfgpPathJoin(base, id), "the home folder of the account " + htmEscape(id)});
-                accountKeys.emplace_back(entryKey(id), id);
+                accountKeys.emplace(entryKey(id), id);
             }
         }
     if (!accountsKnown) unknown.push_back("the other accounts' home folders could not be checked");
@@ -207,16 +214,14 @@ std::vector<std::string> keepReasons(const std::string& base, const std::string&
     platform::fs::EntryInfo top;
     if (platform::fs::stat(folder, top).ok() && top.isDirectory()) {
         std::vector<std::string> walked;
-        std::vector<bool> named(accountKeys.size(), false), linked(guarded.size(), false);
+        std::unordered_set<std::string> named;
+        std::vector<bool> linked(guarded.size(), false);
         const platform::WinError e = platform::fs::walkTree(folder, [&](const platform::fs::TreeEntry& entry) {
             if (entry.folder) {
-                const std::string key = entryKey(entry.name);
-                for (size_t i = 0; i < accountKeys.size(); ++i)
-                    if (!named[i] && accountKeys[i].first == key) {
-                        named[i] = true;
-                        walked.push_back("it holds the folder " + htmEscape(entry.path) + " named by the account " +
-                                         htmEscape(accountKeys[i].second));
-                    }
+                const auto account = accountKeys.find(entryKey(entry.name));
+                if (account != accountKeys.end() && named.insert(account->first).second)
+                    walked.push_back("it holds the folder " + htmEscape(entry.path) + " named by the account " +
+                                     htmEscape(account->second));
             } else if (entry.link && entry.target) {
                 // One sentence a link: what it points at, else the first
                 // thing the folder it points at holds.
