@@ -547,6 +547,9 @@ struct KeepCase {
     // Lays out the case around the account's home folder (native, Windows)
     // and gives the reasons the page names, in its order.
     std::function<Rows(const qvtest::Installation&, const fs::path&, const std::string&)> setUp;
+    // A configuration file the case tore: taken away before the check of
+    // the configuration tree at the end.
+    std::string torn = "";
 };
 
 void PrintTo(const KeepCase& c, std::ostream* os) { *os << c.label; }
@@ -583,6 +586,7 @@ TEST_P(UserDeleteKeeps, OnlyAFolderThatIsTheAccountsOwnGoes) {
     }
     EXPECT_FALSE(fs::exists(userFile("user/susp/" + c.id)));
     EXPECT_EQ(permissionRows("alpha"), Rows{});
+    if (!c.torn.empty()) fs::remove(inst.path(c.torn));
 }
 
 // A file at a path, with the folders on the way.
@@ -632,6 +636,13 @@ const KeepCase kKeepCases[] = {
          fs::create_directory_symlink(inst.path("shares/homes"), home);
          return Rows{"it is the User Home Folder"};
      }},
+    {"ARootThatCannotBeRead", "u1", "shares\\homes",
+     [](const qvtest::Installation& inst, const fs::path& home, const std::string&) {
+         plant(home / "site/index.html");
+         qvtest::writeFile(inst.path("qvinst/cfg/root/torn.cfg"), "a line cut off before its separators\r\n");
+         return Rows{"the folder of the root torn could not be checked"};
+     },
+     "qvinst/cfg/root/torn.cfg"},
     {"IsTheInstallationsPagesFolder", "qv", "htdocs",
      [](const qvtest::Installation&, const fs::path&, const std::string&) {
          return Rows{"it is a folder of the installation"};
