@@ -79,17 +79,8 @@ const std::vector<RealLocation>& ownFolderLocations() {
     const std::string& install = cmnInstallationDirectory();
     const std::string& docRoot = cmnDocumentRoot();
     if (cache.filled && cache.install == install && cache.docRoot == docRoot) return cache.real;
-    std::vector<std::string> winFolders;
-    if (!install.empty()) winFolders.push_back(dirWithoutClosingSeparator(install));
-    const std::string programs = platform::programFolder();
-    if (!programs.empty()) winFolders.push_back(programs);
-    if (!docRoot.empty()) {
-        const std::string root = dirWithoutClosingSeparator(docRoot);
-        winFolders.push_back(root + "\\qv");
-        winFolders.push_back(root + "\\images\\qv");
-    }
     std::vector<RealLocation> real;
-    for (const auto& w : winFolders)
+    for (const auto& w : cmnOwnFolders())
         if (const auto r = platform::fs::realLocation(w)) real.push_back(*r);
     cache = Cache{install, docRoot, true, std::move(real)};
     return cache.real;
@@ -118,6 +109,21 @@ std::vector<std::string> ownFolderTexts() {
 }
 
 } // namespace
+
+std::vector<std::string> cmnOwnFolders() {
+    std::vector<std::string> winFolders;
+    const std::string& install = cmnInstallationDirectory();
+    const std::string& docRoot = cmnDocumentRoot();
+    if (!install.empty()) winFolders.push_back(dirWithoutClosingSeparator(install));
+    const std::string programs = platform::programFolder();
+    if (!programs.empty()) winFolders.push_back(programs);
+    if (!docRoot.empty()) {
+        const std::string root = dirWithoutClosingSeparator(docRoot);
+        winFolders.push_back(root + "\\qv");
+        winFolders.push_back(root + "\\images\\qv");
+    }
+    return winFolders;
+}
 
 CmnOwnFolderListing::CmnOwnFolderListing(std::string_view shownFolder, bool reachable)
     : texts_(ownFolderTexts()), reachable_(reachable) {

@@ -23,11 +23,14 @@
 #include "common/modQvCommon.h"
 #include "common/modQvCommon4Password.h"
 #include "common/modQvDir.h"
+#include "platform/codepage.h"
 #include "platform/fs.h"
 
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -63,29 +66,187 @@ void setRows(const std::vector<std::string>& rows) {
     cfgUser.header[kCfgHeaderD1] = std::to_string(rows.size());
 }
 
-// The account (other than the one being deleted, whose file is gone) whose
-// home folder <base>\<id> lies at or below folder by real location: "n" for
-// the folder of an account "n.", or one whose folder is a link into it. ""
-// when there is none; nullopt when that cannot be told.
-std::optional<std::string> homeFolderOwner(const std::string& base, const std::string& folder) {
-    const auto real = platform::fs::realLocation(folder);
-    if (!real) return std::nullopt;
-    for (int16_t type : {int16_t(1), int16_t(2)})
-        for (bool suspended : {false, true}) {
-            std::vector<platform::fs::EntryInfo> entries;
-            const platform::WinError e = platform::fs::listFolder(
-                cmnInstallationDirectory() + accountFolder(type, suspended), "*.cfg", entries, false);
-            if (e.number == platform::kPathNotFound) continue;
-            if (!e.ok()) return std::nullopt;
-            for (const platform::fs::EntryInfo& entry : entries) {
-                const std::string id = entry.name.substr(0, entry.name.rfind('.'));
-                if (!entry.isFile() || !cfgpuIsUserIdName(id)) continue;
-                const auto home = platform::fs::realLocation(cfgpPathJoin(base, id));
-                if (!home) return std::nullopt;
-                if (platform::fs::atOrBelow(*home, *real)) return id;
+// ---- what a home folder's delete must leave alone
+
+// A folder that a home folder being deleted may not take along, and how
+// the page names it.
+struct Guarded {
+    std::string path;     // Windows path
+    std::string subject;  // "the folder of the root pub", escaped for the page
+};
+
+// The names (without ".cfg") of the configuration files of a folder under
+// the installation directory, sorted; none when the folder is missing;
+// nullopt when it cannot be listed.
+std::optional<std::vector<std::string>> cfgNamesIn(std::string_view folder) {
+    std::vector<platform::fs::EntryInfo> entries;
+    const platform::WinError e =
+        platform::fs::listFolder(cmnInstallationDirectory() + std::string(folder), "*.cfg", entries, false);
+    if (e.number == platform::kPathNotFound) return std::vector<std::string>();
+    if (!e.ok()) {
+        logWrite(e.number, e.description, "cfgprDataProcess4UserDelete", "WARN");
+        return std::nullopt;
+    }
+    std::vector<std::string> names;
+    for (const platform::fs::EntryInfo& entry : entries) {
+        const std::string stem = entry.name.substr(0, entry.name.rfind('.'));
+        if (entry.isFile() && cfgpIsPlainAlias(stem)) names.push_back(stem);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The key under which Windows finds an entry of this name: trailing dots
+// and blanks dropped, any letter case.
+std::string entryKey(std::string_view ansiName) {
+    return platform::nameFoldKey(platform::ansiToUtf8(platform::fs::storedName(ansiName)));
+}
+
+// The published folders: every root's folder, every permission's and every
+// anonymous folder's below its root. The records the page holds stay as
+// they were. A file that cannot be read adds its reason to unknown.
+void publishedFolders(std::vector<Guarded>& out, std::vector<std::string>& unknown) {
+    const CfgFileContent rootKept = cfgRoot, permissionKept = cfgPermission, anonymousKept = cfgAnonymous;
+    std::vector<std::pair<std::string, std::string>> roots;  // alias, folder
+    const auto rootFolder = [&](std::string_view alias) -> std::optional<std::string> {
+        for (const auto& [a, folder] : roots)
+            if (cfgpSameName(a, alias)) return folder;
+        return std::nullopt;
+    };
+    if (const auto names = cfgNamesIn("cfg\\root")) {
+        for (const std::string& alias : *names) {
+            cfgRoot.clear();
+            if (cmnCfgReadFileRoot(alias) != 0) {
+                unknown.push_back("the folder of the root " + htmEscape(alias) + " could not be checked");
+                continue;
+            }
+            const std::string folder(cmnTrimBlanks(cfgRoot.property(kCfgRootPathName)));
+            if (folder.empty()) continue;
+            roots.emplace_back(alias, folder);
+            out.push_back({folder, "the folder of the root " + htmEscape(alias)});
+        }
+    } else {
+        unknown.push_back("the roots' folders could not be checked");
+    }
+    if (const auto names = cfgNamesIn(kPermFolder)) {
+        for (const std::string& alias : *names) {
+            cfgPermission.clear();
+            if (cmnCfgReadFilePermission(alias) != 0) {
+                unknown.push_back("the folder of the permission " + htmEscape(alias) + " could not be checked");
+                continue;
+            }
+            // A permission of a root that is gone reaches nothing.
+            const auto root = rootFolder(cfgPermission.property(kCfgPermRootAlias));
+            if (!root) continue;
+            out.push_back({cfgpPathJoin(*root, cfgPermission.property(kCfgPermPathName)),
+                           "the folder of the permission " + htmEscape(alias)});
+        }
+    } else {
+        unknown.push_back("the permissions' folders could not be checked");
+    }
+    // No file: no anonymous folders.
+    if (platform::fs::entryExists(cmnInstallationDirectory() + "cfg\\user\\anony\\qvan.cfg")) {
+        cfgAnonymous.clear();
+        if (cmnCfgReadFileAnonymous() != 0) {
+            unknown.push_back("the anonymous folders could not be checked");
+        } else {
+            for (int n = 1; n <= 3; ++n) {
+                const auto root = rootFolder(cfgAnonymous.property(cfgAnonymousIndex(n, kCfgAnonRoot)));
+                if (!root) continue;
+                out.push_back({cfgpPathJoin(*root, cfgAnonymous.property(cfgAnonymousIndex(n, kCfgAnonFolder))),
+                               "the anonymous folder " + std::to_string(n)});
             }
         }
-    return std::string();
+    }
+    cfgRoot = rootKept;
+    cfgPermission = permissionKept;
+    cfgAnonymous = anonymousKept;
+}
+
+// Why the home folder <base>\<name> must stay, one reason each; none when
+// it is the account's own alone. It stays when, by real location, it is or
+// holds another account's home folder under the User Home Folder, a
+// published folder, the User Home Folder itself, the upload temporary
+// folder or one of the installation's own folders; when it holds a folder
+// named by another account's id (left from an earlier User Home Folder) or
+// a link to any of these; and when that cannot be told. The account being
+// deleted has no file any more, so every account listed is another one.
+std::vector<std::string> keepReasons(const std::string& base, const std::string& folder) {
+    std::vector<std::string> found, unknown;
+    // Many names are looked up in the same folders (every account's below
+    // the User Home Folder): each is read once.
+    const platform::fs::NameIndexScope names;
+    const auto real = platform::fs::realLocation(folder);
+    if (!real) return {"the other accounts' home folders could not be checked"};
+
+    std::vector<Guarded> guarded;
+    std::unordered_map<std::string, std::string> accountKeys;  // entry key -> id
+    bool accountsKnown = true;
+    for (int16_t type : {int16_t(1), int16_t(2)})
+        for (bool suspended : {false, true}) {
+            const auto ids = cfgNamesIn(accountFolder(type, suspended));
+            if (!ids) {
+                accountsKnown = false;
+                continue;
+            }
+            for (const std::string& id : *ids) {
+                guarded.push_back({cfgpPathJoin(base, id), "the home folder of the account " + htmEscape(id)});
+                accountKeys.emplace(entryKey(id), id);
+            }
+        }
+    if (!accountsKnown) unknown.push_back("the other accounts' home folders could not be checked");
+    publishedFolders(guarded, unknown);
+    guarded.push_back({base, "the User Home Folder"});
+    const std::string upload(cmnTrimBlanks(cfgMain.property(kCfgMainUploadTempFolder)));
+    if (!upload.empty()) guarded.push_back({upload, "the upload temporary folder"});
+    for (const std::string& own : cmnOwnFolders()) guarded.push_back({own, "a folder of the installation"});
+
+    std::vector<std::optional<platform::fs::RealLocation>> places;
+    for (const Guarded& g : guarded) {
+        places.push_back(platform::fs::realLocation(g.path));
+        const auto& place = places.back();
+        if (!place || !platform::fs::atOrBelow(*place, *real)) continue;
+        found.push_back((*place == *real ? "it is " : "it holds ") + g.subject);
+    }
+
+    // Below a folder of its own (a link there is never followed by the
+    // delete, which then fails): every entry, as the delete meets it.
+    platform::fs::EntryInfo top;
+    if (platform::fs::stat(folder, top).ok() && top.isDirectory()) {
+        std::vector<std::string> walked;
+        std::unordered_set<std::string> named;
+        std::vector<bool> linked(guarded.size(), false);
+        const platform::WinError e = platform::fs::walkTree(folder, [&](const platform::fs::TreeEntry& entry) {
+            if (entry.folder) {
+                const auto account = accountKeys.find(entryKey(entry.name));
+                if (account != accountKeys.end() && named.insert(account->first).second)
+                    walked.push_back("it holds the folder " + htmEscape(entry.path) + " named by the account " +
+                                     htmEscape(account->second));
+            } else if (entry.link && entry.target) {
+                // One sentence a link: what it points at, else the first
+                // thing the folder it points at holds.
+                size_t reached = guarded.size();
+                for (size_t i = 0; i < guarded.size(); ++i) {
+                    if (!places[i] || !platform::fs::atOrBelow(*places[i], *entry.target)) continue;
+                    if (reached == guarded.size() || *places[i] == *entry.target) reached = i;
+                    if (*places[i] == *entry.target) break;
+                }
+                if (reached == guarded.size() || linked[reached]) return;
+                linked[reached] = true;
+                walked.push_back("it holds the link " + htmEscape(entry.path) + " to " +
+                                 (*places[reached] == *entry.target ? "" : "a folder that holds ") +
+                                 guarded[reached].subject);
+            }
+        });
+        if (!e.ok()) {
+            logWrite(e.number, e.description, "cfgprDataProcess4UserDelete", "WARN");
+            unknown.push_back("its content could not be checked");
+        }
+        std::sort(walked.begin(), walked.end());
+        found.insert(found.end(), walked.begin(), walked.end());
+    }
+    found.insert(found.end(), unknown.begin(), unknown.end());
+    return found;
 }
 
 // The sentence that names a home folder a delete kept, and why.
@@ -411,22 +572,18 @@ void cfgprDataProcess4UserDelete(int16_t id) {
         collectFailed(plan, planned, unchanged);
         std::vector<std::string> failed;
         for (const std::string& alias : unchanged) failed.push_back(cmnText(11851, "*Permission") + " " + alias);
-        // Only the account's own folder, only when it has one, and never a
-        // folder another account's home folder is (a folder of that name
-        // made for no account, or "n" of an old account "n.", stays).
+        // Only the account's own folder, only when it has one, and only when
+        // it holds nothing that is not the account's own: otherwise it stays
+        // whole, and the page says why.
         std::string kept;
         const std::string base = homeFolderBase();
         const std::string folder = base.empty() ? std::string() : cfgpPathJoin(base, name);
         if (!folder.empty() && cmnFormDataRetrieve(kCfgFldDeleteFolder, "") == "1" &&
             platform::fs::entryExists(folder)) {
-            const std::optional<std::string> other = hadHomeFolder ? homeFolderOwner(base, folder) : std::nullopt;
-            if (!hadHomeFolder)
-                kept = keptFolderText(folder, "the account had no home folder");
-            else if (!other)
-                kept = keptFolderText(folder, "the other accounts' home folders could not be checked");
-            else if (!other->empty())
-                kept = keptFolderText(folder, "it is the home folder of the account " + htmEscape(*other));
-            else if (cfgpProcessFolderDelete(folder) != 0)
+            const std::vector<std::string> reasons =
+                hadHomeFolder ? keepReasons(base, folder) : std::vector<std::string>{"the account had no home folder"};
+            for (const std::string& why : reasons) kept += (kept.empty() ? "" : " ") + keptFolderText(folder, why);
+            if (reasons.empty() && cfgpProcessFolderDelete(folder) != 0)
                 failed.push_back(cmnText(11873, "*Home Folder") + " " + folder);
         }
         cfgpuDataProcess4UserFormDataRetrieve();

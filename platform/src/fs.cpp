@@ -672,15 +672,81 @@ bool linkBelow(std::string_view winBase, std::string_view winPath) {
     return false;
 }
 
-std::optional<RealLocation> realLocation(std::string_view winPath) {
-    const auto native = toNativePath(winPath);
-    if (!native || native->empty()) return std::nullopt;
+namespace {
+
+// The real location of a native path (every link on the way followed).
+std::optional<RealLocation> realOfNative(const std::string& native) {
     std::error_code ec;
-    const std::filesystem::path p = std::filesystem::weakly_canonical(std::filesystem::path(*native), ec);
+    const std::filesystem::path p = std::filesystem::weakly_canonical(std::filesystem::path(native), ec);
     if (ec) return std::nullopt;
     std::string s = p.lexically_normal().string();
     while (s.size() > 1 && s.back() == '/') s.pop_back();
     return RealLocation{s};
+}
+
+struct TreeWalker {
+    const std::function<void(const TreeEntry&)>& visit;
+    WinError failure;
+
+    // Visits the entries of the open folder dfd, then walks its sub-folders
+    // (opened without following a link). False after a failure.
+    bool walk(int dfd, const std::string& native, const std::string& winPath) {
+        std::vector<std::string> folders;
+        {
+            const int dup = ::dup(dfd);
+            DIR* dir = dup >= 0 ? ::fdopendir(dup) : nullptr;
+            if (!dir) {
+                failure = fromErrno(errno, true);
+                if (dup >= 0) ::close(dup);
+                return false;
+            }
+            errno = 0;
+            while (dirent* d = ::readdir(dir)) {
+                const std::string name = d->d_name;
+                if (name == "." || name == "..") continue;
+                struct ::stat st;
+                if (::fstatat(dfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+                    if (errno == ENOENT) continue;  // gone meanwhile
+                    failure = fromErrno(errno);
+                    ::closedir(dir);
+                    return false;
+                }
+                TreeEntry e;
+                e.path = joinWin(winPath, name);
+                e.name = utf8ToAnsi(name);
+                e.folder = S_ISDIR(st.st_mode);
+                e.link = S_ISLNK(st.st_mode);
+                if (e.link) e.target = realOfNative(native + "/" + name);
+                if (e.folder) folders.push_back(name);
+                visit(e);
+                errno = 0;
+            }
+            const int readError = errno;
+            ::closedir(dir);
+            if (readError != 0) {
+                failure = fromErrno(readError);
+                return false;
+            }
+        }
+        for (const std::string& name : folders) {
+            const File sub = FileAccess::adopt(
+                ::openat(dfd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            if (!sub) {
+                failure = fromErrno(errno, true);
+                return false;
+            }
+            if (!walk(FileAccess::fd(sub), native + "/" + name, joinWin(winPath, name))) return false;
+        }
+        return true;
+    }
+};
+
+} // namespace
+
+std::optional<RealLocation> realLocation(std::string_view winPath) {
+    const auto native = toNativePath(winPath);
+    if (!native || native->empty()) return std::nullopt;
+    return realOfNative(*native);
 }
 
 bool atOrBelow(const RealLocation& inner, const RealLocation& outer) {
@@ -695,6 +761,16 @@ bool pathAtOrBelow(std::string_view winInner, std::string_view winOuter) {
     const auto inner = realLocation(winInner);
     const auto outer = realLocation(winOuter);
     return inner && outer && atOrBelow(*inner, *outer);
+}
+
+WinError walkTree(std::string_view winFolder, const std::function<void(const TreeEntry&)>& visit) {
+    const auto native = toNativePath(winFolder);
+    if (!native) return winError(kPathNotFound);
+    const File folder = FileAccess::adopt(::open(native->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!folder) return fromErrno(errno, true);
+    TreeWalker walker{visit, {}};
+    walker.walk(FileAccess::fd(folder), *native, std::string(winFolder));
+    return walker.failure;
 }
 
 } // namespace platform::fs

@@ -14,7 +14,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 
 namespace fs = platform::fs;
@@ -316,6 +318,50 @@ TEST_F(FsTest, DeleteTreeNeverFollowsLinks) {
     EXPECT_EQ(slurp(outside_ / "keep.txt"), "keep");
     EXPECT_TRUE(stdfs::is_symlink(disk("linked")));
     EXPECT_EQ(fs::deleteTree(win("missing")).number, 76);
+}
+
+// What deleteTree would remove, as it meets it: also the entries no listing
+// shows (links, pipes, names Windows would not hold), links not followed
+// but told where they lead.
+TEST_F(FsTest, WalkTreeMeetsEverythingTheDeleteRemovesAndFollowsNoLink) {
+    stdfs::create_directories(disk("tree/a/b"));
+    stdfs::create_directories(disk("tree/dot."));
+    file("tree/top.txt");
+    file("tree/a/b/deep.txt");
+    file("tree/dot./in.txt");
+    stdfs::create_directories(outside_ / "far/sub");
+    stdfs::create_symlink(outside_ / "far", disk("tree/a/out"));
+    stdfs::create_symlink(outside_ / "gone", disk("tree/dangling"));
+    stdfs::create_symlink(disk("tree/loop"), disk("tree/loop"));
+    ::mkfifo(disk("tree/a/pipe").c_str(), 0644);
+
+    std::map<std::string, std::string> seen;  // path -> kind
+    std::optional<fs::RealLocation> outTarget;
+    const platform::WinError e = fs::walkTree(win("TREE"), [&](const fs::TreeEntry& entry) {
+        EXPECT_EQ(entry.path.substr(entry.path.rfind('\\') + 1), entry.name);
+        seen[entry.path] = entry.folder ? "folder" : entry.link ? (entry.target ? "link" : "link?") : "other";
+        if (entry.name == "out") outTarget = entry.target;
+    });
+    ASSERT_TRUE(e.ok()) << e.number;
+    const std::string t = win("TREE");
+    const std::map<std::string, std::string> expected = {
+        {t + "\\top.txt", "other"},        {t + "\\a", "folder"},           {t + "\\a\\b", "folder"},
+        {t + "\\a\\b\\deep.txt", "other"}, {t + "\\a\\out", "link"},       {t + "\\a\\pipe", "other"},
+        {t + "\\dot.", "folder"},         {t + "\\dot.\\in.txt", "other"}, {t + "\\dangling", "link"},
+        {t + "\\loop", "link?"},
+    };
+    EXPECT_EQ(seen, expected);
+    ASSERT_TRUE(outTarget);
+    EXPECT_EQ(*outTarget, *fs::realLocation(win("tree\\a\\out")));
+    EXPECT_TRUE(fs::atOrBelow(*fs::realLocation(win("tree\\a\\out\\sub")), *outTarget));
+    EXPECT_FALSE(fs::atOrBelow(*outTarget, *fs::realLocation(win("tree"))));
+
+    // The folder itself as a link, or missing: nothing is walked.
+    stdfs::create_symlink(disk("tree"), disk("linked"));
+    int calls = 0;
+    EXPECT_FALSE(fs::walkTree(win("linked"), [&](const fs::TreeEntry&) { ++calls; }).ok());
+    EXPECT_EQ(fs::walkTree(win("missing"), [&](const fs::TreeEntry&) { ++calls; }).number, 76);
+    EXPECT_EQ(calls, 0);
 }
 
 TEST_F(FsTest, DeleteTreeStopsAtTheFirstSubFolderThatStays) {

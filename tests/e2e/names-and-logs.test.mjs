@@ -1,8 +1,9 @@
 // Through Apache: one account per home folder (an id that names the same
 // entry as another, in either order, is refused and a delete never takes
-// another account's files), a home folder that is a link reaches nothing,
-// and an ordinary day (logons, the file manager, first saves of records)
-// leaves the logs without error lines.
+// another account's files, nor a folder that holds earlier home folders),
+// a home folder that is a link reaches nothing, and an ordinary day
+// (logons, the file manager, first saves of records) leaves the logs
+// without error lines.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -110,6 +111,43 @@ test('a home folder that is a link shows nothing of its target', async () => {
   handToServer(homes);
   const own = await qv.get(`qvdir.exe?${query({ ...s, ...home })}`);
   assert.match(own.text, /own\.txt/);
+});
+
+test('a delete after the User Home Folder moved up a level keeps the earlier home folders', async () => {
+  // Home folders below C:\shares\old\homes, then the User Home Folder saved
+  // as C:\shares\old: a new account "homes" gets the earlier one as its own.
+  const top = path.join(qv.sharesDir, 'old');
+  const earlier = path.join(top, 'homes');
+  fs.mkdirSync(earlier, { recursive: true });
+  handToServer(top);
+  qv.updateMain({ 12: qv.winPath(earlier) });
+  let res = await newUser('u1', { cuhf: '1' });
+  assert.deepEqual(message(res.text), ['0033FF', 'The following data has been saved.']);
+  fs.writeFileSync(path.join(earlier, 'u1', 'cv.txt'), "u1's");
+  // An administrator, suspended, whose id Windows takes for the folder "u2".
+  qv.addAccount({ type: 'admin', id: 'U2.', password: 'secret1', home: '1', suspended: true });
+  fs.mkdirSync(path.join(earlier, 'u2', 'deep'), { recursive: true });
+  fs.writeFileSync(path.join(earlier, 'u2', 'deep', 'plan.txt'), "U2.'s");
+  handToServer(top);
+  res = await admin('58', { cfpthnm: qv.winPath(top) });
+  assert.deepEqual(message(res.text), ['0033FF', 'The following data has been saved.']);
+
+  const w = qv.winPath(earlier);
+  res = await newUser('homes', { cuhf: '1' });
+  assert.deepEqual(message(res.text), ['0033FF', `The following data has been saved. Home Folder ${w} existed already.`]);
+  await admin('74', { cuct: '2', cuid: 'homes' });
+  assert.match((await admin('73', { sui: '2homes' })).text, /NAME="fcb" VALUE="72"/);
+  res = await admin('72', { cuct: '2', cuid: 'homes', cfdlt: '1' });
+  assert.deepEqual(message(res.text), ['0033FF', 'The following data has been deleted.' +
+    ` Home Folder ${w} was kept: it holds the folder ${w}\\u1 named by the account u1.` +
+    ` Home Folder ${w} was kept: it holds the folder ${w}\\u2 named by the account U2..`]);
+  assert.equal(fs.readFileSync(path.join(earlier, 'u1', 'cv.txt'), 'utf8'), "u1's");
+  assert.equal(fs.readFileSync(path.join(earlier, 'u2', 'deep', 'plan.txt'), 'utf8'), "U2.'s");
+  const cfg = (...p) => path.join(qv.installDir, 'cfg', 'user', ...p);
+  assert.ok(!fs.existsSync(cfg('user', 'susp', 'homes.cfg')));
+  assert.ok(fs.existsSync(cfg('user', 'u1.cfg')));
+  assert.ok(fs.existsSync(cfg('admin', 'susp', 'U2..cfg')));
+  qv.updateMain({ 12: qv.winPath(homes) });
 });
 
 // Logs on through the logon program and posts the hand-off to the file

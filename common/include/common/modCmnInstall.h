@@ -41,6 +41,11 @@ const std::string& cmnDocumentRoot();
 // letter case, trailing dots and blanks of a name not counting; the path
 // need not exist) unless it says otherwise.
 
+// The own folders as Windows paths, without a closing "\": the
+// installation directory, the programs' folder, and the pages and images
+// folders under the document root (those that are known).
+std::vector<std::string> cmnOwnFolders();
+
 // Listing (folder view): which sub-folders of a shown folder the listing
 // leaves out for an account that does not reach the installation. A
 // sub-folder is left out when its path holds, as text (letter case

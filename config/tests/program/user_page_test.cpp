@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <functional>
 #include <regex>
 
 namespace {
@@ -513,6 +514,191 @@ TEST_F(UserPage, DeleteNamesTheFolderItKeeps) {
     post("74", {{"cuct", "2"}, {"cuid", "quiet"}});
     EXPECT_EQ(result(post("72", {{"cuct", "2"}, {"cuid", "quiet"}})), "The following data has been deleted.");
 }
+
+// The delete as an administrator meets it after the User Home Folder moved
+// up a level: a new account named like the old User Home Folder gets it as
+// its home folder, with every earlier account's home folder inside. Its
+// delete keeps the whole folder and names what is in it.
+TEST_F(UserPage, DeleteKeepsAHomeFolderLeftFromAnEarlierUserHomeFolder) {
+    // Accounts of every type and state; folders as Windows made them for
+    // ids "U1" (folder "u1") and "u2." (folder "u2").
+    inst.writeAccount(2, "U1", true, {"alpha"});
+    inst.writeAccount(2, "u2.", true);
+    inst.writeAccount(1, "A3", true);
+    inst.writeAccount(1, "a4", true);
+    inst.writePermission("alpha", "pub", "", {}, {"U1"});
+    ASSERT_EQ(result(post("74", {{"cuct", "1"}, {"cuid", "A3"}})), "The following data has been saved.");
+    qvtest::writeFile(inst.path("shares/homes/u1/cv.txt"), "u1's");
+    qvtest::writeFile(inst.path("shares/homes/u2/notes/n.txt"), "u2's");
+    qvtest::writeFile(inst.path("shares/homes/a3/deep/er/d.txt"), "A3's");
+    qvtest::writeFile(inst.path("shares/homes/a4/e.txt"), "a4's");
+    inst.writeMain({{kCfgMainUserHomeFolder, inst.win("shares")}});
+
+    const std::string homes = inst.win("shares\\homes");
+    Response r = post("69", newAccount("homes", {{"cuhf", "1"}, {"calispms0", "beta"}}));
+    ASSERT_EQ(result(r), "The following data has been saved. Home Folder " + homes + " existed already.");
+    ASSERT_EQ(result(post("74", {{"cuct", "2"}, {"cuid", "homes"}})), "The following data has been saved.");
+    ASSERT_TRUE(post("73", {{"sui", "2homes"}}).has("NAME=\"fcb\" VALUE=\"72\""));
+    const auto before = qvtest::snapshot(inst.path("shares"));
+    r = post("72", {{"cuct", "2"}, {"cuid", "homes"}, {"cfdlt", "1"}});
+    const std::string kept = " Home Folder " + homes + " was kept: it holds the folder " + homes;
+    EXPECT_EQ(result(r), "The following data has been deleted." + kept + "\\a3 named by the account A3." + kept +
+                             "\\a4 named by the account a4." + kept + "\\u1 named by the account U1." + kept +
+                             "\\u2 named by the account u2..");
+    EXPECT_EQ(qvtest::snapshot(inst.path("shares")), before);
+    EXPECT_EQ(qvtest::readFile(inst.path("shares/homes/u1/cv.txt")), "u1's");
+    // The account and its references go; the other accounts stay as they were.
+    EXPECT_FALSE(fs::exists(userFile("user/susp/homes")));
+    EXPECT_EQ(permissionRows("beta"), Rows{});
+    EXPECT_EQ(permissionRows("alpha"), Rows{"U1"});
+    for (const std::string f : {"user/U1", "user/u2.", "admin/susp/A3", "admin/a4"})
+        EXPECT_TRUE(fs::exists(userFile(f))) << f;
+}
+
+// What a home folder may hold that is not the account's own, one case each
+// in a fresh installation: the delete keeps the whole folder and says why.
+struct KeepCase {
+    std::string label;
+    std::string id;                    // the account deleted
+    std::string base = "shares\\homes";  // the User Home Folder below the installation's root
+    // Lays out the case around the account's home folder (native, Windows)
+    // and gives the reasons the page names, in its order.
+    std::function<Rows(const qvtest::Installation&, const fs::path&, const std::string&)> setUp;
+    // A configuration file the case tore: taken away before the check of
+    // the configuration tree at the end.
+    std::string torn = "";
+};
+
+void PrintTo(const KeepCase& c, std::ostream* os) { *os << c.label; }
+
+class UserDeleteKeeps : public UserPage, public ::testing::WithParamInterface<KeepCase> {};
+
+TEST_P(UserDeleteKeeps, OnlyAFolderThatIsTheAccountsOwnGoes) {
+    const KeepCase& c = GetParam();
+    inst.writeMain({{kCfgMainUserHomeFolder, inst.win(c.base)}});
+    inst.writeAccount(2, c.id, true, {"alpha"});
+    inst.writePermission("alpha", "pub", "", {}, {c.id});
+    std::string rel = c.base;
+    std::replace(rel.begin(), rel.end(), '\\', '/');
+    const fs::path home = inst.path(rel + "/" + c.id);
+    const std::string homeWin = inst.win(c.base + "\\" + c.id);
+    const Rows why = c.setUp(inst, home, homeWin);
+    if (!fs::is_symlink(home)) qvtest::writeFile(home / "mine.txt", "mine");
+    ASSERT_EQ(result(post("74", {{"cuct", "2"}, {"cuid", c.id}})), "The following data has been saved.");
+    ASSERT_TRUE(post("73", {{"sui", "2" + c.id}}).has("NAME=\"fcb\" VALUE=\"72\""));
+
+    const auto before = qvtest::snapshot(inst.root(), {"qvinst", "cgi-bin"});
+    const Response r = post("72", {{"cuct", "2"}, {"cuid", c.id}, {"cfdlt", "1"}});
+    std::string expected = "The following data has been deleted.";
+    for (const std::string& w : why) expected += " Home Folder " + homeWin + " was kept: " + w + ".";
+    EXPECT_EQ(result(r), expected);
+    if (why.empty()) {
+        EXPECT_FALSE(fs::exists(fs::symlink_status(home)));
+        auto left = before;
+        for (auto it = left.begin(); it != left.end();)
+            it = it->first.rfind(fs::relative(home, inst.root()).generic_string(), 0) == 0 ? left.erase(it) : ++it;
+        EXPECT_EQ(qvtest::snapshot(inst.root(), {"qvinst", "cgi-bin"}), left) << "only the home folder went";
+    } else {
+        EXPECT_EQ(qvtest::snapshot(inst.root(), {"qvinst", "cgi-bin"}), before) << "nothing was removed";
+    }
+    EXPECT_FALSE(fs::exists(userFile("user/susp/" + c.id)));
+    EXPECT_EQ(permissionRows("alpha"), Rows{});
+    if (!c.torn.empty()) fs::remove(inst.path(c.torn));
+}
+
+// A file at a path, with the folders on the way.
+void plant(const fs::path& p) { qvtest::writeFile(p, "planted"); }
+
+const KeepCase kKeepCases[] = {
+    {"OwnFolderGoes", "plain", "shares\\homes",
+     [](const qvtest::Installation& inst, const fs::path& home, const std::string&) {
+         plant(home / "sub/inner/f.txt");
+         plant(inst.path("shares/pub/keep/k.txt"));
+         // A link into a published folder (not to it): the delete removes
+         // the link, never what it points to.
+         fs::create_directory_symlink(inst.path("shares/pub/keep"), home / "sub/keep");
+         return Rows{};
+     }},
+    {"RootFolderInside", "r1", "shares\\homes",
+     [](const qvtest::Installation& inst, const fs::path& home, const std::string&) {
+         plant(home / "site/index.html");
+         inst.writeRoot("inroot", inst.win("shares\\homes\\r1\\site"));
+         return Rows{"it holds the folder of the root inroot"};
+     }},
+    {"PermissionFolderInsideUnderARootAbove", "p1", "shares\\homes",
+     [](const qvtest::Installation& inst, const fs::path& home, const std::string&) {
+         plant(home / "proj/plan.txt");
+         inst.writeCfg("cfg\\root", "top", kCfgKindRoot, {"top", inst.win("shares"), "1"}, {"deep"});
+         inst.writePermission("deep", "top", "homes\\p1\\proj", {});
+         return Rows{"it holds the folder of the permission deep"};
+     }},
+    {"AnonymousFolderInside", "a1", "shares\\homes",
+     [](const qvtest::Installation& inst, const fs::path& home, const std::string&) {
+         plant(home / "public/readme.txt");
+         inst.writeCfg("cfg\\root", "hroot", kCfgKindRoot, {"hroot", inst.win("shares\\homes"), "1"},
+                       {"Anonymous_Folder2"});
+         inst.writeAnonymous({{"", "", ""}, {"hroot", "a1\\public", "1"}});
+         return Rows{"it holds the anonymous folder 2"};
+     }},
+    {"UploadTemporaryFolderInside", "t1", "shares\\homes",
+     [](const qvtest::Installation& inst, const fs::path& home, const std::string&) {
+         plant(home / "tmp/upload.part");
+         inst.writeMain({{kCfgMainUserHomeFolder, inst.win("shares\\homes")},
+                         {kCfgMainUploadTempFolder, inst.win("shares\\homes\\t1\\tmp")}});
+         return Rows{"it holds the upload temporary folder"};
+     }},
+    {"IsTheUserHomeFolder", "self", "shares\\homes",
+     [](const qvtest::Installation& inst, const fs::path& home, const std::string&) {
+         plant(inst.path("shares/homes/left.txt"));
+         fs::create_directory_symlink(inst.path("shares/homes"), home);
+         return Rows{"it is the User Home Folder"};
+     }},
+    {"ARootThatCannotBeRead", "u1", "shares\\homes",
+     [](const qvtest::Installation& inst, const fs::path& home, const std::string&) {
+         plant(home / "site/index.html");
+         qvtest::writeFile(inst.path("qvinst/cfg/root/torn.cfg"), "a line cut off before its separators\r\n");
+         return Rows{"the folder of the root torn could not be checked"};
+     },
+     "qvinst/cfg/root/torn.cfg"},
+    {"IsTheInstallationsPagesFolder", "qv", "htdocs",
+     [](const qvtest::Installation&, const fs::path&, const std::string&) {
+         return Rows{"it is a folder of the installation"};
+     }},
+    {"HoldsTheInstallationsImagesFolder", "images", "htdocs",
+     [](const qvtest::Installation&, const fs::path&, const std::string&) {
+         return Rows{"it holds a folder of the installation"};
+     }},
+    {"FolderNamedByAnotherAccount", "n1", "shares\\homes",
+     [](const qvtest::Installation& inst, const fs::path& home, const std::string& homeWin) {
+         inst.writeAccount(2, "Ann.", false);
+         plant(home / "archive/ANN/old.txt");
+         return Rows{"it holds the folder " + homeWin + "\\archive\\ANN named by the account Ann."};
+     }},
+    {"LinkToAnotherAccountsHomeFolder", "l1", "shares\\homes",
+     [](const qvtest::Installation& inst, const fs::path& home, const std::string& homeWin) {
+         inst.writeAccount(1, "peer", true);
+         plant(inst.path("shares/homes/peer/p.txt"));
+         fs::create_directories(home / "links");
+         fs::create_directory_symlink(inst.path("shares/homes/peer"), home / "links/to-peer");
+         return Rows{"it holds the link " + homeWin + "\\links\\to-peer to the home folder of the account peer"};
+     }},
+    {"LinkToARootsFolder", "l2", "shares\\homes",
+     [](const qvtest::Installation& inst, const fs::path& home, const std::string& homeWin) {
+         plant(inst.path("shares/pub/p.txt"));
+         fs::create_directories(home);
+         fs::create_directory_symlink(inst.path("shares/pub"), home / "data");
+         return Rows{"it holds the link " + homeWin + "\\data to the folder of the root pub"};
+     }},
+    {"LinkAboveAPublishedFolder", "l3", "shares\\homes",
+     [](const qvtest::Installation& inst, const fs::path& home, const std::string& homeWin) {
+         fs::create_directories(home);
+         fs::create_directory_symlink(inst.path("shares"), home / "up");
+         return Rows{"it holds the link " + homeWin + "\\up to a folder that holds the folder of the root pub"};
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, UserDeleteKeeps, ::testing::ValuesIn(kKeepCases),
+                         [](const ::testing::TestParamInfo<KeepCase>& info) { return info.param.label; });
 
 TEST_F(UserPage, AFormThatIsNotWholeChangesNoAccount) {
     inst.writeAccount(2, "bob", true, {"alpha"});

@@ -28,6 +28,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -214,5 +215,24 @@ bool atOrBelow(const RealLocation& inner, const RealLocation& outer);
 // by real location (links resolved), whatever the paths' spelling. False
 // when either has no drive of the table.
 bool pathAtOrBelow(std::string_view winInner, std::string_view winOuter);
+
+// An entry below a folder as deleteTree meets it (walkTree).
+struct TreeEntry {
+    std::string path;     // Windows path (a character the code page lacks as '?')
+    std::string name;     // its name, ANSI, as on disk (trailing dots and blanks kept)
+    bool folder = false;  // a folder, not a link: walked into next
+    bool link = false;    // a symbolic link: never followed
+    // For a link, the real location of what it points to; none when that
+    // cannot be told (a loop, a part that cannot be read).
+    std::optional<RealLocation> target;
+};
+
+// Visits every entry below the folder that deleteTree would remove: every
+// kind and every name, also those never listed (links, system entries,
+// names Windows would not hold); the sub-folders of a folder after all its
+// entries, links never followed. The folder itself must be a folder, not a
+// link. The first folder that cannot be opened or read ends the walk with
+// its failure; ok when every folder was read whole.
+WinError walkTree(std::string_view winFolder, const std::function<void(const TreeEntry&)>& visit);
 
 } // namespace platform::fs
