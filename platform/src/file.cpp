@@ -365,7 +365,12 @@ namespace detail {
 
 WinError putCopy(const File& in, const struct ::stat& st, const std::string& parent, const std::string& target) {
     const unsigned mode = unsigned(st.st_mode & 0666) & ~unsigned(processMask());
-    const struct timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
+    return putWhole(in, mode, &st.st_mtim, parent, target);
+}
+
+WinError putWhole(const File& in, unsigned mode, const struct timespec* modified, const std::string& parent,
+                  const std::string& target) {
+    const struct timespec times[2] = {{0, UTIME_OMIT}, modified ? *modified : timespec{0, UTIME_OMIT}};
     const File* from = &in;
 
     // Preferably written unnamed: a copy that is cut short leaves nothing.
@@ -843,17 +848,25 @@ WinError SpoolFile::saveAs(std::string_view winTarget) {
     if (taken(winTarget)) return winError(kFileAlreadyExists);
     const unsigned mode = 0666 & ~processMask();
     int err = 0;
+    // Where the spool cannot simply take the name (another file system),
+    // its bytes are copied, as a paste copies: into a file that no listing
+    // shows, which takes the name only when it is whole.
+    bool copy = false;
     if (named_.empty()) {
         err = nameUnnamed(file_, n.native);
-        if (err != 0 && err != EEXIST) err = copyInto(file_, n.native, mode);
+        copy = err != 0 && err != EEXIST;
     } else {
         ::fchmod(FileAccess::fd(file_), mode);
         if (::renameat2(AT_FDCWD, named_.c_str(), AT_FDCWD, n.native.c_str(), RENAME_NOREPLACE) == 0) {
             named_.clear();
         } else {
             err = errno;
-            if (err == EXDEV) err = copyInto(file_, n.native, mode);
+            copy = err == EXDEV;
         }
+    }
+    if (copy) {
+        if (WinError e = putWhole(file_, mode, nullptr, n.parent, n.native); !e.ok()) return e;
+        err = 0;
     }
     if (err == EEXIST) return winError(kFileAlreadyExists);
     if (err != 0) return failure(err, true);

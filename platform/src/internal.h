@@ -89,4 +89,10 @@ File openRegular(const std::string& native, struct ::stat& st, WinError& err, bo
 // Keeps the date and the permission bits (less the process's mask).
 WinError putCopy(const File& in, const struct ::stat& st, const std::string& parent, const std::string& target);
 
+// The same for any content: the whole of the open regular file in (from its
+// start) at target, with exactly the permission bits mode, and the date
+// modified when given (else the time of writing). 58 when the name is taken.
+WinError putWhole(const File& in, unsigned mode, const struct timespec* modified, const std::string& parent,
+                  const std::string& target);
+
 } // namespace platform::fs::detail
