@@ -523,16 +523,22 @@ File openForAppend(std::string_view winPath, WinError* err) {
 WinError createNewFile(std::string_view winPath, std::string_view data, unsigned mode) {
     const auto native = toNativePath(winPath);
     if (!native) return winError(kPathNotFound);
-    const std::string folder = nativeParent(*native);
+    return putNewFile(*native, data, mode);
+}
+
+namespace detail {
+
+WinError putNewFile(const std::string& native, std::string_view data, unsigned mode) {
+    const std::string folder = nativeParent(native);
 
     // Preferably written unnamed and given its name when whole.
     if (File f = openUnnamed(folder, mode & 0777)) {
         if (::fchmod(FileAccess::fd(f), mode) != 0 || !f.write(data) || !f.sync())
             return f.failed() ? f.error() : failure(errno);
-        const int err = nameUnnamed(f, *native);
+        const int err = nameUnnamed(f, native);
         if (err == 0) {
             syncFolder(folder);
-            nameIndexAdded(*native);
+            nameIndexAdded(native);
             return {};
         }
         if (err == EEXIST) return winError(kFileAlreadyExists);
@@ -542,7 +548,7 @@ WinError createNewFile(std::string_view winPath, std::string_view data, unsigned
     }
 
     std::string temp;
-    File f = createFresh(*native, ".tmp", 0600, temp);
+    File f = createFresh(native, ".tmp", 0600, temp);
     if (!f) return failure(errno, true);
     bool written = ::fchmod(FileAccess::fd(f), mode) == 0;
     if (!written) noteFailure(errno);
@@ -550,21 +556,23 @@ WinError createNewFile(std::string_view winPath, std::string_view data, unsigned
     WinError result;
     if (!written) {
         result = f.failed() ? f.error() : winError(kPathFileAccess);
-    } else if (::link(temp.c_str(), native->c_str()) != 0) {
+    } else if (::link(temp.c_str(), native.c_str()) != 0) {
         // A file system without hard links: a rename that refuses a target.
         if (errno == EEXIST) {
             result = winError(kFileAlreadyExists);
-        } else if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, native->c_str(), RENAME_NOREPLACE) != 0) {
+        } else if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, native.c_str(), RENAME_NOREPLACE) != 0) {
             result = errno == EEXIST ? winError(kFileAlreadyExists) : failure(errno, true);
         }
     }
     ::unlink(temp.c_str());
     if (result.ok()) {
         syncFolder(folder);
-        nameIndexAdded(*native);
+        nameIndexAdded(native);
     }
     return result;
 }
+
+} // namespace detail
 
 bool sameFile(std::string_view winA, std::string_view winB) {
     const auto a = toNativePath(winA);
