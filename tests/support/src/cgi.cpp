@@ -36,8 +36,8 @@ std::vector<std::string> split(const std::string& text, std::string_view separat
 }
 
 // Moves the bytes between the child's pipes: writes the body, reads output
-// and errors, until both output pipes close.
-// bodyDone receives the moment the body's last byte was written.
+// and errors, until both output pipes close. bodyDone receives the moment
+// the body's last byte was written.
 void pump(int in, int out, int err, const std::string& body, std::string& outBytes, std::string& errBytes,
           pid_t pid = -1, long killAfterUs = -1, const std::function<void(std::string_view)>& onOutput = {},
           long killAfterBodyUs = -1, std::chrono::steady_clock::time_point* bodyDone = nullptr) {
