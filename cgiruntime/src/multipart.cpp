@@ -633,7 +633,8 @@ int32_t CgiRequest::saveUploadFileAs(const Arg& index, const Arg& path) {
     UploadRecord& rec = uploads_[size_t(i)];
     if (rec.state != kUploadComplete) return -2;
     // Never replaces an existing file (in any letter case). Across file
-    // systems the bytes are copied into a new file.
+    // systems the bytes are copied, and the file takes its name only when
+    // it is whole.
     if (!rec.spool.saveAs(*path).ok()) return -4;
     rec.state = kUploadSaved;
     return 0;

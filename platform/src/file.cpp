@@ -366,7 +366,12 @@ namespace detail {
 
 WinError putCopy(const File& in, const struct ::stat& st, const std::string& parent, const std::string& target) {
     const unsigned mode = unsigned(st.st_mode & 0666) & ~unsigned(processMask());
-    const struct timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
+    return putWhole(in, mode, &st.st_mtim, parent, target);
+}
+
+WinError putWhole(const File& in, unsigned mode, const struct timespec* modified, const std::string& parent,
+                  const std::string& target) {
+    const struct timespec times[2] = {{0, UTIME_OMIT}, modified ? *modified : timespec{0, UTIME_OMIT}};
     const File* from = &in;
 
     // Preferably written unnamed: a copy that is cut short leaves nothing.
@@ -519,16 +524,22 @@ File openForAppend(std::string_view winPath, WinError* err) {
 WinError createNewFile(std::string_view winPath, std::string_view data, unsigned mode) {
     const auto native = toNativePath(winPath);
     if (!native) return winError(kPathNotFound);
-    const std::string folder = nativeParent(*native);
+    return putNewFile(*native, data, mode);
+}
+
+namespace detail {
+
+WinError putNewFile(const std::string& native, std::string_view data, unsigned mode) {
+    const std::string folder = nativeParent(native);
 
     // Preferably written unnamed and given its name when whole.
     if (File f = openUnnamed(folder, mode & 0777)) {
         if (::fchmod(FileAccess::fd(f), mode) != 0 || !f.write(data) || !f.sync())
             return f.failed() ? f.error() : failure(errno);
-        const int err = nameUnnamed(f, *native);
+        const int err = nameUnnamed(f, native);
         if (err == 0) {
             syncFolder(folder);
-            nameIndexAdded(*native);
+            nameIndexAdded(native);
             return {};
         }
         if (err == EEXIST) return winError(kFileAlreadyExists);
@@ -538,7 +549,7 @@ WinError createNewFile(std::string_view winPath, std::string_view data, unsigned
     }
 
     std::string temp;
-    File f = createFresh(*native, ".tmp", 0600, temp);
+    File f = createFresh(native, ".tmp", 0600, temp);
     if (!f) return failure(errno, true);
     bool written = ::fchmod(FileAccess::fd(f), mode) == 0;
     if (!written) noteFailure(errno);
@@ -546,21 +557,23 @@ WinError createNewFile(std::string_view winPath, std::string_view data, unsigned
     WinError result;
     if (!written) {
         result = f.failed() ? f.error() : winError(kPathFileAccess);
-    } else if (::link(temp.c_str(), native->c_str()) != 0) {
+    } else if (::link(temp.c_str(), native.c_str()) != 0) {
         // A file system without hard links: a rename that refuses a target.
         if (errno == EEXIST) {
             result = winError(kFileAlreadyExists);
-        } else if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, native->c_str(), RENAME_NOREPLACE) != 0) {
+        } else if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, native.c_str(), RENAME_NOREPLACE) != 0) {
             result = errno == EEXIST ? winError(kFileAlreadyExists) : failure(errno, true);
         }
     }
     ::unlink(temp.c_str());
     if (result.ok()) {
         syncFolder(folder);
-        nameIndexAdded(*native);
+        nameIndexAdded(native);
     }
     return result;
 }
+
+} // namespace detail
 
 bool sameFile(std::string_view winA, std::string_view winB) {
     const auto a = toNativePath(winA);
@@ -852,17 +865,25 @@ WinError SpoolFile::saveAs(std::string_view winTarget) {
     if (taken(winTarget)) return winError(kFileAlreadyExists);
     const unsigned mode = 0666 & ~processMask();
     int err = 0;
+    // Where the spool cannot simply take the name (another file system),
+    // its bytes are copied, as a paste copies: into a file that no listing
+    // shows, which takes the name only when it is whole.
+    bool copy = false;
     if (named_.empty()) {
         err = nameUnnamed(file_, n.native);
-        if (err != 0 && err != EEXIST) err = copyInto(file_, n.native, mode);
+        copy = err != 0 && err != EEXIST;
     } else {
         ::fchmod(FileAccess::fd(file_), mode);
         if (::renameat2(AT_FDCWD, named_.c_str(), AT_FDCWD, n.native.c_str(), RENAME_NOREPLACE) == 0) {
             named_.clear();
         } else {
             err = errno;
-            if (err == EXDEV) err = copyInto(file_, n.native, mode);
+            copy = err == EXDEV;
         }
+    }
+    if (copy) {
+        if (WinError e = putWhole(file_, mode, nullptr, n.parent, n.native); !e.ok()) return e;
+        err = 0;
     }
     if (err == EEXIST) return winError(kFileAlreadyExists);
     if (err != 0) return failure(err, true);

@@ -3,6 +3,7 @@
 #include "internal.h"
 #include "platform/codepage.h"
 #include "platform/drives.h"
+#include "platform/file.h"
 #include "nameindex.h"
 
 #include <dirent.h>
@@ -624,25 +625,22 @@ WinError readFile(std::string_view winPath, std::string& out) {
 WinError writeFile(std::string_view winPath, std::string_view data) {
     const auto native = toNativePath(winPath);
     if (!native) return winError(kPathNotFound);
-    std::string target = *native;
     struct ::stat st;
     if (::lstat(native->c_str(), &st) == 0) {
         if (!S_ISREG(st.st_mode) || readOnly(*native, st)) return winError(kPathFileAccess);
-    } else {
-        NewEntry n;
-        if (WinError e = prepareNew(winPath, n); !e.ok()) return e;
-        target = n.native;
+        // Replaced whole: a writer that ends on the way leaves the old
+        // content, never a part of the new one.
+        Replacement replacement;
+        if (WinError e = replacement.begin(winPath); !e.ok()) return e;
+        if (!replacement.write(data)) return replacement.error();
+        return replacement.commit();
     }
-    File f = FileAccess::adopt(::open(target.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
-    if (!f) return errno == ELOOP ? winError(kPathFileAccess) : fromErrno(errno, true);
-    nameIndexAdded(target);
-    const int fd = FileAccess::fd(f);
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return winError(kPathFileAccess);
-    ::fcntl(fd, F_SETFL, 0);
-    if (::ftruncate(fd, 0) != 0) return fromErrno(errno);
-    if (!f.write(data)) return f.error();
-    if (!f.close()) return f.error();
-    return ok();
+    NewEntry n;
+    if (WinError e = prepareNew(winPath, n); !e.ok()) return e;
+    // A new file takes its name only when it is whole.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return putNewFile(n.native, data, 0666 & ~unsigned(mask));
 }
 
 bool linkBelow(std::string_view winBase, std::string_view winPath) {

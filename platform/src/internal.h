@@ -89,4 +89,15 @@ File openRegular(const std::string& native, struct ::stat& st, WinError& err, bo
 // Keeps the date and the permission bits (less the process's mask).
 WinError putCopy(const File& in, const struct ::stat& st, const std::string& parent, const std::string& target);
 
+// Puts a new file with the bytes and exactly the permission bits mode at
+// the native path, whole or not at all, flushed to the disk (createNewFile
+// for a path already looked up). 58 when the name is taken.
+WinError putNewFile(const std::string& native, std::string_view data, unsigned mode);
+
+// The same for any content: the whole of the open regular file in (from its
+// start) at target, with exactly the permission bits mode, and the date
+// modified when given (else the time of writing). 58 when the name is taken.
+WinError putWhole(const File& in, unsigned mode, const struct timespec* modified, const std::string& parent,
+                  const std::string& target);
+
 } // namespace platform::fs::detail

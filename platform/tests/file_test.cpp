@@ -10,6 +10,7 @@
 #include "platform/lock.h"
 #include "platform/net.h"
 #include "platform/system.h"
+#include "qvtest/tempdir.h"
 
 #include <gtest/gtest.h>
 
@@ -242,6 +243,112 @@ TEST_P(BothKinds, SpoolIsSavedUnderANewNameOnlyAndOtherwiseLeavesNothing) {
     }
     EXPECT_TRUE(stdfs::is_empty(disk("spool")));
     EXPECT_FALSE(fs::SpoolFile::create(win("missing")));
+}
+
+TEST_P(BothKinds, SpoolSavedOnAnotherFileSystemIsWholeOrAbsentWhenKilled) {
+    // The spool below the tests' folder, the target on another file system
+    // (a second disk): the spool cannot take the name there, its bytes are
+    // copied.
+    const qvtest::OtherFileSystem other("qvsave", root_);
+    if (!other || !platform::toWindowsPath(other.native().string()))
+        GTEST_SKIP() << "no second file system on a drive here: " << other.why();
+    stdfs::create_directories(disk("spool"));
+    struct ::stat spoolAt {}, otherAt {};
+    ASSERT_EQ(::stat(disk("spool").c_str(), &spoolAt), 0);
+    ASSERT_EQ(::stat(other.native().c_str(), &otherAt), 0);
+    ASSERT_NE(spoolAt.st_dev, otherAt.st_dev) << other.native();
+    const auto far = [&](const std::string& name) {
+        return *platform::toWindowsPath(name.empty() ? other.native().string() : (other.native() / name).string());
+    };
+    std::string big(24 << 20, '\0');
+    for (size_t i = 0; i < big.size(); ++i) big[i] = char((i * 131) >> 7);
+
+    // A process spools the bytes, tells when its save starts, and saves.
+    const auto save = [&](const std::string& name, long killAfterUs) {
+        int ready[2];
+        EXPECT_EQ(::pipe(ready), 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(ready[0]);
+            fs::SpoolFile s = fs::SpoolFile::create(win("spool"));
+            if (!s || !s.write(big)) ::_exit(2);
+            const char go = 1;
+            if (::write(ready[1], &go, 1) != 1) ::_exit(2);
+            ::_exit(s.saveAs(far(name)).ok() ? 0 : 1);
+        }
+        ::close(ready[1]);
+        char go = 0;
+        EXPECT_EQ(::read(ready[0], &go, 1), 1);
+        ::close(ready[0]);
+        const auto started = std::chrono::steady_clock::now();
+        if (killAfterUs >= 0) {
+            std::this_thread::sleep_for(std::chrono::microseconds(killAfterUs));
+            ::kill(child, SIGKILL);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        if (killAfterUs < 0) {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        }
+        return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
+    };
+    // What the other file system holds: the target whole or nothing, and
+    // at most a copy under way of its own hidden name.
+    int absent = 0;
+    const auto check = [&](const std::string& when) {
+        bool whole = false;
+        for (const auto& e : stdfs::directory_iterator(other.native())) {
+            const std::string name = e.path().filename().string();
+            if (name == "up.bin") {
+                whole = slurp(e.path()) == big;
+                EXPECT_TRUE(whole) << when << ": " << e.file_size() << " of " << big.size() << " bytes under the name";
+            } else {
+                EXPECT_TRUE(GetParam()) << when << ": " << name;
+                EXPECT_EQ(name.back(), '.') << when << ": " << name;
+            }
+        }
+        std::vector<fs::EntryInfo> listed;
+        EXPECT_TRUE(fs::listFolder(far(""), "*", listed).ok());
+        for (const auto& e : listed) EXPECT_EQ(e.name, "up.bin") << when;
+        stdfs::remove(other.native() / "up.bin");
+        return whole;
+    };
+
+    const auto full = save("up.bin", -1);
+    EXPECT_EQ(modeOf(other.native() / "up.bin"), 0666u & ~[] { const mode_t m = ::umask(0); ::umask(m); return m; }());
+    EXPECT_TRUE(check("a whole save"));
+    // Killed at moments spread over the save.
+    for (int k = 0; k < 12; ++k) {
+        const long at = long(full.count() * k / 12);
+        save("up.bin", at);
+        if (!check("killed after " + std::to_string(at) + " us")) ++absent;
+    }
+    RecordProperty("killed saves that left no file", absent);
+
+    // What killed saves left (hidden copies, where there are any) is swept
+    // by the next save into the folder once it has not changed for a while.
+    const auto old = stdfs::file_time_type::clock::now() - std::chrono::hours(1);
+    for (const auto& e : stdfs::directory_iterator(other.native())) stdfs::last_write_time(e.path(), old);
+    save("again.bin", -1);
+    // The name stays the only one's: taken in another letter case, the
+    // save is refused and the file there kept; a free name is found in any
+    // letter case afterwards.
+    {
+        const fs::NameIndexScope scope;
+        std::ofstream(other.native() / "Taken.Bin", std::ios::binary) << "keep";
+        fs::SpoolFile s = fs::SpoolFile::create(win("spool"));
+        ASSERT_TRUE(s && s.write("new"));
+        EXPECT_EQ(s.saveAs(far("TAKEN.BIN")).number, platform::kFileAlreadyExists);
+        EXPECT_EQ(slurp(other.native() / "Taken.Bin"), "keep");
+        EXPECT_FALSE(fs::fileExists(far("FREE.BIN")));
+        ASSERT_TRUE(s.saveAs(far("free.bin")).ok());
+        EXPECT_TRUE(fs::fileExists(far("FREE.BIN")));
+        EXPECT_EQ(slurp(other.native() / "free.bin"), "new");
+    }
+    std::set<std::string> left;
+    for (const auto& e : stdfs::directory_iterator(other.native())) left.insert(e.path().filename().string());
+    EXPECT_EQ(left, (std::set<std::string>{"Taken.Bin", "free.bin", "again.bin"}));
+    EXPECT_TRUE(slurp(other.native() / "again.bin") == big);
 }
 
 TEST_F(FileTest, NamedSpoolsOfEndedProcessesAreSweptAndLiveOnesKept) {

@@ -9,9 +9,12 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -418,6 +421,50 @@ TEST_F(FsTest, ReadAndWriteWholeFiles) {
     ::mkfifo(disk("pipe").c_str(), 0644);
     EXPECT_EQ(fs::readFile(win("pipe"), back).number, 53);
     EXPECT_EQ(fs::writeFile(win("pipe"), "x").number, 75);
+}
+
+TEST_F(FsTest, KilledWholeFileWriteLeavesTheOldContentOrTheNew) {
+    std::string big(16 << 20, '\0');
+    for (size_t i = 0; i < big.size(); ++i) big[i] = char((i * 131) >> 7);
+    const std::string old = "old content";
+    // A process writes the file and is killed after the delay (or not).
+    const auto write = [&](long delayUs) {
+        const auto t0 = std::chrono::steady_clock::now();
+        const pid_t child = ::fork();
+        if (child == 0) ::_exit(fs::writeFile(win("w.bin"), big).ok() ? 0 : 1);
+        if (delayUs >= 0) {
+            ::usleep(useconds_t(delayUs));
+            ::kill(child, SIGKILL);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        if (delayUs < 0) {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        }
+        return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0).count();
+    };
+    for (const bool existing : {true, false}) {
+        if (existing) file("w.bin", old);
+        const long full = long(write(-1));
+        EXPECT_TRUE(slurp(disk("w.bin")) == big) << existing;
+        // Killed at moments spread over the write: the old content (or, for
+        // a new file, none) or the new one, never a part.
+        for (int k = 0; k < 10; ++k) {
+            stdfs::remove(disk("w.bin"));
+            if (existing) file("w.bin", old);
+            const long at = full * k / 10;
+            write(at);
+            const std::string when = (existing ? "rewritten, killed after " : "new, killed after ") +
+                                     std::to_string(at) + " us";
+            if (!stdfs::exists(disk("w.bin"))) {
+                EXPECT_FALSE(existing) << when << ": the old file is gone";
+                continue;
+            }
+            const std::string got = slurp(disk("w.bin"));
+            EXPECT_TRUE(got == big || (existing && got == old)) << when << ": " << got.size() << " bytes";
+        }
+        stdfs::remove(disk("w.bin"));
+    }
 }
 
 TEST_F(FsTest, OpenForReadingOpensOnlyPlainFilesForBlockingReads) {

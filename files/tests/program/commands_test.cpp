@@ -2,9 +2,14 @@
 // upload, navigation, new folder, copy and paste, rename, delete.
 #include "qvfile_site.h"
 
+#include "qvtest/tempdir.h"
+
+#include <sys/stat.h>
+
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
 #include <random>
 
 namespace {
@@ -18,6 +23,17 @@ std::string randomBytes(size_t n, unsigned seed) {
     std::string s(n, '\0');
     for (auto& c : s) c = char(gen() & 0xff);
     return s;
+}
+
+// True when the file holds exactly the bytes (read in one go: the files
+// compared are large).
+bool sameBytes(const fs::path& p, const std::string& bytes) {
+    std::error_code ec;
+    if (fs::file_size(p, ec) != bytes.size() || ec) return false;
+    std::ifstream in(p, std::ios::binary);
+    std::string got(bytes.size(), '\0');
+    in.read(got.data(), std::streamsize(got.size()));
+    return in.gcount() == std::streamsize(got.size()) && got == bytes;
 }
 
 class Commands : public Site {
@@ -206,6 +222,100 @@ TEST_F(Commands, UploadThatDoesNotFitOnTheDiskIsNamedAndTheNextIsStored) {
         fs::remove_all(shares / "small");
         fs::create_directories(shares / "small");
     }
+}
+
+TEST_F(Commands, KilledUploadsOntoAnotherDiskLeaveTheFileWholeOrAbsent) {
+    // A published drive D: on another file system (a second disk, as
+    // QUORVEL_EXTRA_DRIVES adds one); the upload's spool stays in the
+    // installation's temporary folder on drive C:, so its bytes are copied.
+    const qvtest::OtherFileSystem other("qvdrived");
+    if (!other) GTEST_SKIP() << "no second file system here: " << other.why();
+    const fs::path far = other.native() / "far";
+    fs::create_directories(far);
+    struct ::stat spoolAt {}, farAt {};
+    ASSERT_EQ(::stat((root / "qvinst/qvtmp").c_str(), &spoolAt), 0);
+    ASSERT_EQ(::stat(far.c_str(), &farAt), 0);
+    ASSERT_NE(spoolAt.st_dev, farAt.st_dev) << far;
+    site->writeRoot("Far", "D:\\far");
+    site->writePermission("PermFar", "Far", "", {"1", "1", "1", "1"});
+    site->writeAccount(2, "ann", true, {"PermAll", "PermFar"});
+    fs::copy_file(fs::path(QV_BIN_DIR) / "qvdir.exe", site->scripts() / "qvdir.exe",
+                  fs::copy_options::overwrite_existing);
+    const std::string drives = "C=" + root.string() + ";D=" + other.native().string();
+    const std::string big = randomBytes(32u << 20, 71);
+    const auto request = [&](const Fields& fields, const std::vector<UploadFile>& files = {}) {
+        const auto [body, type] =
+            files.empty() ? std::pair(formBody(fields), std::string("application/x-www-form-urlencoded"))
+                          : multipart(fields, files);
+        qvtest::Request r = qvtest::Request::post(body, type, "192.0.2.7");
+        r.set("SERVER_ADDR", "192.0.2.1");
+        r.env["QUORVEL_DRIVES"] = drives;
+        return r;
+    };
+    qvtest::Request upload = request(ann("87", "PermFar", "", "far"), {{"file1", "big.bin", big}});
+
+    // The folder holds the file whole or nothing under its name, and the
+    // folder's page lists only a whole file (which downloads whole). How
+    // many files were cut short, left nothing, or came whole.
+    int cut = 0, absent = 0, whole = 0;
+    const auto check = [&](const std::string& when, bool download = false) {
+        bool there = false, complete = false;
+        for (const auto& e : fs::directory_iterator(far)) {
+            const std::string name = e.path().filename().string();
+            if (name != "big.bin") {
+                ADD_FAILURE() << when << ": " << name << " is no file of the upload";
+                continue;
+            }
+            there = true;
+            complete = sameBytes(e.path(), big);
+            EXPECT_TRUE(complete) << when << ": " << e.file_size() << " of " << big.size() << " bytes under the name";
+        }
+        ++(!there ? absent : complete ? whole : cut);
+        qvtest::Request view = qvtest::Request::get(formBody(ann("13", "PermFar", "", "far")), "192.0.2.7");
+        view.set("SERVER_ADDR", "192.0.2.1");
+        view.env["QUORVEL_DRIVES"] = drives;
+        const Response page = site->run("qvdir.exe", view);
+        EXPECT_TRUE(page.has("NAME=\"fmFolderR\"")) << when << page.raw.substr(0, 300);
+        EXPECT_EQ(page.has("big.bin"), complete) << when;
+        if (complete && download) {
+            const Response d = site->run("qvfile.exe", request(ann("86", "PermFar", "", "far", {{"ddrlst", "087big.bin"}})));
+            EXPECT_EQ(d.field("Content-Length"), std::to_string(big.size())) << when;
+            EXPECT_TRUE(d.body == big) << when;
+        }
+        fs::remove(far / "big.bin");
+        return complete;
+    };
+
+    // Unkilled, the upload is whole; the quicker of two runs tells how long
+    // the program works once it has the whole request.
+    double after = 0;
+    for (int run = 0; run < 2; ++run) {
+        const Response r = site->run("qvfile.exe", upload);
+        EXPECT_TRUE(r.has("NAME=\"frmUpload\"")) << r.raw.substr(0, 300);
+        EXPECT_FALSE(r.has("Not stored")) << r.body;
+        EXPECT_TRUE(check("a whole upload", run == 0));
+        after = run == 0 ? r.afterBodyMs : std::min(after, r.afterBodyMs);
+    }
+
+    // Killed at moments spread over that work: the end of its reading, the
+    // copy, the page.
+    cut = absent = whole = 0;
+    int killed = 0;
+    for (int k = 0; k < 14; ++k) {
+        upload.killAfterBodyUs = long(after * 1000) * k / 13;
+        const Response r = site->run("qvfile.exe", upload);
+        check("killed " + std::to_string(upload.killAfterBodyUs) + " us after the request");
+        killed += r.signal == SIGKILL;
+    }
+    RecordProperty("uploads killed", killed);
+    RecordProperty("uploads that left no file", absent);
+    RecordProperty("uploads that left a part of the file", cut);
+    // Unkilled uploads stay whole, and the spools are gone.
+    upload.killAfterBodyUs = -1;
+    const Response r = site->run("qvfile.exe", upload);
+    EXPECT_FALSE(r.has("Not stored")) << r.body;
+    EXPECT_TRUE(check("a whole upload after the killed ones"));
+    EXPECT_TRUE(fs::is_empty(root / "qvinst/qvtmp"));
 }
 
 TEST_F(Commands, UploadRoundTripsByteExact) {

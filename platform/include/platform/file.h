@@ -185,7 +185,10 @@ public:
     // Gives the spool's bytes the path as a new file with the permissions of
     // any new file of the process: never replaces anything (in any letter
     // case), follows the name rules of createFolder and rename. Across file
-    // systems the bytes are copied. The spool is gone afterwards on success.
+    // systems the bytes are copied into a file that no listing shows, which
+    // takes the name only when it is whole (as a paste's copy): an ended
+    // process leaves the name free, never a part of the file under it. The
+    // spool is gone afterwards on success.
     WinError saveAs(std::string_view winTarget);
     // Removes the spool (and its name, if it has one).
     void discard() noexcept;

@@ -188,7 +188,9 @@ WinError readFile(std::string_view winPath, std::string& out);
 
 // Writes a whole file: creates it, or replaces the contents of an existing
 // regular file (in its on-disk spelling); never writes through a link.
-// 75 when the file is read-only, 52 for a bad new name.
+// Whole or not at all: a new file takes its name only when it is complete,
+// an existing one is replaced as Replacement replaces it (70 while another
+// writer holds it). 75 when the file is read-only, 52 for a bad new name.
 WinError writeFile(std::string_view winPath, std::string_view data);
 
 // True when any part of the path below the base (the last part included)

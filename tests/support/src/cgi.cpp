@@ -36,16 +36,28 @@ std::vector<std::string> split(const std::string& text, std::string_view separat
 }
 
 // Moves the bytes between the child's pipes: writes the body, reads output
-// and errors, until both output pipes close.
+// and errors, until both output pipes close. bodyDone receives the moment
+// the body's last byte was written.
 void pump(int in, int out, int err, const std::string& body, std::string& outBytes, std::string& errBytes,
-          pid_t pid = -1, long killAfterUs = -1, const std::function<void(std::string_view)>& onOutput = {}) {
+          pid_t pid = -1, long killAfterUs = -1, const std::function<void(std::string_view)>& onOutput = {},
+          long killAfterBodyUs = -1, std::chrono::steady_clock::time_point* bodyDone = nullptr) {
     using SteadyClock = std::chrono::steady_clock;
-    const auto killAt = SteadyClock::now() + std::chrono::microseconds(killAfterUs);
+    auto killAt = SteadyClock::now() + std::chrono::microseconds(killAfterUs);
     bool killed = killAfterUs < 0;
     size_t written = 0;
+    // Once the whole body is in, the kill that counts from its end is due.
+    const auto bodyIn = [&] {
+        const auto now = SteadyClock::now();
+        if (bodyDone) *bodyDone = now;
+        if (killAfterBodyUs >= 0 && killed) {
+            killAt = now + std::chrono::microseconds(killAfterBodyUs);
+            killed = false;
+        }
+    };
     if (in >= 0 && body.empty()) {
         ::close(in);
         in = -1;
+        bodyIn();
     }
     char buf[65536];
     while (out >= 0 || err >= 0) {
@@ -77,6 +89,7 @@ void pump(int in, int out, int err, const std::string& body, std::string& outByt
             if (w <= 0 || written == body.size()) {
                 ::close(in);  // a program that stops reading early closes its end
                 in = -1;
+                if (written == body.size()) bodyIn();
             }
         }
         for (auto [at, fd, into] : {std::tuple{outAt, &out, &outBytes}, std::tuple{errAt, &err, &errBytes}}) {
@@ -217,12 +230,16 @@ Response runCgi(const std::filesystem::path& program, const Request& request) {
         ::close(out[0]);
         out[0] = -1;
     }
-    pump(in[1], out[0], err[0], request.body, r.raw, r.err, pid, request.killAfterUs, request.onOutput);
+    auto bodyDone = started;
+    pump(in[1], out[0], err[0], request.body, r.raw, r.err, pid, request.killAfterUs, request.onOutput,
+         request.killAfterBodyUs, &bodyDone);
     int status = 0;
     struct rusage usage {};
     while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
     }
-    r.wallMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+    const auto ended = std::chrono::steady_clock::now();
+    r.wallMs = std::chrono::duration<double, std::milli>(ended - started).count();
+    r.afterBodyMs = std::chrono::duration<double, std::milli>(ended - bodyDone).count();
     r.maxRssKb = usage.ru_maxrss;
     r.cpuMs = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0 +
               (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;

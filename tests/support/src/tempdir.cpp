@@ -3,7 +3,13 @@
 #include "platform/drives.h"
 #include "platform/file.h"
 
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <stdexcept>
 #include <system_error>
@@ -47,6 +53,49 @@ void TempDir::file(std::string_view rel, const std::string& bytes) const {
     if (p.has_parent_path()) fs::create_directories(p.parent_path());
     std::ofstream out(p, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+namespace {
+
+bool sameFileSystem(const fs::path& a, const fs::path& b) {
+    struct ::stat sa {}, sb {};
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev;
+}
+
+} // namespace
+
+OtherFileSystem::OtherFileSystem(const std::string& prefix, const fs::path& parent, const std::string& size) {
+    if (::geteuid() == 0) {
+        const fs::path point = makeTempFolder(prefix, parent);
+        const std::string options = "size=" + size + ",mode=0777";
+        if (::mount("qvtest-other", point.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0) {
+            native_ = point;
+            mounted_ = true;
+            return;
+        }
+        why_ = std::string("mounting a file system in memory failed: ") + std::strerror(errno);
+        std::error_code ec;
+        fs::remove(point, ec);
+    } else {
+        why_ = "only root may mount a file system";
+    }
+    const fs::path shm = "/dev/shm";
+    if (fs::is_directory(shm) && ::access(shm.c_str(), W_OK) == 0 && !sameFileSystem(shm, parent)) {
+        native_ = makeTempFolder(prefix, shm);
+        return;
+    }
+    why_ += "; /dev/shm is not another writable file system";
+}
+
+OtherFileSystem::~OtherFileSystem() {
+    if (native_.empty()) return;
+    if (mounted_) {
+        ::umount2(native_.c_str(), MNT_DETACH);
+        std::error_code ec;
+        fs::remove(native_, ec);
+    } else if (!keepTestRoots()) {
+        removeTree(native_);
+    }
 }
 
 } // namespace qvtest

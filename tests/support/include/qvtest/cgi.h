@@ -27,6 +27,7 @@ struct Request {
     bool closedStdout = false;       // standard output is a pipe nobody reads
     bool asOtherUser = false;        // run as "nobody" when the tests run as root
     long killAfterUs = -1;            // >= 0: SIGKILL the program this long after its start
+    long killAfterBodyUs = -1;        // >= 0: SIGKILL it this long after the body's last byte went in
     // When set, standard output goes here as it is read, as a web server
     // passes it on, and Response::raw stays empty.
     std::function<void(std::string_view)> onOutput;
@@ -58,6 +59,7 @@ struct Response {
     int signal = 0;
     double cpuMs = 0;                           // user + system time
     double wallMs = 0;                          // from the start to the program's end, output read
+    double afterBodyMs = 0;                     // from the body's last byte written to the program's end
     long maxRssKb = 0;                          // peak resident memory
 
     bool empty() const { return raw.empty(); }

@@ -44,4 +44,30 @@ private:
     fs::path native_;
 };
 
+// A fresh empty folder on another file system than the parent folder's (a
+// second disk, as far as the programs can tell): a file system in memory
+// mounted for the test on a new folder below the parent where the process
+// may mount one, else a folder below /dev/shm when that is another file
+// system. Unmounted and removed when it goes (QV_KEEP_TEST_ROOT keeps a
+// folder below /dev/shm). Empty when there is neither; why() then says so,
+// and why no file system could be mounted when it is below /dev/shm.
+class OtherFileSystem {
+public:
+    explicit OtherFileSystem(const std::string& prefix = "qvother", const fs::path& parent = fs::temp_directory_path(),
+                             const std::string& size = "512m");
+    ~OtherFileSystem();
+    OtherFileSystem(const OtherFileSystem&) = delete;
+    OtherFileSystem& operator=(const OtherFileSystem&) = delete;
+
+    explicit operator bool() const { return !native_.empty(); }
+    const fs::path& native() const { return native_; }
+    bool mounted() const { return mounted_; }
+    const std::string& why() const { return why_; }
+
+private:
+    fs::path native_;
+    bool mounted_ = false;
+    std::string why_;
+};
+
 } // namespace qvtest
