@@ -8,8 +8,8 @@
 // test folders (tests/, */tests/), the benchmarks (*/bench/) and build
 // folders. A source may include only the standard headers of the list below,
 // its own project's headers (a quoted name that is a file of the tree) and
-// the headers of a library its folder is declared to use (FLTK, OpenSSL,
-// Nettle); anything else is reported, as is every use of errno, /proc, TMPDIR, a
+// the headers of a library its folder is declared to use (FLTK, OpenSSL);
+// anything else is reported, as is every use of errno, /proc, TMPDIR, a
 // home-made write or retry loop, or a POSIX or standard-library call that
 // reaches the system (files, time, environment, processes, randomness),
 // wherever it stands: split over lines or inside a macro. The fuzz targets
@@ -52,7 +52,7 @@ const STD_HEADERS = new Set((
 // The headers of the libraries a folder is declared to use (its target
 // links them).
 const LIBRARY_HEADERS = {
-  common: ['openssl/', 'nettle/'],
+  common: ['openssl/'],
   wtmdb: ['openssl/'],
   wizard: ['FL/'],
 };

@@ -4,7 +4,7 @@
 // undefined only what the project defines itself, the C++ runtime (less its
 // file system, clocks, threads and random device), a short list of C
 // library routines that do not reach the system, and the library its folder
-// is declared to use (OpenSSL, Nettle, FLTK).
+// is declared to use (OpenSSL, FLTK).
 //
 // Usage: node check-links.mjs <build folder>
 //        node check-links.mjs --expect <listing> <object>...
@@ -48,7 +48,7 @@ const CXX_SYSTEM = /^std::(__cxx11::)?(filesystem::|chrono::(_V2::)?(system_cloc
 
 // The libraries a folder is declared to use.
 const LIBRARIES = {
-  common: /^(EVP_|HMAC|MD5|OPENSSL_|CRYPTO_|ERR_|nettle_)/,
+  common: /^(EVP_|HMAC|MD5|OPENSSL_|CRYPTO_|ERR_)/,
   wtmdb: /^(EVP_|HMAC|MD5|OPENSSL_|CRYPTO_|ERR_)/,
   wizard: /^(Fl_|Fl::|fl_|Fl\b|FL_)/,
 };

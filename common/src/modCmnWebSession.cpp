@@ -8,8 +8,9 @@
 #include "platform/system.h"
 #include "platform/tick.h"
 
-#include <nettle/hmac.h>
 #include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
 
 #include <array>
 #include <climits>
@@ -18,6 +19,18 @@
 #include <exception>
 
 namespace {
+
+// The check value needs nothing from the system's OpenSSL configuration
+// file, so it is not read (a request would parse it on every start), nor
+// the tables of every cipher's and digest's names and the error texts, which
+// it names nothing by; nothing is freed at exit: the process is about to end.
+bool cryptoReady() {
+    static const bool ready =
+        OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CONFIG | OPENSSL_INIT_NO_ATEXIT | OPENSSL_INIT_NO_LOAD_CRYPTO_STRINGS |
+                                OPENSSL_INIT_NO_ADD_ALL_CIPHERS | OPENSSL_INIT_NO_ADD_ALL_DIGESTS,
+                            nullptr) == 1;
+    return ready;
+}
 
 // Each digit's letters, in their order. 25 letters, "z" in no group.
 constexpr std::array<std::string_view, 10> kDigitLetters = {
@@ -77,13 +90,16 @@ bool checkValue(std::string_view pts, std::string_view ut, std::string_view ui, 
     message.append("|").append(std::to_string(stampTime(tick))).append("|");
     message.append(pts).append("|").append(ut).append("|");
     message += platform::ansiToUtf8(ui);
-    unsigned char mac[SHA256_DIGEST_SIZE];
-    hmac_sha256_ctx ctx;
-    hmac_sha256_set_key(&ctx, key.size(), key.data());
-    hmac_sha256_update(&ctx, message.size(), reinterpret_cast<const uint8_t*>(message.data()));
-    hmac_sha256_digest(&ctx, sizeof mac, mac);
-    OPENSSL_cleanse(&ctx, sizeof ctx);
+    unsigned char mac[EVP_MAX_MD_SIZE];
+    unsigned int macLen = 0;
+    const unsigned char* ok = !cryptoReady() ? nullptr :
+        HMAC(EVP_sha256(), key.data(), int(key.size()), reinterpret_cast<const unsigned char*>(message.data()),
+             message.size(), mac, &macLen);
     OPENSSL_cleanse(key.data(), key.size());
+    if (!ok || macLen < 8) {
+        why = "The check value cannot be computed";
+        return false;
+    }
     uint64_t v = 0;
     for (int i = 0; i < 8; ++i) v = (v << 8) | mac[i];
     OPENSSL_cleanse(mac, sizeof mac);
