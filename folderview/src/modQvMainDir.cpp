@@ -194,13 +194,19 @@ void dirmFileListNormalFolder(std::string_view path, std::string_view digit) {
 void dirmFileListNormalFile(std::string_view digit) {
     try {
         std::string code;
+        // Files made together share their second: its date text is made once.
+        int64_t dateOf = 0;
+        std::string dateText;
         folderEntries().forEach([&](const fs::EntryView& entry) {
             if (!entry.isFile()) return;
             code = dirpFileViewable4WebBrowser(entry.name) == 7 ? "07" : "08";
             code += digit;
             code += entry.name;
-            drhTR6Cols4FileItem(code, entry.name, dirmDateTimeText(platform::localTime(entry.mtime)),
-                                entry.size, dirmRowStyleNext());
+            if (dateText.empty() || entry.mtime != dateOf) {
+                dateText = dirmDateTimeText(platform::localTime(entry.mtime));
+                dateOf = entry.mtime;
+            }
+            drhTR6Cols4FileItem(code, entry.name, dateText, entry.size, dirmRowStyleNext());
         });
     } catch (...) {
         cmnLogCaught("dirmFileListNormalFile");
