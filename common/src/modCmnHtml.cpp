@@ -46,6 +46,9 @@ std::string htmEscape(std::string_view text) {
 void htmEscapeAppend(std::string& out, std::string_view text) {
     size_t plain = 0;  // start of the run not yet appended
     for (size_t i = 0; i < text.size(); ++i) {
+        // Letters and most other characters lie above '>', the highest of
+        // the characters that are replaced.
+        if (static_cast<unsigned char>(text[i]) > '>') continue;
         std::string_view entity;
         switch (text[i]) {
         case '&': entity = "&amp;"; break;

@@ -3,6 +3,7 @@
 #include "common/modCmnInstall.h"
 #include "common/modCmnLog.h"
 #include "common/modCmnSessionKey.h"
+#include "common/modQvCommon.h"
 #include "platform/codepage.h"
 #include "platform/system.h"
 #include "platform/tick.h"
@@ -160,7 +161,7 @@ bool ssnIsTimeStempValid(std::string_view pts, int32_t limit) {
 std::string ssnPageTimeStampText(double tick) {
     if (!std::isfinite(tick)) return "0";
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%.0f", std::nearbyint(tick));
+    std::snprintf(buf, sizeof buf, "%.0f", cmnRoundHalfEven(tick));
     return buf;
 }
 

@@ -87,6 +87,17 @@ std::optional<double> cmnNumberFromText(std::string_view s) {
     return v;
 }
 
+double cmnRoundHalfEven(double v) {
+    // From 2^52 on every double is whole. Below it, adding 2^52 (with v's
+    // sign) leaves no bits for a fraction, so the sum is rounded as the
+    // processor rounds, to nearest with halves to even; taking 2^52 off
+    // again is exact.
+    constexpr double kWhole = 4503599627370496.0;  // 2^52
+    if (!(std::fabs(v) < kWhole)) return v;
+    const double big = std::copysign(kWhole, v);
+    return std::copysign((v + big) - big, v);
+}
+
 std::string cmnFormDataRetrieve(std::string_view name, std::string_view defaultValue) {
     try {
         if (cmnTrimBlanks(name).empty()) return {};

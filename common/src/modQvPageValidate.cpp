@@ -35,13 +35,13 @@ int32_t refuse(int32_t code, int32_t refn, std::string_view logText, std::string
 // A number converted to a 16-bit integer the way the request's ids are
 // read: rounded half to even; outside -32768..32767 is a failure.
 double toInt16(double v) {
-    const double r = std::nearbyint(v);
+    const double r = cmnRoundHalfEven(v);
     if (r < -32768 || r > 32767) throw std::out_of_range("Overflow");
     return r;
 }
 
 bool isWhole(double v) {
-    return std::nearbyint(v) == v;
+    return cmnRoundHalfEven(v) == v;
 }
 
 // A request field exactly as sent; "" when missing.
@@ -125,7 +125,7 @@ int32_t cmnCheckTimeStemp(int32_t defaultMinutes, std::string& errText) {
         if (!setting.empty()) {
             const auto v = cmnNumberFromText(setting);
             if (!v) throw std::invalid_argument("Type mismatch");
-            minutes = std::nearbyint(*v);
+            minutes = cmnRoundHalfEven(*v);
         }
         const double limit = minutes * 60000.0;
         if (limit < -2147483648.0 || limit > 2147483647.0) throw std::out_of_range("Overflow");

@@ -58,6 +58,19 @@ TEST(HtmlEmitters, Escape) {
     htmEscapeAppend(row, "");
     htmEscapeAppend(row, "plain");
     EXPECT_EQ(row, "<TD>&amp;&amp;&amp;x&lt;y&gt;&quot;plain");
+    // Every byte value, alone and between others: only & < > " and NUL are
+    // replaced.
+    for (int b = 0; b < 256; ++b) {
+        const char c = char(b);
+        std::string want(1, c);
+        if (c == '&') want = "&amp;";
+        if (c == '<') want = "&lt;";
+        if (c == '>') want = "&gt;";
+        if (c == '"') want = "&quot;";
+        if (c == '\0') want = "&#65533;";
+        EXPECT_EQ(htmEscape(std::string(1, c)), want) << b;
+        EXPECT_EQ(htmEscape("x" + std::string(1, c) + "=?"), "x" + want + "=?") << b;
+    }
 }
 
 TEST(HtmlEmitters, ScriptStringEscape) {

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+#include <random>
 #include <stdexcept>
 
 TEST(RequestHelpers, LongFromString) {
@@ -27,6 +30,37 @@ TEST(RequestHelpers, NumberTextIsSignDigitsFractionExponentAndNothingElse) {
     for (const char* no : {"", "-", "+", ".", "e3", "1e", "1e+", " 1", "1 ", "1.2.3", "0x10", "1,5",
                            "1e3.5", "--1", "inf", "nan"}) {
         EXPECT_FALSE(cmnIsNumberText(no)) << no;
+    }
+}
+
+// Rounded as std::nearbyint rounds (halves to even), bit for bit: the
+// sign of a zero, whole and huge numbers, infinities and NaN included.
+TEST(RequestHelpers, RoundHalfEvenIsNearbyint) {
+    auto same = [](double v) {
+        const double want = std::nearbyint(v), got = cmnRoundHalfEven(v);
+        if (std::isnan(want)) return std::isnan(got);
+        return want == got && std::signbit(want) == std::signbit(got);
+    };
+    EXPECT_EQ(cmnRoundHalfEven(2.5), 2.0);
+    EXPECT_EQ(cmnRoundHalfEven(3.5), 4.0);
+    EXPECT_EQ(cmnRoundHalfEven(-2.5), -2.0);
+    EXPECT_EQ(cmnRoundHalfEven(-3.5), -4.0);
+    EXPECT_EQ(cmnRoundHalfEven(0.49999999999999994), 0.0);
+    EXPECT_TRUE(std::signbit(cmnRoundHalfEven(-0.3)));
+    const double inf = std::numeric_limits<double>::infinity();
+    for (const double v : {0.0, -0.0, 0.5, -0.5, 1.5, -1.5, 0.49999999999999994, -0.49999999999999994,
+                           32767.5, -32768.5, 2147483647.5, -2147483648.5, 4503599627370495.5,
+                           -4503599627370495.5, 4503599627370496.0, 9007199254740993.0, 1e300, -1e300,
+                           std::numeric_limits<double>::denorm_min(), -std::numeric_limits<double>::denorm_min(),
+                           inf, -inf, std::numeric_limits<double>::quiet_NaN()})
+        EXPECT_TRUE(same(v)) << v;
+    std::mt19937_64 random(7);
+    for (int i = 0; i < 100000; ++i) {
+        const int64_t whole = int64_t(random() % 200001) - 100000;
+        const double halves = double(whole) / 2.0;
+        const double scaled = std::ldexp(double(int64_t(random() >> 11)) - 4.5e15, -int(random() % 60));
+        EXPECT_TRUE(same(halves)) << halves;
+        EXPECT_TRUE(same(scaled)) << scaled;
     }
 }
 

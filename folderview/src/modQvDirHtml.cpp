@@ -41,6 +41,8 @@ void appendNumber(std::string& out, uint64_t n) {
 // (28 characters or more), or npos when it is shown whole.
 size_t shownNameCut(std::string_view name) {
     const bool utf8 = platform::ansiCodePage() == 65001;
+    // In a single-byte code page every byte is a character.
+    if (!utf8) return name.size() < 28 ? std::string_view::npos : 24;
     size_t chars = 0;
     size_t cut = name.size();
     for (size_t i = 0; i < name.size(); ++i) {

@@ -22,8 +22,12 @@
 #include "wtslob.hpp"
 #include "wtstext.hpp"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <exception>
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
@@ -33,8 +37,67 @@ namespace {
 
 // The entries of the shown folder, read once per request: sub-folders and
 // files in the file system's order (the printers pick their kind in turn).
-std::vector<fs::EntryInfo>& folderEntries() {
-    static std::vector<fs::EntryInfo> e;
+// They are kept packed, one after the other in blocks that are filled in
+// turn and never moved: per entry its attributes, size, date and name, some
+// 20 bytes and the name's length (a list of EntryInfo takes 56 bytes and a
+// place of its own for every name longer than 15 bytes). A large folder's
+// list is the memory its request touches most.
+class FolderEntries {
+public:
+    void clear() {
+        blocks_.clear();
+        used_.clear();
+    }
+
+    void add(const fs::EntryView& e) {
+        const size_t n = std::min(e.name.size(), kBlockSize - kHead);
+        const size_t need = kHead + n;
+        if (blocks_.empty() || used_.back() + need > kBlockSize) {
+            // Not cleared: a page of it is touched only when it is written.
+            blocks_.push_back(std::make_unique_for_overwrite<char[]>(kBlockSize));
+            used_.push_back(0);
+        }
+        char* at = blocks_.back().get() + used_.back();
+        const uint16_t len = uint16_t(n);
+        std::memcpy(at, &e.attributes, 2);
+        std::memcpy(at + 2, &len, 2);
+        std::memcpy(at + 4, &e.size, 8);
+        std::memcpy(at + 12, &e.mtime, 8);
+        std::memcpy(at + kHead, e.name.data(), n);
+        used_.back() += need;
+    }
+
+    // Calls each(entry) for every entry in the order they were added.
+    template <class Each>
+    void forEach(Each each) const {
+        for (size_t b = 0; b < blocks_.size(); ++b) {
+            const char* at = blocks_[b].get();
+            const char* const end = at + used_[b];
+            while (at < end) {
+                fs::EntryView e;
+                uint16_t len = 0;
+                std::memcpy(&e.attributes, at, 2);
+                std::memcpy(&len, at + 2, 2);
+                std::memcpy(&e.size, at + 4, 8);
+                std::memcpy(&e.mtime, at + 12, 8);
+                e.name = std::string_view(at + kHead, len);
+                each(e);
+                at += kHead + len;
+            }
+        }
+    }
+
+private:
+    static constexpr size_t kHead = 20;
+    // Room for many entries, and for a name of any length (a file system's
+    // names are 255 bytes at most).
+    static constexpr size_t kBlockSize = 65536;
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    std::vector<size_t> used_;
+};
+
+FolderEntries& folderEntries() {
+    static FolderEntries e;
     return e;
 }
 
@@ -91,9 +154,11 @@ constexpr std::array<std::string_view, 12> kStyleLines = {
 // ANSI code page cannot represent. False (logged) when the folder cannot be
 // listed; what was read stays.
 bool drmFolderEntriesRead(std::string_view path) {
+    FolderEntries& entries = folderEntries();
+    entries.clear();
     // The list shows no read-only state: the listing need not find it.
-    const platform::WinError err =
-        fs::listFolder(fs::joinPath(path, ""), "*.*", folderEntries(), false);
+    const platform::WinError err = fs::forEachEntry(
+        fs::joinPath(path, ""), "*.*", [&](const fs::EntryView& e) { entries.add(e); }, false);
     if (!err.ok()) {
         logWrite(err.number, err.description, "dirFileList", "WARN");
         return false;
@@ -109,18 +174,18 @@ void dirmFileListNormalFolder(std::string_view path, std::string_view digit) {
         std::string code = "05";
         code += digit;
         const size_t head = code.size();
-        for (const fs::EntryInfo& entry : folderEntries()) {
-            if (!entry.isDirectory()) continue;
+        folderEntries().forEach([&](const fs::EntryView& entry) {
+            if (!entry.isDirectory()) return;
             if (own.mayHide()) {
                 full.resize(fullHead);
                 full += entry.name;
-                if (own.hides(full)) continue;
+                if (own.hides(full)) return;
             }
             code.resize(head);
             code += entry.name;
             drhTR5Cols4FolderItem(code, entry.name, dirmDateTimeText(platform::localTime(entry.mtime)),
                                   dirmRowStyleNext());
-        }
+        });
     } catch (...) {
         cmnLogCaught("dirmFileListNormalFolder");
     }
@@ -129,14 +194,20 @@ void dirmFileListNormalFolder(std::string_view path, std::string_view digit) {
 void dirmFileListNormalFile(std::string_view digit) {
     try {
         std::string code;
-        for (const fs::EntryInfo& entry : folderEntries()) {
-            if (!entry.isFile()) continue;
+        // Files made together share their second: its date text is made once.
+        int64_t dateOf = 0;
+        std::string dateText;
+        folderEntries().forEach([&](const fs::EntryView& entry) {
+            if (!entry.isFile()) return;
             code = dirpFileViewable4WebBrowser(entry.name) == 7 ? "07" : "08";
             code += digit;
             code += entry.name;
-            drhTR6Cols4FileItem(code, entry.name, dirmDateTimeText(platform::localTime(entry.mtime)),
-                                entry.size, dirmRowStyleNext());
-        }
+            if (dateText.empty() || entry.mtime != dateOf) {
+                dateText = dirmDateTimeText(platform::localTime(entry.mtime));
+                dateOf = entry.mtime;
+            }
+            drhTR6Cols4FileItem(code, entry.name, dateText, entry.size, dirmRowStyleNext());
+        });
     } catch (...) {
         cmnLogCaught("dirmFileListNormalFile");
     }

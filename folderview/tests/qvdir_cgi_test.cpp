@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <map>
 #include <fstream>
 #include <regex>
 
@@ -237,6 +240,66 @@ TEST_F(QvdirListing, NamesAreCutByCharactersInUtf8CodePage) {
     for (int i = 0; i < 24; ++i) shown += "\xC3\xA9";
     EXPECT_NE(r.body.find("STYLE=\"CURSOR: DEFAULT\"> " + shown + "...</SPAN>"), std::string::npos);
     EXPECT_NE(r.body.find("VALUE=\"087" + name + "\""), std::string::npos);
+}
+
+// A large folder of names of every length up to the file system's longest:
+// every entry gets its row with its own name, size and date, the folders
+// first, each group in the order the file system gives.
+TEST_F(QvdirListing, AFolderOfManyLongNamesIsListedWholeInTheFileSystemsOrder) {
+    const std::filesystem::path folder = inst.path("shares/data/many");
+    std::filesystem::create_directories(folder);
+    std::map<std::string, std::time_t> dates;
+    for (int i = 0; i < 2400; ++i) {
+        std::string name = std::to_string(i) + std::string(size_t(i * 37 % 245), char('a' + i % 26));
+        name += i % 3 ? ".bin" : ".txt";
+        if (i % 60 == 0) {
+            std::filesystem::create_directory(folder / name);
+        } else {
+            sparseFile(folder / name, uint64_t(i) * 1000 + 7);
+        }
+        const std::time_t when = std::time_t(1000000000) + std::time_t(i) * 86400 * 3 + i * 61;
+        dates[name] = when;
+        const auto ft = std::filesystem::file_time_type::clock::from_sys(std::chrono::system_clock::from_time_t(when));
+        std::filesystem::last_write_time(folder / name, ft);
+    }
+    // What each row must show, in the file system's order.
+    struct Row {
+        std::string code, size, date;
+    };
+    std::vector<Row> folders, files;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) {
+        const std::string name = e.path().filename().string();
+        std::tm tm{};
+        ::localtime_r(&dates.at(name), &tm);
+        char date[16];
+        std::strftime(date, sizeof date, "%y%m%d %H:%M", &tm);
+        if (e.is_directory()) {
+            folders.push_back({"057" + name, "", date});
+        } else {
+            files.push_back({(name.ends_with(".txt") ? "077" : "087") + name, std::to_string(e.file_size()), date});
+        }
+    }
+    std::vector<Row> expected = folders;
+    expected.insert(expected.end(), files.begin(), files.end());
+    ASSERT_EQ(expected.size(), 2400u);
+
+    const Response r = list("data", "many");
+    EXPECT_EQ(rowCount(r), "2400");
+    std::vector<std::string> rows;
+    for (size_t at = r.body.find("   <TR>\r\n"); at != std::string::npos;) {
+        const size_t next = r.body.find("   <TR>\r\n", at + 1);
+        rows.push_back(r.body.substr(at, next == std::string::npos ? std::string::npos : next - at));
+        at = next;
+    }
+    ASSERT_EQ(rows.size(), expected.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const Row& want = expected[i];
+        EXPECT_NE(rows[i].find("VALUE=\"" + want.code + "\"></TD>"), std::string::npos) << i << " " << want.code;
+        EXPECT_NE(rows[i].find("<SPAN TITLE=\"" + want.date + "\" STYLE"), std::string::npos) << i << " " << want.date;
+        if (!want.size.empty()) {
+            EXPECT_NE(rows[i].find("<SPAN TITLE=\"" + want.size + "\" STYLE"), std::string::npos) << i << " " << want.size;
+        }
+    }
 }
 
 TEST_F(QvdirListing, SubFolderThroughTheParentChain) {

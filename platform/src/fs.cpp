@@ -425,10 +425,18 @@ void reserveForFolder(int fd, List& out) {
     }
 }
 
+// True when every byte of the name is below 0x80: the same text in every
+// code page, taken as it is.
+bool isPlainAscii(std::string_view name) {
+    for (const char c : name)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
 // Calls take(dir, entry, ansiName) for each entry of a folder whose name is a
 // held Windows name matching the pattern (with "." and ".." and names the
-// code page cannot carry left out). opened(fd) comes first, with the folder
-// open.
+// code page cannot carry left out); ansiName is valid during the call only.
+// opened(fd) comes first, with the folder open.
 template <class Take, class Opened>
 WinError forEachNamedEntry(std::string_view winFolder, std::string_view pattern, Take take, Opened opened) {
     const auto native = toNativePath(winFolder);
@@ -443,6 +451,8 @@ WinError forEachNamedEntry(std::string_view winFolder, std::string_view pattern,
         return fromErrno(err, true);
     }
     const std::u32string compiled = compilePattern(pattern);
+    // A name that is not plain ASCII is converted into this one buffer.
+    std::string converted;
     int err = 0;
     for (;;) {
         errno = 0;
@@ -453,10 +463,15 @@ WinError forEachNamedEntry(std::string_view winFolder, std::string_view pattern,
         }
         const char* name = e->d_name;
         if (!std::strcmp(name, ".") || !std::strcmp(name, "..")) continue;
-        bool lossy = false;
-        std::string ansi = utf8ToAnsi(name, &lossy);
-        if (lossy || !isHeldName(ansi) || !matches(compiled, ansi)) continue;
-        take(dir, *e, std::move(ansi));
+        std::string_view ansi(name);
+        if (!isPlainAscii(ansi)) {
+            bool lossy = false;
+            converted = utf8ToAnsi(ansi, &lossy);
+            if (lossy) continue;
+            ansi = converted;
+        }
+        if (!isHeldName(ansi) || !matches(compiled, ansi)) continue;
+        take(dir, *e, ansi);
     }
     ::closedir(dir);
     return err ? fromErrno(err, true) : ok();
@@ -469,25 +484,44 @@ WinError listFolder(std::string_view winFolder, std::string_view pattern, std::v
     out.clear();
     return forEachNamedEntry(
         winFolder, pattern,
-        [&](DIR* dir, const dirent& e, std::string ansi) {
+        [&](DIR* dir, const dirent& e, std::string_view ansi) {
             struct ::stat st;
             if (::fstatat(::dirfd(dir), e.d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) return;
             const uint16_t attributes = withReadOnly ? attributesOf(::dirfd(dir), e.d_name, st) : kindOf(st);
             if (attributes & kSystem) return;
-            out.push_back(entryOf(std::move(ansi), attributes, st));
+            out.push_back(entryOf(std::string(ansi), attributes, st));
         },
         [&](int fd) { reserveForFolder(fd, out); });
 }
 
+WinError forEachEntry(std::string_view winFolder, std::string_view pattern,
+                      const std::function<void(const EntryView&)>& each, bool withReadOnly) {
+    return forEachNamedEntry(
+        winFolder, pattern,
+        [&](DIR* dir, const dirent& e, std::string_view ansi) {
+            struct ::stat st;
+            if (::fstatat(::dirfd(dir), e.d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) return;
+            const uint16_t attributes = withReadOnly ? attributesOf(::dirfd(dir), e.d_name, st) : kindOf(st);
+            if (attributes & kSystem) return;
+            EntryView v;
+            v.name = ansi;
+            v.attributes = attributes;
+            v.size = S_ISREG(st.st_mode) ? uint64_t(st.st_size) : 0;
+            v.mtime = st.st_mtime;
+            each(v);
+        },
+        [](int) {});
+}
+
 WinError listFileNames(std::string_view winFolder, std::string_view pattern, std::vector<std::string>& out) {
     out.clear();
-    return forEachNamedEntry(winFolder, pattern, [&](DIR* dir, const dirent& e, std::string ansi) {
+    return forEachNamedEntry(winFolder, pattern, [&](DIR* dir, const dirent& e, std::string_view ansi) {
         if (e.d_type != DT_REG && e.d_type != DT_UNKNOWN) return;  // folders, links, devices
         if (e.d_type == DT_UNKNOWN) {
             struct ::stat st;
             if (::fstatat(::dirfd(dir), e.d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) return;
         }
-        out.push_back(std::move(ansi));
+        out.emplace_back(ansi);
     }, [&](int fd) { reserveForFolder(fd, out); });
 }
 

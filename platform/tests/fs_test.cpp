@@ -205,6 +205,70 @@ TEST_F(FsTest, ListingSkipsSystemEntriesAndNamesWindowsCannotHold) {
     EXPECT_TRUE(list.empty());
 }
 
+// Entries handed over as the folder is read are listFolder's, in its order,
+// with its attributes, sizes and dates, under a pattern and without the
+// read-only state alike; a name is valid during its call only.
+TEST_F(FsTest, EntriesAsTheyAreReadAreTheListingsEntries) {
+    stdfs::create_directories(disk("Folder"));
+    file("plain.txt", "abc");
+    file("caf\xC3\xA9.doc", "12345");     // converted to Windows-1252
+    file("\xE4\xB8\xAD.txt");               // not representable: left out
+    file("a:b.txt");                        // breaks the name rule
+    file("ro.TXT");
+    ::chmod(disk("ro.TXT").c_str(), 0444);
+    stdfs::create_symlink(disk("plain.txt"), disk("link-to-file"));
+    ::mkfifo(disk("pipe").c_str(), 0644);
+    { std::ofstream(disk("big.bin")); }
+    ::truncate(disk("big.bin").c_str(), 5'000'000'000LL);
+    const std::string longName(200, 'n');
+    file(longName, "long");
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {1200000000, 0}};
+    ::utimensat(AT_FDCWD, disk("plain.txt").c_str(), times, 0);
+
+    struct Seen {
+        std::string name;
+        uint16_t attributes;
+        uint64_t size;
+        int64_t mtime;
+        bool operator==(const Seen&) const = default;
+    };
+    auto viaList = [&](std::string_view pattern, bool withReadOnly) {
+        std::vector<fs::EntryInfo> list;
+        EXPECT_TRUE(fs::listFolder(win(), pattern, list, withReadOnly).ok());
+        std::vector<Seen> out;
+        for (const auto& e : list) out.push_back({e.name, e.attributes, e.size, e.mtime});
+        return out;
+    };
+    auto viaEach = [&](std::string_view pattern, bool withReadOnly) {
+        std::vector<Seen> out;
+        EXPECT_TRUE(fs::forEachEntry(win(), pattern, [&](const fs::EntryView& e) {
+            out.push_back({std::string(e.name), e.attributes, e.size, e.mtime});
+        }, withReadOnly).ok());
+        return out;
+    };
+    for (const bool withReadOnly : {true, false}) {
+        for (const char* pattern : {"*.*", "*.TXT", "caf*"}) {
+            const std::vector<Seen> each = viaEach(pattern, withReadOnly);
+            EXPECT_EQ(each, viaList(pattern, withReadOnly)) << pattern << " " << withReadOnly;
+            EXPECT_FALSE(each.empty()) << pattern;
+        }
+    }
+    const std::vector<Seen> all = viaEach("*.*", true);
+    ASSERT_EQ(all.size(), 6u);
+    for (const Seen& e : all) {
+        if (e.name == "Folder") { EXPECT_EQ(e.attributes, fs::kDirectory); EXPECT_EQ(e.size, 0u); }
+        if (e.name == "caf\xE9.doc") { EXPECT_EQ(e.size, 5u); }
+        if (e.name == "ro.TXT") { EXPECT_EQ(e.attributes, fs::kArchive | fs::kReadOnly); }
+        if (e.name == "big.bin") { EXPECT_EQ(e.size, 5'000'000'000ULL); }
+        if (e.name == "plain.txt") { EXPECT_EQ(e.mtime, 1200000000); }
+        if (e.name == longName) { EXPECT_EQ(e.size, 4u); }
+    }
+
+    int calls = 0;
+    EXPECT_EQ(fs::forEachEntry(win("missing"), "*", [&](const fs::EntryView&) { ++calls; }).number, 76);
+    EXPECT_EQ(calls, 0);
+}
+
 TEST_F(FsTest, CreateFolderRefusesCollisionsAndBadNames) {
     stdfs::create_directories(disk("Data"));
     file("notes.txt");

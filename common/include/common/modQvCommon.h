@@ -40,6 +40,13 @@ bool cmnIsNumberText(std::string_view text);
 // beyond the range of a double.
 std::optional<double> cmnNumberFromText(std::string_view text);
 
+// The whole number nearest to v, halves to even (2.5 gives 2, -3.5 gives
+// -4), as std::nearbyint rounds in the default rounding mode, sign of a zero
+// kept; v itself when it is whole already, infinite or not a number. Done
+// here so that no program needs the maths library (one library fewer to
+// load and set up for every request).
+double cmnRoundHalfEven(double v);
+
 // Sorts entries 0 to n - 1 ascending by the code points of their characters
 // (letter case counts: "B" before "a"); equal entries keep their order. A list shorter than n is a logged failure and stays as far as
 // the sort got.

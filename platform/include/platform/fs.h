@@ -133,6 +133,24 @@ std::optional<uint64_t> appendableSize(std::string_view winPath);
 // and spares a permission check per entry, for callers that do not use it.
 WinError listFolder(std::string_view winFolder, std::string_view pattern,
                     std::vector<EntryInfo>& out, bool withReadOnly = true);
+// One entry of a folder as forEachEntry reads it; the name is valid during
+// the call only.
+struct EntryView {
+    std::string_view name;   // ANSI, the on-disk spelling
+    uint16_t attributes = 0; // Attr bits
+    uint64_t size = 0;       // bytes (0 for folders)
+    int64_t mtime = 0;       // last change, seconds since the epoch
+
+    bool isDirectory() const { return attributes & kDirectory; }
+    bool isFile() const { return !(attributes & (kDirectory | kSystem)); }
+};
+
+// listFolder's entries, in the same order and with the same attributes,
+// each handed to each() as the folder is read instead of kept in a list:
+// a caller that keeps less of an entry than EntryInfo holds takes less
+// memory for a large folder.
+WinError forEachEntry(std::string_view winFolder, std::string_view pattern,
+                      const std::function<void(const EntryView&)>& each, bool withReadOnly = true);
 // The names of the regular files among those entries, and nothing else of
 // them: the kind comes with the folder's own records (an entry is looked at
 // only where the file system does not give its kind), so a folder of many
