@@ -108,9 +108,12 @@ std::string entryKey(std::string_view ansiName) {
 void publishedFolders(std::vector<Guarded>& out, std::vector<std::string>& unknown) {
     const CfgFileContent rootKept = cfgRoot, permissionKept = cfgPermission, anonymousKept = cfgAnonymous;
     std::vector<std::pair<std::string, std::string>> roots;  // alias, folder
+    // A root is found by its file, as the file manager finds it: in any
+    // letter case, also beyond ASCII.
     const auto rootFolder = [&](std::string_view alias) -> std::optional<std::string> {
+        const std::string key = platform::nameFoldKey(platform::ansiToUtf8(alias));
         for (const auto& [a, folder] : roots)
-            if (cfgpSameName(a, alias)) return folder;
+            if (platform::nameFoldKey(platform::ansiToUtf8(a)) == key) return folder;
         return std::nullopt;
     };
     if (const auto names = cfgNamesIn("cfg\\root")) {

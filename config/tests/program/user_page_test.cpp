@@ -695,6 +695,18 @@ const KeepCase kKeepCases[] = {
          fs::create_directory_symlink(inst.path("shares"), home / "up");
          return Rows{"it holds the link " + homeWin + "\\up to a folder that holds the folder of the root pub"};
      }},
+    // The file manager finds a root by its file, in any letter case (also
+    // beyond ASCII): a permission that names its root so reaches its folder.
+    {"PermissionOfARootNamedInAnotherCase", "p2", "shares\\homes",
+     [](const qvtest::Installation& inst, const fs::path& home, const std::string&) {
+         plant(home / "proj/plan.txt");
+         inst.writeCfg("cfg\\root", "\xC4top", kCfgKindRoot, {"\xC4top", inst.win("shares"), "1"}, {});
+         inst.writePermission("deep", "\xE4top", "homes\\p2\\proj", {});
+         inst.activate();
+         EXPECT_EQ(cmnCfgReadFileRoot("\xE4top"), 0);
+         return Rows{"it holds the folder of the permission deep"};
+     },
+     "qvinst/cfg/perm/deep.cfg"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, UserDeleteKeeps, ::testing::ValuesIn(kKeepCases),
