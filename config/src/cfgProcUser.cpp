@@ -220,7 +220,13 @@ std::vector<std::string> keepReasons(const std::string& base, const std::string&
         std::unordered_set<std::string> named;
         std::vector<bool> linked(guarded.size(), false);
         const platform::WinError e = platform::fs::walkTree(folder, [&](const platform::fs::TreeEntry& entry) {
-            if (entry.folder) {
+            if (entry.mounted) {
+                // Its content is another file system's, reached by a second
+                // name: never the account's own.
+                walked.push_back(entry.path == folder ? std::string("it is a folder mounted from elsewhere")
+                                                      : "it holds the folder " + htmEscape(entry.path) +
+                                                            " mounted from elsewhere");
+            } else if (entry.folder) {
                 const auto account = accountKeys.find(entryKey(entry.name));
                 if (account != accountKeys.end() && named.insert(account->first).second)
                     walked.push_back("it holds the folder " + htmEscape(entry.path) + " named by the account " +

@@ -9,9 +9,11 @@
 #include "common/modQvCommon4Password.h"
 
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <regex>
 
@@ -439,6 +441,40 @@ TEST_F(UserPage, DeleteReportsAHomeFolderThatIsALink) {
     EXPECT_FALSE(hasOk(r));
     EXPECT_FALSE(fs::exists(userFile("user/susp/bob")));
     EXPECT_EQ(qvtest::readFile(inst.path("shares/pub/target/t.txt")), "t");
+}
+
+// A published folder mounted inside the home folder, or as the home folder
+// (a second name of the same folder, as a folder mounted on Windows): its
+// content is not the account's own, and the delete keeps it whole.
+TEST_F(UserPage, DeleteKeepsAHomeFolderThatHoldsAFolderMountedThere) {
+    struct Case {
+        std::string id, at, why;
+    };
+    const Case cases[] = {
+        {"bob", "data", "it holds the folder " + inst.win("shares\\homes\\bob\\data") + " mounted from elsewhere"},
+        {"ben", "", "it is a folder mounted from elsewhere"},
+    };
+    qvtest::writeFile(inst.path("shares/pub/p.txt"), "published");
+    for (const Case& c : cases) {
+        post("69", newAccount(c.id, {{"cuhf", "1"}}));
+        post("74", {{"cuct", "2"}, {"cuid", c.id}});
+        qvtest::writeFile(inst.path("shares/homes/" + c.id + "/mine.txt"), "mine");
+        const fs::path point = inst.path("shares/homes/" + c.id + (c.at.empty() ? "" : "/" + c.at));
+        fs::create_directories(point);
+        if (::mount(inst.path("shares/pub").c_str(), point.c_str(), nullptr, MS_BIND, nullptr) != 0)
+            GTEST_SKIP() << "no bind mount here: " << std::strerror(errno);
+        struct Unmount {
+            fs::path p;
+            ~Unmount() { ::umount2(p.c_str(), MNT_DETACH); }
+        } unmount{point};
+        const Response r = post("72", {{"cuct", "2"}, {"cuid", c.id}, {"cfdlt", "1"}});
+        EXPECT_EQ(result(r), "The following data has been deleted. Home Folder " +
+                                 inst.win("shares\\homes\\" + c.id) + " was kept: " + c.why + ".")
+            << c.id;
+        EXPECT_FALSE(fs::exists(userFile("user/susp/" + c.id)));
+        EXPECT_EQ(qvtest::readFile(inst.path("shares/pub/p.txt")), "published") << c.id;
+        if (!c.at.empty()) EXPECT_EQ(qvtest::readFile(inst.path("shares/homes/" + c.id + "/mine.txt")), "mine");
+    }
 }
 
 TEST_F(UserPage, ANewIdNeverNamesTheEntryOfAnotherAccount) {
