@@ -108,9 +108,12 @@ std::string entryKey(std::string_view ansiName) {
 void publishedFolders(std::vector<Guarded>& out, std::vector<std::string>& unknown) {
     const CfgFileContent rootKept = cfgRoot, permissionKept = cfgPermission, anonymousKept = cfgAnonymous;
     std::vector<std::pair<std::string, std::string>> roots;  // alias, folder
+    // A root is found by its file, as the file manager finds it: in any
+    // letter case, also beyond ASCII.
     const auto rootFolder = [&](std::string_view alias) -> std::optional<std::string> {
+        const std::string key = platform::nameFoldKey(platform::ansiToUtf8(alias));
         for (const auto& [a, folder] : roots)
-            if (cfgpSameName(a, alias)) return folder;
+            if (platform::nameFoldKey(platform::ansiToUtf8(a)) == key) return folder;
         return std::nullopt;
     };
     if (const auto names = cfgNamesIn("cfg\\root")) {
@@ -217,7 +220,13 @@ std::vector<std::string> keepReasons(const std::string& base, const std::string&
         std::unordered_set<std::string> named;
         std::vector<bool> linked(guarded.size(), false);
         const platform::WinError e = platform::fs::walkTree(folder, [&](const platform::fs::TreeEntry& entry) {
-            if (entry.folder) {
+            if (entry.mounted) {
+                // Its content is another file system's, reached by a second
+                // name: never the account's own.
+                walked.push_back(entry.path == folder ? std::string("it is a folder mounted from elsewhere")
+                                                      : "it holds the folder " + htmEscape(entry.path) +
+                                                            " mounted from elsewhere");
+            } else if (entry.folder) {
                 const auto account = accountKeys.find(entryKey(entry.name));
                 if (account != accountKeys.end() && named.insert(account->first).second)
                     walked.push_back("it holds the folder " + htmEscape(entry.path) + " named by the account " +

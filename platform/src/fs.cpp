@@ -716,6 +716,16 @@ std::optional<RealLocation> realOfNative(const std::string& native) {
     return RealLocation{s};
 }
 
+// What tells the mount an entry lies on: its mount id where the system
+// gives it, else its device. Null when it cannot be told.
+std::optional<uint64_t> mountOf(int dirfd, const char* name) {
+    struct ::statx sx;
+    const int flags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | (*name ? 0 : AT_EMPTY_PATH);
+    if (::statx(dirfd, name, flags, STATX_MNT_ID, &sx) != 0) return std::nullopt;
+    if (sx.stx_mask & STATX_MNT_ID) return sx.stx_mnt_id;
+    return (uint64_t(sx.stx_dev_major) << 32) | sx.stx_dev_minor;
+}
+
 struct TreeWalker {
     const std::function<void(const TreeEntry&)>& visit;
     WinError failure;
@@ -724,6 +734,11 @@ struct TreeWalker {
     // (opened without following a link). False after a failure.
     bool walk(int dfd, const std::string& native, const std::string& winPath) {
         std::vector<std::string> folders;
+        const std::optional<uint64_t> here = mountOf(dfd, "");
+        if (!here) {
+            failure = fromErrno(errno);
+            return false;
+        }
         {
             const int dup = ::dup(dfd);
             DIR* dir = dup >= 0 ? ::fdopendir(dup) : nullptr;
@@ -746,7 +761,8 @@ struct TreeWalker {
                 TreeEntry e;
                 e.path = joinWin(winPath, name);
                 e.name = utf8ToAnsi(name);
-                e.folder = S_ISDIR(st.st_mode);
+                e.mounted = S_ISDIR(st.st_mode) && mountOf(dfd, name.c_str()) != here;
+                e.folder = S_ISDIR(st.st_mode) && !e.mounted;
                 e.link = S_ISLNK(st.st_mode);
                 if (e.link) e.target = realOfNative(native + "/" + name);
                 if (e.folder) folders.push_back(name);
@@ -800,6 +816,19 @@ WinError walkTree(std::string_view winFolder, const std::function<void(const Tre
     if (!native) return winError(kPathNotFound);
     const File folder = FileAccess::adopt(::open(native->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!folder) return fromErrno(errno, true);
+    // The folder itself mounted where it is: only itself is visited.
+    const auto self = mountOf(FileAccess::fd(folder), "");
+    if (!self) return fromErrno(errno);
+    const auto parent = mountOf(AT_FDCWD, nativeParent(*native).c_str());
+    if (!parent) return fromErrno(errno, true);
+    if (*self != *parent) {
+        TreeEntry e;
+        e.path = std::string(winFolder);
+        e.name = utf8ToAnsi(nativeBase(*native));
+        e.mounted = true;
+        visit(e);
+        return ok();
+    }
     TreeWalker walker{visit, {}};
     walker.walk(FileAccess::fd(folder), *native, std::string(winFolder));
     return walker.failure;

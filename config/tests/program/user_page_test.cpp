@@ -9,9 +9,11 @@
 #include "common/modQvCommon4Password.h"
 
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <regex>
 
@@ -441,6 +443,40 @@ TEST_F(UserPage, DeleteReportsAHomeFolderThatIsALink) {
     EXPECT_EQ(qvtest::readFile(inst.path("shares/pub/target/t.txt")), "t");
 }
 
+// A published folder mounted inside the home folder, or as the home folder
+// (a second name of the same folder, as a folder mounted on Windows): its
+// content is not the account's own, and the delete keeps it whole.
+TEST_F(UserPage, DeleteKeepsAHomeFolderThatHoldsAFolderMountedThere) {
+    struct Case {
+        std::string id, at, why;
+    };
+    const Case cases[] = {
+        {"bob", "data", "it holds the folder " + inst.win("shares\\homes\\bob\\data") + " mounted from elsewhere"},
+        {"ben", "", "it is a folder mounted from elsewhere"},
+    };
+    qvtest::writeFile(inst.path("shares/pub/p.txt"), "published");
+    for (const Case& c : cases) {
+        post("69", newAccount(c.id, {{"cuhf", "1"}}));
+        post("74", {{"cuct", "2"}, {"cuid", c.id}});
+        qvtest::writeFile(inst.path("shares/homes/" + c.id + "/mine.txt"), "mine");
+        const fs::path point = inst.path("shares/homes/" + c.id + (c.at.empty() ? "" : "/" + c.at));
+        fs::create_directories(point);
+        if (::mount(inst.path("shares/pub").c_str(), point.c_str(), nullptr, MS_BIND, nullptr) != 0)
+            GTEST_SKIP() << "no bind mount here: " << std::strerror(errno);
+        struct Unmount {
+            fs::path p;
+            ~Unmount() { ::umount2(p.c_str(), MNT_DETACH); }
+        } unmount{point};
+        const Response r = post("72", {{"cuct", "2"}, {"cuid", c.id}, {"cfdlt", "1"}});
+        EXPECT_EQ(result(r), "The following data has been deleted. Home Folder " +
+                                 inst.win("shares\\homes\\" + c.id) + " was kept: " + c.why + ".")
+            << c.id;
+        EXPECT_FALSE(fs::exists(userFile("user/susp/" + c.id)));
+        EXPECT_EQ(qvtest::readFile(inst.path("shares/pub/p.txt")), "published") << c.id;
+        if (!c.at.empty()) EXPECT_EQ(qvtest::readFile(inst.path("shares/homes/" + c.id + "/mine.txt")), "mine");
+    }
+}
+
 TEST_F(UserPage, ANewIdNeverNamesTheEntryOfAnotherAccount) {
     // Accounts an older installation may hold: "n." and a suspended "s."
     // (their files and home folders are "n" and "s" to Windows).
@@ -695,6 +731,18 @@ const KeepCase kKeepCases[] = {
          fs::create_directory_symlink(inst.path("shares"), home / "up");
          return Rows{"it holds the link " + homeWin + "\\up to a folder that holds the folder of the root pub"};
      }},
+    // The file manager finds a root by its file, in any letter case (also
+    // beyond ASCII): a permission that names its root so reaches its folder.
+    {"PermissionOfARootNamedInAnotherCase", "p2", "shares\\homes",
+     [](const qvtest::Installation& inst, const fs::path& home, const std::string&) {
+         plant(home / "proj/plan.txt");
+         inst.writeCfg("cfg\\root", "\xC4top", kCfgKindRoot, {"\xC4top", inst.win("shares"), "1"}, {});
+         inst.writePermission("deep", "\xE4top", "homes\\p2\\proj", {});
+         inst.activate();
+         EXPECT_EQ(cmnCfgReadFileRoot("\xE4top"), 0);
+         return Rows{"it holds the folder of the permission deep"};
+     },
+     "qvinst/cfg/perm/deep.cfg"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, UserDeleteKeeps, ::testing::ValuesIn(kKeepCases),

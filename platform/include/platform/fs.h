@@ -242,6 +242,10 @@ struct TreeEntry {
     std::string name;     // its name, ANSI, as on disk (trailing dots and blanks kept)
     bool folder = false;  // a folder, not a link: walked into next
     bool link = false;    // a symbolic link: never followed
+    // A folder of another file system than the folder that holds it (a
+    // folder mounted there, maybe a second name of a folder elsewhere):
+    // never walked into.
+    bool mounted = false;
     // For a link, the real location of what it points to; none when that
     // cannot be told (a loop, a part that cannot be read).
     std::optional<RealLocation> target;
@@ -252,7 +256,9 @@ struct TreeEntry {
 // names Windows would not hold); the sub-folders of a folder after all its
 // entries, links never followed. The folder itself must be a folder, not a
 // link. The first folder that cannot be opened or read ends the walk with
-// its failure; ok when every folder was read whole.
+// its failure; ok when every folder was read whole. A folder of another
+// file system (mounted) is visited, never walked into; the folder itself
+// mounted where it is is visited alone, as such an entry.
 WinError walkTree(std::string_view winFolder, const std::function<void(const TreeEntry&)>& visit);
 
 } // namespace platform::fs
