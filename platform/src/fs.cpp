@@ -477,6 +477,14 @@ WinError forEachNamedEntry(std::string_view winFolder, std::string_view pattern,
     return err ? fromErrno(err, true) : ok();
 }
 
+// An entry's status and attributes as a listing shows it; false for one
+// that is gone meanwhile or that no listing shows (links, devices, pipes).
+bool listedEntry(DIR* dir, const dirent& e, bool withReadOnly, struct ::stat& st, uint16_t& attributes) {
+    if (::fstatat(::dirfd(dir), e.d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    attributes = withReadOnly ? attributesOf(::dirfd(dir), e.d_name, st) : kindOf(st);
+    return !(attributes & kSystem);
+}
+
 } // namespace
 
 WinError listFolder(std::string_view winFolder, std::string_view pattern, std::vector<EntryInfo>& out,
@@ -486,9 +494,8 @@ WinError listFolder(std::string_view winFolder, std::string_view pattern, std::v
         winFolder, pattern,
         [&](DIR* dir, const dirent& e, std::string_view ansi) {
             struct ::stat st;
-            if (::fstatat(::dirfd(dir), e.d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) return;
-            const uint16_t attributes = withReadOnly ? attributesOf(::dirfd(dir), e.d_name, st) : kindOf(st);
-            if (attributes & kSystem) return;
+            uint16_t attributes = 0;
+            if (!listedEntry(dir, e, withReadOnly, st, attributes)) return;
             out.push_back(entryOf(std::string(ansi), attributes, st));
         },
         [&](int fd) { reserveForFolder(fd, out); });
@@ -500,9 +507,8 @@ WinError forEachEntry(std::string_view winFolder, std::string_view pattern,
         winFolder, pattern,
         [&](DIR* dir, const dirent& e, std::string_view ansi) {
             struct ::stat st;
-            if (::fstatat(::dirfd(dir), e.d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) return;
-            const uint16_t attributes = withReadOnly ? attributesOf(::dirfd(dir), e.d_name, st) : kindOf(st);
-            if (attributes & kSystem) return;
+            uint16_t attributes = 0;
+            if (!listedEntry(dir, e, withReadOnly, st, attributes)) return;
             EntryView v;
             v.name = ansi;
             v.attributes = attributes;
