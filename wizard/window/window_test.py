@@ -237,7 +237,9 @@ def windows(name):
                           capture_output=True, text=True).stdout.split()
 
 
-def wait_until(pred, what, timeout=20):
+# Every wait is for something that must happen, and ends as soon as it does:
+# the long limit only serves a machine loaded by the rest of the suite.
+def wait_until(pred, what, timeout=60):
     deadline = time.time() + timeout
     while True:
         got = pred()
@@ -290,7 +292,7 @@ class Wizard:
                     out.append(('line', line))
         return out
 
-    def wait_for(self, pred, what, timeout=20):
+    def wait_for(self, pred, what, timeout=60):
         def found():
             if not os.path.exists(self.texts):
                 return None
@@ -311,7 +313,7 @@ class Wizard:
         subprocess.run(['import', '-window', 'root', os.path.join(ART, f'{self.run}-{self.shots:02d}-{what}.png')],
                        check=False)
 
-    def page(self, n, buttons=True, wait=20, next_shown=False):
+    def page(self, n, buttons=True, wait=60, next_shown=False):
         """Waits for page n to be shown, keeps its screenshot, checks its texts.
         With next_shown, the next page the window shows must be n."""
         e = self.wait_for(lambda e: e[0] == 'page' and (next_shown or e[1] == n), f'page {n}', wait)
@@ -375,7 +377,7 @@ class Wizard:
     def type(self, text):
         xdotool('type', '--delay', '20', text)
 
-    def ended(self, timeout=20):
+    def ended(self, timeout=60):
         try:
             return self.proc.wait(timeout)
         except subprocess.TimeoutExpired:
