@@ -214,8 +214,7 @@ std::vector<std::string> keepReasons(const std::string& base, const std::string&
 
     // Below a folder of its own (a link there is never followed by the
     // delete, which then fails): every entry, as the delete meets it.
-    platform::fs::EntryInfo top;
-    if (platform::fs::stat(folder, top).ok() && top.isDirectory()) {
+    if (platform::fs::folderExists(folder)) {
         std::vector<std::string> walked;
         std::unordered_set<std::string> named;
         std::vector<bool> linked(guarded.size(), false);

@@ -358,11 +358,15 @@ void sweepStaleCopies(const std::string& folder) {
     ::closedir(dir);
 }
 
-mode_t processMask();
-
 } // namespace
 
 namespace detail {
+
+mode_t processMask() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
 
 WinError putCopy(const File& in, const struct ::stat& st, const std::string& parent, const std::string& target) {
     const unsigned mode = unsigned(st.st_mode & 0666) & ~unsigned(processMask());
@@ -430,12 +434,6 @@ WinError putWhole(const File& in, unsigned mode, const struct timespec* modified
 } // namespace detail
 
 namespace {
-
-mode_t processMask() {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return mask;
-}
 
 std::string systemTempFolder() {
     const char* t = std::getenv("TMPDIR");

@@ -678,9 +678,7 @@ WinError writeFile(std::string_view winPath, std::string_view data) {
     NewEntry n;
     if (WinError e = prepareNew(winPath, n); !e.ok()) return e;
     // A new file takes its name only when it is whole.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return putNewFile(n.native, data, 0666 & ~unsigned(mask));
+    return putNewFile(n.native, data, 0666 & ~unsigned(processMask()));
 }
 
 bool linkBelow(std::string_view winBase, std::string_view winPath) {

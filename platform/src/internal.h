@@ -82,6 +82,9 @@ bool readOnly(const std::string& native, const struct ::stat& st);
 // receives its status. An empty File with err set on failure.
 File openRegular(const std::string& native, struct ::stat& st, WinError& err, bool followLink = false);
 
+// The process's file creation mask (the bits a new file is made without).
+mode_t processMask();
+
 // Puts a copy of the open regular file in (st: its status) at target in the
 // native folder parent, whole or not at all: the bytes go into a file that
 // no listing shows, which takes the target's name only when it is
