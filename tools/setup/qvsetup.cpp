@@ -3,7 +3,7 @@
 // without a window.
 //
 //   qvsetup check-password
-//       refuses a QUORVEL_ADMIN_PASSWORD that the logon form could never send
+//       refuses a QUORVEL_ADMIN_PASSWORD that the pages would not take
 //   qvsetup backup <installation root> <document root> <scripts folder>
 //       before the package is installed over an installation: Backup keeps
 //       the records, the main configuration, the built-in administrator's
@@ -41,15 +41,29 @@ wizard::Wizard::Hooks printingHooks() {
     return hooks;
 }
 
-// Goes from the Finish page's texts to an exit status.
-int finished(const wizard::Wizard& w) {
+// Goes from the Finish page's texts to an exit status; prints them unless
+// another action follows, whose Finish page then ends the command.
+int finished(const wizard::Wizard& w, bool print = true) {
     if (w.page() != wizard::kPageFinish) {
         std::fprintf(stderr, "qvsetup: the wizard stopped on page %d\n", int(w.page()));
         return 1;
     }
-    std::printf("%s: %s\n", w.form.lblFinishDescription.c_str(), w.form.lblFinishInstruction.c_str());
-    std::fflush(stdout);
+    if (print) {
+        std::printf("%s: %s\n", w.form.lblFinishDescription.c_str(), w.form.lblFinishInstruction.c_str());
+        std::fflush(stdout);
+    }
     return w.actionFailed ? 3 : 0;
+}
+
+// The programs folder <scripts>\qv of the backed-up site, made again when a
+// deployment never completed (or the folder was taken away): Upgrade then
+// puts the new programs there like anywhere else, and the Modify that
+// follows deploys the whole site.
+void remakeProgramsFolder(const wizard::Wizard& w) {
+    if (w.upgrade.records.empty()) return;
+    const std::string scripts = wizard::withoutTrailingBackslash(w.upgrade.records[0].folderScripts);
+    if (scripts.empty() || wizard::wcpFolderMissing(scripts, "qv") == 0) return;
+    wizard::wcpFolderMake(scripts, "qv");
 }
 
 // From page 1 on, the pages 1, 6, 7 and 14 as an administrator fills them
@@ -123,8 +137,9 @@ int deploy(const Setup& s) {
         if (w.page() == wizard::kPageAction && w.form.cmdUpgrade.enabled) {
             w.clickUpgrade();
             if (w.page() == wizard::kPageWritingConfirm) {
+                remakeProgramsFolder(w);
                 w.next();
-                upgraded = finished(w);
+                upgraded = finished(w, false);
                 if (upgraded != 0 && upgraded != 3) return upgraded;
             } else {
                 // The backup cannot be used: a new site.
