@@ -12,11 +12,9 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
+#include <map>
 #include <memory>
-#include <sstream>
 #include <string>
-#include <vector>
 
 namespace fs = platform::fs;
 namespace stdfs = std::filesystem;
@@ -60,26 +58,6 @@ protected:
     }
     std::string win(const std::string& rel) const { return win_ + "\\" + rel; }
     stdfs::path disk(const std::string& rel) const { return root_ / rel; }
-    void file(const std::string& rel, const std::string& content) const {
-        std::ofstream(disk(rel), std::ios::binary) << content;
-    }
-    static std::string slurp(const stdfs::path& p) {
-        std::ifstream in(p, std::ios::binary);
-        std::ostringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-    // Every entry below the folder, as the file system spells it: "name/"
-    // for a folder, "name=content" for a file; sorted.
-    std::vector<std::string> tree() const {
-        std::vector<std::string> out;
-        for (const auto& e : stdfs::recursive_directory_iterator(root_)) {
-            const std::string rel = stdfs::relative(e.path(), root_).string();
-            out.push_back(e.is_directory() ? rel + "/" : rel + "=" + slurp(e.path()));
-        }
-        std::sort(out.begin(), out.end());
-        return out;
-    }
 
     std::unique_ptr<qvtest::FuseFolder> fuse_;
     std::unique_ptr<qvtest::TempDir> local_;
@@ -91,10 +69,9 @@ INSTANTIATE_TEST_SUITE_P(Roads, Naming,
                          ::testing::Values(Road::kBindfs, Road::kExfat, Road::kLocalWithoutLinks), roadName);
 
 TEST_P(Naming, RenamesFilesAndFoldersAndNeverReplaces) {
-    file("a.txt", "A");
-    file("b.txt", "B");
-    stdfs::create_directories(disk("Dir"));
-    file("Dir/in.txt", "I");
+    qvtest::writeFile(disk("a.txt"), "A");
+    qvtest::writeFile(disk("b.txt"), "B");
+    qvtest::writeFile(disk("Dir/in.txt"), "I");
     stdfs::create_directories(disk("Empty"));
     stdfs::create_directories(disk("Sub"));
 
@@ -121,16 +98,20 @@ TEST_P(Naming, RenamesFilesAndFoldersAndNeverReplaces) {
 
     // Everything where the renames put it, with its content, and nothing
     // else: no name reserved on the way is left.
-    EXPECT_EQ(tree(), (std::vector<std::string>{"Empty/", "Sub/", "Sub/Moved/", "Sub/Moved/in.txt=I", "Sub/c.txt=A",
-                                                "b.txt=B"}));
+    EXPECT_EQ(qvtest::snapshot(root_), (std::map<std::string, std::string>{{"Empty", "dir"},
+                                                                          {"Sub", "dir"},
+                                                                          {"Sub/Moved", "dir"},
+                                                                          {"Sub/Moved/in.txt", "I"},
+                                                                          {"Sub/c.txt", "A"},
+                                                                          {"b.txt", "B"}}));
 }
 
 TEST_P(Naming, NewFilesTakeOnlyAFreeNameAndLandWhole) {
-    file("Taken.txt", "keep");
+    qvtest::writeFile(disk("Taken.txt"), "keep");
     stdfs::create_directories(disk("Folder"));
     std::string big(3 << 20, '\0');
     for (size_t i = 0; i < big.size(); ++i) big[i] = char((i * 131) >> 7);
-    file("src.bin", big);
+    qvtest::writeFile(disk("src.bin"), big);
 
     // A copy (a paste), a new file, an upload's spool saved in the folder
     // it was written in.
@@ -152,13 +133,16 @@ TEST_P(Naming, NewFilesTakeOnlyAFreeNameAndLandWhole) {
         EXPECT_EQ(s.saveAs(win(taken)).number, 58) << taken;
     }
 
-    auto entries = tree();
-    EXPECT_EQ(entries.size(), 6u);
-    for (const char* name : {"Folder/", "Taken.txt=keep", "new.txt=new"})
-        EXPECT_NE(std::find(entries.begin(), entries.end(), name), entries.end()) << name;
-    EXPECT_EQ(slurp(disk("copy.bin")), big);
-    EXPECT_EQ(slurp(disk("up.bin")), big);
-    EXPECT_EQ(slurp(disk("src.bin")), big);
+    auto got = qvtest::snapshot(root_);
+    for (auto& [name, bytes] : got)
+        if (bytes == big) bytes = "(the big bytes)";
+    EXPECT_EQ(got, (std::map<std::string, std::string>{{"Folder", "dir"},
+                                                       {"Taken.txt", "keep"},
+                                                       {"new.txt", "new"},
+                                                       {"copy.bin", "(the big bytes)"},
+                                                       {"up.bin", "(the big bytes)"},
+                                                       {"src.bin", "(the big bytes)"}}))
+        << "nothing but the six entries, each whole";
 }
 
 } // namespace

@@ -20,18 +20,6 @@ using namespace qvsite;
 
 const auto& kDrive = qvtest::ownDriveC();  // before anything reads the drive table
 
-// Every entry below a folder, "name/" for a folder, "name=content" for a
-// file, sorted; the names as the file system spells them.
-std::vector<std::string> tree(const fs::path& top) {
-    std::vector<std::string> out;
-    for (const auto& e : fs::recursive_directory_iterator(top)) {
-        const std::string rel = fs::relative(e.path(), top).string();
-        out.push_back(e.is_directory() ? rel + "/" : rel + "=" + qvtest::readFile(e.path()));
-    }
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
 class FuseDrive : public Site, public ::testing::WithParamInterface<qvtest::FuseFolder::Kind> {
 protected:
     std::unique_ptr<qvtest::FuseFolder> fuse;
@@ -64,13 +52,7 @@ protected:
                     more);
     }
     Response request(const Fields& fields, const std::vector<UploadFile>& files = {}) const {
-        const auto [body, type] =
-            files.empty() ? std::pair(formBody(fields), std::string("application/x-www-form-urlencoded"))
-                          : multipart(fields, files);
-        qvtest::Request r = qvtest::Request::post(body, type, "192.0.2.7");
-        r.set("SERVER_ADDR", "192.0.2.1");
-        r.env["QUORVEL_DRIVES"] = drives;
-        return site->run("qvfile.exe", r);
+        return site->run("qvfile.exe", postRequest(fields, files, drives));
     }
     Response rename(const std::string& item, const std::string& to) const {
         return request(ann("95", {{"ddrlst", item}, {"dnwnm", to}}));
@@ -100,8 +82,12 @@ TEST_P(FuseDrive, RenamesWorkAndNeverReplace) {
         EXPECT_FALSE(r.has("Path/File access error")) << s.item << " -> " << s.to;
         EXPECT_EQ(r.has("File already exists"), s.refused) << s.item << " -> " << s.to;
     }
-    EXPECT_EQ(tree(far), (std::vector<std::string>{"PICS/", "PICS/2005/", "PICS/2005/x.jpg=x", "PICS/top.txt=top",
-                                                   "RENAMED.txt=notes", "m.txt=m"}));
+    EXPECT_EQ(qvtest::snapshot(far), (std::map<std::string, std::string>{{"PICS", "dir"},
+                                                                        {"PICS/2005", "dir"},
+                                                                        {"PICS/2005/x.jpg", "x"},
+                                                                        {"PICS/top.txt", "top"},
+                                                                        {"RENAMED.txt", "notes"},
+                                                                        {"m.txt", "m"}}));
 }
 
 TEST_P(FuseDrive, UploadsAndPastesLandWholeUnderFreeNames) {
@@ -118,18 +104,22 @@ TEST_P(FuseDrive, UploadsAndPastesLandWholeUnderFreeNames) {
     r = request(ann("94", clip));
     EXPECT_TRUE(r.has("NAME=\"frmUpload\"")) << r.raw.substr(0, 300);
 
-    const auto got = tree(far);
-    const std::vector<std::string> small = {"Copy of N.TXT=upper", "Copy of Photos/", "Copy of Photos/2005/",
-                                            "Copy of Photos/2005/x.jpg=x", "Copy of Photos/top.txt=top",
-                                            "Copy of m.txt=m", "Photos/", "Photos/2005/", "Photos/2005/x.jpg=x",
-                                            "Photos/top.txt=top", "m.txt=m", "n.txt=notes"};
-    std::vector<std::string> expected = small;
-    expected.push_back("up.bin=" + big);
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(got.size(), expected.size());
-    for (const auto& e : small)
-        EXPECT_NE(std::find(got.begin(), got.end(), e), got.end()) << e;
-    EXPECT_TRUE(std::find(got.begin(), got.end(), "up.bin=" + big) != got.end()) << "up.bin whole";
+    auto got = qvtest::snapshot(far);
+    for (auto& [name, bytes] : got)
+        if (bytes == big) bytes = "(the big bytes)";
+    EXPECT_EQ(got, (std::map<std::string, std::string>{{"Copy of N.TXT", "upper"},
+                                                       {"Copy of Photos", "dir"},
+                                                       {"Copy of Photos/2005", "dir"},
+                                                       {"Copy of Photos/2005/x.jpg", "x"},
+                                                       {"Copy of Photos/top.txt", "top"},
+                                                       {"Copy of m.txt", "m"},
+                                                       {"Photos", "dir"},
+                                                       {"Photos/2005", "dir"},
+                                                       {"Photos/2005/x.jpg", "x"},
+                                                       {"Photos/top.txt", "top"},
+                                                       {"m.txt", "m"},
+                                                       {"n.txt", "notes"},
+                                                       {"up.bin", "(the big bytes)"}}));
     EXPECT_TRUE(fs::is_empty(root / "qvinst/qvtmp"));
 }
 
@@ -167,12 +157,7 @@ TEST(FuseInstallation, UploadsAndRenamesWhereTheSpoolSharesTheFileSystem) {
         const Fields fields = with(with(qvtest::session("2", "ann", fcb), {{"dfdrttp", "02"}, {"dfdrtpa", "PermAll"},
                                                                            {"dfdrpr", ""}, {"dfdrcn", "shares"}}),
                                    more);
-        const auto [body, type] =
-            files.empty() ? std::pair(formBody(fields), std::string("application/x-www-form-urlencoded"))
-                          : qvtest::multipart(fields, files);
-        qvtest::Request r = qvtest::Request::post(body, type, "192.0.2.7");
-        r.set("SERVER_ADDR", "192.0.2.1");
-        return site.run("qvfile.exe", r);
+        return site.run("qvfile.exe", postRequest(fields, files));
     };
     Response r = post("87", {}, {{"file1", "up.txt", "uploaded"}, {"file2", "N.txt", "second"}});
     EXPECT_FALSE(r.has("Not stored")) << r.body;
@@ -180,8 +165,10 @@ TEST(FuseInstallation, UploadsAndRenamesWhereTheSpoolSharesTheFileSystem) {
     EXPECT_FALSE(r.has("Path/File access error")) << r.body;
     r = post("95", {{"ddrlst", "057Dir"}, {"dnwnm", "Folder"}});
     EXPECT_FALSE(r.has("Path/File access error")) << r.body;
-    EXPECT_EQ(tree(shares), (std::vector<std::string>{"Copy of N.txt=second", "Folder/", "N.TXT=notes",
-                                                      "up.txt=uploaded"}));
+    EXPECT_EQ(qvtest::snapshot(shares), (std::map<std::string, std::string>{{"Copy of N.txt", "second"},
+                                                                           {"Folder", "dir"},
+                                                                           {"N.TXT", "notes"},
+                                                                           {"up.txt", "uploaded"}}));
     EXPECT_TRUE(fs::is_empty(root / "qvinst/qvtmp"));
 }
 

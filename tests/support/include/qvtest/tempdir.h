@@ -4,8 +4,10 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qvtest {
 
@@ -13,6 +15,13 @@ namespace fs = std::filesystem;
 
 // True when QV_KEEP_TEST_ROOT asks to keep the tests' folders for a look.
 bool keepTestRoots();
+
+std::string readFile(const fs::path& path);
+// Writes the bytes, creating the folders on the way.
+void writeFile(const fs::path& path, const std::string& bytes);
+// Every entry below the folder (relative path -> file bytes, "dir" or
+// "link"), leaving out the relative paths that start with one of skip.
+std::map<std::string, std::string> snapshot(const fs::path& folder, const std::vector<std::string>& skip = {});
 
 // A fresh empty folder (mode 0755) that the caller removes.
 fs::path makeTempFolder(const std::string& prefix, const fs::path& parent = fs::temp_directory_path());
