@@ -278,8 +278,10 @@ int32_t wcpFolderMake(std::string_view parent, std::string_view name);
 void wcpLeftoversSweep(std::string_view folder);
 
 // Merges the thirteen property lines of the kept main file's lines into the
-// new file's lines. False when a line of the new file is no value line (the
-// merge then writes nothing).
+// new file's lines: each takes the first kept line of its key, lines being
+// read as the configuration reader reads them (empty lines, lines of blanks
+// and comments passed over, keys without their blanks). False when a line of
+// the new file is one the reader refuses (the merge then writes nothing).
 bool wcpConfigMainMergeLines(std::vector<std::string>& newLines, const std::vector<std::string>* oldLines);
 
 // True when the configuration reader reads the main file's text whole.
