@@ -151,6 +151,24 @@ TEST_F(ActionsTest, NewWithTheSiteRootOptionAndDeleteAfterIt) {
     EXPECT_EQ(logText().find("ioDeleteDirectory"), std::string::npos);
 }
 
+// Delete takes every file of the site; a folder that also holds a file
+// that is not the site's stays, and the Finish page names it.
+TEST_F(ActionsTest, DeleteNamesTheFoldersItLeaves) {
+    newInstallation();
+    spit(scripts / "qv" / "notes.txt", "the administrator's");
+    spit(docroot / "qv" / "old" / "page.html", "someone else's");
+    auto w = runFromActionPage(&wizard::Wizard::clickDelete);
+    EXPECT_FALSE(w->actionFailed) << logText();
+    EXPECT_EQ(w->form.lblFinishDescription, "Configuration completed");
+    EXPECT_EQ(w->form.lblFinishInstruction,
+              "The configuration completed, click on Finish to exit. These folders stay, as they hold files that "
+              "are not the site's: C:\\web\\cgi-bin\\qv, C:\\web\\htdocs\\qv.");
+    EXPECT_EQ(w->keptFolders, (std::vector<std::string>{"C:\\web\\cgi-bin\\qv", "C:\\web\\htdocs\\qv"}));
+    EXPECT_EQ(treeOf(c / "web"),
+              (std::vector<std::string>{"cgi-bin/", "cgi-bin/qv/", "cgi-bin/qv/notes.txt", "htdocs/", "htdocs/images/",
+                                        "htdocs/qv/", "htdocs/qv/old/", "htdocs/qv/old/page.html"}));
+}
+
 TEST_F(ActionsTest, ModifyMovesTheSiteToOtherFolders) {
     newInstallation();
     spit(scripts / "qv" / "mine.txt", "added by hand");
