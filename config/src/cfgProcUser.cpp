@@ -349,21 +349,43 @@ bool checkPasswordModify(int16_t id) {
 }
 
 // Home Folder is "1" only when asked for and home folders are set up; the
-// folder <User Home Folder>\<id> is then made (an existing one is used, and
-// existed names it).
-bool checkHomeFolder(int16_t id, std::string_view userId, std::string& existed) {
-    existed.clear();
+// folder <User Home Folder>\<id> is then wanted.
+struct HomeFolder {
+    std::string parent;  // with "\"; empty when no folder is wanted
+    std::string name;
+};
+
+HomeFolder wantedHomeFolder(std::string_view userId) {
     const std::string base = homeFolderBase();
     const bool wanted = cmnFormDataRetrieve(kCfgFldHomeFolder, "") == "1" && !base.empty();
     cfgUser.setProperty(kCfgUserHomeFolder, wanted ? "1" : "0");
-    if (!wanted) return true;
-    const std::string parent = base.back() == '\\' ? base : base + "\\";
-    if (platform::fs::entryExists(parent + std::string(userId))) existed = parent + std::string(userId);
-    if (!dirFolderCreate(parent, userId)) {
-        cfgpuDataProcess4UserShowError(id, cmnText(12246, "*Failed to create user's home folder"));
-        return false;
-    }
-    return true;
+    if (!wanted) return {};
+    return {base.back() == '\\' ? base : base + "\\", std::string(userId)};
+}
+
+// Saves the account's plan with its home folder (cfgpPlanRunWithFolder):
+// an existing folder is used, and existed names it. 0 saved (see the
+// plan's failed steps); 1 not saved, the page printed: notSaved, or the
+// home folder's failure.
+int32_t saveWithHomeFolder(int16_t id, CfgPlan& plan, const HomeFolder& home, const char* caller,
+                           std::string_view notSaved, std::string& existed) {
+    existed.clear();
+    const CfgFolderSave saved = cfgpPlanRunWithFolder(plan, caller, [&](std::vector<std::string>& made) {
+        if (home.parent.empty()) return true;
+        const std::string folder = home.parent + home.name;
+        const bool was = platform::fs::entryExists(folder);
+        if (!dirFolderCreate(home.parent, home.name)) {
+            cfgpuDataProcess4UserShowError(id, cmnText(12246, "*Failed to create user's home folder"));
+            return false;
+        }
+        if (was)
+            existed = folder;
+        else
+            made.push_back(folder);
+        return true;
+    });
+    if (saved == CfgFolderSave::kNotSaved) cfgsShowConfig(id, notSaved, kCfgMsgError);
+    return saved == CfgFolderSave::kSaved ? 0 : 1;
 }
 
 // The posted permissions: existing permission files only (their real
@@ -470,8 +492,7 @@ void cfgpuDataProcess4UserNew(int16_t id) {
         const std::string userId = cmnFormDataRetrieve(kCfgFldUserId, "");
         cfgUser.setProperty(kCfgUserUserId, userId);
         if (!checkUserId(id) || !checkUserIdFree(id, userId) || !checkPasswordNew(id)) return;
-        std::string existed;
-        if (!checkHomeFolder(id, userId, existed)) return;
+        const HomeFolder home = wantedHomeFolder(userId);
         const std::vector<std::string> permissions = postedPermissions();
         setRows(permissions);
         cfgUser.setProperty(kCfgUserFirstName, cmnFormDataRetrieve(kCfgFldFirstName, ""));
@@ -486,10 +507,10 @@ void cfgpuDataProcess4UserNew(int16_t id) {
         PlannedFiles planned;
         std::vector<std::string> failed;
         planPermissionFiles(plan, userId, {}, permissions, planned, failed);
-        if (plan.run("cfgpuDataProcess4UserNew") != 0) {
-            cfgsShowConfig(id, cmnText(12247, "*Failed to save this record"), kCfgMsgError);
+        std::string existed;
+        if (saveWithHomeFolder(id, plan, home, "cfgpuDataProcess4UserNew",
+                               cmnText(12247, "*Failed to save this record"), existed) != 0)
             return;
-        }
         collectFailed(plan, planned, failed);
         if (!failed.empty()) {
             cfgsShowConfig(id, referencesFailed(failed), kCfgMsgErrorFinal);
@@ -511,8 +532,7 @@ void cfgpuDataProcess4UserModify(int16_t id) {
         std::string name;
         if (!readPostedAccount(id, false, type, name)) return;
         if (!checkPasswordModify(id)) return;
-        std::string existed;
-        if (!checkHomeFolder(id, name, existed)) return;
+        const HomeFolder home = wantedHomeFolder(name);
         const std::vector<std::string> previous = cfgUser.rows();
         const std::vector<std::string> permissions = postedPermissions();
         setRows(permissions);
@@ -523,10 +543,10 @@ void cfgpuDataProcess4UserModify(int16_t id) {
         PlannedFiles planned;
         std::vector<std::string> failed;
         planPermissionFiles(plan, name, previous, permissions, planned, failed);
-        if (plan.run("cfgpuDataProcess4UserModify") != 0) {
-            cfgsShowConfig(id, cmnText(12248, "*Failed to save the changes"), kCfgMsgError);
+        std::string existed;
+        if (saveWithHomeFolder(id, plan, home, "cfgpuDataProcess4UserModify",
+                               cmnText(12248, "*Failed to save the changes"), existed) != 0)
             return;
-        }
         collectFailed(plan, planned, failed);
         if (!failed.empty()) {
             // A second OK writes the same record and mends the lists.

@@ -213,6 +213,29 @@ TEST_F(UserPage, AnAccountWhoseFileCannotBeWrittenChangesNothing) {
     EXPECT_EQ(permissionRows("alpha"), Rows{"bob"});
 }
 
+// An id too long for the account's file (or for its new content's name
+// beside it) makes no home folder, for a user and an administrator alike,
+// so that nothing stands in the way of a later account; the longest id
+// that names a file is saved with its home folder.
+TEST_F(UserPage, AnIdTooLongForAFileMakesNoHomeFolder) {
+    post("69", newAccount(""));  // the configuration lock's file is there from the first save on
+    const auto before = qvtest::snapshot(inst.root(), {"qvinst/log"});
+    for (const std::string type : {"2", "1"})
+        for (const size_t length : {229, 230, 240, 251, 255}) {
+            SCOPED_TRACE(type + " " + std::to_string(length));
+            const Response r = post("69", newAccount(std::string(length, 'h'),
+                                                     {{"cuct", type}, {"cuhf", "1"}, {"calispms0", "alpha"}}));
+            EXPECT_EQ(error(r), "Failed to save this record");
+            EXPECT_TRUE(hasOk(r));
+            EXPECT_EQ(qvtest::snapshot(inst.root(), {"qvinst/log"}), before) << "no file, no home folder";
+        }
+    const std::string longest(228, 'h');
+    EXPECT_EQ(result(post("69", newAccount(longest, {{"cuhf", "1"}, {"calispms0", "alpha"}}))),
+              "The following data has been saved.");
+    EXPECT_TRUE(fs::is_directory(inst.path("shares/homes/" + longest)));
+    EXPECT_EQ(permissionRows("alpha"), Rows{longest});
+}
+
 TEST_F(UserPage, NewAccountPasswordsOfSixAndSixteenAreStoredAsDigests) {
     for (const std::string p : {"abcdef", "abcdefghijklmnop"}) {
         const std::string id = "u" + std::to_string(p.size());

@@ -627,6 +627,76 @@ TEST_F(Commands, DeleteRemovesLinksNotWhatTheyPointTo) {
     EXPECT_EQ(snapshot(), before);
 }
 
+// ---- forms longer than the program takes
+
+// The program reads 1 MB of form data; the library cuts a longer body
+// there. No command acts on what is left of a cut form, and the page says
+// so: the last item of a delete cut inside its name would name another
+// entry, the ticked items before it would go, a paste would paste a part.
+TEST_F(Commands, AFormCutAtItsLimitIsNotActedOn) {
+    constexpr size_t kLimit = 1024 * 1024;
+    spit(shares / "victim", "nobody ticked this");
+    spit(shares / "victimXYZ", "ticked");
+    // A body whose first kLimit bytes end with "...|077victim" of the last
+    // item "077victimXYZ"; the items between are of a kind no command
+    // acts on.
+    const auto listUpTo = [&](const std::string& head, const std::string& lastItem, size_t end) {
+        std::string body = head + "074n.txt%7C";
+        const std::string tail = lastItem.substr(0, 9);  // "077victim"
+        const size_t room = end - body.size() - tail.size();
+        const size_t fillers = room / 7 - 1;
+        for (size_t i = 0; i < fillers; ++i) body += "099x%7C";
+        body += "099" + std::string(room - 7 * fillers - 6, 'y') + "%7C";
+        return body + lastItem;
+    };
+    const auto send = [&](const std::string& body) {
+        qvtest::Request request = qvtest::Request::post(body, "application/x-www-form-urlencoded", "192.0.2.7");
+        request.set("SERVER_ADDR", "192.0.2.1");
+        return site->run("qvfile.exe", request);
+    };
+    const std::string cutMessage = "&nbsp; Failed to save the changes</TD>";
+
+    // Delete: cut just after "077victim".
+    const std::string deleteHead = formBody(ann("96", "PermAll", "", "shares")) + "&ddrlst=";
+    std::string body = listUpTo(deleteHead, "077victimXYZ", kLimit);
+    ASSERT_EQ(body.substr(kLimit - 9, 12), "077victimXYZ");
+    const auto before = snapshot();
+    Response r = send(body);
+    EXPECT_TRUE(r.has(cutMessage)) << r.body.substr(0, 300);
+    EXPECT_EQ(snapshot(), before) << "nothing deleted: not victim, not n.txt";
+    EXPECT_EQ(hidden(r, "dfdrcn"), "shares") << "the page stays where it was";
+
+    // Paste: a clipboard over the limit.
+    const std::string pasteHead =
+        formBody(ann("94", "PermAll", "", "shares",
+                     {{"fcfdtpt", "02"}, {"fcfdals", "PermAll"}, {"fcfdprn", ""}, {"fcfdcrt", "shares"}})) +
+        "&fcitm=";
+    r = send(listUpTo(pasteHead, "074victimXYZ", kLimit + 200));
+    EXPECT_TRUE(r.has(cutMessage)) << r.body.substr(0, 300);
+    EXPECT_EQ(snapshot(), before) << "nothing pasted";
+
+    // A form of exactly the limit is whole: the delete goes through.
+    body = listUpTo(deleteHead, "077victimXYZ", kLimit - 3);
+    ASSERT_EQ(body.size(), kLimit);
+    r = send(body);
+    EXPECT_FALSE(r.has(cutMessage));
+    EXPECT_FALSE(fs::exists(shares / "victimXYZ"));
+    EXPECT_FALSE(fs::exists(shares / "n.txt"));
+    EXPECT_EQ(slurp(shares / "victim"), "nobody ticked this");
+
+    // A body that did not arrive as announced: an upload stores nothing of
+    // it, not even the files that came whole before the cut.
+    const auto [upload, type] = multipart(ann("87", "PermAll", "", "shares"),
+                                          {{"file1", "first.txt", "whole"}, {"file2", "second.txt", "cut"}});
+    qvtest::Request request = qvtest::Request::post(upload.substr(0, upload.size() - 60), type, "192.0.2.7");
+    request.set("SERVER_ADDR", "192.0.2.1").set("CONTENT_LENGTH", std::to_string(upload.size()));
+    r = site->run("qvfile.exe", request);
+    EXPECT_TRUE(r.has(cutMessage)) << r.body.substr(0, 300);
+    EXPECT_FALSE(fs::exists(shares / "first.txt"));
+    EXPECT_FALSE(fs::exists(shares / "second.txt"));
+    EXPECT_TRUE(fs::is_empty(root / "qvinst/qvtmp"));
+}
+
 TEST_F(Commands, InstallationFoldersAreOutOfReach) {
     // An administrator's root on the whole drive: the installation's own
     // folders can be neither opened, deleted nor renamed.
