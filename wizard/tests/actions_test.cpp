@@ -183,8 +183,8 @@ TEST_F(ActionsTest, ModifyMovesTheSiteToOtherFolders) {
 }
 
 // Modify checks the new folders before it removes anything: onto folders
-// that cannot be made or written it changes nothing, says so, and the old
-// site still answers.
+// that cannot be made or written it changes nothing, says so, naming the
+// folder, and the old site still answers.
 TEST_F(ActionsTest, ModifyOntoUnwritableFoldersKeepsTheSite) {
     installPackage(true);
     newInstallation();
@@ -206,12 +206,14 @@ TEST_F(ActionsTest, ModifyOntoUnwritableFoldersKeepsTheSite) {
         const char* cgi;
         fs::path target;
         std::vector<std::string> targetAfter;
+        const char* refused;  // the folder named, and why
     } cases[] = {
         {"a file in the way of the images folder", "D:\\a\\www", "D:\\a\\cgi", d / "a",
-         {"cgi/", "www/", "www/images"}},
+         {"cgi/", "www/", "www/images"}, "\"D:\\a\\www\\images\" cannot be created or written (Path/File access error)"},
         {"a file in the way of the programs' folder", "D:\\b\\www", "D:\\b\\cgi", d / "b",
-         {"cgi/", "cgi/qv", "www/"}},
-        {"a read-only file system", "D:\\c\\www", "D:\\c\\cgi", d / "c", {"cgi/", "www/"}},
+         {"cgi/", "cgi/qv", "www/"}, "\"D:\\b\\cgi\\qv\" cannot be created or written (Path/File access error)"},
+        {"a read-only file system", "D:\\c\\www", "D:\\c\\cgi", d / "c", {"cgi/", "www/"},
+         "\"D:\\c\\www\\qv\" cannot be created or written (Permission denied)"},
     };
     for (const auto& k : cases) {
         if (k.target == d / "c" && !readOnly.ok) {
@@ -234,9 +236,9 @@ TEST_F(ActionsTest, ModifyOntoUnwritableFoldersKeepsTheSite) {
         ASSERT_EQ(w->page(), wizard::kPageFinish) << (messages.empty() ? "" : messages.back());
         EXPECT_TRUE(w->actionFailed);
         EXPECT_EQ(w->form.lblFinishDescription, "Configuration not completed");
-        EXPECT_EQ(w->form.lblFinishInstruction,
-                  "The new folders cannot be created or written, so the current configuration was kept; the log "
-                  "in C:\\qv\\log holds the details. Click on Finish to exit.");
+        EXPECT_EQ(w->form.lblFinishInstruction, "The new folder " + std::string(k.refused) +
+                                                    ", so the current configuration was kept; the log in "
+                                                    "C:\\qv\\log holds the details. Click on Finish to exit.");
         EXPECT_TRUE(w->form.finishEnabled);
         // Nothing of the old site went, nothing of the check stayed.
         EXPECT_EQ(treeOf(c / "web"), siteBefore);

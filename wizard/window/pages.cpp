@@ -37,6 +37,14 @@ Fl_Round_Button* WizardWindow::option(int t, int w, const char* text) {
 Fl_Input* WizardWindow::box(int l, int t, int w, int h) {
     auto* i = new Fl_Input(px(ox_ + l), px(t), px(w), px(h));
     i->textsize(kText);
+    // Each change of a box goes to the texts file, for the tests to know
+    // that what they typed has arrived.
+    i->when(FL_WHEN_CHANGED);
+    i->callback(
+        [](Fl_Widget* w, void* self) {
+            static_cast<WizardWindow*>(self)->ask(std::string("typed|") + static_cast<Fl_Input*>(w)->value());
+        },
+        this);
     return i;
 }
 

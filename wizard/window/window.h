@@ -95,6 +95,7 @@ private:
     static constexpr int kPanelLeft = 1560;
     int ox_ = 0;
     Wizard wiz_;
+    int16_t focusedPage_ = -1;  // the page whose control took the keys last
     platform::File textsLog_;
     static inline WizardWindow* owner_ = nullptr;
     std::vector<std::function<void()>> clicks_;
