@@ -342,10 +342,10 @@ void WizardWindow::buildCommands() {
     cmdBack_ = button(4560, 4920, 1095, 375, "< &Back", [this] { act([this] { wiz_.back(); }); });
     cmdNext_ = button(5640, 4920, 1095, 375, "&Next >", [this] { act([this] { wiz_.next(); }); });
     cmdCancel_ = button(6960, 4920, 1095, 375, "Cancel", [this] {
-        ask(std::string("question|") + wizard::kCancelQuestion);
+        // Yes or No, No the default; Escape or closing the box is No too.
         // Focus must not go back to a closed window: without a modern
         // window manager FLTK would show the window again to give it.
-        if (askYesNo(wizard::kCancelQuestion)) {
+        if (askBox("question", wizard::kCancelQuestion, {"&Yes", "&No"}, 1, 1) == 0) {
             end();
             return;
         }

@@ -160,7 +160,7 @@ void WizardWindow::show() {
     }
     // A page that has just come takes the keys before it is told shown:
     // a key pressed from then on goes to it.
-    if (page != focusedPage_) focusPage();
+    if (page != focusedPage_ && win_->shown()) focusPage();
     win_->redraw();
     writeTexts();
 }
@@ -196,17 +196,22 @@ void WizardWindow::browse(Fl_Input* input) {
     writeTexts();
 }
 
-void WizardWindow::tell(const std::string& message) {
-    const std::string text = wizard::wcpShownText(message);
-    ask("message|" + text);
-    Fl_Widget* had = Fl::focus();
-    messageBox(text, {"OK"}, 0, 0, [this](const MessageBoxLayout& at) {
+int WizardWindow::askBox(const char* kind, const std::string& text, const std::vector<const char*>& buttons,
+                         int defaultAnswer, int closeAnswer) {
+    ask(kind + ('|' + text));
+    return messageBox(text, buttons, defaultAnswer, closeAnswer, [this](const MessageBoxLayout& at) {
+        // The screen, the box on it, and its first button in the box.
         std::string line = "messagebox|" + std::to_string(Fl::w()) + 'x' + std::to_string(Fl::h());
         for (const auto& r : {MessageBoxLayout::Rect{at.x, at.y, at.w, at.h}, at.buttons.front()})
             line += '|' + std::to_string(r.x) + ',' + std::to_string(r.y) + ',' + std::to_string(r.w) + ',' +
                     std::to_string(r.h);
         ask(line);
     });
+}
+
+void WizardWindow::tell(const std::string& message) {
+    Fl_Widget* had = Fl::focus();
+    askBox("message", wizard::wcpShownText(message), {"OK"}, 0, 0);
     if (had) had->take_focus();  // back where the user was
 }
 

@@ -230,6 +230,4 @@ int messageBox(const std::string& text, const std::vector<const char*>& buttons,
     return answer < 0 ? closeAnswer : answer;
 }
 
-bool askYesNo(const std::string& question) { return messageBox(question, {"&Yes", "&No"}, 1, 1) == 0; }
-
 } // namespace qvwcfg

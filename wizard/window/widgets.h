@@ -1,6 +1,6 @@
 // The wizard window's own widgets: measures and fonts, caption texts as
 // FLTK draws them, the buttons (with a default one that Enter presses), the
-// action pictures, the wizard's picture, and the Yes/No question of Cancel.
+// action pictures, the wizard's picture, and the message boxes.
 //
 // Measures are twips as the window was designed, at 15 twips a pixel.
 #pragma once
@@ -127,8 +127,5 @@ struct MessageBoxLayout {
 int messageBox(const std::string& text, const std::vector<const char*>& buttons, int defaultAnswer,
                int closeAnswer, const std::function<void(const MessageBoxLayout&)>& shown = {});
 
-// The Yes/No question of Cancel: No is the default, and Escape or closing
-// the box answers No too.
-bool askYesNo(const std::string& question);
 
 } // namespace qvwcfg
