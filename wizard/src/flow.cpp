@@ -498,6 +498,12 @@ std::string Wizard::wcpFolderPlaceRefused(std::string_view folder, std::string_v
         return "\"" + shown + "\" is in the Quorvel installation folder \"" + installRoot +
                "\", which cannot hold the web server's folders.";
     }
+    // The other way round, the web server would serve the installation's
+    // configuration files, password digests and all.
+    if (platform::fs::pathAtOrBelow(installRoot, folder)) {
+        return "\"" + shown + "\" holds the Quorvel installation folder \"" + installRoot +
+               "\", which the web server must not serve.";
+    }
     if (const auto removed = wcpFolderInRemoval(folder, oldDocroot, oldScripts)) {
         return "\"" + shown + "\" is in \"" + *removed + "\", which Modify removes with the current deployment.";
     }

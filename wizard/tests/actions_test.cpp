@@ -155,11 +155,7 @@ TEST_F(ActionsTest, ModifyMovesTheSiteToOtherFolders) {
     spit(scripts / "qv" / "mine.txt", "added by hand");
     fs::create_directories(d / "srv" / "www");
     fs::create_directories(d / "srv" / "cgi");
-    auto w = started();
-    w->next();
-    w->clickModify();
-    w->next();
-    w->next();
+    auto w = onModifyFolders();
     w->form.txtFolderHomeApache = "D:\\srv\\www\\";
     w->form.txtFolderScriptsApache = "D:\\srv\\cgi";
     w->form.txtWebsitePort = " 8080 ";
@@ -222,11 +218,7 @@ TEST_F(ActionsTest, ModifyOntoUnwritableFoldersKeepsTheSite) {
         }
         SCOPED_TRACE(k.what);
         cmnlog::resetForTest();
-        auto w = started();
-        w->next();
-        w->clickModify();
-        w->next();
-        w->next();
+        auto w = onModifyFolders();
         ASSERT_EQ(w->page(), wizard::kPageApacheFolders);
         w->form.txtFolderHomeApache = k.home;
         w->form.txtFolderScriptsApache = k.cgi;

@@ -19,17 +19,6 @@ using namespace wiztest;
 
 class GuardTest : public WizardTest {
 protected:
-    // A wizard on the Apache folders page of a Modify of the recorded site.
-    std::unique_ptr<wizard::Wizard> onModifyFolders() {
-        auto w = started();
-        w->next();
-        w->clickModify();
-        w->next();
-        w->next();
-        EXPECT_EQ(w->page(), wizard::kPageApacheFolders);
-        return w;
-    }
-
     std::string recordsText() { return slurp(inst / "bin" / "qvi" / "qvi.cfg"); }
 };
 
@@ -101,10 +90,13 @@ struct SetupRun {
 
 // Folders at or inside the installation root would have the deployment
 // copy the package onto itself, and Delete then take the package's own
-// pages: every road refuses them, named, by where they really lie.
+// pages; a folder that holds the installation would have the web server
+// serve its configuration: every road refuses them, named, by where they
+// really lie.
 TEST_F(GuardTest, FoldersInTheInstallationAreRefused) {
     fs::create_directories(inst / "cfg" / "scripts");
     fs::create_directory_symlink(inst / "web-root", c / "web" / "toroot");
+    fs::create_directory_symlink(c, c / "web" / "holder");
     struct Case {
         const char* home;
         const char* scripts;
@@ -124,6 +116,13 @@ TEST_F(GuardTest, FoldersInTheInstallationAreRefused) {
         {"C:\\web\\toroot", "C:\\web\\cgi-bin",
          "\"C:\\web\\toroot\" is in the Quorvel installation folder \"C:\\qv\", which cannot hold the web server's "
          "folders."},
+        // Nor may the web server serve the installation.
+        {"C:\\web\\holder", "C:\\web\\cgi-bin",
+         "\"C:\\web\\holder\" holds the Quorvel installation folder \"C:\\qv\", which the web server must not "
+         "serve."},
+        {"C:\\web\\htdocs", "C:\\web\\holder\\",
+         "\"C:\\web\\holder\" holds the Quorvel installation folder \"C:\\qv\", which the web server must not "
+         "serve."},
     };
     for (const auto& k : cases) {
         auto w = started();

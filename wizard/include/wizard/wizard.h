@@ -161,7 +161,7 @@ public:
     // check, else 3 with its message shown (wcpFolderPlaceRefused).
     int wcpFolderValidate4Place(const std::string& box);
     // Why a folder cannot take a deployment, "" when it can: it lies at or
-    // inside the installation root, or inside a folder that the removal of
+    // inside the installation root, or holds it, or inside a folder that the removal of
     // the deployment in oldDocroot and oldScripts (none when empty) takes
     // away. Compared by real location, as the file system finds both.
     std::string wcpFolderPlaceRefused(std::string_view folder, std::string_view oldDocroot,
