@@ -125,6 +125,7 @@ std::vector<std::string> wrapLines(const std::string& text, int width, int size)
     while (from < text.size()) {
         const size_t newline = text.find('\n', from);
         const size_t end = newline == std::string::npos ? text.size() : newline;
+        if (from == end) lines.emplace_back();  // an empty line of the text
         // One line of the text: as many characters as fit, cut after the
         // last blank among them, or within a word too long for a line.
         while (from < end) {
@@ -147,7 +148,6 @@ std::vector<std::string> wrapLines(const std::string& text, int width, int size)
             from = fit;
         }
         if (newline == std::string::npos) break;
-        if (newline == from) lines.emplace_back();
         from = newline + 1;
     }
     return lines;
