@@ -7,8 +7,8 @@
 #include "common/modCmnLog.h"
 #include "common/modQvCommon.h"
 #include "platform/lock.h"
+#include "platform/tick.h"
 
-#include <chrono>
 #include <exception>
 
 namespace wizard {
@@ -32,7 +32,7 @@ int32_t wcpConfigInstallFileWrite(const InstallRecords& read, const std::string&
 
 // How long an action waits for another wizard's action to end, and how
 // often the window is repainted meanwhile.
-constexpr auto kWizardWait = std::chrono::minutes(2);
+constexpr uint64_t kWizardWaitMs = 2 * 60 * 1000;
 constexpr int kWizardPollMs = 250;
 
 } // namespace
@@ -48,9 +48,8 @@ platform::fs::FileLock Wizard::wcpActionLock(std::string& failure) {
         // Another wizard's action runs: this one says so and waits its turn.
         showMessage(kWizardBusy);
         setFinishTexts(nullptr, "Waiting for the other configuration wizard to finish...");
-        const auto deadline = std::chrono::steady_clock::now() + kWizardWait;
-        while (!lock.held() && err.number == platform::kPermissionDenied &&
-               std::chrono::steady_clock::now() < deadline) {
+        const uint64_t deadline = platform::tickCount64() + kWizardWaitMs;
+        while (!lock.held() && err.number == platform::kPermissionDenied && platform::tickCount64() < deadline) {
             refresh();
             lock = platform::fs::lockFile(path, &err, kWizardPollMs);
         }
