@@ -473,12 +473,7 @@ TEST_F(ActionsTest, BackAfterAnUpgradeReadKeepsTheInstallationsRecords) {
 TEST_F(ActionsTest, FailedStepsAreReportedAndLogged) {
     fs::remove(inst / "bin" / "qvjs.exe");
     fs::remove_all(scripts);  // Apache's scripts folder must exist: nothing lands
-    auto w = started();
-    w->next();
-    wizard::selectOption(w->form, wizard::ServerExistOption::Apache);
-    w->next();
-    wizard::selectUrlOption(w->form, false);
-    w->next();
+    auto w = onNewFolders();
     w->form.txtFolderHomeApache = "C:\\web\\htdocs";
     w->form.txtFolderScriptsApache = "C:\\web\\cgi-bin";
     w->next();

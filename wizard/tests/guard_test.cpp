@@ -125,12 +125,7 @@ TEST_F(GuardTest, FoldersInTheInstallationAreRefused) {
          "serve."},
     };
     for (const auto& k : cases) {
-        auto w = started();
-        w->next();
-        wizard::selectOption(w->form, wizard::ServerExistOption::Apache);
-        w->next();
-        wizard::selectUrlOption(w->form, false);
-        w->next();
+        auto w = onNewFolders();
         messages.clear();
         w->form.txtFolderHomeApache = k.home;
         w->form.txtFolderScriptsApache = k.scripts;
