@@ -199,7 +199,21 @@ void Wizard::wcpWebFilesCopy(std::string_view documentRoot, std::string_view scr
     }
 }
 
-bool Wizard::wcpWebFoldersWritable(std::string_view documentRoot, std::string_view scriptsFolder) {
+bool Wizard::placeRefused(std::string_view docroot, std::string_view scripts, std::string_view oldDocroot,
+                          std::string_view oldScripts) {
+    for (const std::string_view folder : {docroot, scripts}) {
+        const std::string refused = wcpFolderPlaceRefused(folder, oldDocroot, oldScripts);
+        if (refused.empty()) continue;
+        logWrite(1, refused, "wcpFolderPlaceRefused", "WARN");
+        actionFailed = true;
+        completeAction(kCompletedTitle, kCompletedText, (refused + " Nothing was changed").c_str());
+        return true;
+    }
+    return false;
+}
+
+bool Wizard::wcpWebFoldersWritable(std::string_view documentRoot, std::string_view scriptsFolder,
+                                   std::string* failed) {
     const std::string docroot(documentRoot), scripts(scriptsFolder);
     std::vector<std::string> folders;
     if (form.optUrlDefault) folders.push_back(docroot);
@@ -234,6 +248,7 @@ bool Wizard::wcpWebFoldersWritable(std::string_view documentRoot, std::string_vi
         }
         if (!e.ok()) {
             logWrite(e.number, e.description + ": " + folder, "wcpWebFoldersWritable", "WARN");
+            if (failed) *failed = "\"" + folder + "\" cannot be created or written (" + e.description + ")";
             writable = false;
             break;
         }
@@ -314,6 +329,14 @@ void Wizard::wcpActionRun() {
     shownPassword.clear();
     finishNote_.clear();
     keptFolders.clear();
+    std::string refused;
+    const platform::fs::FileLock lock = wcpActionLock(refused);
+    if (!lock.held()) {
+        actionFailed = true;
+        completeAction(kCompletedTitle, kCompletedText, refused.c_str());
+        logFlush();
+        return;
+    }
     switch (action) {
     case kActionNew: wcpActionRun4New(); break;
     case kActionModify: wcpActionRun4Modify(); break;
@@ -350,6 +373,7 @@ void Wizard::wcpActionRun4New() {
     std::string docroot, scripts;
     wcpFoldersFromForm(docroot, scripts);
     form.finishEnabled = false;
+    if (placeRefused(docroot, scripts, "", "")) return;
     setFinishTexts("Saving configuration settings", "Ceating folders...");
     deployAndRecord(docroot, scripts, 100, false);
     if (wcpDefaultAdminPasswordSet() != 0) actionFailed = true;
@@ -365,10 +389,12 @@ void Wizard::wcpActionRun4Modify() {
     form.finishEnabled = false;
     // The old site goes only once the new one can be put in place: else the
     // site would be left with nothing.
-    if (!wcpWebFoldersWritable(docroot, scripts)) {
+    if (placeRefused(docroot, scripts, oldDocroot, oldScripts)) return;
+    std::string failed;
+    if (!wcpWebFoldersWritable(docroot, scripts, &failed)) {
         actionFailed = true;
         completeAction(kCompletedTitle, kCompletedText,
-                       "The new folders cannot be created or written, so the current configuration was kept");
+                       ("The new folder " + failed + ", so the current configuration was kept").c_str());
         return;
     }
     setFinishTexts("Modifying configuration settings", "Deleting files...");

@@ -174,11 +174,7 @@ TEST_F(ActionsTest, ModifyMovesTheSiteToOtherFolders) {
     spit(scripts / "qv" / "mine.txt", "added by hand");
     fs::create_directories(d / "srv" / "www");
     fs::create_directories(d / "srv" / "cgi");
-    auto w = started();
-    w->next();
-    w->clickModify();
-    w->next();
-    w->next();
+    auto w = onModifyFolders();
     w->form.txtFolderHomeApache = "D:\\srv\\www\\";
     w->form.txtFolderScriptsApache = "D:\\srv\\cgi";
     w->form.txtWebsitePort = " 8080 ";
@@ -202,8 +198,8 @@ TEST_F(ActionsTest, ModifyMovesTheSiteToOtherFolders) {
 }
 
 // Modify checks the new folders before it removes anything: onto folders
-// that cannot be made or written it changes nothing, says so, and the old
-// site still answers.
+// that cannot be made or written it changes nothing, says so, naming the
+// folder, and the old site still answers.
 TEST_F(ActionsTest, ModifyOntoUnwritableFoldersKeepsTheSite) {
     installPackage(true);
     newInstallation();
@@ -225,12 +221,14 @@ TEST_F(ActionsTest, ModifyOntoUnwritableFoldersKeepsTheSite) {
         const char* cgi;
         fs::path target;
         std::vector<std::string> targetAfter;
+        const char* refused;  // the folder named, and why
     } cases[] = {
         {"a file in the way of the images folder", "D:\\a\\www", "D:\\a\\cgi", d / "a",
-         {"cgi/", "www/", "www/images"}},
+         {"cgi/", "www/", "www/images"}, "\"D:\\a\\www\\images\" cannot be created or written (Path/File access error)"},
         {"a file in the way of the programs' folder", "D:\\b\\www", "D:\\b\\cgi", d / "b",
-         {"cgi/", "cgi/qv", "www/"}},
-        {"a read-only file system", "D:\\c\\www", "D:\\c\\cgi", d / "c", {"cgi/", "www/"}},
+         {"cgi/", "cgi/qv", "www/"}, "\"D:\\b\\cgi\\qv\" cannot be created or written (Path/File access error)"},
+        {"a read-only file system", "D:\\c\\www", "D:\\c\\cgi", d / "c", {"cgi/", "www/"},
+         "\"D:\\c\\www\\qv\" cannot be created or written (Permission denied)"},
     };
     for (const auto& k : cases) {
         if (k.target == d / "c" && !readOnly.ok) {
@@ -239,11 +237,7 @@ TEST_F(ActionsTest, ModifyOntoUnwritableFoldersKeepsTheSite) {
         }
         SCOPED_TRACE(k.what);
         cmnlog::resetForTest();
-        auto w = started();
-        w->next();
-        w->clickModify();
-        w->next();
-        w->next();
+        auto w = onModifyFolders();
         ASSERT_EQ(w->page(), wizard::kPageApacheFolders);
         w->form.txtFolderHomeApache = k.home;
         w->form.txtFolderScriptsApache = k.cgi;
@@ -253,9 +247,9 @@ TEST_F(ActionsTest, ModifyOntoUnwritableFoldersKeepsTheSite) {
         ASSERT_EQ(w->page(), wizard::kPageFinish) << (messages.empty() ? "" : messages.back());
         EXPECT_TRUE(w->actionFailed);
         EXPECT_EQ(w->form.lblFinishDescription, "Configuration not completed");
-        EXPECT_EQ(w->form.lblFinishInstruction,
-                  "The new folders cannot be created or written, so the current configuration was kept; the log "
-                  "in C:\\qv\\log holds the details. Click on Finish to exit.");
+        EXPECT_EQ(w->form.lblFinishInstruction, "The new folder " + std::string(k.refused) +
+                                                    ", so the current configuration was kept; the log in "
+                                                    "C:\\qv\\log holds the details. Click on Finish to exit.");
         EXPECT_TRUE(w->form.finishEnabled);
         // Nothing of the old site went, nothing of the check stayed.
         EXPECT_EQ(treeOf(c / "web"), siteBefore);
@@ -498,12 +492,7 @@ TEST_F(ActionsTest, BackAfterAnUpgradeReadKeepsTheInstallationsRecords) {
 TEST_F(ActionsTest, FailedStepsAreReportedAndLogged) {
     fs::remove(inst / "bin" / "qvjs.exe");
     fs::remove_all(scripts);  // Apache's scripts folder must exist: nothing lands
-    auto w = started();
-    w->next();
-    wizard::selectOption(w->form, wizard::ServerExistOption::Apache);
-    w->next();
-    wizard::selectUrlOption(w->form, false);
-    w->next();
+    auto w = onNewFolders();
     w->form.txtFolderHomeApache = "C:\\web\\htdocs";
     w->form.txtFolderScriptsApache = "C:\\web\\cgi-bin";
     w->next();

@@ -12,6 +12,7 @@
 #pragma once
 #include "common/modQvIOCfg.h"
 #include "platform/desktop.h"
+#include "platform/lock.h"
 #include "wizard/records.h"
 
 #include <array>
@@ -57,6 +58,8 @@ constexpr double kProgressFull = 5655;
 // Texts shown by the flow and the actions.
 extern const char* const kCaption;  // "Quorvel Configuration Wizard"
 extern const char* const kCancelQuestion;
+// The message of an action that waits for another wizard's action to end.
+extern const char* const kWizardBusy;
 
 // A button's state: enabled, default (Enter presses it), visible.
 struct ButtonState {
@@ -154,6 +157,15 @@ public:
     int wcfWebsiteValidate();
     int wcpFolderValidate(std::string& box);
     int wcpFolderValidate4Parent(std::string& box);
+    // 0 when the deployment may use the folder of a box that passed its
+    // check, else 3 with its message shown (wcpFolderPlaceRefused).
+    int wcpFolderValidate4Place(const std::string& box);
+    // Why a folder cannot take a deployment, "" when it can: it lies at or
+    // inside the installation root, or holds it, or inside a folder that the removal of
+    // the deployment in oldDocroot and oldScripts (none when empty) takes
+    // away. Compared by real location, as the file system finds both.
+    std::string wcpFolderPlaceRefused(std::string_view folder, std::string_view oldDocroot,
+                                      std::string_view oldScripts) const;
 
     // The action of the Finish page.
     void wcpActionRun();
@@ -201,10 +213,22 @@ private:
                                  std::string_view scriptsFolder) const;
     void wcpFoldersFromForm(std::string& documentRoot, std::string& scriptsFolder) const;
 
+    // One action at a time among the wizards of an installation: waits
+    // (saying why) while another wizard's action runs, then reads the
+    // records file again under the lock. Held while the action runs; holds
+    // nothing, with the reason in failure (logged), when the lock could not
+    // be had or the records changed since this wizard read them.
+    platform::fs::FileLock wcpActionLock(std::string& failure);
     // Modify's check before the old site is removed: every folder the
     // deployment puts files into can be made and written. Leaves nothing
-    // behind; a folder that fails is logged.
-    bool wcpWebFoldersWritable(std::string_view documentRoot, std::string_view scriptsFolder);
+    // behind; a folder that fails is logged, and named in failed with the
+    // reason.
+    bool wcpWebFoldersWritable(std::string_view documentRoot, std::string_view scriptsFolder,
+                               std::string* failed = nullptr);
+    // New's and Modify's check of the two folders before anything changes
+    // (wcpFolderPlaceRefused): true when the action ended refused.
+    bool placeRefused(std::string_view docroot, std::string_view scripts, std::string_view oldDocroot,
+                      std::string_view oldScripts);
     void deployAndRecord(std::string_view docroot, std::string_view scripts, double step, bool replaceRecords);
     void wcpActionRun4New();
     void wcpActionRun4Modify();
@@ -265,6 +289,12 @@ private:
 std::string wcpFolderFromBox(std::string_view shown);
 // The text a box or label shows for a value of the form (ANSI): UTF-8.
 std::string wcpShownText(std::string_view value);
+
+// The folder of a deployment in documentRoot and scriptsFolder that its
+// removal takes away with all it holds, and that the folder lies at or
+// inside; none when it lies in none of them (or no deployment is given).
+std::optional<std::string> wcpFolderInRemoval(std::string_view folder, std::string_view documentRoot,
+                                              std::string_view scriptsFolder);
 
 // Existence tests: 1 when <parent>\<name> is not a folder (files do not
 // count) or its on-disk name differs in letter case; 0 when it is there.
