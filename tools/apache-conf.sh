@@ -4,9 +4,9 @@
 #
 # Requests: a body (an upload) of at most QUORVEL_MAX_UPLOAD bytes; a larger
 # one is answered 413 with a short text before any program runs, so nothing
-# of it is stored. Request lines long enough for the largest clipboard the
-# file manager keeps (1 MB, every byte of it percent-encoded in the
-# clipboard viewer's address).
+# of it is stored. Request lines long enough for an address of the
+# clipboard viewer with the largest clipboard the file manager keeps (1 MB,
+# every byte of it percent-encoded); the pages post it the clipboard.
 #
 #   /                      redirects to /qv/
 #   /qv/                   <root>/htdocs/qv/ (its index page leads to the entry page)

@@ -173,7 +173,7 @@ test('under the code page 65001 names in any script are stored, listed and downl
     assert.ok((await itemCodes(page)).includes(`077Copy of ${NAMES[0]}`), `${await itemCodes(page)}`);
     assert.deepEqual(fs.readFileSync(path.join(pub, `Copy of ${NAMES[0]}`)), contentOf(NAMES[0]));
     const [viewer] = await Promise.all([browser.waitForEvent('page'), commandLink(page, 97).click()]);
-    await viewer.waitForURL(/qvclpbd\.exe\?/);
+    await viewer.waitForURL(/qvclpbd\.exe$/);
     await viewer.waitForLoadState('load');
     assert.ok((await viewer.locator('body').innerText()).includes(NAMES[0]), 'the clipboard viewer shows the name');
     await viewer.close();
