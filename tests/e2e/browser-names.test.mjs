@@ -294,6 +294,14 @@ test('under the code page 28591 the characters of Windows-1252 are stored, liste
       assert.equal(download.suggestedFilename(), name);
       assert.deepEqual(fs.readFileSync(await download.path()), fs.readFileSync(path.join(pub, name)));
     }
+    // The folder opened: its name goes back and forth in the page's fields
+    // and the folder view's address, and an upload lands in it.
+    await untickAll(page);
+    await tick(page, `057${folder}`);
+    await run(page, 92);
+    await upload(page, ['Notiz – 1.txt']);
+    assert.deepEqual(fs.readdirSync(path.join(pub, folder)), ['Notiz – 1.txt']);
+    assert.ok((await itemCodes(page)).includes('077Notiz – 1.txt'), `${await itemCodes(page)}`);
     for (const program of ['qv.exe', 'qvfile.exe', 'qvdir.exe']) {
       assert.deepEqual(types[program], new Set(['text/html; charset=ISO-8859-1']), program);
     }
