@@ -4,12 +4,14 @@
 #pragma once
 
 #include "platform/file.h"
+#include "platform/fs.h"
 #include "platform/winerr.h"
 
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -54,6 +56,13 @@ std::string nativeBase(const std::string& native);
 std::string_view lastPart(std::string_view win);
 
 bool isFolder(const std::string& native);
+
+// True when the Windows path names a drive's root (native: its native path).
+bool isDriveRoot(std::string_view win, const std::string& native);
+
+// The real location of a native path (every link on the way followed);
+// null when it cannot be told (a loop, a part that cannot be read).
+std::optional<RealLocation> realOfNative(const std::string& native);
 
 // A missing entry: 76 when its folder is missing too, 53 otherwise.
 WinError missing(const std::string& native);
