@@ -44,6 +44,13 @@ std::size_t readUpTo(int fd, void* buf, std::size_t n, int* err = nullptr);
 // Records the system's words for a failure, for lastSystemMessage().
 void noteFailure(int err);
 
+// A failure of the system (an errno value) as its Windows number, its words
+// recorded for lastSystemMessage().
+inline WinError failureFromErrno(int err, bool missingIsFolder = false) {
+    noteFailure(err);
+    return winErrorFromErrno(err, missingIsFolder);
+}
+
 } // namespace platform
 
 namespace platform::fs::detail {

@@ -19,11 +19,6 @@ using namespace detail;
 
 namespace {
 
-WinError fromErrno(int err, bool missingIsFolder = false) {
-    noteFailure(err);
-    return winErrorFromErrno(err, missingIsFolder);
-}
-
 bool isDotOrDotDot(const char* name) {
     return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
@@ -93,7 +88,9 @@ public:
         struct ::stat st;
         if (!sub || ::fstat(FileAccess::fd(sub), &st) != 0) return false;
         levels_.push_back({st.st_dev, st.st_ino, win_.size()});
-        win_ = joinPath(win_, utf8ToAnsi(name));
+        // In place: a deep tree's path is not copied at every level.
+        if (win_.empty() || (win_.back() != '\\' && win_.back() != '/')) win_ += '\\';
+        win_ += utf8ToAnsi(name);
         here_ = std::move(sub);
         return true;
     }
@@ -181,7 +178,7 @@ struct TreeDeleter {
         File top = FileAccess::adopt(::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         Descent at;
         if (!top || !at.start(std::move(top), winPath)) {
-            fail(winPath, fromErrno(errno, true));
+            fail(winPath, failureFromErrno(errno, true));
             return false;
         }
         std::vector<Pending> levels;
@@ -194,7 +191,7 @@ struct TreeDeleter {
                     levels.push_back(clearFiles(at.fd()));
                 } else {
                     // It stays, and so do the sub-folders after it.
-                    fail(at.entryPath(sub.c_str()), fromErrno(errno, true));
+                    fail(at.entryPath(sub.c_str()), failureFromErrno(errno, true));
                     level.next = level.names.size();
                 }
                 continue;
@@ -212,12 +209,12 @@ struct TreeDeleter {
                 return false;
             }
             if (::unlinkat(at.fd(), own.c_str(), AT_REMOVEDIR) != 0) {
-                fail(here, fromErrno(errno, true));
+                fail(here, failureFromErrno(errno, true));
                 above.next = above.names.size();
             }
         }
         if (::unlinkat(parent, name.c_str(), AT_REMOVEDIR) != 0) {
-            fail(winPath, fromErrno(errno, true));
+            fail(winPath, failureFromErrno(errno, true));
             return false;
         }
         return true;
@@ -263,7 +260,7 @@ struct TreeWalker {
         const int dfd = at.fd();
         const std::optional<uint64_t> here = mountOf(dfd, "");
         if (!here) {
-            failure = fromErrno(errno);
+            failure = failureFromErrno(errno);
             return false;
         }
         const int err = readFolder(dfd, [&](const char* name) {
@@ -284,7 +281,7 @@ struct TreeWalker {
             return true;
         });
         if (err != 0) {
-            failure = fromErrno(err, true);
+            failure = failureFromErrno(err, true);
             return false;
         }
         return true;
@@ -294,7 +291,7 @@ struct TreeWalker {
     void walk(File top, const std::string& winPath) {
         Descent at;
         if (!at.start(std::move(top), winPath)) {
-            failure = fromErrno(errno, true);
+            failure = failureFromErrno(errno, true);
             return;
         }
         std::vector<Pending> levels(1);
@@ -308,7 +305,7 @@ struct TreeWalker {
                 if (levels.empty()) break;
                 errno = 0;
                 if (!at.up()) {
-                    failure = errno ? fromErrno(errno, true) : winError(kPathFileAccess);
+                    failure = errno ? failureFromErrno(errno, true) : winError(kPathFileAccess);
                     return;
                 }
                 if (!real.empty()) real.resize(realLengths.back());
@@ -317,7 +314,7 @@ struct TreeWalker {
             const std::string& sub = level.names[level.next++];
             errno = 0;
             if (!at.down(sub.c_str())) {
-                failure = fromErrno(errno, true);
+                failure = failureFromErrno(errno, true);
                 return;
             }
             if (!real.empty()) real += (real == "/" ? "" : "/") + sub;
@@ -356,12 +353,12 @@ WinError walkTree(std::string_view winFolder, const std::function<void(const Tre
     const auto native = toNativePath(winFolder);
     if (!native) return winError(kPathNotFound);
     File folder = FileAccess::adopt(::open(native->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!folder) return fromErrno(errno, true);
+    if (!folder) return failureFromErrno(errno, true);
     // The folder itself mounted where it is: only itself is visited.
     const auto self = mountOf(FileAccess::fd(folder), "");
-    if (!self) return fromErrno(errno);
+    if (!self) return failureFromErrno(errno);
     const auto parent = mountOf(AT_FDCWD, nativeParent(*native).c_str());
-    if (!parent) return fromErrno(errno, true);
+    if (!parent) return failureFromErrno(errno, true);
     if (*self != *parent) {
         TreeEntry e;
         e.path = std::string(winFolder);

@@ -5,6 +5,7 @@
 #include "qvtest/tempdir.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -656,6 +657,17 @@ TEST_F(Commands, DeleteAndPasteOfADeepTree) {
         });
     }
     fs::create_directories(area / "dst");
+    // The programs run with the descriptors a web server's process is
+    // usually given (a soft limit of 1,024): far fewer than the levels.
+    struct ::rlimit kept {};
+    ::getrlimit(RLIMIT_NOFILE, &kept);
+    struct Restore {
+        struct ::rlimit limit;
+        ~Restore() { ::setrlimit(RLIMIT_NOFILE, &limit); }
+    } restore{kept};
+    struct ::rlimit usual = kept;
+    usual.rlim_cur = std::min<rlim_t>(kept.rlim_cur, 1024);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &usual), 0);
     const Fields clip = {{"fcfdtpt", "02"}, {"fcfdals", "PermAll"}, {"fcfdprn", "shares"}, {"fcfdcrt", name},
                          {"fcitm", "054kept"}};
     Response r = post(ann("94", "PermAll", "shares/" + name, "dst", clip));
