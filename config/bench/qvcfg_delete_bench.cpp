@@ -73,6 +73,7 @@ struct Side {
 
     // One delete; false when the page is not the one expected.
     bool run(bool keep) {
+        inst->activate();  // its session key signs the request
         std::ofstream(inst->path("qvinst/cfg/user/user/susp/" + std::string(kGone) + ".cfg"), std::ios::binary)
             << goneFile;
         const qvtest::Fields fields =
@@ -80,7 +81,12 @@ struct Side {
         const qvtest::Response r = inst->run(
             "qvcfg.exe", qvtest::Request::post(qvtest::formBody(fields), "application/x-www-form-urlencoded",
                                                "127.0.0.1"));
-        if (!r.has("was kept: it holds the link ")) return false;
+        if (!r.has("was kept: it holds the link ")) {
+            const size_t at = r.body.find("&nbsp;");
+            std::fprintf(stderr, "qvcfg_delete_bench: the page says: %s\n",
+                         at == std::string::npos ? r.body.substr(0, 400).c_str() : r.body.substr(at, 400).c_str());
+            return false;
+        }
         if (keep) ms.push_back(r.wallMs);
         return true;
     }
