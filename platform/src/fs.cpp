@@ -475,42 +475,6 @@ WinError createFolder(std::string_view winPath) {
     return ok();
 }
 
-WinError rename(std::string_view winFrom, std::string_view winTo) {
-    const auto from = toNativePath(winFrom);
-    if (!from || isDriveRoot(winFrom, *from)) return winError(kPathFileAccess);
-    struct ::stat src;
-    if (::lstat(from->c_str(), &src) != 0) return errno == ENOENT ? missing(*from) : fromErrno(errno);
-    if (!S_ISDIR(src.st_mode) && !S_ISREG(src.st_mode)) return winError(kFileNotFound);
-
-    NewEntry n;
-    if (WinError e = prepareNew(winTo, n); !e.ok()) return e;
-    struct ::stat existing;
-    if (taken(winTo, &existing)) {
-        // The name is taken; only the entry itself may take it in another
-        // letter case (a rename that changes nothing but the case).
-        struct ::stat fromParent, toParent;
-        const bool sameEntry = existing.st_dev == src.st_dev && existing.st_ino == src.st_ino &&
-                               ::stat(nativeParent(*from).c_str(), &fromParent) == 0 &&
-                               ::stat(n.parent.c_str(), &toParent) == 0 &&
-                               fromParent.st_dev == toParent.st_dev && fromParent.st_ino == toParent.st_ino &&
-                               nameFoldKey(nativeBase(*from)) == nameFoldKey(n.name);
-        if (!sameEntry) return winError(kFileAlreadyExists);
-        if (nativeBase(*from) == n.name) return ok();
-    }
-    if (::renameat2(AT_FDCWD, from->c_str(), AT_FDCWD, n.native.c_str(), RENAME_NOREPLACE) != 0) {
-        if (errno == EEXIST) return winError(kFileAlreadyExists);
-        if (errno == EXDEV || errno == EINVAL) return winError(kPathFileAccess);
-        return fromErrno(errno);
-    }
-    nameIndexRemoved(*from);
-    nameIndexAdded(n.native);
-    return ok();
-}
-
-WinError renameEntry(std::string_view winFolder, std::string_view oldName, std::string_view newName) {
-    return rename(joinPath(winFolder, oldName), joinPath(winFolder, newName));
-}
-
 WinError copyFile(std::string_view winFrom, std::string_view winTo) {
     const auto from = toNativePath(winFrom);
     if (!from) return winError(kPathNotFound);

@@ -5,7 +5,8 @@
 // started as Debian runs it (as www-data, the document root, /cgi-bin/ for
 // the scripts folder as serve-cgi-bin.conf gives it, the configuration
 // files the guide enables, the drive table's default C=/) on a loopback
-// port in place of the apt-get and service lines. The built-in
+// port in place of the apt-get and service lines; every line runs under
+// umask 077. The built-in
 // administrator logs on and saves a configuration page through the site
 // before and after the upgrade; the settings stay and every configuration
 // file keeps its owner and mode. Of the scripts folder only the programs
@@ -66,7 +67,9 @@ function runBlock(lines) {
     cmd = cmd.replace(/(^|\s)build\//g, `$1${buildDir}/`).replace(/(\s)build(\s)/g, `$1${buildDir}$2`);
     const env = { ...process.env };
     for (const name of ['QUORVEL_DRIVES', 'QUORVEL_ADMIN_PASSWORD', 'QUORVEL_EXTRA_DRIVES', 'QUORVEL_MAX_UPLOAD']) delete env[name];
-    const res = spawnSync('bash', ['-euo', 'pipefail', '-c', cmd], { cwd: sourceDir, env, encoding: 'utf8' });
+    // Under root's strictest mask: nothing the road lays out for the web
+    // server's user may depend on a mask that leaves files open.
+    const res = spawnSync('bash', ['-euo', 'pipefail', '-c', `umask 077\n${cmd}`], { cwd: sourceDir, env, encoding: 'utf8' });
     assert.equal(res.status, 0, `${line}\n${res.stdout}${res.stderr}`);
     outputs.push({ line, out: res.stdout });
   }

@@ -13,6 +13,12 @@
 //       and then Modify to refresh the site, or New on a fresh installation
 //   qvsetup delete <installation root>
 //       Delete: takes the recorded site off the web server's folders
+//   qvsetup backup-current <installation root>
+//       exit status 0 when the wizard's backup set in cfg\original is a
+//       Backup of the installation as it is (its records and its three
+//       configuration files), 1 when it is older (the files it is older
+//       than are named); the package's install asks it before it lets the
+//       records come fresh for an Upgrade
 //
 // Paths are Windows paths through the drive table (QUORVEL_DRIVES), without
 // a trailing "\", e.g. C:\qvinst C:\htdocs C:\cgi-bin. The site is an
@@ -159,6 +165,12 @@ int main(int argc, char** argv) {
         }
         return 0;
     }
+    if (command == "backup-current" && argc == 3) {
+        const std::vector<std::string> older =
+            wizard::wcpBackupSetOlder(wizard::withoutTrailingBackslash(argv[2]), true);
+        for (const auto& file : older) std::printf("the backup set is older than %s\n", file.c_str());
+        return older.empty() ? 0 : 1;
+    }
     if (command == "delete" && argc == 3) {
         const int rc = remove(Setup{wizard::withoutTrailingBackslash(argv[2]), "", ""});
         logFlush();
@@ -168,6 +180,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: qvsetup check-password\n"
                              "       qvsetup backup|deploy <installation root> <document root> <scripts folder>\n"
                              "       qvsetup delete <installation root>\n"
+                             "       qvsetup backup-current <installation root>\n"
                              "       (Windows paths through QUORVEL_DRIVES, e.g. C:\\qvinst C:\\htdocs C:\\cgi-bin)\n");
         return 2;
     }

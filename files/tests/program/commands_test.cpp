@@ -247,13 +247,7 @@ TEST_F(Commands, KilledUploadsOntoAnotherDiskLeaveTheFileWholeOrAbsent) {
     const std::string drives = "C=" + root.string() + ";D=" + other.native().string();
     const std::string big = randomBytes(32u << 20, 71);
     const auto request = [&](const Fields& fields, const std::vector<UploadFile>& files = {}) {
-        const auto [body, type] =
-            files.empty() ? std::pair(formBody(fields), std::string("application/x-www-form-urlencoded"))
-                          : multipart(fields, files);
-        qvtest::Request r = qvtest::Request::post(body, type, "192.0.2.7");
-        r.set("SERVER_ADDR", "192.0.2.1");
-        r.env["QUORVEL_DRIVES"] = drives;
-        return r;
+        return postRequest(fields, files, drives);
     };
     qvtest::Request upload = request(ann("87", "PermFar", "", "far"), {{"file1", "big.bin", big}});
 

@@ -173,6 +173,10 @@ WinError rename(std::string_view winFrom, std::string_view winTo);
 // Renames the entry oldName of a folder to newName in the same folder, with
 // rename's rules.
 WinError renameEntry(std::string_view winFolder, std::string_view oldName, std::string_view newName);
+// For the tests: renames and the naming of new files take, on any file
+// system, the roads of one without an atomic no-replace rename (as FUSE and
+// NFS are), and with withoutLinks also without hard links.
+void forceNoReplaceFallbackForTest(bool on, bool withoutLinks = false);
 
 // Copies a regular file's bytes into a new file, which must not exist in
 // any letter case (58 otherwise); keeps the date and the read-only state.

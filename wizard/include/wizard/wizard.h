@@ -168,6 +168,9 @@ public:
     bool actionFailed = false;
     // The built-in administrator's password made by New, shown once.
     std::string shownPassword;
+    // The folders of the deployment that the last removal left because they
+    // hold what is not the site's (named on Delete's Finish page).
+    std::vector<std::string> keptFolders;
     // A password to give the built-in administrator instead of a generated
     // one (from the setting QUORVEL_ADMIN_PASSWORD).
     std::optional<std::string> adminPassword;
@@ -225,7 +228,9 @@ public:
     // Restore of the backup set and the main-file merge (under the
     // configuration lock).
     void wcpConfigRestore(double step);
-    int32_t wcpConfigMainMerge();
+    // keepSiteSettings: the site changed its main file after the Backup, and
+    // its own settings go into the new file instead of the kept ones.
+    int32_t wcpConfigMainMerge(bool keepSiteSettings = false);
     // New: gives the built-in administrator a password when the package's
     // account file holds none. 0 done or nothing to do.
     int32_t wcpDefaultAdminPasswordSet();
@@ -241,9 +246,13 @@ private:
     // marks the action as not completed.
     void giveOwnershipCounted(const std::string& file, const platform::fs::Ownership& owner);
     void makeCounted(const std::string& parent, const std::string& name);
+    // Opens a deployed folder or file to the web server's user; a failure is
+    // logged and marks the action as not completed.
+    void openCounted(const std::string& path);
 
     Hooks hooks_;
     uint64_t logWrittenAtStart_ = 0;  // the log's written lines when the action started
+    std::string finishNote_;          // a sentence the Finish page adds to its text
     std::array<int16_t, 16> pageStack_{};
     int16_t top_ = 0;
 };
@@ -264,11 +273,27 @@ int32_t wcpFolderMissing(std::string_view parent, std::string_view name);
 int32_t wcpFileMissing(std::string_view folder, std::string_view name);
 // Makes <parent>\<name> when it is missing. 0 made or there, 1 failed.
 int32_t wcpFolderMake(std::string_view parent, std::string_view name);
+// Removes what copies and rewrites cut short (a wizard killed) left in a
+// folder: claims and whole new contents under names of their own.
+void wcpLeftoversSweep(std::string_view folder);
 
 // Merges the thirteen property lines of the kept main file's lines into the
-// new file's lines. False when a line of the new file is no value line (the
-// merge then writes nothing).
+// new file's lines: each takes the first kept line of its key, lines being
+// read as the configuration reader reads them (empty lines, lines of blanks
+// and comments passed over, keys without their blanks). False when a line of
+// the new file is one the reader refuses (the merge then writes nothing).
 bool wcpConfigMainMergeLines(std::vector<std::string>& newLines, const std::vector<std::string>* oldLines);
+
+// True when the configuration reader reads the main file's text whole.
+bool wcpConfigMainReadable(const std::string& text);
+
+// The site's files that its backup set in <installRoot>\cfg\original is
+// older than: each of the main configuration, the built-in administrator's
+// and the anonymous folders' file (and, withRecords, the records file) that
+// is there and holds anything but its kept copy (or has none). Restoring
+// the set over them would bring older settings back. Empty when the set is
+// a Backup of the site as it is.
+std::vector<std::string> wcpBackupSetOlder(std::string_view installRoot, bool withRecords);
 
 // The lists of deployed files.
 extern const std::vector<std::string> kProgramFiles;      // the order of copying
