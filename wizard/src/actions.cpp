@@ -19,6 +19,7 @@
 #include "platform/file.h"
 #include "platform/fs.h"
 #include "platform/system.h"
+#include "platform/treewalk.h"
 
 #include <algorithm>
 #include <exception>

@@ -4,7 +4,10 @@
 
 #include "qvtest/tempdir.h"
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <csignal>
@@ -695,6 +698,56 @@ TEST_F(Commands, AFormCutAtItsLimitIsNotActedOn) {
     EXPECT_FALSE(fs::exists(shares / "first.txt"));
     EXPECT_FALSE(fs::exists(shares / "second.txt"));
     EXPECT_TRUE(fs::is_empty(root / "qvinst/qvtmp"));
+}
+
+// Trees deeper than a path can name (chains made by a shell): the delete
+// takes all of one, and a paste of the other copies what the paths of the
+// copy can name, leaving the tree as it was, without taking the program
+// down. (The copied chain has long names, so that the paths end after a
+// few hundred folders: each level of a copy looks its path up anew.)
+TEST_F(Commands, DeleteAndPasteOfADeepTree) {
+    constexpr int kDepth = 15000;
+    // In memory where a file system can be mounted: on a busy disk the
+    // chains alone take a minute to make and remove.
+    const qvtest::OtherFileSystem memory("area", shares);
+    const fs::path area = memory.mounted() ? memory.native() : shares / "area";
+    const std::string name = area.filename().string();
+    const std::string longName(60, 'n');
+    for (const char* top : {"deep", "kept"}) {
+        fs::create_directories(area / top);
+        spit(area / top / "top.txt", "top");
+        qvtest::makeFolderChain(area / top, top == std::string("deep") ? "d" : longName, kDepth, [](int bottom) {
+            ::close(::openat(bottom, "bottom.txt", O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+        });
+    }
+    fs::create_directories(area / "dst");
+    // The programs run with the descriptors a web server's process is
+    // usually given (a soft limit of 1,024): far fewer than the levels.
+    struct ::rlimit kept {};
+    ::getrlimit(RLIMIT_NOFILE, &kept);
+    struct Restore {
+        struct ::rlimit limit;
+        ~Restore() { ::setrlimit(RLIMIT_NOFILE, &limit); }
+    } restore{kept};
+    struct ::rlimit usual = kept;
+    usual.rlim_cur = std::min<rlim_t>(kept.rlim_cur, 1024);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &usual), 0);
+    const Fields clip = {{"fcfdtpt", "02"}, {"fcfdals", "PermAll"}, {"fcfdprn", "shares"}, {"fcfdcrt", name},
+                         {"fcitm", "054kept"}};
+    Response r = post(ann("94", "PermAll", "shares/" + name, "dst", clip));
+    EXPECT_EQ(r.exitStatus, 0);
+    EXPECT_TRUE(r.has("NAME=\"frmUpload\""));
+    EXPECT_EQ(slurp(area / "dst/kept/top.txt"), "top");
+    EXPECT_TRUE(fs::is_directory(area / "dst/kept" / longName / longName / longName));
+    EXPECT_EQ(slurp(area / "kept/top.txt"), "top");
+
+    r = post(ann("96", "PermAll", "shares", name, {{"ddrlst", "054deep|054dst"}}));
+    EXPECT_EQ(r.exitStatus, 0);
+    EXPECT_TRUE(r.has("NAME=\"frmUpload\""));
+    EXPECT_FALSE(fs::exists(area / "deep"));
+    EXPECT_FALSE(fs::exists(area / "dst"));
+    EXPECT_EQ(slurp(area / "kept/top.txt"), "top");
+    qvtest::removeTree(area / "kept");
 }
 
 TEST_F(Commands, InstallationFoldersAreOutOfReach) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -25,8 +26,16 @@ std::map<std::string, std::string> snapshot(const fs::path& folder, const std::v
 
 // A fresh empty folder (mode 0755) that the caller removes.
 fs::path makeTempFolder(const std::string& prefix, const fs::path& parent = fs::temp_directory_path());
-// Removes a tree, read-only folders included.
+// Removes a tree, read-only folders included, also one deeper than a path
+// can name.
 void removeTree(const fs::path& path);
+
+// Makes a chain of depth nested folders all called name below parent
+// (parent/name/name/...), deeper than a path can name if asked: each made
+// inside the one above through its descriptor. atBottom, when given, is
+// called with the descriptor of the deepest folder, to put something there.
+void makeFolderChain(const fs::path& parent, const std::string& name, int depth,
+                     const std::function<void(int bottomFd)>& atBottom = {});
 
 // A fresh empty folder, removed again (QV_KEEP_TEST_ROOT keeps it), with its
 // Windows path through the drive table.
