@@ -4,29 +4,25 @@
 # Backup of this very state (the records and the three configuration files
 # as they are now): Upgrade then brings back exactly what the site has.
 # Otherwise the site's records stay: the wizard still knows the site, and an
-# older backup set can never be restored over newer settings.
-# QV_PKG_STAGE names the folder of the package's configuration files.
+# older backup set can never be restored over newer settings. Whether the
+# set is older is the wizard's own rule, asked of the set-up program
+# (qvsetup backup-current), which the wizard's Upgrade follows as well.
+# QV_PKG_STAGE names the folder of the package's configuration files,
+# QV_SETUP the set-up program.
 set(root "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
 set(fresh TRUE)
 if(EXISTS "${root}/bin/qvi/qvi.cfg" OR IS_SYMLINK "${root}/bin/qvi/qvi.cfg")
   execute_process(COMMAND "${CMAKE_COMMAND}" -E compare_files "${root}/bin/qvi/qvi.cfg"
                           "${QV_PKG_STAGE}/bin/qvi/qvi.cfg" RESULT_VARIABLE unchanged OUTPUT_QUIET ERROR_QUIET)
   if(NOT unchanged EQUAL 0)
-    foreach(pair "bin/qvi/qvi.cfg:qvi.bak" "cfg/general/quorvel.cfg:quorvel.bak"
-                 "cfg/user/dadmin/qvadm.cfg:qvadm.bak" "cfg/user/anony/qvan.cfg:qvan.bak")
-      string(REPLACE ":" ";" pair "${pair}")
-      list(GET pair 0 live)
-      list(GET pair 1 kept)
-      set(live "${root}/${live}")
-      set(kept "${root}/cfg/original/${kept}")
-      if(EXISTS "${live}" OR EXISTS "${kept}")
-        execute_process(COMMAND "${CMAKE_COMMAND}" -E compare_files "${live}" "${kept}"
-                        RESULT_VARIABLE differ OUTPUT_QUIET ERROR_QUIET)
-        if(NOT differ EQUAL 0)
-          set(fresh FALSE)
-        endif()
-      endif()
-    endforeach()
+    # The installation root is drive C: of the set-up program; anything but
+    # a clear "current" (a set-up program that cannot run, say) keeps the
+    # records.
+    execute_process(COMMAND "${CMAKE_COMMAND}" -E env "QUORVEL_DRIVES=C=${root}" "${QV_SETUP}" backup-current "C:\\"
+                    RESULT_VARIABLE current OUTPUT_QUIET ERROR_QUIET)
+    if(NOT current EQUAL 0)
+      set(fresh FALSE)
+    endif()
   endif()
 endif()
 if(fresh)

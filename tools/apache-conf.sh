@@ -4,9 +4,9 @@
 #
 # Requests: a body (an upload) of at most QUORVEL_MAX_UPLOAD bytes; a larger
 # one is answered 413 with a short text before any program runs, so nothing
-# of it is stored. Request lines long enough for the largest clipboard the
-# file manager keeps (1 MB, every byte of it percent-encoded in the
-# clipboard viewer's address).
+# of it is stored. Request lines long enough for an address of the
+# clipboard viewer with the largest clipboard the file manager keeps (1 MB,
+# every byte of it percent-encoded); the pages post it the clipboard.
 #
 #   /                      redirects to /qv/
 #   /qv/                   <root>/htdocs/qv/ (its index page leads to the entry page)
@@ -20,7 +20,9 @@
 # With --programs it prints, instead, the lines of the folder of the
 # deployed programs alone, for a web server's own Apache whose scripts
 # folder runs every file it holds (Debian's /usr/lib/cgi-bin): the same
-# rules, so that there too only the programs answer.
+# rules, so that there too only the programs answer, and the log lines
+# that keep the session stamps out of the server's logs (needs the modules
+# setenvif and headers).
 #
 # Usage: tools/apache-conf.sh <root> <port>
 #        tools/apache-conf.sh --programs <folder of the deployed programs>
@@ -116,9 +118,34 @@ $env_lines    # A file's download carries its length (Apache 2.4.59 and later dr
 EOF
 }
 
+# The Debian road's log lines. The pages carry the session stamps (pts, lf)
+# in the query strings of the programs' addresses, and a browser sends the
+# address of the page a request comes from as its Referer: every request of
+# the programs, and every request whose Referer carries a stamp, is marked
+# "quorvel" as soon as it is read (before any refusal), logged to
+# quorvel_access.log with the method and path alone, and loses its Referer
+# before it is served, so that no error logged for it names one either. The
+# server's own access logs leave the marked requests out with env=!quorvel
+# on their CustomLog lines (docs/serving.md).
+programs_log_lines() {
+  cat <<EOF
+# No session stamp in the logs: the programs' requests, and the requests
+# their pages make, go to quorvel_access.log without query string and
+# Referer; the server's other CustomLog lines need env=!quorvel.
+SetEnvIf Referer "[?&](pts|lf)=" quorvel
+<Directory "$programs">
+    SetEnvIf Request_URI "^" quorvel
+</Directory>
+RequestHeader unset Referer env=quorvel
+LogFormat "%h %t \"%m %U %H\" %>s %b" quorvel
+GlobalLog \${APACHE_LOG_DIR}/quorvel_access.log quorvel env=quorvel
+EOF
+}
+
 if [[ -n "$programs_only" ]]; then
   echo "# Quorvel's programs in $programs (written by tools/apache-conf.sh --programs)."
   programs_rules
+  programs_log_lines
   exit 0
 fi
 

@@ -153,6 +153,8 @@ void CfgPlan::add(Step step) {
                 return false;
         return true;
     };
+    // A step added after the plan was prepared: it is prepared again.
+    if (prepared_) abandon();
     for (Step& s : steps_)
         if (same(s.folder, step.folder) && same(s.name, step.name)) {
             step.primary = step.primary || s.primary;
@@ -217,27 +219,37 @@ void CfgPlan::deleteFile4User(std::string_view userId, int16_t acctType, bool pr
     add(std::move(s));
 }
 
-int32_t CfgPlan::run(std::string_view caller) {
+CfgPlan::~CfgPlan() { abandon(); }
+
+void CfgPlan::abandon() noexcept {
+    for (int& n : files_)
+        if (n) {
+            ioAbandonFile(n);
+            n = 0;
+        }
+    files_.clear();
+    started_.clear();
+    prepared_ = false;
+    for (Step& s : steps_) s.done = false;
+}
+
+int32_t CfgPlan::prepare(std::string_view caller) {
+    abandon();
     const std::string installDir = withSlash(cmnInstallationDirectory());
-    std::vector<int> files(steps_.size(), 0);
-    std::vector<bool> started(steps_.size(), false);
-    const auto abandonAll = [&] {
-        for (int n : files)
-            if (n) ioAbandonFile(n);
-        for (Step& s : steps_) s.done = false;
-    };
+    files_.assign(steps_.size(), 0);
+    started_.assign(steps_.size(), false);
     try {
         // Everything that can fail before a file changes fails here: the new
         // texts are written beside their targets (a read-only target, a full
-        // disk or a missing folder shows now), the files to remove are there
-        // and may be removed.
+        // disk, a missing folder or a name too long shows now), the files to
+        // remove are there and may be removed.
         for (size_t i = 0; i < steps_.size(); ++i) {
             Step& s = steps_[i];
             const std::string folder = installDir + s.folder;
             bool ok = s.valid;
             if (ok && s.op == kWrite) {
-                files[i] = iocCfgWriteFileBegin(folder, s.name, kExt, s.text);
-                ok = files[i] != 0;
+                files_[i] = iocCfgWriteFileBegin(folder, s.name, kExt, s.text);
+                ok = files_[i] != 0;
             } else if (ok) {
                 platform::fs::EntryInfo info;
                 const platform::WinError e = platform::fs::stat(folder + "\\" + s.name + "." + kExt, info);
@@ -246,21 +258,33 @@ int32_t CfgPlan::run(std::string_view caller) {
                                   std::string(caller), "WARN");
             }
             if (!ok && s.primary) {
-                abandonAll();
+                abandon();
                 return 1;
             }
-            started[i] = ok;
+            started_[i] = ok;
         }
+        prepared_ = true;
+        return 0;
+    } catch (const std::exception& e) {
+        logWrite(51, e.what(), std::string(caller), "WARN");
+        abandon();
+        return 1;
+    }
+}
 
+int32_t CfgPlan::run(std::string_view caller) {
+    if (!prepared_ && prepare(caller) != 0) return 1;
+    const std::string installDir = withSlash(cmnInstallationDirectory());
+    try {
         std::vector<Step> planned;
         for (size_t i = 0; i < steps_.size(); ++i)
-            if (started[i]) planned.push_back(steps_[i]);
+            if (started_[i]) planned.push_back(steps_[i]);
         const std::string planFile = cmnCfgPlanPath(installDir);
         if (!planned.empty()) {
             const size_t cut = planFile.rfind('\\');
             if (iocCfgWriteFileText(planFile.substr(0, cut), "qvcfg", "pln", planText(planned), 0) != 0) {
                 logWrite(1, "Not saved: the plan of the change could not be laid down", std::string(caller), "WARN");
-                abandonAll();
+                abandon();
                 return 1;
             }
         }
@@ -269,12 +293,13 @@ int32_t CfgPlan::run(std::string_view caller) {
         bool all = true;
         int point = 0;
         for (size_t i = 0; i < steps_.size(); ++i) {
-            if (!started[i]) continue;
+            if (!started_[i]) continue;
             Step& s = steps_[i];
             const std::string folder = installDir + s.folder;
             if (s.op == kWrite) {
-                s.done = iocCfgWriteFileFinish(folder, s.name, kExt, files[i], s.backup) == 0;
-                files[i] = 0;
+                const int n = files_[i];
+                files_[i] = 0;
+                s.done = iocCfgWriteFileFinish(folder, s.name, kExt, n, s.backup) == 0;
             } else if (s.op == kToBackup) {
                 s.done = iocCfgBackupFile(folder, s.name, kExt) == 0;
             } else {
@@ -283,17 +308,21 @@ int32_t CfgPlan::run(std::string_view caller) {
             all = all && s.done;
             stopPoint(++point);
         }
+        prepared_ = false;
         // A step that failed now stays planned: the next holder of the lock
         // completes it.
         if (all && !planned.empty()) platform::fs::removeEntry(planFile);
         return 0;
     } catch (const std::exception& e) {
         logWrite(51, e.what(), std::string(caller), "WARN");
-        for (int& n : files)
+        // What was done stays done (the plan completes it); the files not
+        // yet put in place are dropped.
+        for (int& n : files_)
             if (n) {
                 ioAbandonFile(n);
                 n = 0;
             }
+        prepared_ = false;
         return 1;
     }
 }

@@ -5,6 +5,7 @@
 #include "platform/clock.h"
 #include "platform/drives.h"
 #include "platform/fs.h"
+#include "platform/treewalk.h"
 #include "wtstext.hpp"
 
 #include <cctype>

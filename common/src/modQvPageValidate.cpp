@@ -309,3 +309,17 @@ int32_t cmnRetrieveBasicInfo(ErrorInfo& errorInfo) {
         return kBasicInfoFailed;
     }
 }
+
+bool cmnFormDataWhole() {
+    try {
+        const std::string announced = wts::getCgiEnvironment("CONTENT_LENGTH").value_or("");
+        // A request without a body need not announce one.
+        const std::optional<int32_t> length =
+            cmnTrimBlanks(announced).empty() ? std::optional<int32_t>(0) : cmnLongFromStringChecked(announced);
+        if (!length || *length < 0) return false;
+        return wts::getRetrievedContentLength() == *length;
+    } catch (...) {
+        cmnLogCaught("cmnFormDataWhole");
+        return false;
+    }
+}

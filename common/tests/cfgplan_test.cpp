@@ -11,6 +11,10 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -85,6 +89,40 @@ TEST_F(CfgPlanTest, APlanWhosePrimaryStepCannotStartChangesNothing) {
     EXPECT_TRUE(second.failed(1));
     EXPECT_EQ(slurp(native / "cfg/perm/docs.cfg"), kept);
     EXPECT_EQ(slurp(native / "cfg/perm/other.cfg"), textOf("other", {"ann"}));
+    EXPECT_FALSE(fs::exists(native / "cfg/qvcfg.pln"));
+}
+
+// A save that makes a folder prepares its plan first: a prepared plan that
+// is abandoned, or simply not run, changes nothing and leaves nothing
+// beside the files; one that is run lands as a plan run at once does.
+TEST_F(CfgPlanTest, APreparedPlanThatIsNotRunLeavesNothing) {
+    const auto entries = [&] {
+        std::vector<std::string> names;
+        for (const auto& e : fs::recursive_directory_iterator(native / "cfg")) names.push_back(e.path().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const auto before = entries();
+    {
+        CfgPlan plan;
+        setPermission("docs", {"ann"});
+        plan.writePermission("docs", false, true);
+        setPermission("more", {"ann"});
+        plan.writePermission("more", false, false);
+        ASSERT_EQ(plan.prepare("test"), 0);
+        plan.abandon();
+        EXPECT_EQ(entries(), before);
+        ASSERT_EQ(plan.prepare("test"), 0);
+    }
+    EXPECT_EQ(entries(), before) << "dropped with the plan";
+
+    CfgPlan plan;
+    setPermission("docs", {"ann"});
+    plan.writePermission("docs", false, true);
+    ASSERT_EQ(plan.prepare("test"), 0);
+    EXPECT_EQ(plan.run("test"), 0);
+    EXPECT_FALSE(plan.failed(0));
+    EXPECT_EQ(slurp(native / "cfg/perm/docs.cfg"), textOf("docs", {"ann"}));
     EXPECT_FALSE(fs::exists(native / "cfg/qvcfg.pln"));
 }
 

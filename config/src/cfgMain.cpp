@@ -117,7 +117,7 @@ void cfgFormProcessRun(int16_t id, const std::function<void(int16_t)>& process) 
         // Only a whole form is stored: a body the library cut, or one that
         // did not arrive as announced, changes nothing on any page. The page
         // starts the action over with the files as they are.
-        if (!cfgpFormDataWhole()) {
+        if (!cmnFormDataWhole()) {
             logWrite(1, "The form data did not arrive whole", "cfgFrmBtnClk4Config", "WARN");
             cfgsShowConfig(cfgsFrmNavButtonMapping(id),
                            id == 84 ? cmnText(12250, "*Failed to save the new password")

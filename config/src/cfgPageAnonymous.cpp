@@ -103,14 +103,12 @@ void cfgpaSaveWithRoot(int16_t id, int folder, std::string_view alias, std::stri
     cfgRoot.clear();
     const int32_t d = name.empty() ? kNoSuchFile : cmnCfgReadFileRoot(name);
     if (d != 0) return refuse("ERR#" + std::to_string(d));
-    const std::string& path = property(folder, kCfgAnonFolder);
+    const std::string path = property(folder, kCfgAnonFolder);
     const std::string rootPath = cfgRoot.property(kCfgRootPathName);
-    const int32_t c =
-        path.empty() ? cfgpPublishedFolderCheck(rootPath, "") : cfgpPublishedFolderExistence(rootPath, path);
-    if (c != 0) return refuse(cfgpProcessErrMsg4FolderExistence(c));
 
     // The record first, then the new root's reference, then the old root's
-    // goes.
+    // goes; the folder is looked for (and made) once they are sure to be
+    // written.
     propertySet(folder, kCfgAnonRoot, name);
     CfgPlan plan;
     cfgpaPlanWrite(plan);
@@ -119,7 +117,14 @@ void cfgpaSaveWithRoot(int16_t id, int folder, std::string_view alias, std::stri
     int32_t references = cfgpPlanRootReference(plan, name, reference, true);
     if (!previousRoot.empty() && !cfgpSameName(previousRoot, name))
         references |= cfgpPlanRootReference(plan, previousRoot, reference, false);
-    if (plan.run("cfgpaSaveWithRoot") != 0)
+    const CfgFolderSave saved = cfgpPlanRunWithFolder(plan, "cfgpaSaveWithRoot", [&](std::vector<std::string>& made) {
+        const int32_t c = path.empty() ? cfgpPublishedFolderCheck(rootPath, "")
+                                       : cfgpPublishedFolderExistence(rootPath, path, &made);
+        if (c != 0) refuse(cfgpProcessErrMsg4FolderExistence(c));
+        return c == 0;
+    });
+    if (saved == CfgFolderSave::kFolderRefused) return;
+    if (saved == CfgFolderSave::kNotSaved)
         return cfgsShowConfig(id, cmnText(12248, "*Failed to save the changes"), kCfgMsgError);
     for (size_t step = rootSteps; step < plan.size(); ++step)
         if (plan.failed(step)) references = 1;

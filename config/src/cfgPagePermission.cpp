@@ -84,11 +84,9 @@ std::string cfgppExistingPermission(int16_t id, bool keepPosted) {
     return name;
 }
 
-// Checks the posted root and path: the root must name an existing root (its
-// real name in rootName, its folder read), and the posted path must be a
-// folder that may be published below it (a new or changed one must also
-// exist there). Refusals print the page.
-bool cfgppCheckRootAndPath(int16_t id, std::string_view storedPath, bool isNew, std::string& rootName) {
+// Checks the posted root: it must name an existing root (its real name in
+// rootName, its folder in rootPath). Refusals print the page.
+bool cfgppCheckRoot(int16_t id, std::string& rootName, std::string& rootPath) {
     const std::string root = posted(kCfgFldRootAlias);
     if (root.empty()) {
         cfgppDataProcess4PermissionShowError(id, cmnText(12230, "*Root alias is empty"), kCfgMsgError);
@@ -100,14 +98,22 @@ bool cfgppCheckRootAndPath(int16_t id, std::string_view storedPath, bool isNew, 
         cfgppDataProcess4PermissionShowError(id, cmnText(12217, "*Failed to read configuration file"), kCfgMsgError);
         return false;
     }
-    const std::string rootPath = cfgRoot.property(kCfgRootPathName);
+    rootPath = cfgRoot.property(kCfgRootPathName);
+    return true;
+}
+
+// Checks the posted path: a folder that may be published below the root's
+// folder (a new or changed one must also exist there, or is made: the
+// levels made are added to made). Refusals print the page.
+bool cfgppCheckPath(int16_t id, std::string_view rootPath, std::string_view storedPath, bool isNew,
+                    std::vector<std::string>& made) {
     const std::string path = posted(kCfgFldPathName);
     // A new or changed path must exist (or be made); an unchanged one is
     // not looked for again, also under another root, but wherever it lies
     // now it must be a folder that may be published there.
     int32_t c = 0;
     if (!path.empty() && (isNew || path != storedPath))
-        c = cfgpPublishedFolderExistence(rootPath, path);
+        c = cfgpPublishedFolderExistence(rootPath, path, &made);
     else
         c = cfgpPublishedFolderCheck(rootPath, path);
     if (c != 0) {
@@ -115,6 +121,26 @@ bool cfgppCheckRootAndPath(int16_t id, std::string_view storedPath, bool isNew, 
         return false;
     }
     return true;
+}
+
+// Saves the plan with the posted path checked (and made) once the plan's
+// files are sure to be written. 0 done (failedStep: a step was left for
+// the next save to complete); 1 refused or not saved, the page printed
+// (notSaved as its message when nothing could be saved).
+int32_t cfgppSaveWithPath(int16_t id, CfgPlan& plan, std::string_view rootPath, std::string_view storedPath,
+                          bool isNew, const char* caller, std::string_view notSaved, bool& failedStep) {
+    failedStep = false;
+    const CfgFolderSave saved = cfgpPlanRunWithFolder(plan, caller, [&](std::vector<std::string>& made) {
+        return cfgppCheckPath(id, rootPath, storedPath, isNew, made);
+    });
+    if (saved == CfgFolderSave::kFolderRefused) return 1;
+    if (saved == CfgFolderSave::kNotSaved) {
+        cfgppDataProcess4PermissionShowError(id, notSaved, kCfgMsgError);
+        return 1;
+    }
+    for (size_t step = 0; step < plan.size(); ++step)
+        if (plan.failed(step)) failedStep = true;
+    return 0;
 }
 
 // ---- processing
@@ -130,25 +156,27 @@ void cfgppDataProcess4PermissionNew(int16_t id) {
     std::string message;
     if (!cfgprDataProcess4RootAlias(alias, kPermFolder, kAliasMissing, message))
         return cfgppDataProcess4PermissionShowError(id, message, kCfgMsgError);
-    std::string rootName;
-    if (!cfgppCheckRootAndPath(id, "", true, rootName)) return;
+    std::string rootName, rootPath;
+    if (!cfgppCheckRoot(id, rootName, rootPath)) return;
 
-    // The record first, then the root's reference to it.
     cfgPermission.clear();
     cfgPermission.setProperty(kCfgPermAlias, alias);
     cfgPermission.setProperty(kCfgPermRootAlias, rootName);
     cfgPermission.setProperty(kCfgPermPathName, posted(kCfgFldPathName));
     cfgppDataProcess4PermissionFormDataRetrieveRights();
     cmnCfgHeaderSet(cfgPermission.header, kCfgKindPermission, kCfgPermPropertyCount, 0, "");
-    // Both files land together (a save cut short is completed by the next).
+    // The record and its root's reference to it land together or not at
+    // all (a save cut short is completed by the next).
     CfgPlan plan;
     plan.writePermission(alias, false, true);
-    const size_t rootStep = plan.size();
-    const bool rootRead = cfgpPlanRootReference(plan, rootName, alias, true) == 0;
-    if (plan.run("cfgppDataProcess4PermissionNew") != 0)
-        return cfgppDataProcess4PermissionShowError(id, cmnText(12247, "*Failed to save this record"), kCfgMsgError);
-    if (!rootRead || plan.failed(rootStep))
-        return cfgsShowConfig(id, cmnText(12248, "*Failed to save the changes"), kCfgMsgErrorFinal);
+    if (cfgpPlanRootReference(plan, rootName, alias, true, true) != 0)
+        return cfgppDataProcess4PermissionShowError(id, cmnText(12217, "*Failed to read configuration file"),
+                                                    kCfgMsgError);
+    bool failedStep = false;
+    if (cfgppSaveWithPath(id, plan, rootPath, "", true, "cfgppDataProcess4PermissionNew",
+                          cmnText(12247, "*Failed to save this record"), failedStep) != 0)
+        return;
+    if (failedStep) return cfgsShowConfig(id, cmnText(12248, "*Failed to save the changes"), kCfgMsgErrorFinal);
     cfgsShowConfig(id, cmnDataSavedText(), kCfgMsgResult);
 }
 
@@ -157,8 +185,8 @@ void cfgppDataProcess4PermissionModify(int16_t id) {
     if (alias.empty()) return;
     const std::string previousRoot = cfgPermission.property(kCfgPermRootAlias);
     const std::string storedPath = cfgPermission.property(kCfgPermPathName);
-    std::string rootName;
-    if (!cfgppCheckRootAndPath(id, storedPath, false, rootName)) return;
+    std::string rootName, rootPath;
+    if (!cfgppCheckRoot(id, rootName, rootPath)) return;
 
     cfgPermission.setProperty(kCfgPermAlias, alias);
     cfgPermission.setProperty(kCfgPermRootAlias, rootName);
@@ -171,15 +199,15 @@ void cfgppDataProcess4PermissionModify(int16_t id) {
     // then a root it left lets it go; all of it lands together.
     CfgPlan plan;
     plan.writePermission(alias, true, true);
-    const size_t rootSteps = plan.size();
     int32_t references = cfgpPlanRootReference(plan, rootName, alias, true);
     if (!previousRoot.empty() && !cfgpSameName(previousRoot, rootName))
         references |= cfgpPlanRootReference(plan, previousRoot, alias, false);
-    if (plan.run("cfgppDataProcess4PermissionModify") != 0)
+    bool failedStep = false;
+    if (cfgppSaveWithPath(id, plan, rootPath, storedPath, false, "cfgppDataProcess4PermissionModify",
+                          cmnText(12248, "*Failed to save the changes"), failedStep) != 0)
+        return;
+    if (references != 0 || failedStep)
         return cfgsShowConfig(id, cmnText(12248, "*Failed to save the changes"), kCfgMsgError);
-    for (size_t step = rootSteps; step < plan.size(); ++step)
-        if (plan.failed(step)) references = 1;
-    if (references != 0) return cfgsShowConfig(id, cmnText(12248, "*Failed to save the changes"), kCfgMsgError);
     cfgsShowConfig(id, cmnDataSavedText(), kCfgMsgResult);
 }
 

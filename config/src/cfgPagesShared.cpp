@@ -11,20 +11,6 @@
 #include "common/modQvDir.h"
 #include "wtslob.hpp"
 
-bool cfgpFormDataWhole() {
-    try {
-        const std::string announced = wts::getCgiEnvironment("CONTENT_LENGTH").value_or("");
-        // A request without a body need not announce one.
-        const std::optional<int32_t> length =
-            cmnTrimBlanks(announced).empty() ? std::optional<int32_t>(0) : cmnLongFromStringChecked(announced);
-        if (!length || *length < 0) return false;
-        return wts::getRetrievedContentLength() == *length;
-    } catch (...) {
-        cmnLogCaught("cfgpFormDataWhole");
-        return false;
-    }
-}
-
 void cfgpCfgFileMainSave(int16_t id, std::string_view savedDefault) {
     if (cfgpCfgFileMainWrite() != 0)
         cfgsShowConfig(id, cmnText(12248, "*Failed to save the changes"), kCfgMsgError);

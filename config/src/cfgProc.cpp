@@ -363,14 +363,14 @@ int32_t changeReference(CfgFileContent& record, int32_t kind, int16_t propertyCo
 
 // The same change of rows as a planned write.
 int32_t planReference(CfgPlan& plan, CfgFileContent& record, int32_t kind, int16_t propertyCount,
-                      std::string_view alias, std::string_view row, bool add, const char* procedure) {
+                      std::string_view alias, std::string_view row, bool add, bool primary, const char* procedure) {
     try {
         const int32_t changed = changeRows(record, kind, propertyCount, alias, row, add, procedure);
         if (changed <= 0) return changed == 0 ? 0 : 1;
         if (kind == kCfgKindRoot)
-            plan.writeRoot(alias, true, false);
+            plan.writeRoot(alias, true, primary);
         else
-            plan.writePermission(alias, true, false);
+            plan.writePermission(alias, true, primary);
         return 0;
     } catch (...) {
         cmnLogCaught(procedure);
@@ -380,14 +380,31 @@ int32_t planReference(CfgPlan& plan, CfgFileContent& record, int32_t kind, int16
 
 } // namespace
 
-int32_t cfgpPlanRootReference(CfgPlan& plan, std::string_view alias, std::string_view reference, bool add) {
-    return planReference(plan, cfgRoot, kCfgKindRoot, kCfgRootPropertyCount, alias, reference, add,
+int32_t cfgpPlanRootReference(CfgPlan& plan, std::string_view alias, std::string_view reference, bool add,
+                              bool primary) {
+    return planReference(plan, cfgRoot, kCfgKindRoot, kCfgRootPropertyCount, alias, reference, add, primary,
                          "cfgpPlanRootReference");
 }
 
 int32_t cfgpPlanPermissionReference(CfgPlan& plan, std::string_view alias, std::string_view userId, bool add) {
-    return planReference(plan, cfgPermission, kCfgKindPermission, kCfgPermPropertyCount, alias, userId, add,
+    return planReference(plan, cfgPermission, kCfgKindPermission, kCfgPermPropertyCount, alias, userId, add, false,
                          "cfgpPlanPermissionReference");
+}
+
+CfgFolderSave cfgpPlanRunWithFolder(CfgPlan& plan, std::string_view caller,
+                                    const std::function<bool(std::vector<std::string>& made)>& makeFolder) {
+    if (plan.prepare(caller) != 0) return CfgFolderSave::kNotSaved;
+    std::vector<std::string> made;
+    if (!makeFolder(made)) {
+        plan.abandon();
+        dirFolderRemoveMade(made);
+        return CfgFolderSave::kFolderRefused;
+    }
+    if (plan.run(caller) != 0) {
+        dirFolderRemoveMade(made);
+        return CfgFolderSave::kNotSaved;
+    }
+    return CfgFolderSave::kSaved;
 }
 
 int32_t cfgpCfgFileRootAddReference(std::string_view alias, std::string_view reference) {

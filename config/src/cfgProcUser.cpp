@@ -25,6 +25,7 @@
 #include "common/modQvDir.h"
 #include "platform/codepage.h"
 #include "platform/fs.h"
+#include "platform/treewalk.h"
 
 #include <algorithm>
 #include <optional>
@@ -166,21 +167,55 @@ void publishedFolders(std::vector<Guarded>& out, std::vector<std::string>& unkno
     cfgAnonymous = anonymousKept;
 }
 
+// The folders above a home folder, up to the drive's root, that carry the
+// name of an account (by the name rule of the walk below): the home folder
+// then lies inside that account's home folder of an earlier User Home
+// Folder. One reason each.
+std::vector<std::string> namedAbove(const std::string& folder,
+                                    const std::unordered_map<std::string, std::string>& accountKeys) {
+    std::vector<std::string> reasons;
+    std::vector<std::string_view> parts;
+    std::string_view rest(folder);
+    const std::string_view drive = rest.substr(0, rest.size() >= 2 && rest[1] == ':' ? 2 : 0);
+    rest.remove_prefix(drive.size());
+    while (!rest.empty()) {
+        const size_t cut = std::min(rest.find('\\'), rest.size());
+        const std::string_view part = rest.substr(0, cut);
+        rest.remove_prefix(std::min(cut + 1, rest.size()));
+        if (part == "..") {
+            if (!parts.empty()) parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+    }
+    std::string path(drive);
+    for (size_t i = 0; i + 1 < parts.size(); ++i) {
+        path += "\\" + std::string(parts[i]);
+        const auto account = accountKeys.find(entryKey(parts[i]));
+        if (account != accountKeys.end())
+            reasons.push_back("it lies in the folder " + htmEscape(path) + " named by the account " +
+                              htmEscape(account->second));
+    }
+    return reasons;
+}
+
 // Why the home folder <base>\<name> must stay, one reason each; none when
 // it is the account's own alone. It stays when, by real location, it is or
 // holds another account's home folder under the User Home Folder, a
 // published folder, the User Home Folder itself, the upload temporary
-// folder or one of the installation's own folders; when it holds a folder
-// named by another account's id (left from an earlier User Home Folder) or
-// a link to any of these; and when that cannot be told. The account being
-// deleted has no file any more, so every account listed is another one.
+// folder or one of the installation's own folders; when it lies in or holds
+// a folder named by another account's id (left from an earlier User Home
+// Folder) or holds a link to any of these; and when that cannot be told.
+// The account being deleted has no file any more, so every account listed
+// is another one.
 std::vector<std::string> keepReasons(const std::string& base, const std::string& folder) {
     std::vector<std::string> found, unknown;
     // Many names are looked up in the same folders (every account's below
     // the User Home Folder): each is read once.
     const platform::fs::NameIndexScope names;
     const auto real = platform::fs::realLocation(folder);
-    if (!real) return {"the other accounts' home folders could not be checked"};
+    // A link that leads to itself, or a part that cannot be read.
+    if (!real) return {"its own location could not be resolved"};
 
     std::vector<Guarded> guarded;
     std::unordered_map<std::string, std::string> accountKeys;  // entry key -> id
@@ -211,6 +246,10 @@ std::vector<std::string> keepReasons(const std::string& base, const std::string&
         if (!place || !platform::fs::atOrBelow(*place, *real)) continue;
         found.push_back((*place == *real ? "it is " : "it holds ") + g.subject);
     }
+    const std::vector<std::string> above = namedAbove(folder, accountKeys);
+    found.insert(found.end(), above.begin(), above.end());
+    // Looked up once per link.
+    const platform::fs::RealLocationSet placeSet(places);
 
     // Below a folder of its own (a link there is never followed by the
     // delete, which then fails): every entry, as the delete meets it.
@@ -233,13 +272,9 @@ std::vector<std::string> keepReasons(const std::string& base, const std::string&
             } else if (entry.link && entry.target) {
                 // One sentence a link: what it points at, else the first
                 // thing the folder it points at holds.
-                size_t reached = guarded.size();
-                for (size_t i = 0; i < guarded.size(); ++i) {
-                    if (!places[i] || !platform::fs::atOrBelow(*places[i], *entry.target)) continue;
-                    if (reached == guarded.size() || *places[i] == *entry.target) reached = i;
-                    if (*places[i] == *entry.target) break;
-                }
-                if (reached == guarded.size() || linked[reached]) return;
+                const std::optional<size_t> hit = placeSet.firstAtOrBelow(*entry.target);
+                if (!hit || linked[*hit]) return;
+                const size_t reached = *hit;
                 linked[reached] = true;
                 walked.push_back("it holds the link " + htmEscape(entry.path) + " to " +
                                  (*places[reached] == *entry.target ? "" : "a folder that holds ") +
@@ -349,21 +384,43 @@ bool checkPasswordModify(int16_t id) {
 }
 
 // Home Folder is "1" only when asked for and home folders are set up; the
-// folder <User Home Folder>\<id> is then made (an existing one is used, and
-// existed names it).
-bool checkHomeFolder(int16_t id, std::string_view userId, std::string& existed) {
-    existed.clear();
+// folder <User Home Folder>\<id> is then wanted.
+struct HomeFolder {
+    std::string parent;  // with "\"; empty when no folder is wanted
+    std::string name;
+};
+
+HomeFolder wantedHomeFolder(std::string_view userId) {
     const std::string base = homeFolderBase();
     const bool wanted = cmnFormDataRetrieve(kCfgFldHomeFolder, "") == "1" && !base.empty();
     cfgUser.setProperty(kCfgUserHomeFolder, wanted ? "1" : "0");
-    if (!wanted) return true;
-    const std::string parent = base.back() == '\\' ? base : base + "\\";
-    if (platform::fs::entryExists(parent + std::string(userId))) existed = parent + std::string(userId);
-    if (!dirFolderCreate(parent, userId)) {
-        cfgpuDataProcess4UserShowError(id, cmnText(12246, "*Failed to create user's home folder"));
-        return false;
-    }
-    return true;
+    if (!wanted) return {};
+    return {base.back() == '\\' ? base : base + "\\", std::string(userId)};
+}
+
+// Saves the account's plan with its home folder (cfgpPlanRunWithFolder):
+// an existing folder is used, and existed names it. 0 saved (see the
+// plan's failed steps); 1 not saved, the page printed: notSaved, or the
+// home folder's failure.
+int32_t saveWithHomeFolder(int16_t id, CfgPlan& plan, const HomeFolder& home, const char* caller,
+                           std::string_view notSaved, std::string& existed) {
+    existed.clear();
+    const CfgFolderSave saved = cfgpPlanRunWithFolder(plan, caller, [&](std::vector<std::string>& made) {
+        if (home.parent.empty()) return true;
+        const std::string folder = home.parent + home.name;
+        const bool was = platform::fs::entryExists(folder);
+        if (!dirFolderCreate(home.parent, home.name)) {
+            cfgpuDataProcess4UserShowError(id, cmnText(12246, "*Failed to create user's home folder"));
+            return false;
+        }
+        if (was)
+            existed = folder;
+        else
+            made.push_back(folder);
+        return true;
+    });
+    if (saved == CfgFolderSave::kNotSaved) cfgsShowConfig(id, notSaved, kCfgMsgError);
+    return saved == CfgFolderSave::kSaved ? 0 : 1;
 }
 
 // The posted permissions: existing permission files only (their real
@@ -470,8 +527,7 @@ void cfgpuDataProcess4UserNew(int16_t id) {
         const std::string userId = cmnFormDataRetrieve(kCfgFldUserId, "");
         cfgUser.setProperty(kCfgUserUserId, userId);
         if (!checkUserId(id) || !checkUserIdFree(id, userId) || !checkPasswordNew(id)) return;
-        std::string existed;
-        if (!checkHomeFolder(id, userId, existed)) return;
+        const HomeFolder home = wantedHomeFolder(userId);
         const std::vector<std::string> permissions = postedPermissions();
         setRows(permissions);
         cfgUser.setProperty(kCfgUserFirstName, cmnFormDataRetrieve(kCfgFldFirstName, ""));
@@ -486,10 +542,10 @@ void cfgpuDataProcess4UserNew(int16_t id) {
         PlannedFiles planned;
         std::vector<std::string> failed;
         planPermissionFiles(plan, userId, {}, permissions, planned, failed);
-        if (plan.run("cfgpuDataProcess4UserNew") != 0) {
-            cfgsShowConfig(id, cmnText(12247, "*Failed to save this record"), kCfgMsgError);
+        std::string existed;
+        if (saveWithHomeFolder(id, plan, home, "cfgpuDataProcess4UserNew",
+                               cmnText(12247, "*Failed to save this record"), existed) != 0)
             return;
-        }
         collectFailed(plan, planned, failed);
         if (!failed.empty()) {
             cfgsShowConfig(id, referencesFailed(failed), kCfgMsgErrorFinal);
@@ -511,8 +567,7 @@ void cfgpuDataProcess4UserModify(int16_t id) {
         std::string name;
         if (!readPostedAccount(id, false, type, name)) return;
         if (!checkPasswordModify(id)) return;
-        std::string existed;
-        if (!checkHomeFolder(id, name, existed)) return;
+        const HomeFolder home = wantedHomeFolder(name);
         const std::vector<std::string> previous = cfgUser.rows();
         const std::vector<std::string> permissions = postedPermissions();
         setRows(permissions);
@@ -523,10 +578,10 @@ void cfgpuDataProcess4UserModify(int16_t id) {
         PlannedFiles planned;
         std::vector<std::string> failed;
         planPermissionFiles(plan, name, previous, permissions, planned, failed);
-        if (plan.run("cfgpuDataProcess4UserModify") != 0) {
-            cfgsShowConfig(id, cmnText(12248, "*Failed to save the changes"), kCfgMsgError);
+        std::string existed;
+        if (saveWithHomeFolder(id, plan, home, "cfgpuDataProcess4UserModify",
+                               cmnText(12248, "*Failed to save the changes"), existed) != 0)
             return;
-        }
         collectFailed(plan, planned, failed);
         if (!failed.empty()) {
             // A second OK writes the same record and mends the lists.

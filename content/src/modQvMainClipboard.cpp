@@ -21,6 +21,14 @@
 
 namespace {
 
+// The file-list script posts the clipboard here: a clipboard of thousands of
+// items makes a query longer than the system lets a program be started with
+// (one environment string of at most 128 KiB), while a body has no such
+// bound. A body is read up to the file manager's own limit (1024 KB, in
+// which every clipboard it keeps came to it) and room for the source folder
+// and the session fields; an address still opens the viewer.
+constexpr const char* kMaxFormDataKB = "1040";
+
 void clpvContentView() {
     std::string step = "reading the clipboard";
     try {
@@ -48,7 +56,7 @@ void clpvContentView() {
 int main() {
     try {
         RequestContext& ctx = requestContext();
-        wts::setRequestMethod(std::string("2"), std::nullopt);
+        wts::setRequestMethod(std::string("1"), std::string(kMaxFormDataKB));
         std::string method = wts::getCgiEnvironment("REQUEST_METHOD").value_or("");
         std::transform(method.begin(), method.end(), method.begin(),
                        [](unsigned char c) { return char(c >= 'a' && c <= 'z' ? c - 32 : c); });
@@ -58,7 +66,7 @@ int main() {
         logFolderSet(cmnInstallationDirectory() + "log");
         logContextSet("", ctx.clientAddress);
 
-        if (method == "GET") {
+        if (method == "GET" || method == "POST") {
             ErrorInfo error;
             if (cmnRetrieveBasicInfo(error) == kBasicInfoAccepted) {
                 logContextSet(ctx.ui, ctx.clientAddress);

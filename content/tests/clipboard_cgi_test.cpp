@@ -131,8 +131,42 @@ TEST_F(ClipboardCgi, RefusesASuspendedOrUnknownAccount) {
     EXPECT_EQ(r.field("Location"), "qv.exe?refn=10018");
 }
 
-TEST_F(ClipboardCgi, AnswersOnlyGet) {
-    EXPECT_TRUE(run("qvclpbd.exe", "POST", query("&fcitm=057A")).empty());
+// The file-list script posts the clipboard: a page of thousands of items
+// (5,000 copied files make a body of about 165 KB, more than a program's
+// query string can be) is the same page as the one an address opens.
+TEST_F(ClipboardCgi, APostedClipboardOfAnySizeTheFileManagerKeepsIsShown) {
+    const std::string small = "&fcfdprn=docs&fcfdcrt=2024&fcitm=057A%7C077b.txt";
+    const Response got = run("qvclpbd.exe", "GET", query(small));
+    const Response posted = site->run("qvclpbd.exe", qvtest::Request::post(query(small)));
+    EXPECT_EQ(posted.status, "200 OK") << posted.raw;
+    EXPECT_EQ(posted.body, got.body);
+    EXPECT_EQ(itemNames(lines(posted.body)), (std::vector<std::string>{"A", "b.txt", "/docs/2024"}));
+
+    // 5,000 items, and as many as fill the 1024 KB the file manager reads
+    // (31 bytes an item, encoded).
+    for (const size_t count : {size_t(5000), size_t((1024 * 1024 - 512) / 31)}) {
+        std::string items;
+        std::vector<std::string> names;
+        for (size_t i = 0; i < count; ++i) {
+            names.push_back("report-" + std::to_string(100000 + i) + " (final).txt");
+            items += (i ? "%7C077" : "077") + names.back();
+        }
+        std::replace(items.begin(), items.end(), ' ', '+');
+        const std::string body = query("&fcfdprn=docs&fcfdcrt=2024&fcitm=" + items);
+        ASSERT_GT(body.size(), size_t(128 * 1024));
+        const Response r = site->run("qvclpbd.exe", qvtest::Request::post(body));
+        EXPECT_EQ(r.status, "200 OK") << count;
+        const std::vector<std::string> page = lines(r.body);
+        names.push_back("/docs/2024");
+        EXPECT_EQ(itemNames(page), names) << count;
+        EXPECT_EQ(after(page, "*Total of files:", 1),
+                  std::vector<std::string>{kCount13 + std::to_string(count) + "</TD>"});
+    }
+}
+
+TEST_F(ClipboardCgi, AnswersOnlyGetAndPost) {
+    for (const char* method : {"HEAD", "PUT", "DELETE"})
+        EXPECT_TRUE(run("qvclpbd.exe", method, query("&fcitm=057A")).empty()) << method;
 }
 
 } // namespace

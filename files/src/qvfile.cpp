@@ -26,7 +26,8 @@ namespace {
 
 // Form fields are read into memory up to this size (urlencoded bodies and
 // the non-file fields of an upload), so that a large clipboard never
-// pushes the session fields out of the request.
+// pushes the session fields out of the request. A longer form is cut by
+// the library; no command acts on it (tnfFrmBtnClk4Transfer).
 constexpr const char* kMaxFormDataKB = "1024";
 
 using B = FileManagerButton;
@@ -172,7 +173,18 @@ int32_t qvmnMenuTransferClick() {
 void tnfFrmBtnClk4Transfer(int16_t buttonId) {
     try {
         const FileManagerButton* b = fileManagerButton(buttonId);
-        if (b && b->kind == B::kCommand) b->handler(buttonId);
+        if (!b || b->kind != B::kCommand) return;
+        // A command acts on a whole form only: the library cuts a body at
+        // the form data limit, and the item list (or a name) it cut short
+        // would be acted on in part, its last name naming another entry.
+        // The page says so and nothing is done.
+        if (!cmnFormDataWhole()) {
+            logWrite(1, "The form data did not arrive whole", "tnfFrmBtnClk4Transfer", "WARN");
+            tnfsFrmBtnClk4TransferDataRetrieve();
+            tnfPageTransferShow(cmnText(12248, "*Failed to save the changes"));
+            return;
+        }
+        b->handler(buttonId);
     } catch (...) {
         cmnLogCaught("tnfFrmBtnClk4Transfer");
     }

@@ -91,20 +91,45 @@ int32_t cflCopyFileWithNameValidate(std::string_view sourceFolder, std::string_v
 int32_t cflCopyFolder(std::string_view sourceFolder, std::string_view name, std::string_view targetFolder,
                       std::string_view targetName) {
     try {
-        const std::string source = join(sourceFolder, name);
-        const std::string target = join(targetFolder, targetName);
-        // The installation's own folders stay where their protection holds:
-        // a tree that holds them is copied without them.
-        if (trsFolderRefused4Account(source)) return 1;
-        // The listing is taken before the new folder is made.
-        CflFolderListing listing;
-        cflFolderContentList(join(source, ""), "*.*", listing);
-        if (!fs::createFolder(target).ok()) return 1;
-        // Each sub-folder is tried in turn: one that fails does not keep its
-        // siblings from being copied.
-        for (const auto& folder : listing.folders) cflCopyFolder(source, folder, target, folder);
-        for (const auto& file : listing.files) cflCopyFile(source, file, target, file);
-        return 0;
+        // The tree is copied folder by folder from a list of its own, depth
+        // first, never by calls within calls: however deep the tree, the
+        // stack stays as it is. A folder's listing is taken before its copy
+        // is made; its sub-folders are copied in the listing's order, each
+        // one tried in turn (one that fails does not keep its siblings from
+        // being copied), then its files.
+        struct Step {
+            std::string source, target;
+            std::vector<std::string> files;  // copied once every sub-folder is done
+            bool listed = false;
+        };
+        std::vector<Step> steps;
+        steps.push_back({join(sourceFolder, name), join(targetFolder, targetName), {}, false});
+        int32_t result = 0;
+        while (!steps.empty()) {
+            Step& step = steps.back();
+            if (step.listed) {
+                for (const auto& file : step.files) cflCopyFile(step.source, file, step.target, file);
+                steps.pop_back();
+                continue;
+            }
+            step.listed = true;
+            const bool top = steps.size() == 1;
+            // The installation's own folders stay where their protection
+            // holds: a tree that holds them is copied without them.
+            const bool refused = trsFolderRefused4Account(step.source);
+            CflFolderListing listing;
+            if (!refused) cflFolderContentList(join(step.source, ""), "*.*", listing);
+            if (refused || !fs::createFolder(step.target).ok()) {
+                if (top) result = 1;
+                steps.pop_back();
+                continue;
+            }
+            step.files = std::move(listing.files);
+            const std::string source = step.source, target = step.target;
+            for (auto f = listing.folders.rbegin(); f != listing.folders.rend(); ++f)
+                steps.push_back({join(source, *f), join(target, *f), {}, false});
+        }
+        return result;
     } catch (const std::exception&) {
         return 1;
     }

@@ -161,8 +161,12 @@ std::u16string cp1252ToUtf16(std::string_view bytes) {
     return out;
 }
 
+// Both single-byte code pages read 0x80..0x9F as Windows-1252 does: a page
+// that declares ISO-8859-1 is shown, and its forms are sent, in
+// Windows-1252 by every browser, so under 28591 the byte 0x96 a browser
+// sends for an en dash names an en dash, not the control character U+0096.
 char32_t ansiByteToCodePoint(unsigned char b) {
-    return ansiCodePage() == 1252 ? cp1252Char(b) : char32_t(b);
+    return ansiCodePage() == 65001 ? char32_t(b) : cp1252Char(b);
 }
 
 std::string ansiToUtf8(std::string_view ansi) {
@@ -189,14 +193,16 @@ std::string utf8ToAnsi(std::string_view utf8, bool* lossy) {
         const size_t start = i;
         if (!nextUtf8(utf8, i, c)) { out += '?'; lost = true; continue; }
         if (cp == 65001) { out.append(utf8.substr(start, i - start)); continue; }
-        if (c < 0x80 || (cp == 28591 && c < 0x100)) { out += char(c); continue; }
+        if (c < 0x80 || (c >= 0xA0 && c < 0x100)) { out += char(c); continue; }
+        // A control character of 0x80..0x9F in a name on disk, as 28591 once
+        // stored the byte a browser sent: its byte, shown as the character
+        // the byte now names (foldCase finds the name under either).
+        if (cp == 28591 && c < 0xA0) { out += char(c); continue; }
+        // 0x80..0x9F as ansiByteToCodePoint reads them.
         bool found = false;
-        if (cp == 1252) {
-            if (c >= 0xA0 && c < 0x100) { out += char(c); found = true; }
-            for (int k = 0; !found && k < 32; ++k) {
-                const char16_t m = kCp1252High[k] ? kCp1252High[k] : char16_t(0x80 + k);
-                if (m == c) { out += char(0x80 + k); found = true; }
-            }
+        for (int k = 0; !found && k < 32; ++k) {
+            const char16_t m = kCp1252High[k] ? kCp1252High[k] : char16_t(0x80 + k);
+            if (m == c) { out += char(0x80 + k); found = true; }
         }
         if (!found) { out += '?'; lost = true; }
     }
@@ -205,6 +211,7 @@ std::string utf8ToAnsi(std::string_view utf8, bool* lossy) {
 }
 
 char32_t foldCase(char32_t c) {
+    if (c >= 0x80 && c < 0xA0 && ansiCodePage() == 28591) c = cp1252Char(static_cast<unsigned char>(c));
     if (c >= 'a' && c <= 'z') return c - 32;
     if (c < 0x80) return c;
     if ((c >= 0xE0 && c <= 0xFE && c != 0xF7)) return c - 0x20;

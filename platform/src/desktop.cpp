@@ -4,6 +4,7 @@
 #include "platform/drives.h"
 #include "platform/fs.h"
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -90,6 +91,22 @@ WinError giveOwnership(std::string_view winPath, const Ownership& ownership) {
     mode_t mode = mode_t(ownership.mode & 07777);
     if (ownership.folder) mode &= ~mode_t(S_IXUSR | S_IXGRP | S_IXOTH | S_ISUID | S_ISGID | S_ISVTX);
     if (::fchmod(fd, mode) != 0) return winErrorFromErrno(errno);
+    return {};
+}
+
+WinError openToEveryone(std::string_view winPath) {
+    const auto native = toNativePath(winPath);
+    if (!native) return winError(kFileNotFound);
+    // Opened without following a link at the end, and changed through the
+    // open entry: what is changed is what was looked at.
+    const File f = FileAccess::adopt(::open(native->c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct ::stat st {};
+    if (!f || ::fstat(FileAccess::fd(f), &st) != 0) return winError(kFileNotFound);
+    mode_t wanted = st.st_mode & 07777;
+    if (S_ISDIR(st.st_mode)) wanted |= S_IRUSR | S_IXUSR | S_IRGRP | S_IXGRP | S_IROTH | S_IXOTH;
+    else if (S_ISREG(st.st_mode)) wanted |= S_IRUSR | S_IRGRP | S_IROTH | ((st.st_mode & S_IXUSR) ? S_IXGRP | S_IXOTH : 0);
+    else return winError(kFileNotFound);
+    if (wanted != (st.st_mode & 07777) && ::fchmod(FileAccess::fd(f), wanted) != 0) return winErrorFromErrno(errno);
     return {};
 }
 

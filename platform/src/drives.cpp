@@ -230,17 +230,20 @@ std::optional<std::string> toNativePath(std::string_view winPath) {
                     continue;
                 }
             }
+            // The exact name first, with or without kept names: where a
+            // folder holds the name in two letter cases (made by another
+            // program), every lookup meets the same entry.
+            struct stat st;
+            std::string next = joinNative(cur, part);
+            bool found = ::lstat(next.c_str(), &st) == 0;
             // The last part, in a folder whose names are kept: they answer.
-            if (ix.scopes > 0 && i == last) {
+            if (!found && ix.scopes > 0 && i == last) {
                 if (const auto f = ix.folders.find(cur); f != ix.folders.end()) {
                     const auto hit = f->second.find(nameFoldKey(part));
                     cur = joinNative(cur, hit == f->second.end() ? part : hit->second);
                     continue;
                 }
             }
-            struct stat st;
-            std::string next = joinNative(cur, part);
-            bool found = ::lstat(next.c_str(), &st) == 0;
             if (!found) {
                 const std::string onDisk = findFolded(cur, nameFoldKey(part));
                 found = !onDisk.empty();

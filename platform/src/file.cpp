@@ -2,6 +2,7 @@
 
 #include "internal.h"
 #include "nameindex.h"
+#include "naming.h"
 #include "platform/drives.h"
 #include "platform/fs.h"
 #include "platform/system.h"
@@ -200,6 +201,14 @@ WinError failure(int err, bool missingIsFolder = false) {
     return winErrorFromErrno(err, missingIsFolder);
 }
 
+// Gives a whole file written under a hidden name its target name, never
+// replacing anything: 58 when the name is taken.
+WinError giveName(const std::string& temp, const std::string& target) {
+    const int err = renameNoReplace(temp, target);
+    if (err == 0) return {};
+    return err == EEXIST ? winError(kFileAlreadyExists) : failure(err, true);
+}
+
 // Flushes a folder's entries (a new or renamed name) to the disk.
 void syncFolder(const std::string& folder) {
     const File f = FileAccess::adopt(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -219,16 +228,6 @@ File openUnnamed(const std::string& folder, unsigned mode) {
         return {};
     }
     return FileAccess::adopt(::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode));
-}
-
-// Gives an unnamed file a name; never replaces anything. 0, or the errno
-// value (EEXIST when the name is taken).
-int nameUnnamed(const File& f, const std::string& target) {
-    const std::string self = "/proc/self/fd/" + std::to_string(FileAccess::fd(f));
-    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
-    if (errno == EEXIST) return EEXIST;
-    if (::linkat(FileAccess::fd(f), "", AT_FDCWD, target.c_str(), AT_EMPTY_PATH) == 0) return 0;
-    return errno;
 }
 
 // A new file under a fresh random name beside base ("<base>.<hex><suffix>"),
@@ -419,15 +418,8 @@ WinError putWhole(const File& in, unsigned mode, const struct timespec* modified
         if (::fchmod(FileAccess::fd(out), mode) != 0) result = failure(errno);
         else if (!out.close()) result = out.error();
     }
-    if (result.ok() && ::link(temp.c_str(), target.c_str()) != 0) {
-        // A file system without hard links: a rename that refuses a target.
-        if (errno == EEXIST) {
-            result = winError(kFileAlreadyExists);
-        } else if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
-            result = errno == EEXIST ? winError(kFileAlreadyExists) : failure(errno, true);
-        }
-    }
-    ::unlink(temp.c_str());
+    if (result.ok()) result = giveName(temp, target);
+    if (!result.ok()) ::unlink(temp.c_str());
     return result;
 }
 
@@ -555,15 +547,10 @@ WinError putNewFile(const std::string& native, std::string_view data, unsigned m
     WinError result;
     if (!written) {
         result = f.failed() ? f.error() : winError(kPathFileAccess);
-    } else if (::link(temp.c_str(), native.c_str()) != 0) {
-        // A file system without hard links: a rename that refuses a target.
-        if (errno == EEXIST) {
-            result = winError(kFileAlreadyExists);
-        } else if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, native.c_str(), RENAME_NOREPLACE) != 0) {
-            result = errno == EEXIST ? winError(kFileAlreadyExists) : failure(errno, true);
-        }
+    } else {
+        result = giveName(temp, native);
     }
-    ::unlink(temp.c_str());
+    if (!result.ok()) ::unlink(temp.c_str());
     if (result.ok()) {
         syncFolder(folder);
         nameIndexAdded(native);
@@ -872,12 +859,9 @@ WinError SpoolFile::saveAs(std::string_view winTarget) {
         copy = err != 0 && err != EEXIST;
     } else {
         ::fchmod(FileAccess::fd(file_), mode);
-        if (::renameat2(AT_FDCWD, named_.c_str(), AT_FDCWD, n.native.c_str(), RENAME_NOREPLACE) == 0) {
-            named_.clear();
-        } else {
-            err = errno;
-            copy = err == EXDEV;
-        }
+        err = renameNoReplace(named_, n.native);
+        if (err == 0) named_.clear();
+        copy = err == EXDEV;
     }
     if (copy) {
         if (WinError e = putWhole(file_, mode, nullptr, n.parent, n.native); !e.ok()) return e;

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -234,75 +235,6 @@ bool matches(const std::u32string& compiled, std::string_view ansiName) {
     const std::u32string n = foldedCodePoints(ansiToUtf8(ansiName));
     return Matcher(compiled, n).run();
 }
-
-// ---- Tree deletion ----------------------------------------------------------
-
-std::string joinWin(const std::string& folder, const std::string& nativeName) {
-    return joinPath(folder, utf8ToAnsi(nativeName));
-}
-
-struct TreeDeleter {
-    std::vector<TreeFailure>* failures;
-    WinError first;
-
-    void fail(const std::string& winPath, const WinError& e) {
-        if (first.ok()) first = e;
-        if (failures) failures->push_back({winPath, e});
-    }
-
-    // Empties the open folder dfd: every entry that is not a folder (links
-    // only unlinked), then the sub-folders one by one until one stays.
-    // True when the folder is empty afterwards.
-    bool clear(int dfd, const std::string& winPath) {
-        std::vector<std::string> folders;
-        bool leftOver = false;
-        {
-            const int dup = ::dup(dfd);
-            DIR* dir = dup >= 0 ? ::fdopendir(dup) : nullptr;
-            if (!dir) {
-                if (dup >= 0) ::close(dup);
-                return false;
-            }
-            while (dirent* e = ::readdir(dir)) {
-                const char* name = e->d_name;
-                if (!std::strcmp(name, ".") || !std::strcmp(name, "..")) continue;
-                struct ::stat st;
-                if (::fstatat(dfd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-                if (S_ISDIR(st.st_mode)) {
-                    folders.emplace_back(name);
-                    continue;
-                }
-                // A read-only file stays, as on Windows; anything else goes.
-                const bool ro = S_ISREG(st.st_mode) &&
-                                ((st.st_mode & 0222) == 0 || ::faccessat(dfd, name, W_OK, AT_EACCESS) != 0);
-                if (ro || ::unlinkat(dfd, name, 0) != 0) leftOver = true;
-            }
-            ::closedir(dir);
-        }
-        for (const auto& name : folders) {
-            const std::string sub = joinWin(winPath, name);
-            if (!removeTree(dfd, name, sub)) return false;
-        }
-        return !leftOver;
-    }
-
-    // Deletes the folder `name` inside the open folder parent, never
-    // following a link. True when it is gone.
-    bool removeTree(int parent, const std::string& name, const std::string& winPath) {
-        const File folder = FileAccess::adopt(
-            ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (!folder) {
-            fail(winPath, fromErrno(errno, true));
-            return false;
-        }
-        clear(FileAccess::fd(folder), winPath);
-        if (::unlinkat(parent, name.c_str(), AT_REMOVEDIR) != 0) {
-            fail(winPath, fromErrno(errno, true));
-            return false;
-        }
-        return true;
-    }
-};
 
 } // namespace
 
@@ -543,42 +475,6 @@ WinError createFolder(std::string_view winPath) {
     return ok();
 }
 
-WinError rename(std::string_view winFrom, std::string_view winTo) {
-    const auto from = toNativePath(winFrom);
-    if (!from || isDriveRoot(winFrom, *from)) return winError(kPathFileAccess);
-    struct ::stat src;
-    if (::lstat(from->c_str(), &src) != 0) return errno == ENOENT ? missing(*from) : fromErrno(errno);
-    if (!S_ISDIR(src.st_mode) && !S_ISREG(src.st_mode)) return winError(kFileNotFound);
-
-    NewEntry n;
-    if (WinError e = prepareNew(winTo, n); !e.ok()) return e;
-    struct ::stat existing;
-    if (taken(winTo, &existing)) {
-        // The name is taken; only the entry itself may take it in another
-        // letter case (a rename that changes nothing but the case).
-        struct ::stat fromParent, toParent;
-        const bool sameEntry = existing.st_dev == src.st_dev && existing.st_ino == src.st_ino &&
-                               ::stat(nativeParent(*from).c_str(), &fromParent) == 0 &&
-                               ::stat(n.parent.c_str(), &toParent) == 0 &&
-                               fromParent.st_dev == toParent.st_dev && fromParent.st_ino == toParent.st_ino &&
-                               nameFoldKey(nativeBase(*from)) == nameFoldKey(n.name);
-        if (!sameEntry) return winError(kFileAlreadyExists);
-        if (nativeBase(*from) == n.name) return ok();
-    }
-    if (::renameat2(AT_FDCWD, from->c_str(), AT_FDCWD, n.native.c_str(), RENAME_NOREPLACE) != 0) {
-        if (errno == EEXIST) return winError(kFileAlreadyExists);
-        if (errno == EXDEV || errno == EINVAL) return winError(kPathFileAccess);
-        return fromErrno(errno);
-    }
-    nameIndexRemoved(*from);
-    nameIndexAdded(n.native);
-    return ok();
-}
-
-WinError renameEntry(std::string_view winFolder, std::string_view oldName, std::string_view newName) {
-    return rename(joinPath(winFolder, oldName), joinPath(winFolder, newName));
-}
-
 WinError copyFile(std::string_view winFrom, std::string_view winTo) {
     const auto from = toNativePath(winFrom);
     if (!from) return winError(kPathNotFound);
@@ -622,28 +518,6 @@ WinError removeFolder(std::string_view winPath) {
     }
     nameIndexForget();
     return ok();
-}
-
-WinError deleteTree(std::string_view winFolder, std::vector<TreeFailure>* failures) {
-    nameIndexForget();
-    TreeDeleter del{failures, {}};
-    const std::string win(winFolder);
-    const auto native = toNativePath(winFolder);
-    if (!native) {
-        del.fail(win, winError(kPathNotFound));
-        return del.first;
-    }
-    if (isDriveRoot(winFolder, *native)) {
-        del.fail(win, winError(kPathFileAccess));
-        return del.first;
-    }
-    const File parent = FileAccess::adopt(::open(nativeParent(*native).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!parent) {
-        del.fail(win, winError(kPathNotFound));
-        return del.first;
-    }
-    del.removeTree(FileAccess::fd(parent), nativeBase(*native), win);
-    return del.first;
 }
 
 WinError readFile(std::string_view winPath, std::string& out) {
@@ -708,9 +582,8 @@ bool linkBelow(std::string_view winBase, std::string_view winPath) {
     return false;
 }
 
-namespace {
+namespace detail {
 
-// The real location of a native path (every link on the way followed).
 std::optional<RealLocation> realOfNative(const std::string& native) {
     std::error_code ec;
     const std::filesystem::path p = std::filesystem::weakly_canonical(std::filesystem::path(native), ec);
@@ -720,80 +593,7 @@ std::optional<RealLocation> realOfNative(const std::string& native) {
     return RealLocation{s};
 }
 
-// What tells the mount an entry lies on: its mount id where the system
-// gives it, else its device. Null when it cannot be told.
-std::optional<uint64_t> mountOf(int dirfd, const char* name) {
-    struct ::statx sx;
-    const int flags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | (*name ? 0 : AT_EMPTY_PATH);
-    if (::statx(dirfd, name, flags, STATX_MNT_ID, &sx) != 0) return std::nullopt;
-    if (sx.stx_mask & STATX_MNT_ID) return sx.stx_mnt_id;
-    return (uint64_t(sx.stx_dev_major) << 32) | sx.stx_dev_minor;
-}
-
-struct TreeWalker {
-    const std::function<void(const TreeEntry&)>& visit;
-    WinError failure;
-
-    // Visits the entries of the open folder dfd, then walks its sub-folders
-    // (opened without following a link). False after a failure.
-    bool walk(int dfd, const std::string& native, const std::string& winPath) {
-        std::vector<std::string> folders;
-        const std::optional<uint64_t> here = mountOf(dfd, "");
-        if (!here) {
-            failure = fromErrno(errno);
-            return false;
-        }
-        {
-            const int dup = ::dup(dfd);
-            DIR* dir = dup >= 0 ? ::fdopendir(dup) : nullptr;
-            if (!dir) {
-                failure = fromErrno(errno, true);
-                if (dup >= 0) ::close(dup);
-                return false;
-            }
-            errno = 0;
-            while (dirent* d = ::readdir(dir)) {
-                const std::string name = d->d_name;
-                if (name == "." || name == "..") continue;
-                struct ::stat st;
-                if (::fstatat(dfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-                    if (errno == ENOENT) continue;  // gone meanwhile
-                    failure = fromErrno(errno);
-                    ::closedir(dir);
-                    return false;
-                }
-                TreeEntry e;
-                e.path = joinWin(winPath, name);
-                e.name = utf8ToAnsi(name);
-                e.mounted = S_ISDIR(st.st_mode) && mountOf(dfd, name.c_str()) != here;
-                e.folder = S_ISDIR(st.st_mode) && !e.mounted;
-                e.link = S_ISLNK(st.st_mode);
-                if (e.link) e.target = realOfNative(native + "/" + name);
-                if (e.folder) folders.push_back(name);
-                visit(e);
-                errno = 0;
-            }
-            const int readError = errno;
-            ::closedir(dir);
-            if (readError != 0) {
-                failure = fromErrno(readError);
-                return false;
-            }
-        }
-        for (const std::string& name : folders) {
-            const File sub = FileAccess::adopt(
-                ::openat(dfd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-            if (!sub) {
-                failure = fromErrno(errno, true);
-                return false;
-            }
-            if (!walk(FileAccess::fd(sub), native + "/" + name, joinWin(winPath, name))) return false;
-        }
-        return true;
-    }
-};
-
-} // namespace
+} // namespace detail
 
 std::optional<RealLocation> realLocation(std::string_view winPath) {
     const auto native = toNativePath(winPath);
@@ -809,33 +609,48 @@ bool atOrBelow(const RealLocation& inner, const RealLocation& outer) {
     return i.size() == o.size() || i[o.size()] == '/';
 }
 
+RealLocationSet::RealLocationSet(const std::vector<std::optional<RealLocation>>& places) {
+    for (size_t i = 0; i < places.size(); ++i)
+        if (places[i]) sorted_.emplace_back(places[i]->path, i);
+    std::sort(sorted_.begin(), sorted_.end());
+    if (sorted_.empty()) return;
+    lowest_.emplace_back();
+    for (const auto& p : sorted_) lowest_[0].push_back(p.second);
+    for (size_t k = 1; (size_t(1) << k) <= sorted_.size(); ++k) {
+        const std::vector<size_t>& prev = lowest_[k - 1];
+        const size_t half = size_t(1) << (k - 1);
+        std::vector<size_t> next(sorted_.size() - (size_t(1) << k) + 1);
+        for (size_t i = 0; i < next.size(); ++i) next[i] = std::min(prev[i], prev[i + half]);
+        lowest_.push_back(std::move(next));
+    }
+}
+
+size_t RealLocationSet::lowestIndex(size_t from, size_t to) const {
+    size_t k = 0;
+    while ((size_t(2) << k) <= to - from) ++k;
+    return std::min(lowest_[k][from], lowest_[k][to - (size_t(1) << k)]);
+}
+
+std::optional<size_t> RealLocationSet::firstAtOrBelow(const RealLocation& outer) const {
+    const std::string& o = outer.path;
+    const auto byPath = [](const std::pair<std::string, size_t>& p, const std::string& s) { return p.first < s; };
+    const auto at = [&](const std::string& s) {
+        return size_t(std::lower_bound(sorted_.begin(), sorted_.end(), s, byPath) - sorted_.begin());
+    };
+    // The location itself: the paths equal to it.
+    const size_t same = at(o), sameEnd = at(o + '\0');
+    if (same < sameEnd) return lowestIndex(same, sameEnd);
+    // Below it: the paths that go on after it with "/" (every path below "/").
+    const size_t below = o == "/" ? 0 : at(o + '/');
+    const size_t belowEnd = o == "/" ? sorted_.size() : at(o + char('/' + 1));
+    if (below < belowEnd) return lowestIndex(below, belowEnd);
+    return std::nullopt;
+}
+
 bool pathAtOrBelow(std::string_view winInner, std::string_view winOuter) {
     const auto inner = realLocation(winInner);
     const auto outer = realLocation(winOuter);
     return inner && outer && atOrBelow(*inner, *outer);
-}
-
-WinError walkTree(std::string_view winFolder, const std::function<void(const TreeEntry&)>& visit) {
-    const auto native = toNativePath(winFolder);
-    if (!native) return winError(kPathNotFound);
-    const File folder = FileAccess::adopt(::open(native->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!folder) return fromErrno(errno, true);
-    // The folder itself mounted where it is: only itself is visited.
-    const auto self = mountOf(FileAccess::fd(folder), "");
-    if (!self) return fromErrno(errno);
-    const auto parent = mountOf(AT_FDCWD, nativeParent(*native).c_str());
-    if (!parent) return fromErrno(errno, true);
-    if (*self != *parent) {
-        TreeEntry e;
-        e.path = std::string(winFolder);
-        e.name = utf8ToAnsi(nativeBase(*native));
-        e.mounted = true;
-        visit(e);
-        return ok();
-    }
-    TreeWalker walker{visit, {}};
-    walker.walk(FileAccess::fd(folder), *native, std::string(winFolder));
-    return walker.failure;
 }
 
 } // namespace platform::fs

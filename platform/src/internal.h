@@ -4,12 +4,14 @@
 #pragma once
 
 #include "platform/file.h"
+#include "platform/fs.h"
 #include "platform/winerr.h"
 
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -42,6 +44,13 @@ std::size_t readUpTo(int fd, void* buf, std::size_t n, int* err = nullptr);
 // Records the system's words for a failure, for lastSystemMessage().
 void noteFailure(int err);
 
+// A failure of the system (an errno value) as its Windows number, its words
+// recorded for lastSystemMessage().
+inline WinError failureFromErrno(int err, bool missingIsFolder = false) {
+    noteFailure(err);
+    return winErrorFromErrno(err, missingIsFolder);
+}
+
 } // namespace platform
 
 namespace platform::fs::detail {
@@ -55,8 +64,18 @@ std::string_view lastPart(std::string_view win);
 
 bool isFolder(const std::string& native);
 
+// True when the Windows path names a drive's root (native: its native path).
+bool isDriveRoot(std::string_view win, const std::string& native);
+
+// The real location of a native path (every link on the way followed);
+// null when it cannot be told (a loop, a part that cannot be read).
+std::optional<RealLocation> realOfNative(const std::string& native);
+
 // A missing entry: 76 when its folder is missing too, 53 otherwise.
 WinError missing(const std::string& native);
+
+// True when the Windows path names a drive's root (native: its native path).
+bool isDriveRoot(std::string_view win, const std::string& native);
 
 // A path about to receive a new entry: its native form, and the checks that
 // every creation shares (a good name, an existing folder above it).

@@ -852,6 +852,37 @@ TEST_F(FileTest, OwnershipOfAFileOrFolderIsGivenToAnotherFile) {
     }
 }
 
+// What a set-up tool deploys is opened to every user: folders gain read and
+// search, files read (and run where their owner runs them); bits they have
+// stay, and nothing is done through a link or to another kind of entry.
+TEST_F(FileTest, ADeployedFolderOrFileIsOpenedToEveryone) {
+    struct Case {
+        bool folder;
+        mode_t before, after;
+    };
+    for (const Case c : {Case{false, 0600, 0644}, Case{false, 0700, 0755}, Case{false, 0660, 0664},
+                         Case{false, 0644, 0644}, Case{true, 0700, 0755},
+                         Case{true, 0770, 0775}, Case{true, 01700, 01755}}) {
+        if (c.folder) stdfs::create_directory(disk("entry"));
+        else file("entry", "e");
+        ASSERT_EQ(::chmod(disk("entry").c_str(), c.before), 0);
+        EXPECT_TRUE(fs::openToEveryone(win("ENTRY")).ok()) << std::oct << c.before;
+        struct ::stat st {};
+        ASSERT_EQ(::lstat(disk("entry").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.after) << std::oct << c.before;
+        stdfs::remove(disk("entry"));
+    }
+    file("target", "x");
+    ::chmod(disk("target").c_str(), 0600);
+    stdfs::create_symlink(disk("target"), disk("link"));
+    ASSERT_EQ(::mkfifo(disk("pipe").c_str(), 0600), 0);
+    for (const char* other : {"link", "pipe", "missing"})
+        EXPECT_EQ(fs::openToEveryone(win(other)).number, platform::kFileNotFound) << other;
+    struct ::stat st {};
+    ASSERT_EQ(::lstat(disk("target").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+}
+
 // A replaced file keeps its owner and group (a privileged writer rewriting
 // the web server's file), and a lock file made by one belongs to the owner
 // of its folder.

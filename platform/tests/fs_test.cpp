@@ -1,4 +1,5 @@
 #include "platform/fs.h"
+#include "platform/treewalk.h"
 
 #include "platform/clock.h"
 #include "platform/drives.h"
@@ -431,6 +432,108 @@ TEST_F(FsTest, WalkTreeMeetsEverythingTheDeleteRemovesAndFollowsNoLink) {
     EXPECT_EQ(calls, 0);
 }
 
+// A chain of folders deeper than a path can name, as a shell makes it: the
+// walk meets every entry and tells where a link at the bottom leads; the
+// delete removes it all.
+TEST_F(FsTest, TreesOfAnyDepthAreWalkedAndDeletedWhole) {
+    constexpr int kDepth = 20000;
+    stdfs::create_directories(outside_ / "far");
+    // In memory where a file system can be mounted: on a busy disk the
+    // chain alone takes a minute to make and remove.
+    const qvtest::OtherFileSystem memory("mem", root_);
+    const std::string rel = memory.mounted() ? memory.native().filename().string() + "\\" : "";
+    const stdfs::path at = memory.mounted() ? memory.native() : root_;
+    qvtest::makeFolderChain(at, "d", kDepth, [&](int bottom) {
+        ::close(::openat(bottom, "bottom.txt", O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+        ::symlinkat((outside_ / "far").c_str(), bottom, "out");
+    });
+    size_t folders = 0, deepest = 0;
+    std::optional<fs::TreeEntry> bottom, link;
+    const platform::WinError e = fs::walkTree(win(rel + "d"), [&](const fs::TreeEntry& entry) {
+        folders += entry.folder;
+        deepest = std::max(deepest, entry.path.size());
+        if (entry.name == "bottom.txt") bottom = entry;
+        if (entry.link) link = entry;
+    });
+    ASSERT_TRUE(e.ok()) << e.number;
+    EXPECT_EQ(folders, size_t(kDepth - 1));
+    ASSERT_TRUE(bottom && link);
+    std::string expected = win(rel + "d");
+    for (int i = 1; i < kDepth; ++i) expected += "\\d";
+    EXPECT_EQ(bottom->path, expected + "\\bottom.txt");
+    EXPECT_EQ(deepest, bottom->path.size());
+    ASSERT_TRUE(link->target);
+    EXPECT_EQ(link->target->path, stdfs::canonical(outside_ / "far").string());
+
+    std::vector<fs::TreeFailure> failures;
+    EXPECT_TRUE(fs::deleteTree(win(rel + "d"), &failures).ok());
+    EXPECT_TRUE(failures.empty());
+    EXPECT_FALSE(stdfs::exists(at / "d"));
+    EXPECT_TRUE(stdfs::is_directory(outside_ / "far"));
+}
+
+// A folder moved away while the walk is below it: the way back up no
+// longer leads where the way down came from, and the walk stops with a
+// failure instead of going on elsewhere.
+TEST_F(FsTest, WalkTreeStopsWhenTheWayUpMoved) {
+    stdfs::create_directories(disk("t/a/b/c"));
+    stdfs::create_directories(disk("t/z"));
+    file("t/a/b/c/f.txt");
+    bool moved = false;
+    const platform::WinError e = fs::walkTree(win("t"), [&](const fs::TreeEntry& entry) {
+        if (entry.name != "f.txt" || moved) return;
+        stdfs::rename(disk("t/a/b"), disk("t/z/b"));
+        moved = true;
+    });
+    ASSERT_TRUE(moved);
+    EXPECT_FALSE(e.ok());
+}
+
+// Which of many locations lies at or below a folder: the first that is the
+// folder itself, else the first below it, as a look at each would find.
+TEST(FsRealLocations, TheSetAnswersAsALookAtEachWould) {
+    const auto at = [](const char* p) { return std::optional<fs::RealLocation>(fs::RealLocation{p}); };
+    const std::vector<std::optional<fs::RealLocation>> places = {
+        at("/s/h/u1"), at("/s/pub"), std::nullopt, at("/s/h"), at("/s/pub"), at("/s/h-x"),
+        at("/s/h/u1/deep"), at("/s/h.b"), at("/"), at("/s/h/u0")};
+    const fs::RealLocationSet set(places);
+    const std::pair<const char*, std::optional<size_t>> cases[] = {
+        {"/s/h", 3},         {"/s/h/u1", 0},  {"/s", 0},        {"/s/pu", std::nullopt},
+        {"/", 8},            {"/t", std::nullopt}, {"/s/h/u1/deep/x", std::nullopt}, {"/s/pub", 1},
+        {"/s/h/u", std::nullopt}, {"/s/h-", std::nullopt}, {"/s/h/u1/deep", 6}, {"/s/h-x", 5},
+    };
+    const auto oneByOne = [&](const fs::RealLocation& outer) -> std::optional<size_t> {
+        std::optional<size_t> found;
+        for (size_t i = 0; i < places.size(); ++i) {
+            if (!places[i] || !fs::atOrBelow(*places[i], outer)) continue;
+            if (*places[i] == outer) return i;
+            if (!found) found = i;
+        }
+        return found;
+    };
+    for (const auto& [outer, expected] : cases) {
+        EXPECT_EQ(set.firstAtOrBelow(fs::RealLocation{outer}), expected) << outer;
+        EXPECT_EQ(oneByOne(fs::RealLocation{outer}), expected) << outer;
+    }
+    // Many places, every one of them and its folders asked.
+    std::vector<std::optional<fs::RealLocation>> many;
+    for (int i = 0; i < 600; ++i)
+        many.push_back(fs::RealLocation{"/r/" + std::to_string(i % 7) + "/" + std::to_string(i % 13) +
+                                        (i % 3 ? "/" + std::to_string(i) : "")});
+    const fs::RealLocationSet big(many);
+    for (const auto& p : many) {
+        for (std::string outer = p->path; outer.size() > 1; outer = outer.substr(0, outer.rfind('/'))) {
+            std::optional<size_t> linear;
+            for (size_t i = 0; i < many.size(); ++i) {
+                if (!fs::atOrBelow(*many[i], fs::RealLocation{outer})) continue;
+                if (many[i]->path == outer) { linear = i; break; }
+                if (!linear) linear = i;
+            }
+            ASSERT_EQ(big.firstAtOrBelow(fs::RealLocation{outer}), linear) << outer;
+        }
+    }
+}
+
 TEST_F(FsTest, DeleteTreeStopsAtTheFirstSubFolderThatStays) {
     for (const char* d : {"t/s1", "t/s2", "t/s3"}) stdfs::create_directories(disk(d));
     file("t/f.txt");
@@ -687,6 +790,31 @@ TEST_F(FsTest, NameIndexScopeKeepsLookupsRight) {
     ASSERT_TRUE(fs::stat(win("d\\SUB2\\in.txt"), e).ok());
     ASSERT_TRUE(fs::deleteTree(win("d\\sub2")).ok());
     EXPECT_EQ(fs::stat(win("d\\sub2\\in.txt"), e).number, 76);
+}
+
+// A folder may hold one name in two letter cases when another program made
+// them (a shell, a file server): every lookup then meets the entry of the
+// exact name, with or without an index scope, as the last part of a path
+// and on the way; a spelling of neither meets the same entry either way.
+TEST_F(FsTest, TwinsInLetterCaseResolveTheSameWithAndWithoutAnIndex) {
+    stdfs::create_directories(disk("d/zzC2/carolC2"));
+    file("d/zzC2/carolC2/cv.txt", "cv");
+    stdfs::create_directories(disk("d/ZZC2"));
+    file("d/ZZC2/other.txt", "o");
+    const std::string paths[] = {"d\\zzC2", "d\\ZZC2", "d\\Zzc2", "d\\zzC2\\carolC2", "d\\ZZC2\\other.txt",
+                                 "d\\zzC2.", "d\\ZZC2 "};
+    std::map<std::string, std::string> plain;
+    for (const std::string& p : paths) plain[p] = fs::nativePath(win(p));
+    EXPECT_EQ(plain["d\\zzC2"], disk("d/zzC2").string());
+    EXPECT_EQ(plain["d\\ZZC2"], disk("d/ZZC2").string());
+    EXPECT_EQ(plain["d\\zzC2."], disk("d/zzC2").string());
+    EXPECT_EQ(plain["d\\ZZC2 "], disk("d/ZZC2").string());
+    const fs::NameIndexScope scope;
+    fs::EntryInfo e;
+    ASSERT_EQ(fs::stat(win("d\\absent"), e).number, 53);  // the folder's names are now kept
+    for (const std::string& p : paths) EXPECT_EQ(fs::nativePath(win(p)), plain[p]) << p;
+    EXPECT_EQ(fs::folderNameOnDisk(win("d\\zzC2")), "zzC2");
+    EXPECT_EQ(fs::folderNameOnDisk(win("d\\ZZC2")), "ZZC2");
 }
 
 } // namespace

@@ -231,10 +231,12 @@ void jsfFlsBtnListDelete() {
 }
 
 // The clipboard viewer gets the session of this script and the clipboard
-// fields of the page at the time of the click, as a GET request in the
-// window "qvclpbd". The query goes out through a form of the page, so the
-// browser encodes every value in the page's own character set (a Latin-1
-// page sends "%E9" for an e acute), which is how the viewer reads it back.
+// fields of the page at the time of the click, in the window "qvclpbd". They
+// go out through a form of the page, so the browser encodes every value in
+// the page's own character set (a Latin-1 page sends "%E9" for an e acute),
+// which is how the viewer reads it back; the form is posted, as a clipboard
+// of thousands of items is longer than any address a program can be
+// started with.
 void jsfFlsBtnClipView() {
     const RequestContext& rc = requestContext();
     jsLine(2, "function fls_btn_clip_view(oForm, sItem) {");
@@ -246,7 +248,7 @@ void jsfFlsBtnClipView() {
                   ", oForm.fcfdprn.value, oForm.fcfdcrt.value, oForm.fcitm.value);");
     jsLine(6, "var oLink = document.createElement(\"form\");");
     jsLine(6, "window.open(\"\", \"qvclpbd\", " + jsString(kClipboardWindow) + ");");
-    jsLine(6, "oLink.method = \"get\";");
+    jsLine(6, "oLink.method = \"post\";");
     jsLine(6, "oLink.action = \"qvclpbd.exe\";");
     jsLine(6, "oLink.target = \"qvclpbd\";");
     jsLine(6, "for (var i = 0; i < aName.length; i++) {");

@@ -4,7 +4,10 @@
 // dashes and Japanese, a renamed folder, and an account whose id is not
 // ASCII, created on the users page and logged on with. Under the default
 // code page the pages keep their language's set, and a character outside it
-// arrives (and is stored) as the text "&#NNNN;".
+// arrives (and is stored) as the text "&#NNNN;". Under 28591 the pages
+// declare ISO-8859-1, which browsers send as Windows-1252: its characters
+// of 0x80 to 0x9F (an en dash, the euro sign, curly quotes) are stored,
+// listed and downloaded as typed.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -170,7 +173,7 @@ test('under the code page 65001 names in any script are stored, listed and downl
     assert.ok((await itemCodes(page)).includes(`077Copy of ${NAMES[0]}`), `${await itemCodes(page)}`);
     assert.deepEqual(fs.readFileSync(path.join(pub, `Copy of ${NAMES[0]}`)), contentOf(NAMES[0]));
     const [viewer] = await Promise.all([browser.waitForEvent('page'), commandLink(page, 97).click()]);
-    await viewer.waitForURL(/qvclpbd\.exe\?/);
+    await viewer.waitForURL(/qvclpbd\.exe$/);
     await viewer.waitForLoadState('load');
     assert.ok((await viewer.locator('body').innerText()).includes(NAMES[0]), 'the clipboard viewer shows the name');
     await viewer.close();
@@ -225,6 +228,83 @@ test('under the default code page a character outside it is stored as the text &
     }
     assert.deepEqual(types['qvlogon.exe'], new Set(['text/html']));
     assert.equal((await qv.get('qvabout.exe')).headers.get('content-type'), 'text/html');
+    assert.deepEqual(scriptErrors, []);
+    await page.close();
+  } finally {
+    await qv.stop();
+  }
+});
+
+// The 27 characters Windows-1252 has in 0x80..0x9F, where ISO-8859-1 has
+// control characters.
+const CP1252_HIGH = '€‚ƒ„…†‡ˆ‰Š‹ŒŽ‘’“”•–—˜™š›œžŸ';
+const CP1252_HIGH_BYTES = [0x80, ...Array.from({ length: 32 }, (_, i) => 0x80 + i)
+  .filter((b) => b > 0x80 && ![0x81, 0x8d, 0x8f, 0x90, 0x9d].includes(b))];
+
+test('under the code page 28591 the characters of Windows-1252 are stored, listed and downloaded as typed', {
+  timeout: 240000,
+}, async () => {
+  const user = { id: 'ann', password: 'ann-pw-1' };
+  const { qv, pub } = await site({ QUORVEL_ANSI_CODEPAGE: '28591' }, user);
+  try {
+    // Its prompts are answered by the test.
+    const page = await browser.newPage();
+    const talk = dialogs(page);
+    page.on('pageerror', (e) => scriptErrors.push(`${page.url()}: ${e.message}`));
+    const types = charsets(page);
+    await logOnAs(page, qv.base, user);
+    await openDocs(page);
+    const uploaded = ['Übersicht – März.bin', 'Preis € “Angebot”.txt'];
+    await upload(page, uploaded);
+    // A new folder and a file renamed through the prompt.
+    await untickAll(page);
+    await run(page, 90);
+    await tick(page, '057New Folder');
+    const folder = 'Ordner „Entwürfe“ ‰';
+    talk.answer({ accept: true, text: folder });
+    await run(page, 95);
+    await untickAll(page);
+    await tick(page, `077${uploaded[1]}`);
+    const renamed = `${CP1252_HIGH}.txt`;
+    talk.answer({ accept: true, text: renamed });
+    await run(page, 95);
+
+    const files = [uploaded[0], renamed];
+    // On disk as UTF-8, under the names typed.
+    assert.deepEqual(fs.readdirSync(pub).sort(), [...files, folder].sort());
+    assert.ok(fs.statSync(path.join(pub, folder)).isDirectory());
+    assert.deepEqual(fs.readFileSync(path.join(pub, renamed)), contentOf(uploaded[1]));
+    // Listed under them: the listing is ISO-8859-1 as declared, each of
+    // these characters one byte of Windows-1252.
+    const codeOf = (name) => `${name.endsWith('.bin') ? '087' : '077'}${name}`;
+    const codes = await itemCodes(page);
+    for (const name of files) assert.ok(codes.includes(codeOf(name)), `${name} not listed: ${codes}`);
+    assert.ok(codes.includes(`057${folder}`), `${folder} not listed: ${codes}`);
+    // The listing's own bytes, fetched again from the frame's address.
+    const listing = Buffer.from(await (await fetch(folderViewOf(page).url())).arrayBuffer());
+    const asBytes = Buffer.concat([Buffer.from('VALUE="077', 'latin1'), Buffer.from(CP1252_HIGH_BYTES),
+      Buffer.from('.txt"', 'latin1')]);
+    assert.ok(listing.includes(asBytes), `the listing holds the name as Windows-1252 bytes: ${
+      listing.toString('latin1').split('\n').filter((l) => l.includes('.txt')).join('\n')}`);
+    // Downloaded under them.
+    for (const name of files) {
+      await untickAll(page);
+      await tick(page, codeOf(name));
+      const [download] = await Promise.all([page.waitForEvent('download'), commandLink(page, 86).click()]);
+      assert.equal(download.suggestedFilename(), name);
+      assert.deepEqual(fs.readFileSync(await download.path()), fs.readFileSync(path.join(pub, name)));
+    }
+    // The folder opened: its name goes back and forth in the page's fields
+    // and the folder view's address, and an upload lands in it.
+    await untickAll(page);
+    await tick(page, `057${folder}`);
+    await run(page, 92);
+    await upload(page, ['Notiz – 1.txt']);
+    assert.deepEqual(fs.readdirSync(path.join(pub, folder)), ['Notiz – 1.txt']);
+    assert.ok((await itemCodes(page)).includes('077Notiz – 1.txt'), `${await itemCodes(page)}`);
+    for (const program of ['qv.exe', 'qvfile.exe', 'qvdir.exe']) {
+      assert.deepEqual(types[program], new Set(['text/html; charset=ISO-8859-1']), program);
+    }
     assert.deepEqual(scriptErrors, []);
     await page.close();
   } finally {

@@ -217,7 +217,7 @@ step('user', 'View clipboard opens its window with the copied items', async () =
   await tick('057sub');
   await run(93);
   const [viewer] = await Promise.all([browser.waitForEvent('page'), command(97).click()]);
-  await viewer.waitForURL(/qvclpbd\.exe\?/);
+  await viewer.waitForURL(/qvclpbd\.exe$/);
   await viewer.waitForLoadState('load');
   const text = await viewer.locator('body').innerText();
   assert.match(text, /café\.txt/, 'an accented name arrives whole');

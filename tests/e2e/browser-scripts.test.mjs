@@ -15,7 +15,7 @@ let browser;
 let page;
 let talk;
 let posts = [];       // { url, fields } of every post to qvfile.exe / qvcfg.exe
-let viewerUrls = [];  // addresses the clipboard viewer window was opened with
+let viewerRequests = [];  // requests the clipboard viewer window was opened with
 let listing = { count: '0', parent: '', items: [] };
 
 const latin1 = (s) => Buffer.from(s, 'latin1');
@@ -107,8 +107,10 @@ before(async () => {
       return route.fulfill({ status: 204 });
     });
   }
-  await browser.route('**/cgi-bin/qv/qvclpbd.exe?*', (route) => {
-    viewerUrls.push(route.request().url());
+  await browser.route('**/cgi-bin/qv/qvclpbd.exe*', (route) => {
+    const req = route.request();
+    viewerRequests.push({ url: req.url(), method: req.method(), type: req.headers()['content-type'] || '',
+      body: req.postDataBuffer() });
     return html(route, '<HTML><BODY>viewer</BODY></HTML>');
   });
 });
@@ -125,7 +127,7 @@ function fields(post) {
 async function openFileManager(list, clipboard = { parent: '', name: '', items: '' }, lng = 'eng') {
   listing = list;
   posts = [];
-  viewerUrls = [];
+  viewerRequests = [];
   talk.take();
   const pts = freshPts();
   await browser.route('**/cgi-bin/qv/qvtest-fm.html', (route) => route.fulfill({
@@ -296,11 +298,17 @@ test('View clipboard opens the viewer with the clipboard in the page\'s own char
   const popup = browser.waitForEvent('page');
   await page.click('#b97');
   const viewer = await popup;
-  for (let i = 0; i < 100 && !viewerUrls.length; i++) await page.waitForTimeout(50);
-  assert.equal(viewerUrls.length, 1);
-  const url = new URL(viewerUrls[0]);
+  for (let i = 0; i < 100 && !viewerRequests.length; i++) await page.waitForTimeout(50);
+  assert.equal(viewerRequests.length, 1);
+  // Posted: a clipboard of thousands of items is longer than any address a
+  // program can be started with.
+  const [req] = viewerRequests;
+  const url = new URL(req.url);
   assert.equal(url.pathname, '/cgi-bin/qv/qvclpbd.exe');
-  const query = url.search.slice(1);
+  assert.equal(url.search, '');
+  assert.equal(req.method, 'POST');
+  assert.equal(req.type, 'application/x-www-form-urlencoded');
+  const query = req.body.toString('latin1');
   assert.deepEqual(query.split('&').map((p) => p.split('=')[0]),
     ['uuc', 'lng', 'pts', 'fcb', 'ut', 'ui', 'lf', 'fcfdprn', 'fcfdcrt', 'fcitm']);
   assert.match(query, /^uuc=0&lng=eng&pts=-?\d+&fcb=97&ut=&ui=&lf=&/);

@@ -107,3 +107,32 @@ test('a save gives up on a configuration lock a stalled holder keeps, says so an
   assert.ok(res.text.includes('The following data has been saved.'), 'saved');
   assert.deepEqual(readCfg(path.join(cfg, 'root', 'pub.cfg')).rows, ['docs', 'first', 'second']);
 });
+
+// A new permission and its root's list land together or not at all: while
+// the web server's user cannot write into the roots' folder, the post
+// stores nothing (before, the permission's file stayed, unlisted, and its
+// alias was taken for good); the same post goes through once it can.
+test('a new permission whose root cannot be written stores nothing, and goes through once it can', async () => {
+  const cfg = path.join(qv.installDir, 'cfg');
+  const roots = path.join(cfg, 'root');
+  const post = { ...session('1', '0', '64'), calispms: 'held', calisrt: 'pub', cfpthnm: '', crrd: '1' };
+  const mode = fs.statSync(roots).mode & 0o7777;
+  // The lock's file is made by the first save, whichever it is.
+  const records = () => Object.fromEntries(Object.entries(tree(cfg)).filter(([p]) => p !== 'qvcfg.lck'));
+  const before = records();
+  fs.chmodSync(roots, 0o555);
+  let res;
+  try {
+    res = await qv.post('qvcfg.exe', post);
+  } finally {
+    fs.chmodSync(roots, mode);
+  }
+  assert.equal(res.status, 200, qv.errorLog());
+  assert.ok(res.text.includes('Failed to save this record'), 'refused');
+  assert.deepEqual(records(), before, 'nothing stored');
+
+  res = await qv.post('qvcfg.exe', post);
+  assert.ok(res.text.includes('The following data has been saved.'), 'saved');
+  assert.ok(readCfg(path.join(roots, 'pub.cfg')).rows.includes('held'));
+  assert.ok(fs.existsSync(path.join(cfg, 'perm', 'held.cfg')));
+});

@@ -5,7 +5,8 @@
 // started as Debian runs it (as www-data, the document root, /cgi-bin/ for
 // the scripts folder as serve-cgi-bin.conf gives it, the configuration
 // files the guide enables, the drive table's default C=/) on a loopback
-// port in place of the apt-get and service lines. The built-in
+// port in place of the apt-get and service lines; every line runs under
+// umask 077. The built-in
 // administrator logs on and saves a configuration page through the site
 // before and after the upgrade; the settings stay and every configuration
 // file keeps its owner and mode. Of the scripts folder only the programs
@@ -27,6 +28,9 @@ let tmp;
 let apache;
 let base;
 const folders = {};
+// The modules the guide's a2enmod lines enable.
+const enabledModules = new Set();
+let adminPassword;
 
 // The sh blocks of the serving guide's Debian section: [set-up, upgrade].
 function guideBlocks() {
@@ -45,6 +49,9 @@ function guideBlocks() {
 function runBlock(lines) {
   const outputs = [];
   for (const line of lines) {
+    for (const m of line.matchAll(/\ba2enmod((?:\s+[\w-]+)+)/g)) {
+      for (const name of m[1].trim().split(/\s+/)) enabledModules.add(name);
+    }
     if (/^(apt-get|a2enmod|systemctl|service|apachectl|apache2ctl)\b/.test(line)) continue;
     const enable = /^a2enconf\s+([\w.-]+)$/.exec(line.trim());
     if (enable) {
@@ -66,17 +73,45 @@ function runBlock(lines) {
     cmd = cmd.replace(/(^|\s)build\//g, `$1${buildDir}/`).replace(/(\s)build(\s)/g, `$1${buildDir}$2`);
     const env = { ...process.env };
     for (const name of ['QUORVEL_DRIVES', 'QUORVEL_ADMIN_PASSWORD', 'QUORVEL_EXTRA_DRIVES', 'QUORVEL_MAX_UPLOAD']) delete env[name];
-    const res = spawnSync('bash', ['-euo', 'pipefail', '-c', cmd], { cwd: sourceDir, env, encoding: 'utf8' });
+    // Under root's strictest mask: nothing the road lays out for the web
+    // server's user may depend on a mask that leaves files open.
+    const res = spawnSync('bash', ['-euo', 'pipefail', '-c', `umask 077\n${cmd}`], { cwd: sourceDir, env, encoding: 'utf8' });
     assert.equal(res.status, 0, `${line}\n${res.stdout}${res.stderr}`);
     outputs.push({ line, out: res.stdout });
   }
   return outputs;
 }
 
+// Debian's stock log lines, as installing apache2 leaves them: the formats
+// of apache2.conf, the default site's access log and the log of the other
+// virtual hosts.
+const DEBIAN_LOG_FORMATS = `LogFormat "%v:%p %h %l %u %t \\"%r\\" %>s %O \\"%{Referer}i\\" \\"%{User-Agent}i\\"" vhost_combined
+LogFormat "%h %l %u %t \\"%r\\" %>s %O \\"%{Referer}i\\" \\"%{User-Agent}i\\"" combined
+LogFormat "%h %l %u %t \\"%r\\" %>s %O" common
+`;
+const debianSite = (docroot) => `<VirtualHost *:80>
+\tServerAdmin webmaster@localhost
+\tDocumentRoot ${docroot}
+\tErrorLog \${APACHE_LOG_DIR}/error.log
+\tCustomLog \${APACHE_LOG_DIR}/access.log combined
+</VirtualHost>
+`;
+const DEBIAN_OTHER_VHOSTS = `# Define an access log for VirtualHosts that don't define their own logfile
+CustomLog \${APACHE_LOG_DIR}/other_vhosts_access.log vhost_combined
+`;
+
 function apacheConf(port) {
   const mods = '/usr/lib/apache2/modules';
   const a = path.join(tmp, 'apache');
-  return `ServerRoot "${a}"
+  const apache2 = folders['/etc/apache2'];
+  // The default site answers on the test's port as on Debian's port 80.
+  const site = path.join(apache2, 'sites-available', '000-default.conf');
+  fs.writeFileSync(site, fs.readFileSync(site, 'utf8').replace('<VirtualHost *:80>', `<VirtualHost *:${port}>`));
+  const loaded = new Set(['mpm_prefork', 'authz_core', 'alias', 'cgi', 'dir', 'env', 'mime', 'setenvif']);
+  const extra = [...enabledModules].filter((m) => !loaded.has(m))
+    .map((m) => `LoadModule ${m}_module ${mods}/mod_${m}.so\n`).join('');
+  return `Define APACHE_LOG_DIR "${a}/log"
+ServerRoot "${a}"
 ServerName 127.0.0.1
 Listen 127.0.0.1:${port}
 PidFile "${a}/httpd.pid"
@@ -91,10 +126,11 @@ LoadModule cgi_module ${mods}/mod_cgi.so
 LoadModule dir_module ${mods}/mod_dir.so
 LoadModule env_module ${mods}/mod_env.so
 LoadModule mime_module ${mods}/mod_mime.so
-StartServers 2
+LoadModule setenvif_module ${mods}/mod_setenvif.so
+${extra}StartServers 2
 TypesConfig /etc/mime.types
 ErrorLog "${a}/error.log"
-DocumentRoot "${folders['/var/www/html']}"
+${DEBIAN_LOG_FORMATS}DocumentRoot "${folders['/var/www/html']}"
 DirectoryIndex index.html
 <Directory />
     Require all denied
@@ -108,7 +144,8 @@ ScriptAlias /cgi-bin/ "${folders['/usr/lib/cgi-bin']}/"
     Options +ExecCGI -MultiViews +SymLinksIfOwnerMatch
     Require all granted
 </Directory>
-IncludeOptional "${folders['/etc/apache2']}/conf-enabled/*.conf"
+IncludeOptional "${apache2}/conf-enabled/*.conf"
+IncludeOptional "${apache2}/sites-enabled/*.conf"
 `;
 }
 
@@ -122,9 +159,17 @@ before(async () => {
   // What installing apache2 leaves: the document root and the scripts folder.
   fs.mkdirSync(folders['/var/www/html'], { recursive: true, mode: 0o755 });
   fs.mkdirSync(folders['/usr/lib/cgi-bin'], { recursive: true, mode: 0o755 });
-  for (const d of ['conf-available', 'conf-enabled']) fs.mkdirSync(path.join(folders['/etc/apache2'], d), { recursive: true });
+  const apache2 = folders['/etc/apache2'];
+  for (const d of ['conf-available', 'conf-enabled', 'sites-available', 'sites-enabled']) {
+    fs.mkdirSync(path.join(apache2, d), { recursive: true });
+  }
+  fs.writeFileSync(path.join(apache2, 'sites-available', '000-default.conf'), debianSite(folders['/var/www/html']));
+  fs.symlinkSync('../sites-available/000-default.conf', path.join(apache2, 'sites-enabled', '000-default.conf'));
+  fs.writeFileSync(path.join(apache2, 'conf-available', 'other-vhosts-access-log.conf'), DEBIAN_OTHER_VHOSTS);
+  fs.symlinkSync('../conf-available/other-vhosts-access-log.conf',
+    path.join(apache2, 'conf-enabled', 'other-vhosts-access-log.conf'));
   fs.mkdirSync(path.join(tmp, 'srv'), { mode: 0o755 });
-  fs.mkdirSync(path.join(tmp, 'apache'));
+  fs.mkdirSync(path.join(tmp, 'apache', 'log'), { recursive: true });
 });
 after(async () => {
   await apache?.stop();
@@ -176,6 +221,7 @@ test('the documented Debian set-up and upgrade keep the site working for www-dat
   assert.match(deployed, /Configuration completed/);
   const password = /password (\S+) \(shown this once\)/.exec(deployed)?.[1];
   assert.ok(password, deployed);
+  adminPassword = password;
 
   const port = await freePort();
   const conf = path.join(tmp, 'apache', 'httpd.conf');
@@ -235,3 +281,63 @@ test('on the Debian road Apache runs the programs and refuses the rest of the sc
     assert.doesNotMatch(res.text, /QVERR/, p);
   }
 });
+
+// The session stamps of a logged-on page (its address and, as the Referer,
+// the address of every request the page makes) reach none of the logs:
+// the programs' requests go to quorvel_access.log without query string and
+// Referer, the server's own access logs leave them out, and an error logged
+// for such a request does not name its Referer.
+test('on the Debian road no session stamp reaches a log', { skip }, async () => {
+  assert.ok(base, 'Apache runs with the road\'s configuration (the first test)');
+  const logon = await post('/cgi-bin/qv/qvlogon.exe', { fcb: '7', ui: '1', pw: adminPassword, lng: 'eng', uuc: '0' });
+  const m = handOff(logon.text);
+  assert.ok(m, logon.text.slice(0, 400));
+  const [, , , ui, ut, , pts, lf] = m;
+  const session = `pts=${pts}&ui=${ui}&ut=${ut}&lf=${lf}&lng=eng&uuc=0`;
+  const page = `${base}/cgi-bin/qv/qvdir.exe?${session}&fcb=13`;
+  const request = async (p, init = {}) => {
+    const res = await fetchOnce(new URL(p, base), { redirect: 'manual', ...init });
+    await res.arrayBuffer();
+    return res.status;
+  };
+  // The page's script include, with the stamps in its address.
+  assert.equal(await request(`/cgi-bin/qv/qvjs.exe?${session}&fcb=104&ecc=3`, { headers: { referer: page } }), 200);
+  // The page header's logo, whose address carries the stamps too.
+  await request(`/cgi-bin/qv/qvimg.exe?img=l&${session}`, { headers: { referer: page } });
+  // An image of the page.
+  assert.equal(await request('/images/qv/qvimg/qvlogo30x60.gif', { headers: { referer: page } }), 200);
+  // A request the program answers with nothing: Apache logs an error for it.
+  const errorsBefore = logText('error.log');
+  assert.equal(await request('/cgi-bin/qv/qvjs.exe', {
+    method: 'POST', body: session, headers: { referer: page, 'content-type': 'application/x-www-form-urlencoded' },
+  }), 500);
+  // A page without stamps, as any other site's.
+  assert.equal(await request('/qv/', { headers: { referer: `${base}/somewhere?q=1` } }), 200);
+
+  await new Promise((r) => setTimeout(r, 500));
+  const errors = logText('error.log');
+  const emptyAnswer = /End of script output before headers: qvjs\.exe/;
+  assert.doesNotMatch(errorsBefore, emptyAnswer);
+  assert.match(errors, emptyAnswer, 'Apache logged an error for the empty answer');
+  const logs = logText();
+  for (const stamp of [lf, `pts=${pts}`, `lf=${lf}`]) {
+    assert.ok(!logs.includes(stamp), `${stamp} in the logs:\n${logs}`);
+  }
+  const logDir = path.join(tmp, 'apache', 'log');
+  const ours = fs.readFileSync(path.join(logDir, 'quorvel_access.log'), 'utf8');
+  assert.match(ours, /"GET \/cgi-bin\/qv\/qvjs\.exe HTTP\/1\.1" 200/);
+  assert.match(ours, /"GET \/images\/qv\/qvimg\/qvlogo30x60\.gif HTTP\/1\.1" 200/);
+  assert.match(ours, /"POST \/cgi-bin\/qv\/qvlogon\.exe HTTP\/1\.1" 200/);
+  const access = fs.readFileSync(path.join(logDir, 'access.log'), 'utf8');
+  assert.doesNotMatch(access, /\/cgi-bin\/qv\/|qvimg/, 'the default log leaves the site\'s requests out');
+  assert.match(access, /"GET \/qv\/ HTTP\/1\.1" 200 .*somewhere\?q=1/, 'and logs the rest as before');
+});
+
+// The logs the road's Apache writes (every one, or those of the given
+// name: the server's and the site's), as one text.
+function logText(name) {
+  const logDir = path.join(tmp, 'apache', 'log');
+  const files = [path.join(tmp, 'apache', 'error.log'), ...fs.readdirSync(logDir).map((f) => path.join(logDir, f))]
+    .filter((f) => (!name || path.basename(f) === name) && fs.existsSync(f));
+  return files.map((f) => `${f}:\n${fs.readFileSync(f, 'utf8')}`).join('\n');
+}

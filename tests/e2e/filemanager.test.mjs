@@ -195,3 +195,26 @@ test('downloads announce the file\'s length, and one cut short arrives as short'
   assert.ok(result.received < big.length, `${result.received} bytes arrived`);
   assert.equal(result.complete, false, 'the client sees the download as cut short');
 });
+
+// The program takes 1 MB of form data; a longer delete is cut there, just
+// after "077victim" of its last item "077victimXYZ". Nothing is deleted,
+// neither the ticked files before the cut nor the file the cut name
+// names, and the page says so.
+test('a delete whose form is cut at the program\'s limit deletes nothing and says so', async () => {
+  const limit = 1024 * 1024;
+  const files = { 'victim': 'nobody ticked this', 'victimXYZ': 'ticked', 'ticked.txt': 'ticked' };
+  for (const [name, text] of Object.entries(files)) fs.writeFileSync(path.join(docs, name), text);
+  if (process.getuid() === 0) execFileSync('chown', ['-R', 'www-data:', docs]);
+  // Items of a kind no command acts on fill the form up to the cut.
+  const head = `${new URLSearchParams({ ...session('96'), ...inDocs })}&ddrlst=074ticked.txt%7C`;
+  const room = limit - head.length - '077victim'.length;
+  const fillers = Math.floor(room / 7) - 1;
+  const body = `${head}${'099x%7C'.repeat(fillers)}099${'y'.repeat(room - 7 * fillers - 6)}%7C077victimXYZ`;
+  assert.equal(body.slice(limit - 9, limit + 3), '077victimXYZ');
+  const res = await qv.post('qvfile.exe', {}, { body });
+  assert.equal(res.status, 200, qv.errorLog());
+  assert.match(res.text, /&nbsp; Failed to save the changes<\/TD>/);
+  for (const [name, text] of Object.entries(files)) {
+    assert.equal(fs.readFileSync(path.join(docs, name), 'utf8'), text, name);
+  }
+});

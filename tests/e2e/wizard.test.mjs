@@ -9,7 +9,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawnSync } from 'node:child_process';
 import { startQuorvel, runLayout, readCfg, buildDir, deliverables } from './lib/quorvel.mjs';
 
 let qv;
@@ -122,8 +122,10 @@ test('installing the package again keeps each configuration file, and Upgrade me
   assert.match(setup('backup', 'C:\\qvinst', 'C:\\htdocs', 'C:\\cgi-bin'), /Configuration backup completed/);
   // A Backup of the site as it is: the records come fresh.
   assert.match(install(), /Installing: .*qvi\.cfg/);
-  const bak = native('cfg/original/quorvel.bak');
-  fs.writeFileSync(bak, fs.readFileSync(bak, 'latin1').replace(/112\x0F[^\r]*\r\n/, ''), 'latin1');
+  // The site's file and its backup as that version wrote them: without it.
+  for (const file of [native('cfg/original/quorvel.bak'), native('cfg/general/quorvel.cfg')]) {
+    fs.writeFileSync(file, fs.readFileSync(file, 'latin1').replace(/112\x0F[^\r]*\r\n/, ''), 'latin1');
+  }
   assert.match(setup('deploy', 'C:\\qvinst', 'C:\\htdocs', 'C:\\cgi-bin'), /Configuration completed/);
   const main = readCfg(native('cfg/general/quorvel.cfg'));
   const fresh = readCfg(native('cfg/general/quorvel.new'));
@@ -138,6 +140,37 @@ test('installing the package again keeps each configuration file, and Upgrade me
   assert.equal(after['cfg/user/dadmin/qvadm.cfg'].content, kept['cfg/user/dadmin/qvadm.cfg'].content);
   assert.ok(await logsOn('changed-Pass7'));
   assert.doesNotMatch((await qv.get('qv.exe?lng=eng')).text, /QVERR/);
+});
+
+test('after Delete, the next run keeps the settings changed since the Backup; a deploy under umask 077 serves', async () => {
+  const env = { ...process.env, QUORVEL_DRIVES: `C=${qv.root}` };
+  const setup = (...args) => spawnSync(path.join(buildDir, 'tools', 'qvsetup'), args, { env, encoding: 'utf8' });
+  const logsOn = async (pw) => handOff((await logon({ fcb: '7', ui: '1', pw })).text)?.[1] === 'to_settings';
+  const mainFile = path.join(qv.installDir, 'cfg', 'general', 'quorvel.cfg');
+  assert.match(setup('backup', 'C:\\qvinst', 'C:\\htdocs', 'C:\\cgi-bin').stdout, /Configuration backup completed/);
+  // Changed after the Backup: Anonymous closed, a new password.
+  qv.updateMain({ 3: '0' });
+  qv.writeCfg('cfg\\user\\dadmin', 'qvadm', 1002, ['0', qv.passwordEntry('newest-Pass5'), '20250202', 'eng']);
+  assert.match(setup('delete', 'C:\\qvinst').stdout, /Configuration completed/);
+  // The serve command's next run finds no site recorded and a backup set
+  // older than the site's settings: Upgrade keeps the site's and says so.
+  const run = runLayout(qv.root);
+  assert.match(run.stdout, /is older than the site's own settings in C:\\qvinst\\cfg\\general\\quorvel\.cfg, C:\\qvinst\\cfg\\user\\dadmin\\qvadm\.cfg, which were kept/, run.stdout + run.stderr);
+  assert.equal(readCfg(mainFile).properties[3], '0');
+  assert.equal((await qv.get('/qv/')).status, 200);
+  assert.ok(await logsOn('newest-Pass5'));
+  assert.ok(!await logsOn('changed-Pass7'));
+
+  // A deploy (Modify) under a mask that closes everything to others: the
+  // web server's user still reads every page, program and image.
+  const masked = spawnSync('sh', ['-c', 'umask 077 && exec "$0" deploy "C:\\qvinst" "C:\\htdocs" "C:\\cgi-bin"',
+    path.join(buildDir, 'tools', 'qvsetup')], { env, encoding: 'utf8' });
+  assert.equal(masked.status, 0, masked.stdout + masked.stderr);
+  for (const p of ['/qv/', '/images/qv/qvimg/qvlogo80x160.gif']) assert.equal((await qv.get(p)).status, 200, p);
+  const entry = await qv.get('qv.exe?lng=eng');
+  assert.equal(entry.status, 200, qv.errorLog());
+  assert.doesNotMatch(entry.text, /QVERR/);
+  assert.ok(await logsOn('newest-Pass5'));
 });
 
 test('Delete takes the site off the web server', async () => {

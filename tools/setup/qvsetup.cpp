@@ -13,20 +13,31 @@
 //       and then Modify to refresh the site, or New on a fresh installation
 //   qvsetup delete <installation root>
 //       Delete: takes the recorded site off the web server's folders
+//   qvsetup backup-current <installation root>
+//       exit status 0 when the wizard's backup set in cfg\original is a
+//       Backup of the installation as it is (its records and its three
+//       configuration files), 1 when it is older (the files it is older
+//       than are named); the package's install asks it before it lets the
+//       records come fresh for an Upgrade
 //
 // Paths are Windows paths through the drive table (QUORVEL_DRIVES), without
-// a trailing "\", e.g. C:\qvinst C:\htdocs C:\cgi-bin. The site is an
+// a trailing "\", e.g. C:\qvinst C:\htdocs C:\cgi-bin, given in UTF-8 and
+// taken in the ANSI code page (QUORVEL_ANSI_CODEPAGE). The site is an
 // Apache site reached under "/qv", with no address or port of its own.
-// Exit status: 0 completed, 3 the action ran but a step failed (the log says
-// which), 1 it could not run, 2 usage or a refused password. The Finish
+// Exit status: 0 completed, 3 the action ran but a step failed or was
+// refused (the Finish page and the log say which), 1 it could not run (a
+// page refused a folder: its message says why), 2 usage, a path the code
+// page cannot hold, or a refused password. The Finish
 // page's texts are printed; a password that New generates for the built-in
 // administrator is printed this once and stored only as its digest.
 #include "common/modCmnLog.h"
+#include "platform/codepage.h"
 #include "platform/system.h"
 #include "wizard/wizard.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 namespace {
@@ -76,15 +87,19 @@ void remakeProgramsFolder(const wizard::Wizard& w) {
 
 // From page 1 on, the pages 1, 6, 7 and 14 as an administrator fills them
 // for this site, then the confirmation and the Finish page.
+// A page that refuses what it was given has said why (once): the road
+// stops there.
 int fillRoadAndFinish(wizard::Wizard& w, const Setup& s, const std::string& earlier = "") {
     if (w.page() != wizard::kPageServerExist) return finished(w, earlier);
     wizard::selectOption(w.form, wizard::ServerExistOption::Apache);
     w.next();  // page 6
     wizard::selectUrlOption(w.form, false);
     w.next();  // page 7 (the folders of a Modify are already there)
+    if (w.page() != wizard::kPageApacheFolders) return finished(w, earlier);
     w.form.txtFolderHomeApache = s.docroot;
     w.form.txtFolderScriptsApache = s.scripts;
     w.next();  // page 14: no address or port of its own
+    if (w.page() != wizard::kPageIPAddressAndPort) return finished(w, earlier);
     w.next();  // page 10
     if (w.page() != wizard::kPageWritingConfirm) return finished(w, earlier);
     w.next();  // page 11: the action runs
@@ -171,6 +186,20 @@ int deploy(const Setup& s) {
     return modified != 0 ? modified : upgraded;
 }
 
+// A path argument (UTF-8, as the shell gives it) in the ANSI code page the
+// wizard takes paths in, without a trailing "\"; nullopt, said, when the
+// code page cannot hold one of its characters.
+std::optional<std::string> pathArgument(const char* utf8) {
+    bool lossy = false;
+    std::string ansi = platform::utf8ToAnsi(utf8, &lossy);
+    if (lossy) {
+        std::fprintf(stderr, "qvsetup: \"%s\" holds a character that the ANSI code page %d cannot hold\n", utf8,
+                     platform::ansiCodePage());
+        return std::nullopt;
+    }
+    return wizard::withoutTrailingBackslash(std::move(ansi));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -184,8 +213,16 @@ int main(int argc, char** argv) {
         }
         return 0;
     }
+    if (command == "backup-current" && argc == 3) {
+        const std::vector<std::string> older =
+            wizard::wcpBackupSetOlder(wizard::withoutTrailingBackslash(argv[2]), true);
+        for (const auto& file : older) std::printf("the backup set is older than %s\n", file.c_str());
+        return older.empty() ? 0 : 1;
+    }
     if (command == "delete" && argc == 3) {
-        const int rc = remove(Setup{wizard::withoutTrailingBackslash(argv[2]), "", ""});
+        const auto root = pathArgument(argv[2]);
+        if (!root) return 2;
+        const int rc = remove(Setup{*root, "", ""});
         logFlush();
         return rc;
     }
@@ -193,12 +230,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: qvsetup check-password\n"
                              "       qvsetup backup|deploy <installation root> <document root> <scripts folder>\n"
                              "       qvsetup delete <installation root>\n"
+                             "       qvsetup backup-current <installation root>\n"
                              "       (Windows paths through QUORVEL_DRIVES, e.g. C:\\qvinst C:\\htdocs C:\\cgi-bin)\n");
         return 2;
     }
-    using wizard::withoutTrailingBackslash;
-    const Setup s{withoutTrailingBackslash(argv[2]), withoutTrailingBackslash(argv[3]),
-                  withoutTrailingBackslash(argv[4])};
+    const auto root = pathArgument(argv[2]), docroot = pathArgument(argv[3]), scripts = pathArgument(argv[4]);
+    if (!root || !docroot || !scripts) return 2;
+    const Setup s{*root, *docroot, *scripts};
     const int rc = command == "backup" ? backup(s) : deploy(s);
     logFlush();
     return rc;

@@ -19,6 +19,7 @@
 #include "platform/file.h"
 #include "platform/fs.h"
 #include "platform/system.h"
+#include "platform/treewalk.h"
 
 #include <algorithm>
 #include <exception>
@@ -60,6 +61,13 @@ std::string join(std::string_view a, std::string_view b) {
     return out;
 }
 
+// Paths named in a sentence: "a, b, c".
+std::string listed(const std::vector<std::string>& paths) {
+    std::string out;
+    for (const auto& p : paths) out += (out.empty() ? "" : ", ") + p;
+    return out;
+}
+
 const char* const kCompletedTitle = "Configuration completed";
 const char* const kCompletedText = "The configuration completed, click on Finish to exit.";
 
@@ -67,14 +75,18 @@ const char* const kCompletedText = "The configuration completed, click on Finish
 
 // ---- Progress and Finish page ----------------------------------------------
 
+// Each unit's log lines reach the log file as the unit ends: a run that is
+// cut short leaves what it logged.
 void Wizard::stepProgress(double step) {
     form.progressWidth = std::min(form.progressWidth + step, kProgressFull);
+    logFlush();
     refresh();
 }
 
 void Wizard::setFinishTexts(const char* title, const char* text) {
     if (title) form.lblFinishDescription = title;
     if (text) form.lblFinishInstruction = text;
+    logFlush();
     refresh();
 }
 
@@ -92,6 +104,7 @@ void Wizard::completeAction(const char* title, const char* text, const char* fai
         form.lblFinishDescription = title;
         form.lblFinishInstruction = text;
     }
+    if (!finishNote_.empty()) form.lblFinishInstruction += " " + finishNote_;
     if (!shownPassword.empty()) {
         form.lblFinishInstruction += " The built-in administrator (user id 1) logs on from this computer with "
                                      "the password " +
@@ -108,14 +121,32 @@ int32_t wcpFolderMake(std::string_view parent, std::string_view name) {
     return ioMakeDirectory(join(parent, name));
 }
 
+// What the deployment puts onto the web server is read by the web server's
+// user, whoever runs the wizard and under whatever mask; a folder or file
+// that an earlier deployment left closed is opened again.
+void Wizard::openCounted(const std::string& path) {
+    const platform::WinError e = platform::fs::openToEveryone(path);
+    if (e.ok()) return;
+    logWrite(e.number, e.description + ": cannot open " + path + " to the web server's user", "openToEveryone",
+             "WARN");
+    actionFailed = true;
+}
+
 void Wizard::makeCounted(const std::string& parent, const std::string& name) {
     if (wcpFolderMake(parent, name) != 0) actionFailed = true;
+    else openCounted(join(parent, name));
 }
 
 void Wizard::copyCounted(const std::string& source, const std::string& target, double step) {
     if (ioCopyFile(source, target, 1) != 0) actionFailed = true;
+    else openCounted(target);
     stepProgress(step);
 }
+
+// A copy or a rewrite cut short (the wizard killed) leaves its claim and
+// maybe its whole new content under a name of its own beside the target;
+// they go before the wizard works in the folder again.
+void wcpLeftoversSweep(std::string_view folder) { platform::fs::sweepStaleReplacements(folder); }
 
 void Wizard::wcpWebFoldersCreate(std::string_view documentRoot, std::string_view scriptsFolder, double step) {
     const std::string docroot(documentRoot), scripts(scriptsFolder);
@@ -140,11 +171,13 @@ void Wizard::wcpWebFoldersCreate(std::string_view documentRoot, std::string_view
 }
 
 void Wizard::wcpProgramFilesCopy(std::string_view scriptsFolder, double step) {
+    wcpLeftoversSweep(join(scriptsFolder, "qv"));
     for (const auto& name : kProgramFiles)
         copyCounted(join(installRoot + "\\bin", name), join(join(scriptsFolder, "qv"), name), step);
 }
 
 void Wizard::wcpLibraryFilesCopy(std::string_view scriptsFolder, double step) {
+    wcpLeftoversSweep(join(scriptsFolder, "qv"));
     for (const auto& name : kLibraryFiles)
         copyCounted(join(installRoot + "\\bin", name), join(join(scriptsFolder, "qv"), name), step);
 }
@@ -153,18 +186,35 @@ void Wizard::wcpWebFilesCopy(std::string_view documentRoot, std::string_view scr
     wcpProgramFilesCopy(scriptsFolder, step);
     wcpLibraryFilesCopy(scriptsFolder, step);
     const std::string webRoot = installRoot + "\\web-root";
+    wcpLeftoversSweep(join(documentRoot, "qv"));
     for (const auto& name : kPageFiles)
         copyCounted(join(webRoot + "\\qv", name), join(join(documentRoot, "qv"), name), step);
     if (form.optUrlDefault) {
+        wcpLeftoversSweep(documentRoot);
         for (const auto& name : kPageFiles) copyCounted(join(webRoot, name), join(documentRoot, name), step);
     }
+    wcpLeftoversSweep(join(documentRoot, "images\\qv\\qvimg"));
     for (const auto& name : kImageFiles) {
         copyCounted(join(webRoot + "\\images\\qvimg", name), join(join(documentRoot, "images\\qv\\qvimg"), name),
                     step);
     }
 }
 
-bool Wizard::wcpWebFoldersWritable(std::string_view documentRoot, std::string_view scriptsFolder) {
+bool Wizard::placeRefused(std::string_view docroot, std::string_view scripts, std::string_view oldDocroot,
+                          std::string_view oldScripts) {
+    for (const std::string_view folder : {docroot, scripts}) {
+        const std::string refused = wcpFolderPlaceRefused(folder, oldDocroot, oldScripts);
+        if (refused.empty()) continue;
+        logWrite(1, refused, "wcpFolderPlaceRefused", "WARN");
+        actionFailed = true;
+        completeAction(kCompletedTitle, kCompletedText, (refused + " Nothing was changed").c_str());
+        return true;
+    }
+    return false;
+}
+
+bool Wizard::wcpWebFoldersWritable(std::string_view documentRoot, std::string_view scriptsFolder,
+                                   std::string* failed) {
     const std::string docroot(documentRoot), scripts(scriptsFolder);
     std::vector<std::string> folders;
     if (form.optUrlDefault) folders.push_back(docroot);
@@ -190,12 +240,16 @@ bool Wizard::wcpWebFoldersWritable(std::string_view documentRoot, std::string_vi
                 name += "0123456789abcdef"[b >> 4];
                 name += "0123456789abcdef"[b & 15];
             }
-            const std::string probe = join(folder, name + ".tmp");
-            e = platform::fs::createNewFile(probe, "Quorvel", 0600);
-            if (e.ok()) e = platform::fs::removeEntry(probe);
+            // Written as any replacement is, and dropped: a wizard killed
+            // meanwhile leaves only what the next sweep of the folder takes.
+            platform::fs::Replacement probe;
+            e = probe.begin(join(folder, name + ".tmp"));
+            if (e.ok() && !probe.write("Quorvel")) e = probe.error();
+            probe.abandon();
         }
         if (!e.ok()) {
             logWrite(e.number, e.description + ": " + folder, "wcpWebFoldersWritable", "WARN");
+            if (failed) *failed = "\"" + folder + "\" cannot be created or written (" + e.description + ")";
             writable = false;
             break;
         }
@@ -225,9 +279,18 @@ void Wizard::wcpWebFilesDelete(std::string_view documentRoot, std::string_view s
 
 void Wizard::wcpWebFoldersDelete(std::string_view documentRoot, std::string_view scriptsFolder, double step) {
     const std::string docroot(documentRoot), scripts(scriptsFolder);
+    keptFolders.clear();
     for (const std::string& folder : {scripts + "\\qv\\qvi", scripts + "\\qv", docroot + "\\images\\qv\\qvimg",
                                       docroot + "\\images\\qv\\cimg", docroot + "\\images\\qv", docroot + "\\qv"}) {
-        ioDeleteDirectory(folder);
+        wcpLeftoversSweep(folder);
+        if (ioDeleteDirectory(folder) != 0 && platform::fs::folderExists(folder)) {
+            // A folder that holds what is not the site's stays, and is named;
+            // one that stays for any other reason is a failure.
+            bool holds = false;
+            platform::fs::walkTree(folder, [&](const platform::fs::TreeEntry&) { holds = true; });
+            if (holds) keptFolders.push_back(folder);
+            else actionFailed = true;
+        }
         stepProgress(step);
     }
 }
@@ -265,6 +328,16 @@ void Wizard::wcpActionRun() {
     actionFailed = false;
     logWrittenAtStart_ = logLinesWritten();
     shownPassword.clear();
+    finishNote_.clear();
+    keptFolders.clear();
+    std::string refused;
+    const platform::fs::FileLock lock = wcpActionLock(refused);
+    if (!lock.held()) {
+        actionFailed = true;
+        completeAction(kCompletedTitle, kCompletedText, refused.c_str());
+        logFlush();
+        return;
+    }
     switch (action) {
     case kActionNew: wcpActionRun4New(); break;
     case kActionModify: wcpActionRun4Modify(); break;
@@ -288,18 +361,25 @@ void Wizard::deployAndRecord(std::string_view docroot, std::string_view scripts,
                                            : wcpConfigInstallWrite4New(docroot, scripts);
     if (written == 0) stepProgress(100);
     else actionFailed = true;
-    if (wcpConfigInstallWrite4Scripts(docroot, scripts) == 0) form.progressWidth = kProgressFull;
-    else actionFailed = true;
+    if (wcpConfigInstallWrite4Scripts(docroot, scripts) == 0) {
+        // The programs read it as the web server's user.
+        openCounted(std::string(scripts) + "\\qv\\qvi\\qvi.cfg");
+        form.progressWidth = kProgressFull;
+    } else {
+        actionFailed = true;
+    }
 }
 
 void Wizard::wcpActionRun4New() {
     std::string docroot, scripts;
     wcpFoldersFromForm(docroot, scripts);
     form.finishEnabled = false;
+    if (placeRefused(docroot, scripts, "", "")) return;
     setFinishTexts("Saving configuration settings", "Ceating folders...");
     deployAndRecord(docroot, scripts, 100, false);
     if (wcpDefaultAdminPasswordSet() != 0) actionFailed = true;
-    ioCopyFile(installRoot + "\\hlp\\eng\\qvhentryeng.html", installRoot + "\\hlp\\eng\\qvhexiteng.html", 0);
+    const std::string exitHelp = installRoot + "\\hlp\\eng\\qvhexiteng.html";
+    if (ioCopyFile(installRoot + "\\hlp\\eng\\qvhentryeng.html", exitHelp, 0) == 0) openCounted(exitHelp);
     completeAction(kCompletedTitle, kCompletedText);
 }
 
@@ -310,10 +390,12 @@ void Wizard::wcpActionRun4Modify() {
     form.finishEnabled = false;
     // The old site goes only once the new one can be put in place: else the
     // site would be left with nothing.
-    if (!wcpWebFoldersWritable(docroot, scripts)) {
+    if (placeRefused(docroot, scripts, oldDocroot, oldScripts)) return;
+    std::string failed;
+    if (!wcpWebFoldersWritable(docroot, scripts, &failed)) {
         actionFailed = true;
         completeAction(kCompletedTitle, kCompletedText,
-                       "The new folders cannot be created or written, so the current configuration was kept");
+                       ("The new folder " + failed + ", so the current configuration was kept").c_str());
         return;
     }
     setFinishTexts("Modifying configuration settings", "Deleting files...");
@@ -332,6 +414,10 @@ void Wizard::wcpActionRun4Delete() {
     wcpWebFilesDelete(docroot, scripts, 100);
     setFinishTexts(nullptr, "Deleting folders...");
     wcpWebFoldersDelete(docroot, scripts, 100);
+    if (!keptFolders.empty()) {
+        finishNote_ = "These folders stay, as they hold files that are not the site's: " + listed(keptFolders) + ".";
+        logWrite(platform::kPathFileAccess, finishNote_, "wcpActionRun4Delete", "WARN");
+    }
     setFinishTexts(nullptr, "Writing settings to configuration file...");
     if (wcpConfigInstallWrite4Delete() == 0) form.progressWidth = kProgressFull;
     else actionFailed = true;
@@ -343,6 +429,7 @@ void Wizard::wcpActionRun4Backup() {
     setFinishTexts("Backing up configuration settings", "backing up files...");
     const std::string original = installRoot + "\\cfg\\original";
     const std::string cfg = installRoot + "\\cfg";
+    wcpLeftoversSweep(original);
     // Each copy belongs to whom the file it keeps belongs, with its mode: a
     // backup opens nothing that the file itself keeps closed.
     const auto keep = [&](const std::string& source, const std::string& target) {
@@ -385,6 +472,7 @@ void Wizard::wcpActionRun4Upgrade() {
         actionFailed = true;
         stepProgress(300 * double(kProgramFiles.size() + kLibraryFiles.size()));
     } else {
+        openCounted(scripts + "\\qv");
         wcpProgramFilesCopy(scripts, 300);
         wcpLibraryFilesCopy(scripts, 300);
     }
@@ -406,16 +494,32 @@ void Wizard::wcpConfigRestore(double step) {
     }
     const std::string original = installRoot + "\\cfg\\original";
     const std::string cfg = installRoot + "\\cfg";
+    // A file the site changed after the Backup holds newer settings than
+    // the set: it stays as it is, and the Finish page says so.
+    const std::vector<std::string> newer = wcpBackupSetOlder(installRoot, false);
+    const auto isNewer = [&](const std::string& file) {
+        return std::find(newer.begin(), newer.end(), file) != newer.end();
+    };
+    if (!newer.empty()) {
+        finishNote_ = "The backup in " + original + " is older than the site's own settings in " + listed(newer) +
+                      ", which were kept.";
+        logWrite(1, finishNote_, "wcpConfigRestore", "WARN");
+    }
     // Each file keeps the owner and mode of the file it replaces (the web
     // server's user must still read it), or takes those of its folder.
     const auto restore = [&](const std::string& source, const std::string& target, const std::string& folder) {
+        if (isNewer(target)) {
+            stepProgress(step);
+            return;
+        }
+        wcpLeftoversSweep(beforeLastBackslash(target));
         const std::optional<platform::fs::Ownership> owner = ownershipToKeep(target, folder);
         if (ioCopyFile(source, target, 1) != 0) actionFailed = true;
         else if (owner) giveOwnershipCounted(target, *owner);
         stepProgress(step);
     };
     restore(original + "\\qvi.bak", installRoot + "\\bin\\qvi\\qvi.cfg", installRoot + "\\bin\\qvi");
-    if (wcpConfigMainMerge() != 0) actionFailed = true;
+    if (wcpConfigMainMerge(isNewer(cfg + "\\general\\quorvel.cfg")) != 0) actionFailed = true;
     stepProgress(step);
     restore(original + "\\qvadm.bak", cfg + "\\user\\dadmin\\qvadm.cfg", cfg);
     // A backup made without anonymous access has no qvan.bak.
@@ -424,6 +528,29 @@ void Wizard::wcpConfigRestore(double step) {
     } else {
         stepProgress(step);
     }
+}
+
+std::vector<std::string> wcpBackupSetOlder(std::string_view installRoot, bool withRecords) {
+    const std::string root(installRoot);
+    const std::string original = root + "\\cfg\\original\\";
+    struct Pair {
+        std::string live, kept;
+    };
+    std::vector<Pair> pairs;
+    if (withRecords) pairs.push_back({root + "\\bin\\qvi\\qvi.cfg", original + "qvi.bak"});
+    pairs.push_back({root + "\\cfg\\general\\quorvel.cfg", original + "quorvel.bak"});
+    pairs.push_back({root + "\\cfg\\user\\dadmin\\qvadm.cfg", original + "qvadm.bak"});
+    pairs.push_back({root + "\\cfg\\user\\anony\\qvan.cfg", original + "qvan.bak"});
+    std::vector<std::string> older;
+    for (const Pair& p : pairs) {
+        // Nothing of the site's is lost where it has no such file.
+        if (!platform::fs::entryExists(p.live)) continue;
+        std::string live, kept;
+        const bool same = platform::fs::readFile(p.live, live).ok() && platform::fs::readFile(p.kept, kept).ok() &&
+                          live == kept;
+        if (!same) older.push_back(p.live);
+    }
+    return older;
 }
 
 std::optional<platform::fs::Ownership> Wizard::ownershipToKeep(const std::string& file, const std::string& folder) {
@@ -460,15 +587,26 @@ std::vector<std::string> splitLines(const std::string& text) {
     }
 }
 
-bool blankLine(const std::string& line) { return line.find_first_not_of(' ') == std::string::npos; }
+// A line as the configuration reader takes it: passed over (empty, a
+// comment, or blanks only), a value line with its key, or one it refuses.
+enum class LineKind { Passed, Value, Refused };
+LineKind lineKind(const std::string& line, std::string& key) {
+    if (line.empty() || line[0] == '#') return LineKind::Passed;
+    CfgValueTriple triple;
+    if (iocfgReadConfigRetrieveValue(line, triple) != 0) return LineKind::Refused;
+    if (triple.section.empty()) return LineKind::Passed;
+    key = triple.section + triple.index;
+    return LineKind::Value;
+}
 
 void wcpConfigMainMergeLine(std::string& line, const std::vector<std::string>* oldLines, const std::string& key) {
     if (!oldLines) return;
     for (const auto& old : *oldLines) {
-        if (!old.empty() && old[0] == '#') continue;
-        const size_t cut = old.find('\x0F');
-        if (cut == std::string::npos) return;
-        if (old.compare(0, cut, key) == 0 && cut == key.size()) {
+        // The kept file is one the reader reads whole: every line it does not
+        // pass over is a value line.
+        std::string oldKey;
+        if (lineKind(old, oldKey) != LineKind::Value) continue;
+        if (oldKey == key) {
             line = old;
             return;
         }
@@ -479,10 +617,10 @@ void wcpConfigMainMergeLine(std::string& line, const std::vector<std::string>* o
 
 bool wcpConfigMainMergeLines(std::vector<std::string>& newLines, const std::vector<std::string>* oldLines) {
     for (auto& line : newLines) {
-        if (blankLine(line) || line[0] == '#') continue;
-        const size_t cut = line.find('\x0F');
-        if (cut == std::string::npos) return false;
-        const std::string key = line.substr(0, cut);
+        std::string key;
+        const LineKind kind = lineKind(line, key);
+        if (kind == LineKind::Passed) continue;
+        if (kind == LineKind::Refused) return false;
         for (const char* merged : kMergedKeys) {
             if (key == merged) {
                 wcpConfigMainMergeLine(line, oldLines, key);
@@ -493,7 +631,13 @@ bool wcpConfigMainMergeLines(std::vector<std::string>& newLines, const std::vect
     return true;
 }
 
-int32_t Wizard::wcpConfigMainMerge() {
+bool wcpConfigMainReadable(const std::string& text) {
+    CfgFileContent content(kCfgKindMain);
+    CfgList rows;
+    return iocCfgReadFileParseData(text, content.header, content.properties, rows) == 0;
+}
+
+int32_t Wizard::wcpConfigMainMerge(bool keepSiteSettings) {
     const std::string general = installRoot + "\\cfg\\general";
     std::string newText, oldText;
     // The package lays its fresh main configuration beside the site's own
@@ -501,8 +645,20 @@ int32_t Wizard::wcpConfigMainMerge() {
     // A package without one left its file in place of the site's.
     const bool fromPackage = wcpFileMissing(general, "quorvel.new") == 0;
     const bool haveNew = iocCfgReadFile(general, "quorvel", fromPackage ? "new" : "cfg", newText, 1) == 0;
-    const bool haveOld = iocCfgReadFile(installRoot + "\\cfg\\original", "quorvel", "bak", oldText, 1) == 0;
+    // The settings come from the backup, or, where the site changed them
+    // after it, from the site's own file.
+    const std::string keptFolder = keepSiteSettings ? general : installRoot + "\\cfg\\original";
+    const std::string keptExtension = keepSiteSettings ? "cfg" : "bak";
+    const bool haveOld = iocCfgReadFile(keptFolder, "quorvel", keptExtension, oldText, 1) == 0;
     if (!haveNew) return 1;
+    // Settings are taken only from a file the site itself reads: where it
+    // reads a setting, the merge finds it.
+    if (haveOld && !wcpConfigMainReadable(oldText)) {
+        logWrite(1, "the site's configuration reader refuses " + keptFolder + "\\quorvel." + keptExtension +
+                        "; nothing merged",
+                 "wcpConfigMainMerge", "WARN");
+        return 1;
+    }
     std::vector<std::string> newLines = splitLines(newText);
     std::vector<std::string> oldLines;
     if (haveOld) oldLines = splitLines(oldText);
@@ -520,6 +676,7 @@ int32_t Wizard::wcpConfigMainMerge() {
     std::string current;
     if (iocCfgReadFile(general, "quorvel", "cfg", current, 0) == 0 && current == merged) return 0;
     const std::optional<platform::fs::Ownership> owner = ownershipToKeep(target, installRoot + "\\cfg");
+    wcpLeftoversSweep(general);
     int file = 0;
     try {
         file = ioOpenFile4Write(target);

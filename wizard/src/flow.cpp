@@ -40,9 +40,29 @@ bool splitFolder(std::string_view path, std::string& parent, std::string& name) 
     return !name.empty();
 }
 
+// A folder a box names is found as the file manager finds a folder: a
+// name's trailing blanks and dots do not count ("htdocs " is "htdocs"), and
+// a symbolic link at its end is followed to the folder it stands for (a web
+// server's folders are often links). The letter case of its name must be
+// that on disk.
 bool folderThere(std::string_view path) {
     std::string parent, name;
-    return splitFolder(path, parent, name) && wcpFolderMissing(parent, name) == 0;
+    if (!splitFolder(path, parent, name)) return false;
+    platform::fs::EntryInfo found;
+    return platform::fs::stat(path, found, true).ok() && found.isDirectory() &&
+           found.name == platform::fs::storedName(name);
+}
+
+// The message for a folder that is not there. A name whose trailing blanks
+// or dots would make it look there says what it names instead.
+std::string notThere(const std::string& path) {
+    std::string parent, name;
+    if (splitFolder(path, parent, name) && platform::fs::storedName(name) != name &&
+        !platform::fs::storedName(name).empty()) {
+        return "\"" + path + "\" does not exist: a name's trailing blanks and dots do not count, so it names \"" +
+               parent + "\\" + std::string(platform::fs::storedName(name)) + "\".";
+    }
+    return "\"" + path + "\" does not exist.";
 }
 
 } // namespace
@@ -445,7 +465,7 @@ bool Wizard::folderBoxGiven(std::string& box) {
 int Wizard::wcpFolderValidate(std::string& box) {
     if (!folderBoxGiven(box)) return 1;
     if (!folderThere(box)) {
-        showMessage("\"" + box + "\" does not exist.");
+        showMessage(notThere(box));
         return 2;
     }
     return 0;
@@ -455,23 +475,66 @@ int Wizard::wcpFolderValidate4Parent(std::string& box) {
     if (!folderBoxGiven(box)) return 1;
     std::string parent, name;
     if (!splitFolder(box, parent, name) || !folderThere(parent)) {
-        showMessage("\"" + (parent.empty() ? box : parent) + "\" does not exist.");
+        showMessage(notThere(parent.empty() ? box : parent));
         return 2;
     }
     return 0;
 }
 
+std::optional<std::string> wcpFolderInRemoval(std::string_view folder, std::string_view documentRoot,
+                                              std::string_view scriptsFolder) {
+    if (documentRoot.empty() || scriptsFolder.empty()) return std::nullopt;
+    const std::string docroot(documentRoot), scripts(scriptsFolder);
+    for (const std::string& removed : {scripts + "\\qv", docroot + "\\qv", docroot + "\\images\\qv"}) {
+        if (platform::fs::pathAtOrBelow(folder, removed)) return removed;
+    }
+    return std::nullopt;
+}
+
+std::string Wizard::wcpFolderPlaceRefused(std::string_view folder, std::string_view oldDocroot,
+                                          std::string_view oldScripts) const {
+    const std::string shown(folder);
+    if (platform::fs::pathAtOrBelow(folder, installRoot)) {
+        return "\"" + shown + "\" is in the Quorvel installation folder \"" + installRoot +
+               "\", which cannot hold the web server's folders.";
+    }
+    // The other way round, the web server would serve the installation's
+    // configuration files, password digests and all.
+    if (platform::fs::pathAtOrBelow(installRoot, folder)) {
+        return "\"" + shown + "\" holds the Quorvel installation folder \"" + installRoot +
+               "\", which the web server must not serve.";
+    }
+    if (const auto removed = wcpFolderInRemoval(folder, oldDocroot, oldScripts)) {
+        return "\"" + shown + "\" is in \"" + *removed + "\", which Modify removes with the current deployment.";
+    }
+    return {};
+}
+
+// The last check of a folder box: a place the deployment may use. For
+// Modify, the folders the current deployment lies in are those of the
+// first record.
+int Wizard::wcpFolderValidate4Place(const std::string& box) {
+    std::string oldDocroot, oldScripts;
+    if (action == kActionModify && !install.records.empty()) {
+        oldDocroot = beforeLastBackslash(install.records[0].folderHome);
+        oldScripts = beforeLastBackslash(install.records[0].folderScripts);
+    }
+    const std::string refused = wcpFolderPlaceRefused(trimmed(box), oldDocroot, oldScripts);
+    if (refused.empty()) return 0;
+    showMessage(refused);
+    return 3;
+}
+
 int Wizard::wcfFoldersValidate() {
+    const auto both = [&](std::string& home, std::string& scripts, bool scriptsMayBeMissing) {
+        if (wcpFolderValidate(home) != 0 || wcpFolderValidate4Place(home) != 0) return 1;
+        const int there = scriptsMayBeMissing ? wcpFolderValidate4Parent(scripts) : wcpFolderValidate(scripts);
+        return there != 0 || wcpFolderValidate4Place(scripts) != 0 ? 1 : 0;
+    };
     switch (serverKind()) {
-    case ServerKind::Apache:
-        if (wcpFolderValidate(form.txtFolderHomeApache) != 0) return 1;
-        return wcpFolderValidate(form.txtFolderScriptsApache) != 0 ? 1 : 0;
-    case ServerKind::IIS:
-        if (wcpFolderValidate(form.txtFolderHomeIIS) != 0) return 1;
-        return wcpFolderValidate4Parent(form.txtFolderScriptsIIS) != 0 ? 1 : 0;
-    case ServerKind::Other:
-        if (wcpFolderValidate(form.txtFolderHomeOthers) != 0) return 1;
-        return wcpFolderValidate(form.txtFolderScriptsOthers) != 0 ? 1 : 0;
+    case ServerKind::Apache: return both(form.txtFolderHomeApache, form.txtFolderScriptsApache, false);
+    case ServerKind::IIS: return both(form.txtFolderHomeIIS, form.txtFolderScriptsIIS, true);
+    case ServerKind::Other: return both(form.txtFolderHomeOthers, form.txtFolderScriptsOthers, false);
     case ServerKind::None: break;
     }
     return 1;

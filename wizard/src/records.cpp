@@ -6,6 +6,8 @@
 #include "common/modCmnCfg.h"
 #include "common/modCmnLog.h"
 #include "common/modQvCommon.h"
+#include "platform/lock.h"
+#include "platform/tick.h"
 
 #include <exception>
 
@@ -28,7 +30,60 @@ int32_t wcpConfigInstallFileWrite(const InstallRecords& read, const std::string&
     return iocCfgWriteFile(folder, "qvi", "cfg", header, property, data, 0);
 }
 
+// How long an action waits for another wizard's action to end, and how
+// often the window is repainted meanwhile.
+constexpr uint64_t kWizardWaitMs = 2 * 60 * 1000;
+constexpr int kWizardPollMs = 250;
+
 } // namespace
+
+const char* const kWizardBusy = "Another Quorvel Configuration Wizard is at work on this installation. This one "
+                                "goes on when the other has finished.";
+
+platform::fs::FileLock Wizard::wcpActionLock(std::string& failure) {
+    const std::string path = programFolder + "\\qvi\\qvwcfg.lck";
+    platform::WinError err;
+    platform::fs::FileLock lock = platform::fs::lockFile(path, &err, 0);
+    if (!lock.held() && err.number == platform::kPermissionDenied) {
+        // Another wizard's action runs: this one says so and waits its turn.
+        showMessage(kWizardBusy);
+        setFinishTexts(nullptr, "Waiting for the other configuration wizard to finish...");
+        const uint64_t deadline = platform::tickCount64() + kWizardWaitMs;
+        while (!lock.held() && err.number == platform::kPermissionDenied && platform::tickCount64() < deadline) {
+            refresh();
+            lock = platform::fs::lockFile(path, &err, kWizardPollMs);
+        }
+    }
+    const auto refuse = [&](int32_t number, const std::string& why, std::string text) {
+        logWrite(number, why, "wcpActionLock", "WARN");
+        failure = std::move(text);
+        lock.release();
+        return platform::fs::FileLock{};
+    };
+    if (!lock.held()) {
+        if (err.number == platform::kPermissionDenied) {
+            return refuse(err.number, "another configuration wizard kept working on this installation: " + path,
+                          "Another Quorvel Configuration Wizard kept working on this installation, so nothing "
+                          "was changed");
+        }
+        return refuse(err.number ? err.number : 1, err.description + ": " + path,
+                      "The wizard's lock file " + path + " cannot be taken, so nothing was changed");
+    }
+    // Under the lock the records are read again: the action works on what
+    // the file holds now, and only when that is what this wizard was shown.
+    InstallRecords now;
+    if (wcpConfigInstallRead(programFolder + "\\qvi", "cfg", installRoot, now) != 0) {
+        return refuse(1, "the records file cannot be read again", "The installation records file cannot be read, "
+                                                                   "so nothing was changed");
+    }
+    if (now.records != install.records) {
+        return refuse(1, "the records file was changed by another configuration wizard since this one started",
+                      "Another Quorvel Configuration Wizard changed this installation while this one was open, so "
+                      "nothing was changed. Start the wizard again to see the installation as it is now");
+    }
+    install = std::move(now);
+    return lock;
+}
 
 InstallRecord Wizard::recordFromForm(std::string_view installedDirectory, std::string_view documentRoot,
                                      std::string_view scriptsFolder) const {

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <tuple>
 
 namespace {
@@ -150,16 +151,30 @@ TEST_F(ActionsTest, NewWithTheSiteRootOptionAndDeleteAfterIt) {
     EXPECT_EQ(logText().find("ioDeleteDirectory"), std::string::npos);
 }
 
+// Delete takes every file of the site; a folder that also holds a file
+// that is not the site's stays, and the Finish page names it.
+TEST_F(ActionsTest, DeleteNamesTheFoldersItLeaves) {
+    newInstallation();
+    spit(scripts / "qv" / "notes.txt", "the administrator's");
+    spit(docroot / "qv" / "old" / "page.html", "someone else's");
+    auto w = runFromActionPage(&wizard::Wizard::clickDelete);
+    EXPECT_FALSE(w->actionFailed) << logText();
+    EXPECT_EQ(w->form.lblFinishDescription, "Configuration completed");
+    EXPECT_EQ(w->form.lblFinishInstruction,
+              "The configuration completed, click on Finish to exit. These folders stay, as they hold files that "
+              "are not the site's: C:\\web\\cgi-bin\\qv, C:\\web\\htdocs\\qv.");
+    EXPECT_EQ(w->keptFolders, (std::vector<std::string>{"C:\\web\\cgi-bin\\qv", "C:\\web\\htdocs\\qv"}));
+    EXPECT_EQ(treeOf(c / "web"),
+              (std::vector<std::string>{"cgi-bin/", "cgi-bin/qv/", "cgi-bin/qv/notes.txt", "htdocs/", "htdocs/images/",
+                                        "htdocs/qv/", "htdocs/qv/old/", "htdocs/qv/old/page.html"}));
+}
+
 TEST_F(ActionsTest, ModifyMovesTheSiteToOtherFolders) {
     newInstallation();
     spit(scripts / "qv" / "mine.txt", "added by hand");
     fs::create_directories(d / "srv" / "www");
     fs::create_directories(d / "srv" / "cgi");
-    auto w = started();
-    w->next();
-    w->clickModify();
-    w->next();
-    w->next();
+    auto w = onModifyFolders();
     w->form.txtFolderHomeApache = "D:\\srv\\www\\";
     w->form.txtFolderScriptsApache = "D:\\srv\\cgi";
     w->form.txtWebsitePort = " 8080 ";
@@ -183,8 +198,8 @@ TEST_F(ActionsTest, ModifyMovesTheSiteToOtherFolders) {
 }
 
 // Modify checks the new folders before it removes anything: onto folders
-// that cannot be made or written it changes nothing, says so, and the old
-// site still answers.
+// that cannot be made or written it changes nothing, says so, naming the
+// folder, and the old site still answers.
 TEST_F(ActionsTest, ModifyOntoUnwritableFoldersKeepsTheSite) {
     installPackage(true);
     newInstallation();
@@ -206,12 +221,14 @@ TEST_F(ActionsTest, ModifyOntoUnwritableFoldersKeepsTheSite) {
         const char* cgi;
         fs::path target;
         std::vector<std::string> targetAfter;
+        const char* refused;  // the folder named, and why
     } cases[] = {
         {"a file in the way of the images folder", "D:\\a\\www", "D:\\a\\cgi", d / "a",
-         {"cgi/", "www/", "www/images"}},
+         {"cgi/", "www/", "www/images"}, "\"D:\\a\\www\\images\" cannot be created or written (Path/File access error)"},
         {"a file in the way of the programs' folder", "D:\\b\\www", "D:\\b\\cgi", d / "b",
-         {"cgi/", "cgi/qv", "www/"}},
-        {"a read-only file system", "D:\\c\\www", "D:\\c\\cgi", d / "c", {"cgi/", "www/"}},
+         {"cgi/", "cgi/qv", "www/"}, "\"D:\\b\\cgi\\qv\" cannot be created or written (Path/File access error)"},
+        {"a read-only file system", "D:\\c\\www", "D:\\c\\cgi", d / "c", {"cgi/", "www/"},
+         "\"D:\\c\\www\\qv\" cannot be created or written (Permission denied)"},
     };
     for (const auto& k : cases) {
         if (k.target == d / "c" && !readOnly.ok) {
@@ -220,11 +237,7 @@ TEST_F(ActionsTest, ModifyOntoUnwritableFoldersKeepsTheSite) {
         }
         SCOPED_TRACE(k.what);
         cmnlog::resetForTest();
-        auto w = started();
-        w->next();
-        w->clickModify();
-        w->next();
-        w->next();
+        auto w = onModifyFolders();
         ASSERT_EQ(w->page(), wizard::kPageApacheFolders);
         w->form.txtFolderHomeApache = k.home;
         w->form.txtFolderScriptsApache = k.cgi;
@@ -234,9 +247,9 @@ TEST_F(ActionsTest, ModifyOntoUnwritableFoldersKeepsTheSite) {
         ASSERT_EQ(w->page(), wizard::kPageFinish) << (messages.empty() ? "" : messages.back());
         EXPECT_TRUE(w->actionFailed);
         EXPECT_EQ(w->form.lblFinishDescription, "Configuration not completed");
-        EXPECT_EQ(w->form.lblFinishInstruction,
-                  "The new folders cannot be created or written, so the current configuration was kept; the log "
-                  "in C:\\qv\\log holds the details. Click on Finish to exit.");
+        EXPECT_EQ(w->form.lblFinishInstruction, "The new folder " + std::string(k.refused) +
+                                                    ", so the current configuration was kept; the log in "
+                                                    "C:\\qv\\log holds the details. Click on Finish to exit.");
         EXPECT_TRUE(w->form.finishEnabled);
         // Nothing of the old site went, nothing of the check stayed.
         EXPECT_EQ(treeOf(c / "web"), siteBefore);
@@ -479,12 +492,7 @@ TEST_F(ActionsTest, BackAfterAnUpgradeReadKeepsTheInstallationsRecords) {
 TEST_F(ActionsTest, FailedStepsAreReportedAndLogged) {
     fs::remove(inst / "bin" / "qvjs.exe");
     fs::remove_all(scripts);  // Apache's scripts folder must exist: nothing lands
-    auto w = started();
-    w->next();
-    wizard::selectOption(w->form, wizard::ServerExistOption::Apache);
-    w->next();
-    wizard::selectUrlOption(w->form, false);
-    w->next();
+    auto w = onNewFolders();
     w->form.txtFolderHomeApache = "C:\\web\\htdocs";
     w->form.txtFolderScriptsApache = "C:\\web\\cgi-bin";
     w->next();
@@ -523,8 +531,8 @@ TEST_F(ActionsTest, TheMergeTakesTheThirteenKeptLinesAndNothingElse) {
     ASSERT_TRUE(wizard::wcpConfigMainMergeLines(merged, &kept));
     EXPECT_EQ(merged, (std::vector<std::string>{"# new comment", line("00", "T", "1001"), line("01", "V", "2.0.0"),
                                                 line("13", "*Anon (old)", "1"), line("14", "*Default Language", "deu"),
-                                                line("112", "*User Home Folder", "new"), line("113", "*Fourteenth", "new"),
-                                                line("20", "2", "row"), ""}));
+                                                line("112", "*User Home Folder", "after an empty line"),
+                                                line("113", "*Fourteenth", "new"), line("20", "2", "row"), ""}));
     // Without a kept file nothing changes; a line that is no value line stops it.
     merged = fresh;
     ASSERT_TRUE(wizard::wcpConfigMainMergeLines(merged, nullptr));
@@ -609,7 +617,8 @@ TEST_F(ActionsTest, TheMergeKeepsTheMainFilesBytesAndAddsNoLine) {
         EXPECT_EQ(lines(slurp(mainFile)), lines(site));
     }
 
-    // A setting changed since the backup comes back; nothing else moves.
+    // A kept setting comes back into the package's fresh file where the
+    // site's own file is gone; nothing else moves.
     const std::string sessionNow = "\x0F*Session expire time\x10" "60", sessionKept = "\x0F*Session expire time\x10" "15";
     std::string changed = site;
     const size_t at = changed.find(sessionNow);
@@ -617,8 +626,8 @@ TEST_F(ActionsTest, TheMergeKeepsTheMainFilesBytesAndAddsNoLine) {
     changed.replace(at, sessionNow.size(), sessionKept);
     spit(mainFile, changed);
     runFromActionPage(&wizard::Wizard::clickBackup);
-    spit(mainFile, site);
     installPackage(false);
+    fs::remove(mainFile);
     runFromActionPage(&wizard::Wizard::clickUpgrade);
     EXPECT_EQ(slurp(mainFile), changed);
 }
@@ -639,7 +648,9 @@ TEST_F(ActionsTest, UpgradeAfterBackupAndDeleteBringsTheSettingsBack) {
     runFromActionPage(&wizard::Wizard::clickBackup);
     runFromActionPage(&wizard::Wizard::clickDelete);
     ASSERT_FALSE(fs::exists(scripts / "qv"));
-    spit(mainFile, slurp(fs::path(stageDir()) / "cfg" / "general" / "quorvel.cfg"));
+    // The site's files are gone (a new disk, say): the set fills them.
+    fs::remove(mainFile);
+    fs::remove(inst / "cfg" / "user" / "dadmin" / "qvadm.cfg");
 
     auto w = started();
     w->next();
@@ -727,6 +738,235 @@ TEST_F(ActionsTest, ADeployedHelpSenderFindsTheHelpPagesThroughThePointerFile) {
     EXPECT_TRUE(res.exitedOk()) << res.err;
     const std::string& out = res.body;
     EXPECT_NE(out.find("the help of the file manager"), std::string::npos) << out;
+}
+
+// Settings the site changed after its Backup are newer than the set: an
+// Upgrade (offered again after Delete) keeps them, brings the records back,
+// and says what it kept; what the site did not change comes from the set.
+TEST_F(ActionsTest, UpgradeNeverBringsBackSettingsOlderThanTheSites) {
+    const fs::path cfg = inst / "cfg";
+    const fs::path mainFile = cfg / "general" / "quorvel.cfg", adminFile = cfg / "user" / "dadmin" / "qvadm.cfg",
+                   anonFile = cfg / "user" / "anony" / "qvan.cfg";
+    const auto replaced = [](std::string text, const std::string& from, const std::string& to) {
+        const size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        if (at != std::string::npos) text.replace(at, from.size(), to);
+        return text;
+    };
+    struct Case {
+        const char* what;
+        std::vector<fs::path> changed;
+        std::function<void()> change;
+    } cases[] = {
+        {"nothing changed", {}, [] {}},
+        {"Anonymous closed", {mainFile},
+         [&] { spit(mainFile, replaced(slurp(mainFile), "*Anonymous\x10" "1", "*Anonymous\x10" "0")); }},
+        {"a new password", {adminFile},
+         [&] {
+             spit(adminFile, replaced(slurp(adminFile), "*Password\x10", "*Password\x10" +
+                                                                              cmnpwPasswordToConfigEntry("newer-Pass1") +
+                                                                              "#"));
+         }},
+        {"both, and the anonymous folders", {mainFile, adminFile, anonFile},
+         [&] {
+             spit(mainFile, replaced(slurp(mainFile), "*Session expire time\x10" "60", "*Session expire time\x10" "5"));
+             spit(adminFile, slurp(adminFile) + "\r\n");
+             spit(anonFile, slurp(anonFile) + "\r\n");
+         }},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        SetUp();
+        newInstallation();
+        spit(mainFile, replaced(slurp(mainFile), "*Anonymous\x10" "0", "*Anonymous\x10" "1"));
+        runFromActionPage(&wizard::Wizard::clickBackup);
+        k.change();
+        std::map<fs::path, std::string> site;
+        for (const auto& f : {mainFile, adminFile, anonFile}) site[f] = slurp(f);
+        runFromActionPage(&wizard::Wizard::clickDelete);
+        EXPECT_EQ(wizard::wcpBackupSetOlder("C:\\qv", false).size(), k.changed.size());
+
+        auto w = started();
+        w->next();
+        ASSERT_EQ(w->mode, 1);
+        w->clickUpgrade();
+        ASSERT_EQ(w->page(), wizard::kPageWritingConfirm);
+        w->next();
+        // Every file holds what the site had: changed or not, nothing older.
+        for (const auto& f : {mainFile, adminFile, anonFile}) EXPECT_EQ(slurp(f), site[f]) << f;
+        EXPECT_EQ(slurp(inst / "bin" / "qvi" / "qvi.cfg"), slurp(cfg / "original" / "qvi.bak"));
+        const std::string& text = w->form.lblFinishInstruction;
+        if (k.changed.empty()) {
+            EXPECT_EQ(text.find("older"), std::string::npos) << text;
+        } else {
+            EXPECT_NE(text.find("The backup in C:\\qv\\cfg\\original is older than the site's own settings in "),
+                      std::string::npos)
+                << text;
+            for (const auto& f : k.changed) EXPECT_NE(text.find(f.filename().string()), std::string::npos) << text;
+            EXPECT_NE(logText().find("is older than the site's own settings"), std::string::npos);
+        }
+    }
+}
+
+// The rule for "older", which the package's install asks through the
+// set-up program as well: a file of the site that is there and holds
+// anything but its kept copy.
+TEST_F(ActionsTest, TheBackupSetIsOlderWhereTheSitesFileDiffersFromItsCopy) {
+    newInstallation();
+    runFromActionPage(&wizard::Wizard::clickBackup);
+    const fs::path original = inst / "cfg" / "original";
+    const std::string records = "C:\\qv\\bin\\qvi\\qvi.cfg", main = "C:\\qv\\cfg\\general\\quorvel.cfg",
+                      admin = "C:\\qv\\cfg\\user\\dadmin\\qvadm.cfg", anon = "C:\\qv\\cfg\\user\\anony\\qvan.cfg";
+    using List = std::vector<std::string>;
+    EXPECT_EQ(wizard::wcpBackupSetOlder("C:\\qv", true), List{});
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        List withRecords, without;
+    } cases[] = {
+        {"a site's file changed", [&] { spit(inst / "cfg" / "general" / "quorvel.cfg", "changed"); }, {main}, {main}},
+        {"a site's file gone", [&] { fs::remove(inst / "cfg" / "user" / "dadmin" / "qvadm.cfg"); }, {}, {}},
+        {"a kept copy gone", [&] { fs::remove(original / "qvan.bak"); }, {anon}, {anon}},
+        {"both gone",
+         [&] {
+             fs::remove(original / "qvan.bak");
+             fs::remove(inst / "cfg" / "user" / "anony" / "qvan.cfg");
+         },
+         {}, {}},
+        {"the records changed", [&] { installPackage(false); }, {records}, {}},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        runFromActionPage(&wizard::Wizard::clickBackup);
+        ASSERT_EQ(wizard::wcpBackupSetOlder("C:\\qv", true), List{});
+        k.change();
+        EXPECT_EQ(wizard::wcpBackupSetOlder("C:\\qv", true), k.withRecords);
+        EXPECT_EQ(wizard::wcpBackupSetOlder("C:\\qv", false), k.without);
+        SetUp();
+        newInstallation();
+    }
+}
+
+// The merge takes every setting the site's own reader reads from the kept
+// main file, whatever lines the reader passes over before it; from a file
+// the reader refuses it takes nothing and says the upgrade did not complete.
+TEST_F(ActionsTest, TheUpgradeMergeKeepsEverySettingTheSiteReads) {
+    const fs::path mainFile = inst / "cfg" / "general" / "quorvel.cfg";
+    struct Case {
+        const char* what;
+        std::string extra;  // put after the property section's comment
+        bool readable;
+    } cases[] = {
+        {"an empty line", "\r\n", true},
+        {"a line of blanks", "   \r\n", true},
+        {"two empty lines and a comment", "\r\n# a note of the site's\r\n\r\n", true},
+        {"a line of tabs", "\t\t\r\n", false},
+        {"a CR alone", "\r\r\n", false},
+        {"a line without a separator", "settings\r\n", false},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        SetUp();
+        newInstallation();
+        std::string main = slurp(mainFile);
+        for (const auto& [from, to] : {std::pair<std::string, std::string>{"*Anonymous\x10" "0", "*Anonymous\x10" "1"},
+                                       {"*Session expire time\x10" "60", "*Session expire time\x10" "15"},
+                                       {"*User Home Folder\x10", "*User Home Folder\x10" "C:\\homes"}}) {
+            const size_t at = main.find(from);
+            ASSERT_NE(at, std::string::npos) << from;
+            main.replace(at, from.size(), to);
+        }
+        const std::string section = "# *Peoperty Section\r\n#\r\n";
+        const size_t at = main.find(section);
+        ASSERT_NE(at, std::string::npos);
+        main.insert(at + section.size(), k.extra);
+        spit(mainFile, main);
+        CfgFileContent read(kCfgKindMain);
+        CfgList rows;
+        EXPECT_EQ(iocCfgReadFileParseData(main, read.header, read.properties, rows) == 0, k.readable);
+        EXPECT_EQ(wizard::wcpConfigMainReadable(main), k.readable);
+
+        // The documented upgrade: Backup, the package over the root (its
+        // fresh main file beside the site's), Upgrade.
+        runFromActionPage(&wizard::Wizard::clickBackup);
+        installPackage(false);
+        auto w = runFromActionPage(&wizard::Wizard::clickUpgrade);
+        const std::string after = slurp(mainFile);
+        if (k.readable) {
+            EXPECT_FALSE(w->actionFailed) << logText();
+            CfgFileContent merged(kCfgKindMain);
+            ASSERT_EQ(iocCfgReadFileParseData(after, merged.header, merged.properties, rows), 0);
+            EXPECT_EQ(merged.properties, read.properties);
+        } else {
+            // Nothing is taken from a file the site cannot read, and the
+            // Finish page says the upgrade did not complete.
+            EXPECT_TRUE(w->actionFailed);
+            EXPECT_EQ(w->form.lblFinishDescription, "Configuration not completed");
+            EXPECT_EQ(after, main);
+            EXPECT_NE(logText().find("the site's configuration reader refuses C:\\qv\\cfg\\original\\quorvel.bak"),
+                      std::string::npos)
+                << logText();
+        }
+    }
+}
+
+// Under any mask the deployment leaves what the web server's user reads:
+// folders 0755, programs 0755, every other file (the pointer file and the
+// copied help page included) 0644; a file or folder an earlier deployment
+// left closed is opened again, and the configuration stays private.
+TEST_F(ActionsTest, TheDeploymentOpensWhatItDeploysWhateverTheMask) {
+    struct Mask {
+        mode_t old;
+        Mask() : old(::umask(077)) {}
+        ~Mask() { ::umask(old); }
+    } mask;
+    const auto modeOf = [](const fs::path& p) {
+        struct ::stat st {};
+        EXPECT_EQ(::lstat(p.c_str(), &st), 0) << p;
+        return unsigned(st.st_mode & 07777);
+    };
+    const auto expectOpen = [&](const std::string& what) {
+        SCOPED_TRACE(what);
+        for (const auto& e : fs::recursive_directory_iterator(c / "web")) {
+            const unsigned mode = modeOf(e.path());
+            if (e.is_directory()) EXPECT_EQ(mode & 0755, 0755u) << e.path();
+            else if (e.path().extension() == ".exe") EXPECT_EQ(mode, 0755u) << e.path();
+            else EXPECT_EQ(mode, 0644u) << e.path();
+        }
+        EXPECT_EQ(modeOf(inst / "hlp" / "eng" / "qvhexiteng.html"), 0644u);
+    };
+    fs::remove(inst / "hlp" / "eng" / "qvhexiteng.html");
+    fs::permissions(inst / "cfg" / "user" / "dadmin" / "qvadm.cfg", fs::perms(0600));
+    fs::permissions(docroot, fs::perms(0755));
+    fs::permissions(scripts, fs::perms(0755));
+    auto w = newInstallation(true);
+    EXPECT_FALSE(w->actionFailed) << logText();
+    expectOpen("New");
+    EXPECT_EQ(modeOf(inst / "cfg" / "user" / "dadmin" / "qvadm.cfg"), 0600u);
+
+    // Closed by hand as a deployment under the mask once left them: Upgrade
+    // and Modify open them again.
+    fs::permissions(scripts / "qv", fs::perms(0700));
+    fs::permissions(scripts / "qv" / "qvfile.exe", fs::perms(0700));
+    fs::permissions(scripts / "qv" / "wtslob.dll", fs::perms(0600));
+    fs::permissions(docroot / "qv" / "index.html", fs::perms(0600));
+    fs::permissions(docroot / "images" / "qv", fs::perms(0700));
+    runFromActionPage(&wizard::Wizard::clickBackup);
+    auto m = started();
+    m->next();
+    m->clickModify();
+    for (int i = 0; i < 5; ++i) m->next();
+    ASSERT_EQ(m->page(), wizard::kPageFinish);
+    EXPECT_FALSE(m->actionFailed) << logText();
+    expectOpen("Modify");
+    fs::permissions(scripts / "qv", fs::perms(0700));
+    fs::permissions(scripts / "qv" / "qvfile.exe", fs::perms(0700));
+    installPackage(false);
+    auto u = runFromActionPage(&wizard::Wizard::clickUpgrade);
+    EXPECT_FALSE(u->actionFailed) << logText();
+    EXPECT_EQ(modeOf(scripts / "qv"), 0755u);
+    EXPECT_EQ(modeOf(scripts / "qv" / "qvfile.exe"), 0755u);
+    EXPECT_EQ(modeOf(inst / "cfg" / "user" / "dadmin" / "qvadm.cfg"), 0600u);
 }
 
 // The programs come from the list of deliverables; the wizard copies them in

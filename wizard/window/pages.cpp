@@ -37,6 +37,14 @@ Fl_Round_Button* WizardWindow::option(int t, int w, const char* text) {
 Fl_Input* WizardWindow::box(int l, int t, int w, int h) {
     auto* i = new Fl_Input(px(ox_ + l), px(t), px(w), px(h));
     i->textsize(kText);
+    // Each change of a box goes to the texts file, for the tests to know
+    // that what they typed has arrived.
+    i->when(FL_WHEN_CHANGED);
+    i->callback(
+        [](Fl_Widget* w, void* self) {
+            static_cast<WizardWindow*>(self)->ask(std::string("typed|") + static_cast<Fl_Input*>(w)->value());
+        },
+        this);
     return i;
 }
 
@@ -334,10 +342,10 @@ void WizardWindow::buildCommands() {
     cmdBack_ = button(4560, 4920, 1095, 375, "< &Back", [this] { act([this] { wiz_.back(); }); });
     cmdNext_ = button(5640, 4920, 1095, 375, "&Next >", [this] { act([this] { wiz_.next(); }); });
     cmdCancel_ = button(6960, 4920, 1095, 375, "Cancel", [this] {
-        ask(std::string("question|") + wizard::kCancelQuestion);
+        // Yes or No, No the default; Escape or closing the box is No too.
         // Focus must not go back to a closed window: without a modern
         // window manager FLTK would show the window again to give it.
-        if (askYesNo(wizard::kCancelQuestion)) {
+        if (askBox("question", wizard::kCancelQuestion, {"&Yes", "&No"}, 1, 1) == 0) {
             end();
             return;
         }

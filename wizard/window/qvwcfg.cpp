@@ -56,11 +56,9 @@ void WizardWindow::end() {
 // A click on Back, Next or an action button: the controls' values go to
 // the wizard, its handler runs, and what it changed comes back.
 void WizardWindow::act(const std::function<void()>& handler) {
-    const int16_t before = wiz_.page();
     pullForm();
     handler();
     show();
-    if (wiz_.page() != before) focusPage();
 }
 
 // Each option button and text box with the Form value it shows.
@@ -160,6 +158,9 @@ void WizardWindow::show() {
             panels_[size_t(n)]->hide();
         }
     }
+    // A page that has just come takes the keys before it is told shown:
+    // a key pressed from then on goes to it.
+    if (page != focusedPage_ && win_->shown()) focusPage();
     win_->redraw();
     writeTexts();
 }
@@ -167,6 +168,7 @@ void WizardWindow::show() {
 // Keyboard focus to the first control of the shown page, else to the
 // default button.
 void WizardWindow::focusPage() {
+    focusedPage_ = wiz_.page();
     Fl_Group* g = panels_[size_t(wiz_.page())];
     for (int i = 0; i < g->children(); ++i) {
         Fl_Widget* c = g->child(i);
@@ -194,11 +196,22 @@ void WizardWindow::browse(Fl_Input* input) {
     writeTexts();
 }
 
+int WizardWindow::askBox(const char* kind, const std::string& text, const std::vector<const char*>& buttons,
+                         int defaultAnswer, int closeAnswer) {
+    ask(kind + ('|' + text));
+    return messageBox(text, buttons, defaultAnswer, closeAnswer, [this](const MessageBoxLayout& at) {
+        // The screen, the box on it, and its first button in the box.
+        std::string line = "messagebox|" + std::to_string(Fl::w()) + 'x' + std::to_string(Fl::h());
+        for (const auto& r : {MessageBoxLayout::Rect{at.x, at.y, at.w, at.h}, at.buttons.front()})
+            line += '|' + std::to_string(r.x) + ',' + std::to_string(r.y) + ',' + std::to_string(r.w) + ',' +
+                    std::to_string(r.h);
+        ask(line);
+    });
+}
+
 void WizardWindow::tell(const std::string& message) {
-    const std::string text = wizard::wcpShownText(message);
-    ask("message|" + text);
     Fl_Widget* had = Fl::focus();
-    fl_message("%s", text.c_str());
+    askBox("message", wizard::wcpShownText(message), {"OK"}, 0, 0);
     if (had) had->take_focus();  // back where the user was
 }
 

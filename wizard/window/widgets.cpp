@@ -5,6 +5,9 @@
 #include <FL/Fl_Window.H>
 #include <FL/fl_draw.H>
 
+#include <algorithm>
+#include <memory>
+
 namespace qvwcfg {
 
 std::string flText(std::string_view s, bool accessKey) {
@@ -115,32 +118,116 @@ void WizardPicture::draw() {
     fl_line_style(0);
 }
 
-bool askYesNo(const std::string& question) {
-    Dialog<Fl_Window> box(px(5400), px(1700), wizard::kCaption);
-    Fl_Box icon(px(240), px(300), px(480), px(480), "i");
+std::vector<std::string> wrapLines(const std::string& text, int width, int size) {
+    fl_font(FL_HELVETICA, size);
+    std::vector<std::string> lines;
+    size_t from = 0;
+    while (from < text.size()) {
+        const size_t newline = text.find('\n', from);
+        const size_t end = newline == std::string::npos ? text.size() : newline;
+        if (from == end) lines.emplace_back();  // an empty line of the text
+        // One line of the text: as many characters as fit, cut after the
+        // last blank among them, or within a word too long for a line.
+        while (from < end) {
+            size_t fit = from, blank = std::string::npos;
+            for (size_t at = from; at < end;) {
+                size_t next = at + 1;
+                while (next < end && (static_cast<unsigned char>(text[next]) & 0xC0) == 0x80) ++next;
+                if (fl_width(text.data() + from, int(next - from)) > width) break;
+                if (text[at] == ' ') blank = at;
+                fit = at = next;
+            }
+            if (fit == from) {  // not even one character fits: take it all the same
+                ++fit;
+                while (fit < end && (static_cast<unsigned char>(text[fit]) & 0xC0) == 0x80) ++fit;
+            }
+            if (fit < end && blank != std::string::npos && blank > from) fit = blank + 1;
+            std::string line = text.substr(from, fit - from);
+            while (!line.empty() && line.back() == ' ') line.pop_back();
+            lines.push_back(std::move(line));
+            from = fit;
+        }
+        if (newline == std::string::npos) break;
+        from = newline + 1;
+    }
+    return lines;
+}
+
+int messageBox(const std::string& text, const std::vector<const char*>& buttons, int defaultAnswer,
+               int closeAnswer, const std::function<void(const MessageBoxLayout&)>& shown) {
+    // The text goes into lines that fit the screen: a box a little wider
+    // than the text's longest line, at most as wide as the screen leaves
+    // room for, and no higher; what does not fit ends in an ellipsis.
+    const int margin = px(240), iconLeft = margin, textLeft = px(900), buttonH = px(375), buttonW = px(1095);
+    const int gap = px(120);
+    const int screenW = Fl::w(), screenH = Fl::h();
+    const int widest = std::max(px(4300), std::min(px(7500), screenW - textLeft - margin - 2 * px(300)));
+    fl_font(FL_HELVETICA, kText);
+    const int lineH = fl_height();
+    int natural = 0;
+    std::vector<std::string> lines = wrapLines(text, widest, kText);
+    for (const auto& line : lines) natural = std::max(natural, int(fl_width(line.c_str())));
+    const int textW = std::max(px(4300), natural + 6);
+    const int maxLines = std::max(1, (screenH - 2 * px(300) - 2 * margin - buttonH - gap) / lineH);
+    if (int(lines.size()) > maxLines) {
+        lines.resize(size_t(maxLines));
+        std::string& last = lines.back();
+        // Room for the ellipsis, a character at a time (whole characters).
+        while (!last.empty() && fl_width((last + "\xE2\x80\xA6").c_str()) > textW) {
+            last.pop_back();
+            while (!last.empty() && (static_cast<unsigned char>(last.back()) & 0xC0) == 0x80) last.pop_back();
+        }
+        last += "\xE2\x80\xA6";
+    }
+    std::string joined;
+    for (size_t i = 0; i < lines.size(); ++i) joined += (i ? "\n" : "") + lines[i];
+    const int textH = std::max(px(640), int(lines.size()) * lineH);
+    const int rowW = int(buttons.size()) * buttonW + int(buttons.size() - 1) * gap;
+    const int boxW = std::max(textLeft + textW + margin, rowW + 2 * margin);
+    const int buttonsTop = margin + textH + gap;
+    const int boxH = buttonsTop + buttonH + margin;
+
+    Dialog<Fl_Window> box((screenW - boxW) / 2, (screenH - boxH) / 2, boxW, boxH, wizard::kCaption);
+    Fl_Box icon(iconLeft, px(300), px(480), px(480), "i");
     icon.box(FL_ROUND_UP_BOX);
     icon.labelfont(FL_TIMES_BOLD);
     icon.labelsize(24);
     icon.color(FL_WHITE);
     icon.labelcolor(FL_BLUE);
-    Fl_Box text(px(900), px(240), px(4300), px(640));
-    text.copy_label(flText(question).c_str());
-    text.labelsize(kText);
-    text.align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE | FL_ALIGN_WRAP);
-    WizButton yes(px(1560), px(1080), px(1095), px(375), "&Yes");
-    WizButton no(px(2760), px(1080), px(1095), px(375), "&No");
-    no.setDefault(true);
+    Fl_Box label(textLeft, margin, textW, textH);
+    label.copy_label(flText(joined).c_str());
+    label.labelsize(kText);
+    label.align(FL_ALIGN_LEFT | FL_ALIGN_TOP | FL_ALIGN_INSIDE);
+    std::vector<std::unique_ptr<WizButton>> row;
+    int answer = -1;
+    struct Pick {
+        int* answer;
+        int value;
+    };
+    std::vector<Pick> picks(buttons.size());
+    int left = (boxW - rowW) / 2;
+    for (size_t i = 0; i < buttons.size(); ++i) {
+        row.push_back(std::make_unique<WizButton>(left, buttonsTop, buttonW, buttonH, buttons[i]));
+        picks[i] = {&answer, int(i)};
+        row.back()->callback([](Fl_Widget*, void* p) { *static_cast<Pick*>(p)->answer = static_cast<Pick*>(p)->value; },
+                             &picks[i]);
+        left += buttonW + gap;
+    }
+    row[size_t(defaultAnswer)]->setDefault(true);
     box.end();
     box.set_modal();
-    int answer = 0;  // 0 none yet, 1 yes, 2 no
-    yes.callback([](Fl_Widget*, void* a) { *static_cast<int*>(a) = 1; }, &answer);
-    no.callback([](Fl_Widget*, void* a) { *static_cast<int*>(a) = 2; }, &answer);
-    box.callback([](Fl_Widget*, void* a) { *static_cast<int*>(a) = 2; }, &answer);
+    Pick closed{&answer, closeAnswer};
+    box.callback([](Fl_Widget*, void* p) { *static_cast<Pick*>(p)->answer = static_cast<Pick*>(p)->value; }, &closed);
     box.show();
-    no.take_focus();
-    while (answer == 0 && box.shown()) Fl::wait();
+    row[size_t(defaultAnswer)]->take_focus();
+    if (shown) {
+        MessageBoxLayout layout{box.x(), box.y(), box.w(), box.h(), {}};
+        for (const auto& b : row) layout.buttons.push_back({b->x(), b->y(), b->w(), b->h()});
+        shown(layout);
+    }
+    while (answer < 0 && box.shown()) Fl::wait();
     box.hide();
-    return answer == 1;
+    return answer < 0 ? closeAnswer : answer;
 }
 
 } // namespace qvwcfg

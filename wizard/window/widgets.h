@@ -1,6 +1,6 @@
 // The wizard window's own widgets: measures and fonts, caption texts as
 // FLTK draws them, the buttons (with a default one that Enter presses), the
-// action pictures, the wizard's picture, and the Yes/No question of Cancel.
+// action pictures, the wizard's picture, and the message boxes.
 //
 // Measures are twips as the window was designed, at 15 twips a pixel.
 #pragma once
@@ -11,8 +11,10 @@
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Group.H>
 
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qvwcfg {
 
@@ -101,8 +103,29 @@ public:
     void draw() override;
 };
 
-// The Yes/No question of Cancel: No is the default, and Escape or closing
-// the box answers No too.
-bool askYesNo(const std::string& question);
+// A text in lines no wider than width pixels at the font size: cut after
+// the last blank that lets a line fit, or within a word that fits no line;
+// the text's own line breaks are kept.
+std::vector<std::string> wrapLines(const std::string& text, int width, int size);
+
+// Where a message box and its buttons lie on the screen, in pixels.
+struct MessageBoxLayout {
+    struct Rect {
+        int x, y, w, h;
+    };
+    int x = 0, y = 0, w = 0, h = 0;
+    std::vector<Rect> buttons;
+};
+
+// A message box captioned as the wizard, with its information icon, the
+// text (UTF-8) and a row of buttons (captions with their access keys),
+// centred on the screen and never larger than it: the text is wrapped to
+// the box, and what does not fit the screen's height is cut with an
+// ellipsis. Enter presses the default button (which has the focus); Escape
+// or closing the box gives closeAnswer. shown, when given, learns where the
+// box lies once it shows. The index of the button pressed.
+int messageBox(const std::string& text, const std::vector<const char*>& buttons, int defaultAnswer,
+               int closeAnswer, const std::function<void(const MessageBoxLayout&)>& shown = {});
+
 
 } // namespace qvwcfg

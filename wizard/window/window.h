@@ -80,6 +80,10 @@ private:
     void show();
     void focusPage();
     void browse(Fl_Input* input);
+    // A message box (messageBox) whose kind and text, and then where it
+    // lies, go to the texts file; the index of the button pressed.
+    int askBox(const char* kind, const std::string& text, const std::vector<const char*>& buttons,
+               int defaultAnswer, int closeAnswer);
     void tell(const std::string& message);
 
     // ---- the texts of the shown page, for the tests (texts.cpp) ---------------
@@ -95,6 +99,7 @@ private:
     static constexpr int kPanelLeft = 1560;
     int ox_ = 0;
     Wizard wiz_;
+    int16_t focusedPage_ = -1;  // the page whose control took the keys last
     platform::File textsLog_;
     static inline WizardWindow* owner_ = nullptr;
     std::vector<std::function<void()>> clicks_;

@@ -118,8 +118,9 @@ TEXT = {
     # Page 11, Finish.
     'completed': 'Configuration completed',
     'not completed': 'Configuration not completed',
-    'refused modify': 'The new folders cannot be created or written, so the current configuration was kept; the '
-                      'log in C:\\qvinst\\log holds the details. Click on Finish to exit.',
+    'refused modify': 'The new folder "C:\\blocked\\images" cannot be created or written (Path/File access '
+                      'error), so the current configuration was kept; the log in C:\\qvinst\\log holds the '
+                      'details. Click on Finish to exit.',
     # Page 12, Error.
     'error': 'Error',
     'error upgrade': 'The previous settings are not available, click on Help for detailed instructions to get '
@@ -333,9 +334,23 @@ class Wizard:
         return lines
 
     def message(self, text, key='Return'):
-        """Waits for the message box, keeps its screenshot and answers it with key."""
+        """Waits for the message box to show with the keys on its default
+        button, checks that it and its buttons lie on the screen, keeps its
+        screenshot and answers it with key."""
         self.wait_for(lambda e: e == ('line', text), f'message {text}')
-        box = wait_until(lambda: [b for b in windows(CAPTION) if b != self.wid], f'the box of {text}')[0]
+        shown = self.wait_for(lambda e: e[0] == 'line' and e[1].startswith('messagebox|'), f'the box of {text}')
+        box = wait_until(lambda: [b for b in windows(CAPTION) if b != self.wid], f'the window of {text}')[0]
+        screen, at, first = shown[1].split('|')[1:4]
+        sw, sh = (int(v) for v in screen.split('x'))
+        x, y, w, h = (int(v) for v in at.split(','))
+        bx, by, bw, bh = (int(v) for v in first.split(','))
+        geometry = dict(l.split('=') for l in xdotool('getwindowgeometry', '--shell', box).split('\n'))
+        real = tuple(int(geometry[k]) for k in ('X', 'Y', 'WIDTH', 'HEIGHT'))
+        check(real == (x, y, w, h), f'{self.run}: the box of {text[:80]} lies where it says: {real} {(x, y, w, h)}')
+        check(x >= 0 and y >= 0 and x + w <= sw and y + h <= sh,
+              f'{self.run}: the box of {text[:80]} fits the screen {sw}x{sh}: {(x, y, w, h)}')
+        check(bx >= 0 and by >= 0 and bx + bw <= w and by + bh <= h,
+              f'{self.run}: the button of the box of {text[:80]} lies in the box: {(bx, by, bw, bh)} in {w}x{h}')
         self.screenshot('message')
         self.key(key)
         wait_until(lambda: box not in windows(CAPTION), f'the box of {text} to close')
@@ -365,7 +380,7 @@ class Wizard:
         self.key('space')
         self.wait_for(lambda e: e == ('line', 'chooser|' + CHOOSER), 'the folder chooser')
         wait_until(lambda: windows(CHOOSER), 'the chooser window')
-        self.type(folder)  # over the start folder's path, which is selected
+        xdotool('type', '--delay', '20', folder)  # over the start folder's path, which is selected
         self.screenshot('chooser')
         # Enter opens the folder typed, Enter again takes the open folder.
         self.key('Return', 'Return')
@@ -374,8 +389,41 @@ class Wizard:
     def key(self, *keys):
         xdotool('key', '--clearmodifiers', '--delay', '20', *keys)
 
-    def type(self, text):
-        xdotool('type', '--delay', '20', text)
+    def type(self, text, value=None, delay=20):
+        """Types text into the focused box and waits until the box holds
+        value (text, unless given): a key that was lost shows here, not in
+        a later step. A character beyond ASCII is typed through a key that
+        xdotool binds for the moment and unbinds at once, which a window
+        that reads the key late (on a loaded machine) never sees: such a
+        character is typed on its own, and again while the box lacks it."""
+        value = text if value is None else value
+        before = value[:len(value) - len(text)]
+        done, run = '', ''
+        for i, ch in enumerate(text):
+            if ord(ch) < 128:
+                run += ch
+                if i + 1 < len(text) and ord(text[i + 1]) < 128:
+                    continue
+                xdotool('type', '--delay', str(delay), run)
+                done += run
+                run = ''
+                self.typed(before + done)
+                continue
+            done += ch
+            for attempt in range(5):
+                xdotool('type', '--delay', str(delay), ch)
+                if self.typed(before + done, 10 if attempt < 4 else 60, final=attempt == 4):
+                    break
+
+    def typed(self, value, timeout=60, final=True):
+        """Waits for the box to hold value; with final False, only tells
+        whether it does within the time."""
+        try:
+            return self.wait_for(lambda e: e == ('line', 'typed|' + value), f'the box to hold {value[:80]}', timeout)
+        except RuntimeError:
+            if final:
+                raise
+            return None
 
     def ended(self, timeout=60):
         try:
@@ -637,6 +685,12 @@ def roads_run(root):
         check(button('help') not in lines, 'roads: page 9 has no Help button')
         check(boxes(lines) == ['', ''], 'roads: no default for another server')
         w.refused(9, 'no folder')
+        # A folder of 1,500 characters: its message box still fits the
+        # screen, with its OK button on it.
+        long_folder = 'C:\\' + 'x' * 1497
+        w.type(long_folder, delay=2)
+        w.refused(9, missing(long_folder))
+        w.key('ctrl+a')
         w.type('C:\\nowhere')
         w.refused(9, missing('C:\\nowhere'))
         w.key('Tab')  # the document root's "..." button

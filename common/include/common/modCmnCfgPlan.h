@@ -14,6 +14,10 @@
 //   plan.writePermission("docs", true, false);  // from cfgPermission, now
 //   if (plan.run("caller") != 0) ... nothing was changed
 //   plan.failed(1) ... that step could not be done
+//
+// A save that must do something else first (make a folder) only once its
+// files are sure to be written prepares the plan, does it, then runs the
+// plan; a plan that is not run drops what it prepared.
 #pragma once
 
 #include "common/modQvIOCfg.h"
@@ -25,6 +29,11 @@
 
 class CfgPlan {
 public:
+    CfgPlan() = default;
+    CfgPlan(const CfgPlan&) = delete;
+    CfgPlan& operator=(const CfgPlan&) = delete;
+    ~CfgPlan();
+
     // Each step takes the record as it is at the call (the text is made
     // then) and is done in the order given. A primary step that cannot be
     // done stops the whole plan before anything is changed; any other step
@@ -41,9 +50,18 @@ public:
     // does (refused while it is read-only).
     void deleteFile4User(std::string_view userId, int16_t acctType, bool primary);
 
-    // Does the plan. 0: every step that could be started was done (see
-    // failed()); 1: nothing was changed (a primary step could not be done,
-    // or the plan could not be laid down). Failures are logged under caller.
+    // Everything that can fail before a file changes, done now: the new
+    // texts are written beside their targets, the files to remove are
+    // looked at. 0: every primary step can be done; 1: one cannot, and
+    // nothing is kept of what was prepared. Nothing changes either way.
+    int32_t prepare(std::string_view caller);
+    // Drops what prepare made; nothing changes.
+    void abandon() noexcept;
+
+    // Does the plan (preparing it first unless that was done). 0: every
+    // step that could be started was done (see failed()); 1: nothing was
+    // changed (a primary step could not be done, or the plan could not be
+    // laid down). Failures are logged under caller.
     int32_t run(std::string_view caller);
 
     size_t size() const { return steps_.size(); }
@@ -66,6 +84,11 @@ public:
 private:
     void add(Step step);
     std::vector<Step> steps_;
+    // Per step, once prepared: the begun file of a write (0 none), and
+    // whether the step can be done.
+    std::vector<int> files_;
+    std::vector<bool> started_;
+    bool prepared_ = false;
 };
 
 // The plan file of an installation directory (with or without its trailing

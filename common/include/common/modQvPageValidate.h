@@ -54,6 +54,13 @@ struct ErrorInfo {
 // 111002 and 111003.
 int32_t cmnRetrieveBasicInfo(ErrorInfo& errorInfo);
 
+// True when the request's form data was read whole: as many bytes as
+// CONTENT_LENGTH announced (a body cut off on the way, or longer than the
+// program lets the library take, would lose the fields at its end and cut
+// the last one it kept). A program asks it once, where every form it acts
+// on passes, and acts on no form that is not whole.
+bool cmnFormDataWhole();
+
 // The checks. Each returns 0 or its code and writes errText only with a
 // non-zero code; a refusal has already sent the redirect.
 int32_t cmnCfgErrHandling(int32_t code, std::string& errText);

@@ -20,12 +20,6 @@
 
 // ---- shared by the pages
 
-// True when the request's form data was read whole: as many bytes as
-// CONTENT_LENGTH announced (a body cut off on the way or longer than the
-// library takes would lose the fields at its end). The form router asks it
-// once for every form, before any processing runs.
-bool cfgpFormDataWhole();
-
 // Writes the main configuration and shows the page id with the outcome:
 // text 12248 as an error, or the saved text (11950) as the result.
 void cfgpCfgFileMainSave(int16_t id, std::string_view savedDefault = "*The following data has been saved.");

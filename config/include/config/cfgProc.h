@@ -144,9 +144,21 @@ int32_t cfgpCfgFilePermissionRemoveReference(std::string_view alias, std::string
 // The same change of rows as a step of a plan (modCmnCfgPlan.h): reads the
 // file, adds or removes the row and plans the file's write with a backup;
 // nothing is planned when the rows stay as they are. 0 planned (or nothing
-// to change), 1 the file could not be read (nothing planned).
-int32_t cfgpPlanRootReference(CfgPlan& plan, std::string_view alias, std::string_view reference, bool add);
+// to change), 1 the file could not be read (nothing planned). A primary
+// root write stops the whole plan when it cannot be done.
+int32_t cfgpPlanRootReference(CfgPlan& plan, std::string_view alias, std::string_view reference, bool add,
+                              bool primary = false);
 int32_t cfgpPlanPermissionReference(CfgPlan& plan, std::string_view alias, std::string_view userId, bool add);
+
+// Runs a plan around the making of a folder: the plan's files are begun
+// first, so that a record that cannot be written (its name too long for a
+// file among the reasons) makes no folder; then makeFolder runs (it adds
+// each folder it makes to made; false when it refused, after printing its
+// page); then the files land. A save that is not done takes away the
+// folders made for it.
+enum class CfgFolderSave { kSaved, kNotSaved, kFolderRefused };
+CfgFolderSave cfgpPlanRunWithFolder(CfgPlan& plan, std::string_view caller,
+                                    const std::function<bool(std::vector<std::string>& made)>& makeFolder);
 
 // Writes the account held in cfgUser: header kind 1004, 9 properties, D1 as
 // the header holds it (the caller sets it to the permission rows); folder by

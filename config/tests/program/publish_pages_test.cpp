@@ -239,6 +239,72 @@ TEST_F(PublishPages, APermissionThatCannotBeWrittenChangesNothing) {
     EXPECT_EQ(root("pub").rows(), Rows{"docs"});
 }
 
+// A new permission and its root's reference land together or not at all:
+// while the root's file cannot be replaced (an obstacle where its writer
+// works, which root meets too) neither is stored and no folder is made;
+// the same post goes through once the root can be written.
+TEST_F(PublishPages, ANewPermissionWhoseRootCannotBeWrittenStoresNothing) {
+    newRoot("pub", "shares\\a");
+    const fs::path obstacle = cfg("root/pub.cfg.qvtmp");
+    fs::create_directories(obstacle / "inside");
+    const auto before = qvtest::snapshot(inst.path("qvinst/cfg"));
+    const Fields post = {{"calispms", "docs"}, {"calisrt", "pub"}, {"cfpthnm", "new\\sub"}, {"cfcrt", "1"},
+                         {"crrd", "1"}};
+    Response r = admin("64", post);
+    EXPECT_EQ(message(r).text, "Failed to save this record");
+    EXPECT_TRUE(message(r).error);
+    EXPECT_TRUE(hasOk(r)) << "the form again";
+    EXPECT_EQ(inputValue(r, "calispms"), "docs");
+    EXPECT_EQ(qvtest::snapshot(inst.path("qvinst/cfg")), before) << "no record, no plan left";
+    EXPECT_FALSE(fs::exists(inst.path("shares/a/new")));
+
+    fs::remove_all(obstacle);
+    r = admin("64", post);
+    EXPECT_EQ(message(r).text, "The following data has been saved.");
+    EXPECT_EQ(root("pub").rows(), Rows{"docs"});
+    EXPECT_EQ(permission("docs").property(kCfgPermPathName), "new\\sub");
+    EXPECT_TRUE(fs::is_directory(inst.path("shares/a/new/sub")));
+}
+
+// An alias too long for the permission's file (or for its new content's
+// name beside it) is refused before its folder is made; the longest alias
+// that names a file is saved with its folder.
+TEST_F(PublishPages, AnAliasTooLongForAFileMakesNoFolder) {
+    newRoot("pub", "shares\\a");
+    const auto before = qvtest::snapshot(inst.path("qvinst/cfg"));
+    for (const size_t length : {229, 230, 240, 251, 255, 256, 300}) {
+        SCOPED_TRACE(length);
+        const std::string alias(length, 'p');
+        const Response r = admin("64", {{"calispms", alias}, {"calisrt", "pub"}, {"cfpthnm", "newperm\\sub"},
+                                        {"cfcrt", "1"}, {"crrd", "1"}});
+        EXPECT_EQ(message(r).text, "Failed to save this record");
+        EXPECT_TRUE(message(r).error);
+        EXPECT_EQ(inputValue(r, "calispms"), alias);
+        EXPECT_EQ(qvtest::snapshot(inst.path("qvinst/cfg")), before);
+        EXPECT_FALSE(fs::exists(inst.path("shares/a/newperm")));
+    }
+    const std::string longest(228, 'p');
+    newPermission(longest, "pub", "newperm\\sub");
+    EXPECT_TRUE(fs::is_directory(inst.path("shares/a/newperm/sub")));
+    EXPECT_EQ(root("pub").rows(), Rows{longest});
+}
+
+// An anonymous folder whose record cannot be written makes no folder.
+TEST_F(PublishPages, AnAnonymousFolderThatCannotBeWrittenMakesNoFolder) {
+    newRoot("pub", "shares\\a");
+    const fs::path obstacle = cfg("user/anony/qvan.cfg.qvtmp");
+    fs::create_directories(obstacle / "inside");
+    const auto before = qvtest::snapshot(inst.path("qvinst/cfg"));
+    Response r = saveAnonymous(1, "pub", "anon\\in");
+    EXPECT_EQ(message(r).text, "Failed to save the changes");
+    EXPECT_TRUE(message(r).error);
+    EXPECT_EQ(qvtest::snapshot(inst.path("qvinst/cfg")), before);
+    EXPECT_FALSE(fs::exists(inst.path("shares/a/anon")));
+    fs::remove_all(obstacle);
+    EXPECT_TRUE(message(saveAnonymous(1, "pub", "anon\\in")).result);
+    EXPECT_TRUE(fs::is_directory(inst.path("shares/a/anon/in")));
+}
+
 TEST_F(PublishPages, ARootInUseIsNotDeletedAnUnusedOneGoesToTheBackup) {
     newRoot("used", "shares\\a");
     newRoot("free", "shares\\b");

@@ -4,12 +4,15 @@
 // the back-reference check of the configuration tree.
 #include "cfg_invariants.h"
 #include "qvtest/install.h"
+#include "qvtest/tempdir.h"
 
 #include "common/modCmnCfg.h"
 #include "common/modQvCommon4Password.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/mount.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -211,6 +214,29 @@ TEST_F(UserPage, AnAccountWhoseFileCannotBeWrittenChangesNothing) {
     }
     EXPECT_EQ(result(post("69", newAccount("bob", {{"calispms0", "alpha"}}))), "The following data has been saved.");
     EXPECT_EQ(permissionRows("alpha"), Rows{"bob"});
+}
+
+// An id too long for the account's file (or for its new content's name
+// beside it) makes no home folder, for a user and an administrator alike,
+// so that nothing stands in the way of a later account; the longest id
+// that names a file is saved with its home folder.
+TEST_F(UserPage, AnIdTooLongForAFileMakesNoHomeFolder) {
+    post("69", newAccount(""));  // the configuration lock's file is there from the first save on
+    const auto before = qvtest::snapshot(inst.root(), {"qvinst/log"});
+    for (const std::string type : {"2", "1"})
+        for (const size_t length : {229, 230, 240, 251, 255}) {
+            SCOPED_TRACE(type + " " + std::to_string(length));
+            const Response r = post("69", newAccount(std::string(length, 'h'),
+                                                     {{"cuct", type}, {"cuhf", "1"}, {"calispms0", "alpha"}}));
+            EXPECT_EQ(error(r), "Failed to save this record");
+            EXPECT_TRUE(hasOk(r));
+            EXPECT_EQ(qvtest::snapshot(inst.root(), {"qvinst/log"}), before) << "no file, no home folder";
+        }
+    const std::string longest(228, 'h');
+    EXPECT_EQ(result(post("69", newAccount(longest, {{"cuhf", "1"}, {"calispms0", "alpha"}}))),
+              "The following data has been saved.");
+    EXPECT_TRUE(fs::is_directory(inst.path("shares/homes/" + longest)));
+    EXPECT_EQ(permissionRows("alpha"), Rows{longest});
 }
 
 TEST_F(UserPage, NewAccountPasswordsOfSixAndSixteenAreStoredAsDigests) {
@@ -743,10 +769,106 @@ const KeepCase kKeepCases[] = {
          return Rows{"it holds the folder of the permission deep"};
      },
      "qvinst/cfg/perm/deep.cfg"},
+    // The User Home Folder moved down into an account's earlier home
+    // folder: a new account's folder there lies inside another account's
+    // files (the folder "al" is the one the id "Al." names).
+    {"InsideAnotherAccountsEarlierHomeFolder", "docs", "shares\\h1\\al",
+     [](const qvtest::Installation& inst, const fs::path& home, const std::string&) {
+         inst.writeAccount(2, "Al.", false);
+         plant(home / "a.txt");
+         plant(inst.path("shares/h1/al/own.txt"));
+         return Rows{"it lies in the folder " + inst.win("shares\\h1\\al") + " named by the account Al."};
+     }},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, UserDeleteKeeps, ::testing::ValuesIn(kKeepCases),
                          [](const ::testing::TestParamInfo<KeepCase>& info) { return info.param.label; });
+
+// A home folder that is a link to itself: where it lies cannot be told,
+// and the page says so.
+TEST_F(UserPage, DeleteKeepsAHomeFolderThatLeadsToItself) {
+    inst.writeAccount(2, "loop", true);
+    const fs::path home = inst.path("shares/homes/loop");
+    fs::create_directory_symlink(home, home);
+    ASSERT_EQ(result(post("74", {{"cuct", "2"}, {"cuid", "loop"}})), "The following data has been saved.");
+    const Response r = post("72", {{"cuct", "2"}, {"cuid", "loop"}, {"cfdlt", "1"}});
+    EXPECT_EQ(result(r), "The following data has been deleted. Home Folder " + inst.win("shares\\homes\\loop") +
+                             " was kept: its own location could not be resolved.");
+    EXPECT_TRUE(fs::is_symlink(home));
+    EXPECT_EQ(fs::read_symlink(home), home);
+    EXPECT_FALSE(fs::exists(userFile("user/susp/loop")));
+}
+
+// The User Home Folder holds one name in two letter cases (made by a shell
+// or a file server): the check and the delete meet the same folder, the one
+// of the exact name, whichever of the two the folder lists first.
+TEST_F(UserPage, DeleteChecksTheFolderItWouldDelete) {
+    inst.writeAccount(2, "carolC2", false);
+    inst.writeAccount(2, "dave", false);  // no home folder: its name is looked up in another case
+    const fs::path full = inst.path("shares/homes/zzC2"), empty = inst.path("shares/homes/ZZC2");
+    qvtest::writeFile(full / "carolC2/cv.txt", "carol's");
+    fs::create_directories(empty);
+    // The account of each spelling in turn, its folder holding carol's
+    // earlier home folder and the other one empty.
+    for (const std::string id : {"zzC2", "ZZC2"}) {
+        const fs::path mine = inst.path("shares/homes/" + id);
+        if (!fs::exists(mine / "carolC2")) {
+            fs::rename((mine == full ? empty : full) / "carolC2", mine / "carolC2");
+        }
+        inst.writeAccount(2, id, true);
+        ASSERT_EQ(result(post("74", {{"cuct", "2"}, {"cuid", id}})), "The following data has been saved.") << id;
+        const Response r = post("72", {{"cuct", "2"}, {"cuid", id}, {"cfdlt", "1"}});
+        const std::string homeWin = inst.win("shares\\homes\\" + id);
+        EXPECT_EQ(result(r), "The following data has been deleted. Home Folder " + homeWin + " was kept: it holds the folder " +
+                                 homeWin + "\\carolC2 named by the account carolC2.")
+            << id;
+        EXPECT_EQ(qvtest::readFile(mine / "carolC2/cv.txt"), "carol's") << id;
+        EXPECT_TRUE(fs::is_directory(full) && fs::is_directory(empty)) << id;
+    }
+}
+
+// A home folder deeper than a path can name (a chain made by a shell): the
+// check goes all the way down, and the delete takes it all, or keeps it
+// all when another account's folder lies at the bottom.
+TEST_F(UserPage, DeleteOfADeepHomeFolder) {
+    constexpr int kDepth = 15000;
+    // The User Home Folder in memory where a file system can be mounted:
+    // on a busy disk the chains alone take a minute to make and remove.
+    const qvtest::OtherFileSystem memory("homes", inst.path("shares"));
+    const std::string homesRel =
+        memory.mounted() ? fs::relative(memory.native(), inst.root()).string() : std::string("shares/homes");
+    const std::string homesWin = inst.win(homesRel);
+    inst.writeMain({{kCfgMainUserHomeFolder, homesWin}});
+    inst.writeAccount(2, "ann", false);
+    struct Case {
+        std::string id, atBottom;
+    };
+    for (const Case& c : {Case{"deep1", ""}, Case{"deep2", "Ann"}}) {
+        inst.writeAccount(2, c.id, true);
+        const fs::path home = inst.root() / homesRel / c.id;
+        qvtest::writeFile(home / "top.txt", "top");
+        qvtest::makeFolderChain(home, "d", kDepth, [&](int bottom) {
+            ::close(::openat(bottom, "bottom.txt", O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+            if (!c.atBottom.empty()) ::mkdirat(bottom, c.atBottom.c_str(), 0755);
+        });
+        ASSERT_EQ(result(post("74", {{"cuct", "2"}, {"cuid", c.id}})), "The following data has been saved.");
+        const Response r = post("72", {{"cuct", "2"}, {"cuid", c.id}, {"cfdlt", "1"}});
+        ASSERT_EQ(r.exitStatus, 0) << c.id;
+        EXPECT_FALSE(fs::exists(userFile("user/susp/" + c.id))) << c.id;
+        const std::string homeWin = homesWin + "\\" + c.id;
+        if (c.atBottom.empty()) {
+            EXPECT_EQ(result(r), "The following data has been deleted.");
+            EXPECT_FALSE(fs::exists(fs::symlink_status(home)));
+            continue;
+        }
+        std::string bottom = homeWin;
+        for (int i = 0; i < kDepth; ++i) bottom += "\\d";
+        EXPECT_EQ(result(r), "The following data has been deleted. Home Folder " + homeWin +
+                                 " was kept: it holds the folder " + bottom + "\\Ann named by the account ann.");
+        EXPECT_EQ(qvtest::readFile(home / "top.txt"), "top");
+        qvtest::removeTree(home);
+    }
+}
 
 TEST_F(UserPage, AFormThatIsNotWholeChangesNoAccount) {
     inst.writeAccount(2, "bob", true, {"alpha"});

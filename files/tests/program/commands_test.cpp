@@ -4,7 +4,10 @@
 
 #include "qvtest/tempdir.h"
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <csignal>
@@ -244,13 +247,7 @@ TEST_F(Commands, KilledUploadsOntoAnotherDiskLeaveTheFileWholeOrAbsent) {
     const std::string drives = "C=" + root.string() + ";D=" + other.native().string();
     const std::string big = randomBytes(32u << 20, 71);
     const auto request = [&](const Fields& fields, const std::vector<UploadFile>& files = {}) {
-        const auto [body, type] =
-            files.empty() ? std::pair(formBody(fields), std::string("application/x-www-form-urlencoded"))
-                          : multipart(fields, files);
-        qvtest::Request r = qvtest::Request::post(body, type, "192.0.2.7");
-        r.set("SERVER_ADDR", "192.0.2.1");
-        r.env["QUORVEL_DRIVES"] = drives;
-        return r;
+        return postRequest(fields, files, drives);
     };
     qvtest::Request upload = request(ann("87", "PermFar", "", "far"), {{"file1", "big.bin", big}});
 
@@ -631,6 +628,126 @@ TEST_F(Commands, DeleteRemovesLinksNotWhatTheyPointTo) {
     const auto before = snapshot();
     post(ann("96", "PermAll", "", "shares", {{"ddrlst", "017Public|027PermAll|057..|074..\\n.txt|057.|06"}}));
     EXPECT_EQ(snapshot(), before);
+}
+
+// ---- forms longer than the program takes
+
+// The program reads 1 MB of form data; the library cuts a longer body
+// there. No command acts on what is left of a cut form, and the page says
+// so: the last item of a delete cut inside its name would name another
+// entry, the ticked items before it would go, a paste would paste a part.
+TEST_F(Commands, AFormCutAtItsLimitIsNotActedOn) {
+    constexpr size_t kLimit = 1024 * 1024;
+    spit(shares / "victim", "nobody ticked this");
+    spit(shares / "victimXYZ", "ticked");
+    // A body whose first kLimit bytes end with "...|077victim" of the last
+    // item "077victimXYZ"; the items between are of a kind no command
+    // acts on.
+    const auto listUpTo = [&](const std::string& head, const std::string& lastItem, size_t end) {
+        std::string body = head + "074n.txt%7C";
+        const std::string tail = lastItem.substr(0, 9);  // "077victim"
+        const size_t room = end - body.size() - tail.size();
+        const size_t fillers = room / 7 - 1;
+        for (size_t i = 0; i < fillers; ++i) body += "099x%7C";
+        body += "099" + std::string(room - 7 * fillers - 6, 'y') + "%7C";
+        return body + lastItem;
+    };
+    const auto send = [&](const std::string& body) {
+        qvtest::Request request = qvtest::Request::post(body, "application/x-www-form-urlencoded", "192.0.2.7");
+        request.set("SERVER_ADDR", "192.0.2.1");
+        return site->run("qvfile.exe", request);
+    };
+    const std::string cutMessage = "&nbsp; Failed to save the changes</TD>";
+
+    // Delete: cut just after "077victim".
+    const std::string deleteHead = formBody(ann("96", "PermAll", "", "shares")) + "&ddrlst=";
+    std::string body = listUpTo(deleteHead, "077victimXYZ", kLimit);
+    ASSERT_EQ(body.substr(kLimit - 9, 12), "077victimXYZ");
+    const auto before = snapshot();
+    Response r = send(body);
+    EXPECT_TRUE(r.has(cutMessage)) << r.body.substr(0, 300);
+    EXPECT_EQ(snapshot(), before) << "nothing deleted: not victim, not n.txt";
+    EXPECT_EQ(hidden(r, "dfdrcn"), "shares") << "the page stays where it was";
+
+    // Paste: a clipboard over the limit.
+    const std::string pasteHead =
+        formBody(ann("94", "PermAll", "", "shares",
+                     {{"fcfdtpt", "02"}, {"fcfdals", "PermAll"}, {"fcfdprn", ""}, {"fcfdcrt", "shares"}})) +
+        "&fcitm=";
+    r = send(listUpTo(pasteHead, "074victimXYZ", kLimit + 200));
+    EXPECT_TRUE(r.has(cutMessage)) << r.body.substr(0, 300);
+    EXPECT_EQ(snapshot(), before) << "nothing pasted";
+
+    // A form of exactly the limit is whole: the delete goes through.
+    body = listUpTo(deleteHead, "077victimXYZ", kLimit - 3);
+    ASSERT_EQ(body.size(), kLimit);
+    r = send(body);
+    EXPECT_FALSE(r.has(cutMessage));
+    EXPECT_FALSE(fs::exists(shares / "victimXYZ"));
+    EXPECT_FALSE(fs::exists(shares / "n.txt"));
+    EXPECT_EQ(slurp(shares / "victim"), "nobody ticked this");
+
+    // A body that did not arrive as announced: an upload stores nothing of
+    // it, not even the files that came whole before the cut.
+    const auto [upload, type] = multipart(ann("87", "PermAll", "", "shares"),
+                                          {{"file1", "first.txt", "whole"}, {"file2", "second.txt", "cut"}});
+    qvtest::Request request = qvtest::Request::post(upload.substr(0, upload.size() - 60), type, "192.0.2.7");
+    request.set("SERVER_ADDR", "192.0.2.1").set("CONTENT_LENGTH", std::to_string(upload.size()));
+    r = site->run("qvfile.exe", request);
+    EXPECT_TRUE(r.has(cutMessage)) << r.body.substr(0, 300);
+    EXPECT_FALSE(fs::exists(shares / "first.txt"));
+    EXPECT_FALSE(fs::exists(shares / "second.txt"));
+    EXPECT_TRUE(fs::is_empty(root / "qvinst/qvtmp"));
+}
+
+// Trees deeper than a path can name (chains made by a shell): the delete
+// takes all of one, and a paste of the other copies what the paths of the
+// copy can name, leaving the tree as it was, without taking the program
+// down. (The copied chain has long names, so that the paths end after a
+// few hundred folders: each level of a copy looks its path up anew.)
+TEST_F(Commands, DeleteAndPasteOfADeepTree) {
+    constexpr int kDepth = 15000;
+    // In memory where a file system can be mounted: on a busy disk the
+    // chains alone take a minute to make and remove.
+    const qvtest::OtherFileSystem memory("area", shares);
+    const fs::path area = memory.mounted() ? memory.native() : shares / "area";
+    const std::string name = area.filename().string();
+    const std::string longName(60, 'n');
+    for (const char* top : {"deep", "kept"}) {
+        fs::create_directories(area / top);
+        spit(area / top / "top.txt", "top");
+        qvtest::makeFolderChain(area / top, top == std::string("deep") ? "d" : longName, kDepth, [](int bottom) {
+            ::close(::openat(bottom, "bottom.txt", O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+        });
+    }
+    fs::create_directories(area / "dst");
+    // The programs run with the descriptors a web server's process is
+    // usually given (a soft limit of 1,024): far fewer than the levels.
+    struct ::rlimit kept {};
+    ::getrlimit(RLIMIT_NOFILE, &kept);
+    struct Restore {
+        struct ::rlimit limit;
+        ~Restore() { ::setrlimit(RLIMIT_NOFILE, &limit); }
+    } restore{kept};
+    struct ::rlimit usual = kept;
+    usual.rlim_cur = std::min<rlim_t>(kept.rlim_cur, 1024);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &usual), 0);
+    const Fields clip = {{"fcfdtpt", "02"}, {"fcfdals", "PermAll"}, {"fcfdprn", "shares"}, {"fcfdcrt", name},
+                         {"fcitm", "054kept"}};
+    Response r = post(ann("94", "PermAll", "shares/" + name, "dst", clip));
+    EXPECT_EQ(r.exitStatus, 0);
+    EXPECT_TRUE(r.has("NAME=\"frmUpload\""));
+    EXPECT_EQ(slurp(area / "dst/kept/top.txt"), "top");
+    EXPECT_TRUE(fs::is_directory(area / "dst/kept" / longName / longName / longName));
+    EXPECT_EQ(slurp(area / "kept/top.txt"), "top");
+
+    r = post(ann("96", "PermAll", "shares", name, {{"ddrlst", "054deep|054dst"}}));
+    EXPECT_EQ(r.exitStatus, 0);
+    EXPECT_TRUE(r.has("NAME=\"frmUpload\""));
+    EXPECT_FALSE(fs::exists(area / "deep"));
+    EXPECT_FALSE(fs::exists(area / "dst"));
+    EXPECT_EQ(slurp(area / "kept/top.txt"), "top");
+    qvtest::removeTree(area / "kept");
 }
 
 TEST_F(Commands, InstallationFoldersAreOutOfReach) {

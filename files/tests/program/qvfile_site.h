@@ -28,6 +28,19 @@ using qvtest::Response;
 using qvtest::UploadFile;
 using qvtest::with;
 
+// A POST of the fields from a client elsewhere (with uploads: a multipart
+// form); drives, when given, is the programs' drive table.
+inline qvtest::Request postRequest(const Fields& fields, const std::vector<UploadFile>& files = {},
+                                   const std::string& drives = "") {
+    const auto [body, type] = files.empty()
+                                  ? std::pair(formBody(fields), std::string("application/x-www-form-urlencoded"))
+                                  : qvtest::multipart(fields, files, qvtest::kBoundary);
+    qvtest::Request r = qvtest::Request::post(body, type, "192.0.2.7");
+    r.set("SERVER_ADDR", "192.0.2.1");
+    if (!drives.empty()) r.env["QUORVEL_DRIVES"] = drives;
+    return r;
+}
+
 class Site : public ::testing::Test {
 protected:
     std::unique_ptr<qvtest::Installation> site;

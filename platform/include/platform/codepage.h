@@ -4,7 +4,9 @@
 //
 // The code page is a setting: QUORVEL_ANSI_CODEPAGE = 1252 (default),
 // 28591 (ISO-8859-1) or 65001 (UTF-8). A program started with any other
-// value says so on standard error and stops before main.
+// value says so on standard error and stops before main. Under 28591 the
+// bytes 0x80..0x9F are read as under 1252, as browsers read and send the
+// pages that declare ISO-8859-1.
 #pragma once
 
 #include <optional>

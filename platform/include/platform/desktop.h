@@ -58,4 +58,11 @@ std::optional<Ownership> ownershipOf(std::string_view winPath);
 // such file.
 WinError giveOwnership(std::string_view winPath, const Ownership& ownership);
 
+// Opens what the set-up tools put onto a web server to every user, as the
+// web server's user needs it whatever the installer's mask: a folder (not
+// through a link) gains read and search for everyone, a regular file read,
+// and run where its owner may run it. Bits it already has stay. 53 when
+// there is no such folder or file.
+WinError openToEveryone(std::string_view winPath);
+
 } // namespace platform::fs

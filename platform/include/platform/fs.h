@@ -16,6 +16,8 @@
 // - Failures carry the Windows file failure numbers of platform/winerr.h
 //   (53 a missing file, 76 a missing folder, 58 an existing target, ...).
 //
+// Whole trees (deleteTree, walkTree) are in platform/treewalk.h.
+//
 // Operations on an entry (stat, delete, rename, copy, read, write, create)
 // never follow a link at the end of the path, unless the caller asks stat to
 // follow it. Links in the parts above it,
@@ -171,6 +173,10 @@ WinError rename(std::string_view winFrom, std::string_view winTo);
 // Renames the entry oldName of a folder to newName in the same folder, with
 // rename's rules.
 WinError renameEntry(std::string_view winFolder, std::string_view oldName, std::string_view newName);
+// For the tests: renames and the naming of new files take, on any file
+// system, the roads of one without an atomic no-replace rename (as FUSE and
+// NFS are), and with withoutLinks also without hard links.
+void forceNoReplaceFallbackForTest(bool on, bool withoutLinks = false);
 
 // Copies a regular file's bytes into a new file, which must not exist in
 // any letter case (58 otherwise); keeps the date and the read-only state.
@@ -183,22 +189,6 @@ WinError deleteFile(std::string_view winPath);
 
 // Removes one empty folder. 76 when missing; 75 when not empty.
 WinError removeFolder(std::string_view winPath);
-
-// A folder that could not be removed during deleteTree.
-struct TreeFailure {
-    std::string path;  // Windows path of the folder
-    WinError error;
-};
-
-// Deletes a folder with everything in it, the way "delete all files, then
-// each sub-folder in turn, then the folder" does: every non-folder entry is
-// deleted first (a read-only file stays; a symbolic link is removed, never
-// what it points to), then the sub-folders in order, stopping at the first
-// one that cannot be removed, then the folder itself. Nothing is followed:
-// the folder itself must not be a link. Every folder that could not be
-// removed is reported in failures (innermost first). Success only when the
-// whole tree is gone.
-WinError deleteTree(std::string_view winFolder, std::vector<TreeFailure>* failures = nullptr);
 
 // Reads a whole regular file (not through a link at its end, never waiting
 // on a FIFO: see openForReading in platform/file.h).
@@ -231,34 +221,30 @@ std::optional<RealLocation> realLocation(std::string_view winPath);
 // True when inner is outer or lies below it.
 bool atOrBelow(const RealLocation& inner, const RealLocation& outer);
 
+// Many real locations, sorted once, for the question which of them lies at
+// or below a folder, asked many times: each answer takes a time that grows
+// with the logarithm of their number.
+class RealLocationSet {
+public:
+    // The locations by index; a null one is never an answer.
+    explicit RealLocationSet(const std::vector<std::optional<RealLocation>>& places);
+    // The index of the first location (the lowest index) that is outer
+    // itself; without one, of the first that lies below outer; null when
+    // none lies at or below it.
+    std::optional<size_t> firstAtOrBelow(const RealLocation& outer) const;
+
+private:
+    // Lowest index among the sorted locations [from, to).
+    size_t lowestIndex(size_t from, size_t to) const;
+
+    std::vector<std::pair<std::string, size_t>> sorted_;  // path, index
+    // lowest_[k][i]: the lowest index among sorted_[i, i + 2^k).
+    std::vector<std::vector<size_t>> lowest_;
+};
+
 // True when the entry at winInner lies at or below the folder at winOuter
 // by real location (links resolved), whatever the paths' spelling. False
 // when either has no drive of the table.
 bool pathAtOrBelow(std::string_view winInner, std::string_view winOuter);
-
-// An entry below a folder as deleteTree meets it (walkTree).
-struct TreeEntry {
-    std::string path;     // Windows path (a character the code page lacks as '?')
-    std::string name;     // its name, ANSI, as on disk (trailing dots and blanks kept)
-    bool folder = false;  // a folder, not a link: walked into next
-    bool link = false;    // a symbolic link: never followed
-    // A folder of another file system than the folder that holds it (a
-    // folder mounted there, maybe a second name of a folder elsewhere):
-    // never walked into.
-    bool mounted = false;
-    // For a link, the real location of what it points to; none when that
-    // cannot be told (a loop, a part that cannot be read).
-    std::optional<RealLocation> target;
-};
-
-// Visits every entry below the folder that deleteTree would remove: every
-// kind and every name, also those never listed (links, system entries,
-// names Windows would not hold); the sub-folders of a folder after all its
-// entries, links never followed. The folder itself must be a folder, not a
-// link. The first folder that cannot be opened or read ends the walk with
-// its failure; ok when every folder was read whole. A folder of another
-// file system (mounted) is visited, never walked into; the folder itself
-// mounted where it is is visited alone, as such an entry.
-WinError walkTree(std::string_view winFolder, const std::function<void(const TreeEntry&)>& visit);
 
 } // namespace platform::fs

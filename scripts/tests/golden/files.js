@@ -143,7 +143,7 @@
       var aValue = new Array("0", "eng", "{PTS}", "97", "{UT}", "{UI}", "{LF}", oForm.fcfdprn.value, oForm.fcfdcrt.value, oForm.fcitm.value);
       var oLink = document.createElement("form");
       window.open("", "qvclpbd", "status=no,menubar=no,toolbar=no,locationbar=no,personalbar=no,scrollbars=yes,Width=650,Height=500");
-      oLink.method = "get";
+      oLink.method = "post";
       oLink.action = "qvclpbd.exe";
       oLink.target = "qvclpbd";
       for (var i = 0; i < aName.length; i++) {

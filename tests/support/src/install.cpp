@@ -31,30 +31,6 @@ void check(int32_t rc, const std::string& what) {
 
 } // namespace
 
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void writeFile(const fs::path& path, const std::string& bytes) {
-    if (path.has_parent_path()) fs::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), std::streamsize(bytes.size()));
-}
-
-std::map<std::string, std::string> snapshot(const fs::path& folder, const std::vector<std::string>& skip) {
-    std::map<std::string, std::string> out;
-    for (auto it = fs::recursive_directory_iterator(folder); it != fs::recursive_directory_iterator(); ++it) {
-        const std::string rel = fs::relative(it->path(), folder).string();
-        bool skipped = false;
-        for (const auto& s : skip)
-            if (rel.rfind(s, 0) == 0) skipped = true;
-        if (skipped) continue;
-        out[rel] = it->is_symlink() ? "link" : it->is_regular_file() ? readFile(it->path()) : "dir";
-    }
-    return out;
-}
-
 namespace {
 bool ownDriveMade = false;
 }

@@ -12,6 +12,7 @@
 #pragma once
 #include "common/modQvIOCfg.h"
 #include "platform/desktop.h"
+#include "platform/lock.h"
 #include "wizard/records.h"
 
 #include <array>
@@ -57,6 +58,8 @@ constexpr double kProgressFull = 5655;
 // Texts shown by the flow and the actions.
 extern const char* const kCaption;  // "Quorvel Configuration Wizard"
 extern const char* const kCancelQuestion;
+// The message of an action that waits for another wizard's action to end.
+extern const char* const kWizardBusy;
 
 // A button's state: enabled, default (Enter presses it), visible.
 struct ButtonState {
@@ -154,6 +157,15 @@ public:
     int wcfWebsiteValidate();
     int wcpFolderValidate(std::string& box);
     int wcpFolderValidate4Parent(std::string& box);
+    // 0 when the deployment may use the folder of a box that passed its
+    // check, else 3 with its message shown (wcpFolderPlaceRefused).
+    int wcpFolderValidate4Place(const std::string& box);
+    // Why a folder cannot take a deployment, "" when it can: it lies at or
+    // inside the installation root, or holds it, or inside a folder that the removal of
+    // the deployment in oldDocroot and oldScripts (none when empty) takes
+    // away. Compared by real location, as the file system finds both.
+    std::string wcpFolderPlaceRefused(std::string_view folder, std::string_view oldDocroot,
+                                      std::string_view oldScripts) const;
 
     // The action of the Finish page.
     void wcpActionRun();
@@ -168,6 +180,9 @@ public:
     bool actionFailed = false;
     // The built-in administrator's password made by New, shown once.
     std::string shownPassword;
+    // The folders of the deployment that the last removal left because they
+    // hold what is not the site's (named on Delete's Finish page).
+    std::vector<std::string> keptFolders;
     // A password to give the built-in administrator instead of a generated
     // one (from the setting QUORVEL_ADMIN_PASSWORD).
     std::optional<std::string> adminPassword;
@@ -198,10 +213,22 @@ private:
                                  std::string_view scriptsFolder) const;
     void wcpFoldersFromForm(std::string& documentRoot, std::string& scriptsFolder) const;
 
+    // One action at a time among the wizards of an installation: waits
+    // (saying why) while another wizard's action runs, then reads the
+    // records file again under the lock. Held while the action runs; holds
+    // nothing, with the reason in failure (logged), when the lock could not
+    // be had or the records changed since this wizard read them.
+    platform::fs::FileLock wcpActionLock(std::string& failure);
     // Modify's check before the old site is removed: every folder the
     // deployment puts files into can be made and written. Leaves nothing
-    // behind; a folder that fails is logged.
-    bool wcpWebFoldersWritable(std::string_view documentRoot, std::string_view scriptsFolder);
+    // behind; a folder that fails is logged, and named in failed with the
+    // reason.
+    bool wcpWebFoldersWritable(std::string_view documentRoot, std::string_view scriptsFolder,
+                               std::string* failed = nullptr);
+    // New's and Modify's check of the two folders before anything changes
+    // (wcpFolderPlaceRefused): true when the action ended refused.
+    bool placeRefused(std::string_view docroot, std::string_view scripts, std::string_view oldDocroot,
+                      std::string_view oldScripts);
     void deployAndRecord(std::string_view docroot, std::string_view scripts, double step, bool replaceRecords);
     void wcpActionRun4New();
     void wcpActionRun4Modify();
@@ -225,7 +252,9 @@ public:
     // Restore of the backup set and the main-file merge (under the
     // configuration lock).
     void wcpConfigRestore(double step);
-    int32_t wcpConfigMainMerge();
+    // keepSiteSettings: the site changed its main file after the Backup, and
+    // its own settings go into the new file instead of the kept ones.
+    int32_t wcpConfigMainMerge(bool keepSiteSettings = false);
     // New: gives the built-in administrator a password when the package's
     // account file holds none. 0 done or nothing to do.
     int32_t wcpDefaultAdminPasswordSet();
@@ -241,9 +270,13 @@ private:
     // marks the action as not completed.
     void giveOwnershipCounted(const std::string& file, const platform::fs::Ownership& owner);
     void makeCounted(const std::string& parent, const std::string& name);
+    // Opens a deployed folder or file to the web server's user; a failure is
+    // logged and marks the action as not completed.
+    void openCounted(const std::string& path);
 
     Hooks hooks_;
     uint64_t logWrittenAtStart_ = 0;  // the log's written lines when the action started
+    std::string finishNote_;          // a sentence the Finish page adds to its text
     std::array<int16_t, 16> pageStack_{};
     int16_t top_ = 0;
 };
@@ -257,6 +290,12 @@ std::string wcpFolderFromBox(std::string_view shown);
 // The text a box or label shows for a value of the form (ANSI): UTF-8.
 std::string wcpShownText(std::string_view value);
 
+// The folder of a deployment in documentRoot and scriptsFolder that its
+// removal takes away with all it holds, and that the folder lies at or
+// inside; none when it lies in none of them (or no deployment is given).
+std::optional<std::string> wcpFolderInRemoval(std::string_view folder, std::string_view documentRoot,
+                                              std::string_view scriptsFolder);
+
 // Existence tests: 1 when <parent>\<name> is not a folder (files do not
 // count) or its on-disk name differs in letter case; 0 when it is there.
 int32_t wcpFolderMissing(std::string_view parent, std::string_view name);
@@ -264,11 +303,27 @@ int32_t wcpFolderMissing(std::string_view parent, std::string_view name);
 int32_t wcpFileMissing(std::string_view folder, std::string_view name);
 // Makes <parent>\<name> when it is missing. 0 made or there, 1 failed.
 int32_t wcpFolderMake(std::string_view parent, std::string_view name);
+// Removes what copies and rewrites cut short (a wizard killed) left in a
+// folder: claims and whole new contents under names of their own.
+void wcpLeftoversSweep(std::string_view folder);
 
 // Merges the thirteen property lines of the kept main file's lines into the
-// new file's lines. False when a line of the new file is no value line (the
-// merge then writes nothing).
+// new file's lines: each takes the first kept line of its key, lines being
+// read as the configuration reader reads them (empty lines, lines of blanks
+// and comments passed over, keys without their blanks). False when a line of
+// the new file is one the reader refuses (the merge then writes nothing).
 bool wcpConfigMainMergeLines(std::vector<std::string>& newLines, const std::vector<std::string>* oldLines);
+
+// True when the configuration reader reads the main file's text whole.
+bool wcpConfigMainReadable(const std::string& text);
+
+// The site's files that its backup set in <installRoot>\cfg\original is
+// older than: each of the main configuration, the built-in administrator's
+// and the anonymous folders' file (and, withRecords, the records file) that
+// is there and holds anything but its kept copy (or has none). Restoring
+// the set over them would bring older settings back. Empty when the set is
+// a Backup of the site as it is.
+std::vector<std::string> wcpBackupSetOlder(std::string_view installRoot, bool withRecords);
 
 // The lists of deployed files.
 extern const std::vector<std::string> kProgramFiles;      // the order of copying

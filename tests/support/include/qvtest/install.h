@@ -31,12 +31,6 @@ namespace qvtest {
 
 namespace fs = std::filesystem;
 
-std::string readFile(const fs::path& path);
-// Writes the bytes, creating the folders on the way.
-void writeFile(const fs::path& path, const std::string& bytes);
-// Every entry below the folder (relative path -> file bytes, "dir" or
-// "link"), leaving out the relative paths that start with one of skip.
-std::map<std::string, std::string> snapshot(const fs::path& folder, const std::vector<std::string>& skip = {});
 
 // The folder that drive C: maps to in this test process, made on the first
 // call and removed at exit. Tests that name paths on C: call it before

@@ -4,8 +4,11 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qvtest {
 
@@ -14,10 +17,25 @@ namespace fs = std::filesystem;
 // True when QV_KEEP_TEST_ROOT asks to keep the tests' folders for a look.
 bool keepTestRoots();
 
+std::string readFile(const fs::path& path);
+// Writes the bytes, creating the folders on the way.
+void writeFile(const fs::path& path, const std::string& bytes);
+// Every entry below the folder (relative path -> file bytes, "dir" or
+// "link"), leaving out the relative paths that start with one of skip.
+std::map<std::string, std::string> snapshot(const fs::path& folder, const std::vector<std::string>& skip = {});
+
 // A fresh empty folder (mode 0755) that the caller removes.
 fs::path makeTempFolder(const std::string& prefix, const fs::path& parent = fs::temp_directory_path());
-// Removes a tree, read-only folders included.
+// Removes a tree, read-only folders included, also one deeper than a path
+// can name.
 void removeTree(const fs::path& path);
+
+// Makes a chain of depth nested folders all called name below parent
+// (parent/name/name/...), deeper than a path can name if asked: each made
+// inside the one above through its descriptor. atBottom, when given, is
+// called with the descriptor of the deepest folder, to put something there.
+void makeFolderChain(const fs::path& parent, const std::string& name, int depth,
+                     const std::function<void(int bottomFd)>& atBottom = {});
 
 // A fresh empty folder, removed again (QV_KEEP_TEST_ROOT keeps it), with its
 // Windows path through the drive table.
@@ -67,6 +85,43 @@ public:
 private:
     fs::path native_;
     bool mounted_ = false;
+    std::string why_;
+};
+
+// A fresh empty folder on a FUSE file system mounted for the test on a new
+// folder below the parent. Such file systems, as NFS and CIFS can, refuse
+// the no-replace rename and unnamed files:
+// - kBind: bindfs over a folder beside it (backing()), letter case counts,
+//   hard links are made;
+// - kExfat: an exFAT image (on a loop device) through exfat-fuse, letter
+//   case does not count, hard links are refused.
+// Unmounted and its folders and image removed when it goes. Empty where
+// FUSE cannot mount (no /dev/fuse, the programs missing, no right to
+// mount); why() then says so.
+class FuseFolder {
+public:
+    enum Kind { kBind, kExfat };
+    explicit FuseFolder(Kind kind = kBind, const std::string& prefix = "qvfuse",
+                        const fs::path& parent = fs::temp_directory_path());
+    ~FuseFolder();
+    FuseFolder(const FuseFolder&) = delete;
+    FuseFolder& operator=(const FuseFolder&) = delete;
+
+    explicit operator bool() const { return !native_.empty(); }
+    // The mount point: where the programs work.
+    const fs::path& native() const { return native_; }
+    // kBind: the folder below the mount, the same entries not through FUSE.
+    const fs::path& backing() const { return backing_; }
+    const std::string& why() const { return why_; }
+
+private:
+    void mountBind(const fs::path& point, const fs::path& parent, const std::string& prefix);
+    void mountExfat(const fs::path& point, const fs::path& parent, const std::string& prefix);
+
+    fs::path native_;
+    fs::path backing_;
+    fs::path image_;
+    std::string loop_;
     std::string why_;
 };
 

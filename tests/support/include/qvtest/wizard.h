@@ -192,6 +192,31 @@ protected:
         return w;
     }
 
+    // A wizard on the folders page of New, on the Apache road with the
+    // site under "/qv".
+    std::unique_ptr<wizard::Wizard> onNewFolders() {
+        auto w = started();
+        w->next();
+        wizard::selectOption(w->form, wizard::ServerExistOption::Apache);
+        w->next();
+        wizard::selectUrlOption(w->form, false);
+        w->next();
+        EXPECT_EQ(w->page(), wizard::kPageApacheFolders);
+        return w;
+    }
+
+    // A wizard on the folders page of a Modify of the recorded site (the
+    // Apache road, as the record gives it).
+    std::unique_ptr<wizard::Wizard> onModifyFolders() {
+        auto w = started();
+        w->next();
+        w->clickModify();
+        w->next();
+        w->next();
+        EXPECT_EQ(w->page(), wizard::kPageApacheFolders);
+        return w;
+    }
+
     // Welcome to page 11 on the Apache road with the given folders.
     void runNewApache(wizard::Wizard& w, const std::string& home, const std::string& cgi, bool siteRoot = false) {
         w.next();

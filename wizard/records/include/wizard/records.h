@@ -21,6 +21,7 @@ struct InstallRecord {
     std::string urlOption;
     std::string websiteIP;
     std::string websitePort;
+    bool operator==(const InstallRecord&) const = default;
 };
 
 // A record is this many fields of the records file's data rows.

@@ -1,0 +1,175 @@
+// qvfile.exe's rename, upload and paste on FUSE drives (as NFS and CIFS,
+// they refuse the system's no-replace rename and unnamed files): a drive D:
+// published as QUORVEL_EXTRA_DRIVES adds one, through bindfs (hard links,
+// letter case counts) and exfat-fuse (no hard links, letter case ignored);
+// and a whole installation whose drive is seen through bindfs, where the
+// upload's spool and its target share the file system.
+#include "qvfile_site.h"
+
+#include "qvtest/tempdir.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+using namespace qvsite;
+
+const auto& kDrive = qvtest::ownDriveC();  // before anything reads the drive table
+
+class FuseDrive : public Site, public ::testing::WithParamInterface<qvtest::FuseFolder::Kind> {
+protected:
+    std::unique_ptr<qvtest::FuseFolder> fuse;
+    fs::path far;
+    std::string drives;
+
+    void SetUp() override {
+        Site::SetUp();
+        fuse = std::make_unique<qvtest::FuseFolder>(GetParam(), "qvdrivef");
+        if (!*fuse) GTEST_SKIP() << fuse->why();
+        far = fuse->native() / "far";
+        fs::create_directories(far / "Photos/2005");
+        spit(far / "n.txt", "notes");
+        spit(far / "m.txt", "m");
+        spit(far / "Photos/2005/x.jpg", "x");
+        spit(far / "Photos/top.txt", "top");
+        site->writeRoot("Far", "D:\\far");
+        site->writePermission("PermFar", "Far", "", {"1", "1", "1", "1"});
+        site->writeAccount(2, "ann", true, {"PermFar"});
+        drives = "C=" + root.string() + ";D=" + fuse->native().string();
+    }
+    void TearDown() override {
+        Site::TearDown();
+        fuse.reset();
+    }
+
+    Fields ann(const std::string& fcb, const Fields& more = {}) const {
+        return with(with(session("ann", "2", fcb), {{"dfdrttp", "02"}, {"dfdrtpa", "PermFar"}, {"dfdrpr", ""},
+                                                    {"dfdrcn", "far"}}),
+                    more);
+    }
+    Response request(const Fields& fields, const std::vector<UploadFile>& files = {}) const {
+        return site->run("qvfile.exe", postRequest(fields, files, drives));
+    }
+    Response rename(const std::string& item, const std::string& to) const {
+        return request(ann("95", {{"ddrlst", item}, {"dnwnm", to}}));
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Kinds, FuseDrive, ::testing::Values(qvtest::FuseFolder::kBind, qvtest::FuseFolder::kExfat),
+                         [](const auto& info) { return info.param == qvtest::FuseFolder::kBind ? "Bindfs" : "Exfat"; });
+
+TEST_P(FuseDrive, RenamesWorkAndNeverReplace) {
+    struct Step {
+        const char* item;
+        const char* to;
+        bool refused;
+    } steps[] = {
+        {"074n.txt", "renamed.txt", false},
+        {"074renamed.txt", "M.TXT", true},   // another file's name, in another case
+        {"074renamed.txt", "photos", true},  // a folder's
+        {"074renamed.txt", "RENAMED.txt", false},
+        {"057Photos", "pics", false},
+        {"057pics", "PICS", false},
+        {"057PICS", "m.txt", true},
+    };
+    for (const Step& s : steps) {
+        const Response r = rename(s.item, s.to);
+        EXPECT_TRUE(r.has("NAME=\"frmUpload\"")) << s.item << " " << r.raw.substr(0, 300);
+        EXPECT_FALSE(r.has("Path/File access error")) << s.item << " -> " << s.to;
+        EXPECT_EQ(r.has("File already exists"), s.refused) << s.item << " -> " << s.to;
+    }
+    EXPECT_EQ(qvtest::snapshot(far), (std::map<std::string, std::string>{{"PICS", "dir"},
+                                                                        {"PICS/2005", "dir"},
+                                                                        {"PICS/2005/x.jpg", "x"},
+                                                                        {"PICS/top.txt", "top"},
+                                                                        {"RENAMED.txt", "notes"},
+                                                                        {"m.txt", "m"}}));
+}
+
+TEST_P(FuseDrive, UploadsAndPastesLandWholeUnderFreeNames) {
+    // Two uploads, the second onto a name taken in another letter case.
+    std::string big(2 << 20, '\0');
+    for (size_t i = 0; i < big.size(); ++i) big[i] = char((i * 7) >> 5);
+    Response r = request(ann("87"), {{"file1", "up.bin", big}, {"file2", "N.TXT", "upper"}});
+    EXPECT_TRUE(r.has("NAME=\"frmUpload\"")) << r.raw.substr(0, 300);
+    EXPECT_FALSE(r.has("Not stored")) << r.body;
+
+    // A file and a folder tree pasted into the folder they came from.
+    const Fields clip = {{"fcfdtpt", "02"}, {"fcfdals", "PermFar"}, {"fcfdprn", ""}, {"fcfdcrt", "far"},
+                         {"fcitm", "074m.txt|057Photos"}};
+    r = request(ann("94", clip));
+    EXPECT_TRUE(r.has("NAME=\"frmUpload\"")) << r.raw.substr(0, 300);
+
+    auto got = qvtest::snapshot(far);
+    for (auto& [name, bytes] : got)
+        if (bytes == big) bytes = "(the big bytes)";
+    EXPECT_EQ(got, (std::map<std::string, std::string>{{"Copy of N.TXT", "upper"},
+                                                       {"Copy of Photos", "dir"},
+                                                       {"Copy of Photos/2005", "dir"},
+                                                       {"Copy of Photos/2005/x.jpg", "x"},
+                                                       {"Copy of Photos/top.txt", "top"},
+                                                       {"Copy of m.txt", "m"},
+                                                       {"Photos", "dir"},
+                                                       {"Photos/2005", "dir"},
+                                                       {"Photos/2005/x.jpg", "x"},
+                                                       {"Photos/top.txt", "top"},
+                                                       {"m.txt", "m"},
+                                                       {"n.txt", "notes"},
+                                                       {"up.bin", "(the big bytes)"}}));
+    EXPECT_TRUE(fs::is_empty(root / "qvinst/qvtmp"));
+}
+
+// The installation's drive C: seen through bindfs (an installation on a
+// FUSE or NFS disk): the upload's spool has a name of its own in the
+// installation's temporary folder, on the file system of its target.
+TEST(FuseInstallation, UploadsAndRenamesWhereTheSpoolSharesTheFileSystem) {
+    qvtest::Installation site(qvtest::ownDriveC(), qvtest::Installation::Options{.programs = {"qvfile.exe"}});
+    const fs::path root = site.root();
+    const fs::path shares = root / "data/shares";
+    fs::create_directories(shares / "Dir");
+    qvtest::writeFile(shares / "n.txt", "notes");
+    site.writeMain({{kCfgMainUserHomeFolder, "C:\\data\\homes"}});
+    site.writeRoot("Public", "C:\\data\\shares");
+    site.writePermission("PermAll", "Public", "", {"1", "1", "1", "1"});
+    site.writeAccount(2, "ann", true, {"PermAll"});
+
+    const qvtest::FuseFolder probe;
+    if (!probe) GTEST_SKIP() << probe.why();
+    const std::string over = "bindfs '" + root.string() + "' '" + root.string() + "' 2>/dev/null";
+    if (std::system(over.c_str()) != 0) GTEST_SKIP() << "bindfs could not mount the installation over itself";
+    struct Unmount {
+        fs::path at;
+        ~Unmount() { std::system(("umount -l '" + at.string() + "'").c_str()); }
+    } unmount{root};
+    struct ::stat top {}, above {}, spool {}, target {};
+    ASSERT_EQ(::stat(root.c_str(), &top), 0);
+    ASSERT_EQ(::stat(root.parent_path().c_str(), &above), 0);
+    ASSERT_NE(top.st_dev, above.st_dev) << "the installation is seen through FUSE";
+    ASSERT_EQ(::stat((root / "qvinst/qvtmp").c_str(), &spool), 0);
+    ASSERT_EQ(::stat(shares.c_str(), &target), 0);
+    ASSERT_EQ(spool.st_dev, target.st_dev);
+
+    const auto post = [&](const std::string& fcb, const Fields& more, const std::vector<UploadFile>& files = {}) {
+        const Fields fields = with(with(qvtest::session("2", "ann", fcb), {{"dfdrttp", "02"}, {"dfdrtpa", "PermAll"},
+                                                                           {"dfdrpr", ""}, {"dfdrcn", "shares"}}),
+                                   more);
+        return site.run("qvfile.exe", postRequest(fields, files));
+    };
+    Response r = post("87", {}, {{"file1", "up.txt", "uploaded"}, {"file2", "N.txt", "second"}});
+    EXPECT_FALSE(r.has("Not stored")) << r.body;
+    r = post("95", {{"ddrlst", "074n.txt"}, {"dnwnm", "N.TXT"}});
+    EXPECT_FALSE(r.has("Path/File access error")) << r.body;
+    r = post("95", {{"ddrlst", "057Dir"}, {"dnwnm", "Folder"}});
+    EXPECT_FALSE(r.has("Path/File access error")) << r.body;
+    EXPECT_EQ(qvtest::snapshot(shares), (std::map<std::string, std::string>{{"Copy of N.txt", "second"},
+                                                                           {"Folder", "dir"},
+                                                                           {"N.TXT", "notes"},
+                                                                           {"up.txt", "uploaded"}}));
+    EXPECT_TRUE(fs::is_empty(root / "qvinst/qvtmp"));
+}
+
+} // namespace
