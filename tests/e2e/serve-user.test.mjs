@@ -17,7 +17,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { sourceDir, freePort, siteConfig } from './lib/quorvel.mjs';
-import { openBrowser, logOn, fileManagerReady, folderViewOf, itemCodes, commandLink } from './lib/browser.mjs';
+import { openBrowser, logOnAs, openPermission, folderViewOf, itemCodes, commandLink } from './lib/browser.mjs';
 
 const ACCOUNT = 'qvtester';
 const DEBIAN_PATH = '/usr/local/bin:/usr/bin:/bin';
@@ -111,18 +111,8 @@ test('a normal user with Debian\'s default PATH serves the site and downloads a 
 
     browser = await openBrowser({ user: ACCOUNT });
     const page = await browser.newPage();
-    await logOn(page, `http://127.0.0.1:${port}`, 3, async (f) => {
-      await f.fill('input[name="ui"]', USER.id);
-      await f.fill('input[name="pw"]', USER.password);
-    });
-    await fileManagerReady(page);
-    const top = (await itemCodes(page)).find((c) => c.startsWith('02') && c.includes('docs'));
-    assert.ok(top, `no permission folder in ${await itemCodes(page)}`);
-    await folderViewOf(page).check(`input[name="ddrlst"][value=${JSON.stringify(top)}]`);
-    const opened = page.waitForNavigation({ waitUntil: 'load' });
-    await commandLink(page, 92).click();
-    await opened;
-    await fileManagerReady(page);
+    await logOnAs(page, `http://127.0.0.1:${port}`, USER);
+    await openPermission(page, 'docs');
     const item = (await itemCodes(page)).find((c) => c.endsWith(NAME));
     assert.ok(item, `${NAME} not listed: ${await itemCodes(page)}`);
     await folderViewOf(page).check(`input[name="ddrlst"][value=${JSON.stringify(item)}]`);

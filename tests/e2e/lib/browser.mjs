@@ -220,3 +220,25 @@ export const itemCodes = (page) => folderViewOf(page).$$eval('input[name="ddrlst
 
 /** A command link or arrow of the file manager page by its button id. */
 export const commandLink = (page, id) => page.locator(`a[href$=" ${id})"], a[href$=",${id})"]`).first();
+
+/** Logs an account ({ id, password }) on in the entry page's logon box for
+ * users and waits for the file manager. */
+export async function logOnAs(page, base, user) {
+  await logOn(page, base, 3, async (f) => {
+    await f.fill('input[name="ui"]', user.id);
+    await f.fill('input[name="pw"]', user.password);
+  });
+  await fileManagerReady(page);
+}
+
+/** Opens the permission folder <alias> listed at the file manager's top
+ * (ticked, then Open) and waits for the file manager. */
+export async function openPermission(page, alias, { timeout = 30000 } = {}) {
+  const top = (await itemCodes(page)).find((c) => c.startsWith('02') && c.includes(alias));
+  assert.ok(top, `no permission folder ${alias} in ${await itemCodes(page)}`);
+  await folderViewOf(page).check(`input[name="ddrlst"][value=${JSON.stringify(top)}]`);
+  const nav = page.waitForNavigation({ waitUntil: 'load', timeout });
+  await commandLink(page, 92).click();
+  await nav;
+  await fileManagerReady(page);
+}
