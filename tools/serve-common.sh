@@ -1,5 +1,12 @@
 # Shared by tools/layout.sh, tools/apache-conf.sh and tools/serve.sh.
 
+# Debian keeps the web server and the administrator's tools (apache2,
+# runuser) in the sbin folders, which a normal user's PATH leaves out.
+for qv_sbin in /usr/local/sbin /usr/sbin /sbin; do
+  [[ ":$PATH:" == *":$qv_sbin:"* ]] || PATH="$PATH:$qv_sbin"
+done
+unset qv_sbin
+
 # The user the web server's processes run as when it is started as root.
 QV_SERVE_USER=www-data
 
@@ -56,11 +63,53 @@ check_codepage() {
   return 1
 }
 
-# Refuses a QUORVEL_PORT that is not a port number.
+# True when something answers on 127.0.0.1:<port> (a server there, or one
+# on every address), so that Apache could not listen there.
+port_taken() {
+  (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null
+}
+
+# Refuses a QUORVEL_PORT that is not a port number, or that another server
+# already holds: the site would not answer there, and that server would.
 check_port() {
   local port=${QUORVEL_PORT:-}
   [[ -z "$port" ]] && return 0
-  [[ "$port" =~ ^[0-9]{1,5}$ ]] && ((10#$port >= 1 && 10#$port <= 65535)) && return 0
-  echo "QUORVEL_PORT=$port: a port number from 1 to 65535, or leave it unset" >&2
+  if [[ ! "$port" =~ ^[0-9]{1,5}$ ]] || ((10#$port < 1 || 10#$port > 65535)); then
+    echo "QUORVEL_PORT=$port: a port number from 1 to 65535, or leave it unset" >&2
+    return 1
+  fi
+  if port_taken "$((10#$port))"; then
+    echo "QUORVEL_PORT=$port: another server already listens on 127.0.0.1:$((10#$port)); choose a free port, or leave it unset" >&2
+    return 1
+  fi
+  return 0
+}
+
+# Refuses, before anything is built or laid out, a QUORVEL_ADMIN_PASSWORD
+# that the set-up would refuse (tools/setup/qvsetup check-password holds the
+# rule; this is the same rule for the serve command's start): 6 to 16
+# characters of the programs' code page, as the pages take them, with no
+# control character and no blank at either end.
+check_admin_password() {
+  [[ -v QUORVEL_ADMIN_PASSWORD ]] || return 0
+  local LC_ALL=C p=$QUORVEL_ADMIN_PASSWORD charset ansi why=""
+  case "${QUORVEL_ANSI_CODEPAGE:-1252}" in
+    28591) charset=ISO-8859-1 ;;
+    65001) charset=UTF-8 ;;
+    *) charset=CP1252 ;;
+  esac
+  if [[ -z "$p" ]]; then
+    why="it is empty"
+  elif [[ "$p" =~ ^[[:space:]] || "$p" =~ [[:space:]]$ ]]; then
+    why="it begins or ends with a blank; the logon would never match it"
+  elif ! ansi=$(iconv -f UTF-8 -t "$charset" <<<"$p" 2>/dev/null); then
+    why="it holds characters the ANSI code page cannot hold"
+  elif [[ "$p" =~ [[:cntrl:]] ]]; then
+    why="it holds a control character"
+  elif ((${#ansi} < 6 || ${#ansi} > 16)); then
+    why="it is not 6 to 16 characters long, as the pages take a password"
+  fi
+  [[ -z "$why" ]] && return 0
+  echo "QUORVEL_ADMIN_PASSWORD is refused: $why" >&2
   return 1
 }

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Serves Quorvel on this machine: installs what it needs, builds what it
 # serves (the deliverables, no tests) on all cores, installs the package into
-# a serve root (default ./serve-root), deploys it there with the
-# configuration wizard's code and runs Apache in the foreground on
-# 127.0.0.1. Stop it with Ctrl-C.
+# a serve root (default serve-root in the checkout; a relative one is taken
+# from the current folder), deploys it there with the configuration
+# wizard's code and runs Apache in the foreground on 127.0.0.1. Stop it
+# with Ctrl-C.
 #
 # Usage: tools/serve.sh [<serve root>]
 # Settings: QUORVEL_PORT (default 8080 when free, else any free port),
@@ -12,30 +13,28 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(cd "$here/.." && pwd)
+given_root=${1:-$top/serve-root}
+[[ "$given_root" == /* ]] || given_root="$PWD/$given_root"
 cd "$top"
 source "$here/serve-common.sh"
+# What can be known now is refused now: before anything is built, made or
+# printed.
 check_codepage || exit 2
 check_port || exit 2
+check_admin_password || exit 2
 
 tools/install-deps.sh
 # A serve root the web server could not reach is refused before the build
 # and the layout: nothing made, no password printed (the web server's user
 # comes with the packages).
-root=$(serve_root_path "${1:-$top/serve-root}")
+root=$(serve_root_path "$given_root")
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build --target qv_deliverables -j "$(nproc)"
 
-port_free() {
-  node -e '
-    const s = require("net").createServer();
-    s.once("error", () => process.exit(1));
-    s.listen(Number(process.argv[1]), "127.0.0.1", () => s.close(() => process.exit(0)));
-  ' "$1"
-}
 if [[ -n "${QUORVEL_PORT:-}" ]]; then
   port=$((10#$QUORVEL_PORT))
-elif port_free 8080; then
+elif ! port_taken 8080; then
   port=8080
 else
   port=$(node -e '

@@ -103,6 +103,8 @@ bool cmnpwPasswordCheckWithMD5(std::string_view typed, const CfgPasswordParsed& 
     return false;
 }
 
+bool cmnpwPasswordLengthOk(std::string_view password) { return password.size() >= 6 && password.size() <= 16; }
+
 std::string cmnpwPasswordSetDate() {
     const std::tm t = platform::localTime(platform::nowSeconds());
     char buf[16];

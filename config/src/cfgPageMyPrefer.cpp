@@ -106,7 +106,7 @@ void changeLanguage(int16_t id, const char* procedure) {
 
 } // namespace
 
-bool cfgpmPasswordLengthOk(std::string_view password) { return password.size() >= 6 && password.size() <= 16; }
+bool cfgpmPasswordLengthOk(std::string_view password) { return cmnpwPasswordLengthOk(password); }
 
 void cfgpmShowFormBodyMyPrefer(int16_t id) {
     try {

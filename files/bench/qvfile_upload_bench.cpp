@@ -170,7 +170,8 @@ public:
         check(apache_ >= 0, "fork failed");
         if (apache_ == 0) {
             ::setpgid(0, 0);
-            ::execlp("apache2", "apache2", "-DFOREGROUND", "-f", conf.c_str(), static_cast<char*>(nullptr));
+            // Where Debian keeps it (a normal user's PATH leaves /usr/sbin out).
+            ::execl("/usr/sbin/apache2", "apache2", "-DFOREGROUND", "-f", conf.c_str(), static_cast<char*>(nullptr));
             ::_exit(127);
         }
         ::setpgid(apache_, apache_);

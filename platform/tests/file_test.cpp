@@ -795,6 +795,7 @@ TEST_F(FileTest, RunBitFollowsReadBitsOnRegularFilesOnly) {
     ::chmod(disk("target").c_str(), 0755);
     stdfs::create_symlink(disk("target"), disk("link"));
     ASSERT_EQ(::mkfifo(disk("pipe").c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(disk("pipe").c_str(), 0755), 0);  // whatever the umask
     stdfs::create_directory(disk("folder"));
     for (const char* other : {"link", "pipe", "folder", "missing"}) {
         EXPECT_FALSE(fs::hasRunBit(win(other))) << other;

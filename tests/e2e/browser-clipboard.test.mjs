@@ -10,7 +10,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { startQuorvel } from './lib/quorvel.mjs';
 import {
-  openBrowser, watchedPage, logOn, fileManagerReady, folderViewOf, itemCodes, commandLink,
+  openBrowser, watchedPage, fileManagerReady, folderViewOf, commandLink, logOnAs, openPermission,
 } from './lib/browser.mjs';
 
 const USER = { id: 'ann', password: 'ann-pw-1' };
@@ -73,15 +73,8 @@ async function viewClipboard() {
 }
 
 test('the viewer shows a clipboard of 5,000 copied files', { timeout: 600000 }, async () => {
-  await logOn(page, qv.base, 3, async (f) => {
-    await f.fill('input[name="ui"]', USER.id);
-    await f.fill('input[name="pw"]', USER.password);
-  });
-  await fileManagerReady(page);
-  const top = (await itemCodes(page)).find((c) => c.startsWith('02') && c.includes('docs'));
-  assert.ok(top, `no permission folder in ${await itemCodes(page)}`);
-  await folderViewOf(page).check(`input[name="ddrlst"][value=${JSON.stringify(top)}]`);
-  await run(92);
+  await logOnAs(page, qv.base, USER);
+  await openPermission(page, 'docs', { timeout: 120000 });
   // Every file ticked, then Copy.
   const ticked = await folderViewOf(page).$$eval('input[name="ddrlst"]', (boxes) => {
     for (const b of boxes) b.checked = b.value.startsWith('07');

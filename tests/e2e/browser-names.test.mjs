@@ -15,7 +15,7 @@ import path from 'node:path';
 import { startQuorvel } from './lib/quorvel.mjs';
 import {
   openBrowser, watchedPage, dialogs, clickNav, clickOk, logOn, fileManagerReady, folderViewOf, itemCodes,
-  commandLink,
+  commandLink, logOnAs, openPermission,
 } from './lib/browser.mjs';
 
 const NAMES = ['Résumé – café.txt', '日本語.txt'];
@@ -66,18 +66,7 @@ async function untickAll(page) {
 }
 
 async function openDocs(page) {
-  const top = (await itemCodes(page)).find((c) => c.startsWith('02') && c.includes('docs'));
-  assert.ok(top, `no permission folder in ${await itemCodes(page)}`);
-  await tick(page, top);
-  await run(page, 92);
-}
-
-async function logOnAs(page, base, user) {
-  await logOn(page, base, 3, async (f) => {
-    await f.fill('input[name="ui"]', user.id);
-    await f.fill('input[name="pw"]', user.password);
-  });
-  await fileManagerReady(page);
+  await openPermission(page, 'docs');
 }
 
 // Uploads files through the upload form (file1, file2, ...).

@@ -114,7 +114,7 @@ test('a generated password is printed once and stored only as its digest', () =>
 
 test('a second run keeps the configuration, the accounts and the shares', () => {
   const root = path.join(tmp, 'again');
-  assert.equal(runLayout(root, { QUORVEL_ADMIN_PASSWORD: 'first' }).status, 0);
+  assert.equal(runLayout(root, { QUORVEL_ADMIN_PASSWORD: 'first-1' }).status, 0);
   const inst = path.join(root, 'qvinst');
   const mainFile = path.join(inst, 'cfg', 'general', 'quorvel.cfg');
   const adminFile = path.join(inst, 'cfg', 'user', 'dadmin', 'qvadm.cfg');
@@ -134,6 +134,8 @@ test('a second run keeps the configuration, the accounts and the shares', () => 
 
   const res = runLayout(root, { QUORVEL_ADMIN_PASSWORD: 'second' });
   assert.equal(res.status, 0, res.stderr);
+  // Upgrade and Modify ran; the command ends with one Finish page.
+  assert.equal(res.stdout.match(/Configuration completed/g)?.length, 1, res.stdout);
   // The settings come back through the upgrade's merge, byte for byte.
   assert.equal(fs.readFileSync(mainFile, 'latin1'), main);
   assert.deepEqual(fs.readFileSync(adminFile), admin);
@@ -165,8 +167,9 @@ test('a root laid out before the package existed keeps its settings and password
   assert.deepEqual(readCfg(path.join(inst, 'bin', 'qvi', 'qvi.cfg')).rows.slice(0, 2), ['C:\\htdocs\\', 'C:\\cgi-bin\\']);
 });
 
-test('an administrator password that the logon form could never send is refused', () => {
-  for (const [i, bad] of [' lead', 'trail ', 'tab\there', 'seventeen-letters'].entries()) {
+test('an administrator password that the pages would not take is refused', () => {
+  // The pages take 6 to 16 characters.
+  for (const [i, bad] of [' lead', 'trail ', 'tab\there', 'seventeen-letters', 'abc', 'five5'].entries()) {
     const root = path.join(tmp, `bad${i}`);
     const res = runLayout(root, { QUORVEL_ADMIN_PASSWORD: bad });
     assert.notEqual(res.status, 0, bad);
@@ -189,6 +192,26 @@ test('a serve root whose path the drive table cannot carry is refused', () => {
   assert.match(res.stderr, /serve root/);
 });
 
+// A first deployment that failed (a file stood where the programs folder
+// goes) is done by the next run once the cause is gone: that run serves.
+test('the run after a failed first deployment completes it', () => {
+  const root = path.join(tmp, 'recovers');
+  fs.mkdirSync(path.join(root, 'cgi-bin'), { recursive: true });
+  fs.writeFileSync(path.join(root, 'cgi-bin', 'qv'), 'in the way');
+  const failed = runLayout(root, { QUORVEL_ADMIN_PASSWORD: 'recover-1' });
+  assert.equal(failed.status, 3, failed.stderr);
+  fs.rmSync(path.join(root, 'cgi-bin', 'qv'));
+  const res = runLayout(root, { QUORVEL_ADMIN_PASSWORD: undefined });
+  assert.equal(res.status, 0, res.stderr);
+  assert.equal(res.stdout.match(/Configuration completed/g)?.length, 1, res.stdout);
+  for (const name of [...deliverables.program, ...deliverables.library]) {
+    assert.ok(fs.existsSync(path.join(root, 'cgi-bin', 'qv', name)), name);
+  }
+  assert.equal(readCfg(path.join(root, 'cgi-bin', 'qv', 'qvi', 'qvi.cfg')).properties[0], 'C:\\qvinst\\');
+  const admin = readCfg(path.join(root, 'qvinst', 'cfg', 'user', 'dadmin', 'qvadm.cfg'));
+  assert.equal(admin.properties[1].slice(2).toLowerCase(), md5('recover-1'));
+});
+
 // A step that cannot be done fails the layout, and the message says which:
 // the package that cannot be installed, or a file of the deployment that
 // cannot be copied (something else stands under its name), at the first
@@ -203,13 +226,13 @@ test('a step that fails fails the layout and says what failed', () => {
       says: /the deployment into .* did not complete; its log says:\n(.*\n)*.*C:\\htdocs\\qv\\index\.html/ },
   ]) {
     const root = path.join(tmp, `failing-${name}`);
-    if (laidOutBefore) assert.equal(runLayout(root, { QUORVEL_ADMIN_PASSWORD: 'first' }).status, 0, name);
+    if (laidOutBefore) assert.equal(runLayout(root, { QUORVEL_ADMIN_PASSWORD: 'first-1' }).status, 0, name);
     const target = path.join(root, blocked);
     fs.rmSync(target, { force: true });
     fs.mkdirSync(path.dirname(target), { recursive: true });
     if (folder) fs.mkdirSync(path.join(target, 'in-the-way'), { recursive: true });
     else fs.writeFileSync(target, 'in the way');
-    const res = runLayout(root, { QUORVEL_ADMIN_PASSWORD: 'first' });
+    const res = runLayout(root, { QUORVEL_ADMIN_PASSWORD: 'first-1' });
     assert.equal(res.status, status, `${name}: ${res.stderr}`);
     assert.match(res.stderr, says, name);
   }

@@ -4,8 +4,9 @@
 // into <source>/build, so the test runs only against that build.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn, spawnSync, execFileSync } from 'node:child_process';
+import { spawn, execFileSync } from 'node:child_process';
 import fs from 'node:fs';
+import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
 import { sourceDir, buildDir, decodeAnsi, freePort } from './lib/quorvel.mjs';
@@ -29,7 +30,8 @@ test('the serve command ends with the entry page at the printed address', { time
   fs.writeFileSync(path.join(stubDir, 'cmake'), `#!/bin/sh\necho "$*" >> '${calls}'\nexec '${realCmake}' "$@"\n`, { mode: 0o755 });
   const env = { ...process.env, QUORVEL_PORT: String(port), PATH: `${stubDir}:${process.env.PATH}` };
   delete env.QUORVEL_ADMIN_PASSWORD;
-  const child = spawn(path.join(sourceDir, 'tools', 'serve.sh'), [root], {
+  // Given relative to the folder it is started in (not the checkout).
+  const child = spawn(path.join(sourceDir, 'tools', 'serve.sh'), ['root'], {
     cwd: tmp, env, detached: true, stdio: ['ignore', 'pipe', 'pipe'],
   });
   let out = '';
@@ -50,6 +52,8 @@ test('the serve command ends with the entry page at the printed address', { time
     }
     assert.ok(site && entry, `no address printed (${JSON.stringify(exited)}):\n${out}\n${err}`);
     assert.equal(site, `http://127.0.0.1:${port}/qv/`);
+    assert.equal(/Serve root\s+(\S+)/.exec(out)?.[1], root);
+    assert.ok(fs.existsSync(path.join(root, 'qvinst')));
     // The first set-up printed the generated password of the built-in administrator.
     assert.match(out, /password \S{16}\b/);
 
@@ -93,23 +97,28 @@ test('the serve command ends with the entry page at the printed address', { time
 });
 
 // What the serve command cannot serve it refuses before anything is built,
-// laid out or printed: started as root, the web server runs as www-data, so
-// a serve root below a folder that user cannot enter (the folder named);
-// a port that is not one.
-test('the serve command refuses a serve root the web server cannot reach, or a bad port, before it makes anything', {
+// laid out or printed: a port that is not one, or that another server
+// holds; an administrator password the pages would not take; started as
+// root, where the web server runs as www-data, a serve root below a folder
+// that user cannot enter (the folder named).
+test('the serve command refuses what it cannot serve before it makes anything', {
   timeout: 200000,
 }, async (t) => {
-  if (process.getuid() !== 0) { t.skip('the web server runs as www-data only when started as root'); return; }
-  if (!fs.readFileSync('/etc/passwd', 'utf8').split('\n').some((l) => l.startsWith('www-data:'))) {
-    t.skip('no www-data user');
-    return;
-  }
   if (path.resolve(buildDir) !== path.join(sourceDir, 'build')) {
     t.skip('the serve command builds into <source>/build, not the build under test');
     return;
   }
+  const asRoot = process.getuid() === 0
+    && fs.readFileSync('/etc/passwd', 'utf8').split('\n').some((l) => l.startsWith('www-data:'));
   const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'qv-serve-'));
   fs.chmodSync(tmp, 0o755);
+  // Another server on a port of its own.
+  const other = net.createServer((c) => {
+    c.on('error', () => {});
+    c.end('HTTP/1.0 200 OK\r\n\r\nsomeone else\n');
+  });
+  await new Promise((r) => other.listen(0, '127.0.0.1', r));
+  const taken = String(other.address().port);
   try {
     const closed = path.join(tmp, 'closed');
     fs.mkdirSync(closed, { mode: 0o700 });
@@ -121,26 +130,39 @@ test('the serve command refuses a serve root the web server cannot reach, or a b
     fs.mkdirSync(stubDir);
     fs.writeFileSync(path.join(stubDir, 'cmake'), `#!/bin/sh\necho "$*" >> '${calls}'\nexec '${realCmake}' "$@"\n`, { mode: 0o755 });
     const cases = [
-      // The root itself still to be made, and folders on the way too.
-      { root: path.join(closed, 'root'), says: [`www-data cannot enter ${closed}`, 'choose a serve root that every user can reach'] },
-      { root: path.join(closed, 'a', 'b', 'root'), says: [`www-data cannot enter ${closed}`] },
       { root: path.join(open, 'root'), port: '80a', says: ['QUORVEL_PORT=80a: a port number'] },
       { root: path.join(open, 'root'), port: '70000', says: ['QUORVEL_PORT=70000: a port number'] },
+      { root: path.join(open, 'root'), port: taken, says: [`QUORVEL_PORT=${taken}: another server already listens on 127.0.0.1:${taken}`] },
+      { root: path.join(open, 'root'), password: 'abc', says: ['QUORVEL_ADMIN_PASSWORD is refused: it is not 6 to 16 characters long'] },
+      { root: path.join(open, 'root'), password: 'seventeen-letters', says: ['QUORVEL_ADMIN_PASSWORD is refused: it is not 6 to 16'] },
+      { root: path.join(open, 'root'), password: 'tab\there', says: ['QUORVEL_ADMIN_PASSWORD is refused: it holds a control character'] },
+      // The root itself still to be made, and folders on the way too.
+      { asRoot: true, root: path.join(closed, 'root'), says: [`www-data cannot enter ${closed}`, 'choose a serve root that every user can reach'] },
+      { asRoot: true, root: path.join(closed, 'a', 'b', 'root'), says: [`www-data cannot enter ${closed}`] },
     ];
     for (const c of cases) {
+      if (c.asRoot && !asRoot) continue;
       const env = { ...process.env, QUORVEL_PORT: c.port ?? String(await freePort()), PATH: `${stubDir}:${process.env.PATH}` };
       delete env.QUORVEL_ADMIN_PASSWORD;
-      const res = spawnSync(path.join(sourceDir, 'tools', 'serve.sh'), [c.root], {
-        cwd: tmp, env, encoding: 'utf8', timeout: 45000,
+      if (c.password !== undefined) env.QUORVEL_ADMIN_PASSWORD = c.password;
+      const res = await new Promise((resolve) => {
+        const child = spawn(path.join(sourceDir, 'tools', 'serve.sh'), [c.root], { cwd: tmp, env });
+        let stdout = '';
+        let stderr = '';
+        child.stdout.on('data', (d) => { stdout += d; });
+        child.stderr.on('data', (d) => { stderr += d; });
+        const timer = setTimeout(() => child.kill('SIGKILL'), 45000);
+        child.on('close', (status) => { clearTimeout(timer); resolve({ status, stdout, stderr }); });
       });
-      const said = `${c.root} ${c.port ?? ''}:\n${res.stdout}\n${res.stderr}`;
+      const said = `${c.root} ${c.port ?? ''} ${c.password ?? ''}:\n${res.stdout}\n${res.stderr}`;
       assert.notEqual(res.status, 0, said);
       for (const text of c.says) assert.ok(res.stderr.includes(text), said);
-      assert.doesNotMatch(`${res.stdout}${res.stderr}`, /password|Quorvel is served at/i, said);
+      assert.doesNotMatch(`${res.stdout}${res.stderr}`, /the password |Quorvel is served at|Installing/, said);
       for (const d of [closed, open]) assert.deepEqual(fs.readdirSync(d), [], `${said}\nnothing made in ${d}`);
       assert.ok(!fs.existsSync(calls), `${said}\nnothing built`);
     }
   } finally {
+    other.close();
     fs.rmSync(tmp, { recursive: true, force: true });
   }
 });

@@ -3,7 +3,7 @@
 // without a window.
 //
 //   qvsetup check-password
-//       refuses a QUORVEL_ADMIN_PASSWORD that the logon form could never send
+//       refuses a QUORVEL_ADMIN_PASSWORD that the pages would not take
 //   qvsetup backup <installation root> <document root> <scripts folder>
 //       before the package is installed over an installation: Backup keeps
 //       the records, the main configuration, the built-in administrator's
@@ -52,36 +52,58 @@ wizard::Wizard::Hooks printingHooks() {
     return hooks;
 }
 
-// Goes from the Finish page's texts to an exit status.
-int finished(const wizard::Wizard& w) {
-    if (w.page() != wizard::kPageFinish) {
+// The Finish page's texts as one line.
+std::string finishLine(const wizard::Wizard& w) {
+    return w.form.lblFinishDescription + ": " + w.form.lblFinishInstruction;
+}
+
+// Goes from the Finish page's texts to an exit status, and prints them. An
+// earlier action's Finish page (Upgrade's, before Modify) comes first,
+// unless it says no more than this one: a command that ran both then says
+// once that the configuration completed.
+int finished(const wizard::Wizard& w, const std::string& earlier = "") {
+    const bool reached = w.page() == wizard::kPageFinish;
+    if (!earlier.empty() && (!reached || earlier != finishLine(w))) std::printf("%s\n", earlier.c_str());
+    std::fflush(stdout);
+    if (!reached) {
         std::fprintf(stderr, "qvsetup: the wizard stopped on page %d\n", int(w.page()));
         return 1;
     }
-    std::printf("%s: %s\n", w.form.lblFinishDescription.c_str(), w.form.lblFinishInstruction.c_str());
+    std::printf("%s\n", finishLine(w).c_str());
     std::fflush(stdout);
     return w.actionFailed ? 3 : 0;
+}
+
+// The programs folder <scripts>\qv of the backed-up site, made again when a
+// deployment never completed (or the folder was taken away): Upgrade then
+// puts the new programs there like anywhere else, and the Modify that
+// follows deploys the whole site.
+void remakeProgramsFolder(const wizard::Wizard& w) {
+    if (w.upgrade.records.empty()) return;
+    const std::string scripts = wizard::withoutTrailingBackslash(w.upgrade.records[0].folderScripts);
+    if (scripts.empty() || wizard::wcpFolderMissing(scripts, "qv") == 0) return;
+    wizard::wcpFolderMake(scripts, "qv");
 }
 
 // From page 1 on, the pages 1, 6, 7 and 14 as an administrator fills them
 // for this site, then the confirmation and the Finish page.
 // A page that refuses what it was given has said why (once): the road
 // stops there.
-int fillRoadAndFinish(wizard::Wizard& w, const Setup& s) {
-    if (w.page() != wizard::kPageServerExist) return finished(w);
+int fillRoadAndFinish(wizard::Wizard& w, const Setup& s, const std::string& earlier = "") {
+    if (w.page() != wizard::kPageServerExist) return finished(w, earlier);
     wizard::selectOption(w.form, wizard::ServerExistOption::Apache);
     w.next();  // page 6
     wizard::selectUrlOption(w.form, false);
     w.next();  // page 7 (the folders of a Modify are already there)
-    if (w.page() != wizard::kPageApacheFolders) return finished(w);
+    if (w.page() != wizard::kPageApacheFolders) return finished(w, earlier);
     w.form.txtFolderHomeApache = s.docroot;
     w.form.txtFolderScriptsApache = s.scripts;
     w.next();  // page 14: no address or port of its own
-    if (w.page() != wizard::kPageIPAddressAndPort) return finished(w);
+    if (w.page() != wizard::kPageIPAddressAndPort) return finished(w, earlier);
     w.next();  // page 10
-    if (w.page() != wizard::kPageWritingConfirm) return finished(w);
+    if (w.page() != wizard::kPageWritingConfirm) return finished(w, earlier);
     w.next();  // page 11: the action runs
-    return finished(w);
+    return finished(w, earlier);
 }
 
 // An installation laid out before the package existed has its configuration
@@ -126,6 +148,7 @@ int remove(const Setup& s) {
 int deploy(const Setup& s) {
     const std::string bin = s.installRoot + "\\bin";
     int upgraded = 0;
+    std::string upgradeLine;
     {
         wizard::Wizard w(bin, printingHooks());
         w.start();
@@ -138,9 +161,11 @@ int deploy(const Setup& s) {
         if (w.page() == wizard::kPageAction && w.form.cmdUpgrade.enabled) {
             w.clickUpgrade();
             if (w.page() == wizard::kPageWritingConfirm) {
+                remakeProgramsFolder(w);
                 w.next();
-                upgraded = finished(w);
-                if (upgraded != 0 && upgraded != 3) return upgraded;
+                if (w.page() != wizard::kPageFinish) return finished(w);
+                upgradeLine = finishLine(w);
+                upgraded = w.actionFailed ? 3 : 0;
             } else {
                 // The backup cannot be used: a new site.
                 wizard::Wizard fresh(bin, printingHooks());
@@ -155,9 +180,9 @@ int deploy(const Setup& s) {
     wizard::Wizard w(bin, printingHooks());
     w.start();
     w.next();
-    if (w.page() != wizard::kPageAction || !w.form.cmdModify.enabled) return finished(w);
+    if (w.page() != wizard::kPageAction || !w.form.cmdModify.enabled) return finished(w, upgradeLine);
     w.clickModify();
-    const int modified = fillRoadAndFinish(w, s);
+    const int modified = fillRoadAndFinish(w, s, upgradeLine);
     return modified != 0 ? modified : upgraded;
 }
 

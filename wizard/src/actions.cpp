@@ -720,7 +720,7 @@ std::optional<std::string> wcpPasswordAccept(std::string_view utf8, std::string*
     if (lossy) return refuse("it holds characters the ANSI code page cannot hold");
     for (unsigned char c : ansi)
         if (c < 32 || c == 127) return refuse("it holds a control character");
-    if (ansi.size() > 16) return refuse("it is longer than the 16 characters the logon form takes");
+    if (!cmnpwPasswordLengthOk(ansi)) return refuse("it is not 6 to 16 characters long, as the pages take a password");
     return ansi;
 }
 

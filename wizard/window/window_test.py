@@ -454,6 +454,12 @@ def free_port():
         return s.getsockname()[1]
 
 
+# The caller's PATH with the sbin folders, where Debian keeps apache2 (a
+# normal user's PATH leaves them out).
+APACHE_PATH = ':'.join(dict.fromkeys(
+    [d for d in os.environ.get('PATH', '/usr/bin:/bin').split(':') if d] + ['/usr/local/sbin', '/usr/sbin', '/sbin']))
+
+
 def serve(root):
     """Apache on the serve root with the project's own configuration."""
     if os.getuid() == 0:
@@ -464,7 +470,7 @@ def serve(root):
                        stdout=subprocess.DEVNULL)
         conf = os.path.join(root, 'apache', 'httpd.conf')
         apache = subprocess.Popen(['apache2', '-DFOREGROUND', '-f', conf], start_new_session=True,
-                                  env={'PATH': os.environ.get('PATH', '/usr/sbin:/usr/bin')})
+                                  env={'PATH': APACHE_PATH})
         for _ in range(100):
             try:
                 with socket.create_connection(('127.0.0.1', port), timeout=0.2):

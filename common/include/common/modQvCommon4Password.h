@@ -19,6 +19,11 @@ struct CfgPasswordParsed {
 // be made (an empty entry never matches).
 std::string cmnpwPasswordToConfigEntry(std::string_view password);
 
+// The length rule of every new password, whoever sets it (the pages, the
+// wizard's set-up): 6 to 16 characters of the code page, counted as the
+// programs receive them (the logon form's password field takes 16).
+bool cmnpwPasswordLengthOk(std::string_view password);
+
 // Today's local date as an account file's Password Set Date: yyyymmdd.
 std::string cmnpwPasswordSetDate();
 

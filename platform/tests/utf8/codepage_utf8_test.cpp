@@ -4,7 +4,6 @@
 // QUORVEL_ANSI_CODEPAGE=65001.
 #include "platform/codepage.h"
 
-#include "platform/drives.h"
 #include "platform/fs.h"
 #include "platform/resources.h"
 #include "platform/winerr.h"
@@ -35,11 +34,10 @@ TEST(Utf8CodePage, TextsAndNamesPassWhole) {
 }
 
 TEST(Utf8CodePage, NamesAreStoredListedAndReadUnderTheNameGiven) {
-    const Drive* c = findDrive('C');
-    ASSERT_NE(c, nullptr);
-    const qvtest::TempDir folder(c->root, "qv-utf8");
+    const qvtest::TempDir folder("qv-utf8");
     const std::filesystem::path dir = folder.native();
     const std::string win = folder.win();
+    ASSERT_FALSE(win.empty()) << dir << " is on no drive";
     const std::string jp = "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E";
     EXPECT_TRUE(fs::writeFile(win + "\\" + jp + ".txt", "x").ok());
     EXPECT_TRUE(fs::createFolder(win + "\\" + jp).ok());
@@ -54,9 +52,8 @@ TEST(Utf8CodePage, NamesAreStoredListedAndReadUnderTheNameGiven) {
 }
 
 TEST(Utf8CodePage, ALongTextIsCutBeforeACharacterNotInIt) {
-    const Drive* c = findDrive('C');
-    ASSERT_NE(c, nullptr);
-    const qvtest::TempDir folder(c->root, "qv-utf8-rsc");
+    const qvtest::TempDir folder("qv-utf8-rsc");
+    ASSERT_FALSE(folder.win().empty()) << folder.native() << " is on no drive";
     const std::filesystem::path file = folder.path("texts.dll");
     std::string e200, jp100;
     for (int i = 0; i < 200; ++i) e200 += "\xC3\xA9";

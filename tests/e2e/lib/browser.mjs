@@ -24,6 +24,21 @@ const CHROMIUM_ARGS = [
   '--disable-background-networking', '--disable-component-update', '--disable-sync',
 ];
 
+// Chromium on Linux names a download in the character set of its locale:
+// in the C locale (no LANG, as `env -i`, a service or a bare account
+// gives) a name outside ASCII cannot be written, and every such download
+// is named "download", whatever the site sends. A person's desktop session
+// has a UTF-8 locale; Chromium gets one here when the tests' environment
+// has none.
+export function browserEnv(env = process.env) {
+  const locale = env.LC_ALL || env.LC_CTYPE || env.LANG || '';
+  if (/utf-?8/i.test(locale)) return { ...env };
+  const out = { ...env, LANG: 'C.UTF-8' };
+  delete out.LC_ALL;
+  delete out.LC_CTYPE;
+  return out;
+}
+
 async function loadPlaywright() {
   try {
     return await import('playwright-core');
@@ -34,19 +49,40 @@ async function loadPlaywright() {
 
 /**
  * Starts Chromium with a fresh profile. Returns the browser context with
- * close(), which also removes the profile.
+ * close(), which also removes the profile. With { user } (we being root)
+ * Chromium runs as that account, with only the PATH of Debian's default,
+ * its HOME and a UTF-8 locale in its environment, as a person's browser
+ * would; its profile and downloads are that account's.
  */
-export async function openBrowser() {
+export async function openBrowser({ user } = {}) {
   if (!fs.existsSync(CHROMIUM)) {
     throw new Error(`${CHROMIUM} is missing (Debian package "chromium", tools/debian-packages.txt)`);
   }
   const { chromium } = await loadPlaywright();
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'qv-chromium-'));
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'qv-chromium-'));
+  fs.chmodSync(dir, 0o755);
+  const profile = path.join(dir, 'profile');
+  const downloads = path.join(dir, 'downloads');
+  fs.mkdirSync(profile);
+  fs.mkdirSync(downloads);
+  let executablePath = CHROMIUM;
+  if (user) {
+    const [, , uid, gid, , home] = fs.readFileSync('/etc/passwd', 'utf8').split('\n')
+      .map((l) => l.split(':')).find((f) => f[0] === user) ?? [];
+    assert.ok(uid, `no account ${user}`);
+    for (const d of [profile, downloads]) fs.chownSync(d, Number(uid), Number(gid));
+    executablePath = path.join(dir, 'chromium');
+    fs.writeFileSync(executablePath, `#!/bin/sh
+PATH="$PATH:/usr/sbin:/sbin" exec runuser -u '${user}' -- env -i PATH=/usr/local/bin:/usr/bin:/bin 'HOME=${home}' LANG=C.UTF-8 '${CHROMIUM}' "$@"
+`, { mode: 0o755 });
+  }
   const context = await chromium.launchPersistentContext(profile, {
-    executablePath: CHROMIUM,
+    executablePath,
+    env: browserEnv(),
     headless: true,
     args: CHROMIUM_ARGS,
     acceptDownloads: true,
+    downloadsPath: downloads,
     viewport: { width: 1100, height: 900 },
   });
   const close = context.close.bind(context);
@@ -54,7 +90,7 @@ export async function openBrowser() {
     try {
       await close();
     } finally {
-      fs.rmSync(profile, { recursive: true, force: true });
+      fs.rmSync(dir, { recursive: true, force: true });
     }
   };
   return context;
@@ -184,3 +220,25 @@ export const itemCodes = (page) => folderViewOf(page).$$eval('input[name="ddrlst
 
 /** A command link or arrow of the file manager page by its button id. */
 export const commandLink = (page, id) => page.locator(`a[href$=" ${id})"], a[href$=",${id})"]`).first();
+
+/** Logs an account ({ id, password }) on in the entry page's logon box for
+ * users and waits for the file manager. */
+export async function logOnAs(page, base, user) {
+  await logOn(page, base, 3, async (f) => {
+    await f.fill('input[name="ui"]', user.id);
+    await f.fill('input[name="pw"]', user.password);
+  });
+  await fileManagerReady(page);
+}
+
+/** Opens the permission folder <alias> listed at the file manager's top
+ * (ticked, then Open) and waits for the file manager. */
+export async function openPermission(page, alias, { timeout = 30000 } = {}) {
+  const top = (await itemCodes(page)).find((c) => c.startsWith('02') && c.includes(alias));
+  assert.ok(top, `no permission folder ${alias} in ${await itemCodes(page)}`);
+  await folderViewOf(page).check(`input[name="ddrlst"][value=${JSON.stringify(top)}]`);
+  const nav = page.waitForNavigation({ waitUntil: 'load', timeout });
+  await commandLink(page, 92).click();
+  await nav;
+  await fileManagerReady(page);
+}

@@ -71,6 +71,12 @@ process.on('exit', () => {
   }
 });
 
+// The PATH Apache is started with: the caller's, with the sbin folders where
+// Debian keeps apache2, which a normal user's PATH leaves out.
+const APACHE_PATH = [...new Set([
+  ...(process.env.PATH || '/usr/bin:/bin').split(':').filter(Boolean), '/usr/local/sbin', '/usr/sbin', '/sbin',
+])].join(':');
+
 const APACHE_WATCHDOG = `
 exec 3<&0
 apache2 -DFOREGROUND -f "$1" 3<&- &
@@ -84,10 +90,11 @@ kill -KILL "$watchdog" 2>/dev/null
 exit $status
 `;
 
-// Files the test writes become the web server's when it runs as www-data.
-function handToServer(target) {
-  if (process.getuid() !== 0) return;
-  execFileSync('chown', ['-R', 'www-data:', target]);
+// Files the test writes become the web server's when it runs as www-data
+// (or as the owner given).
+function handToServer(target, owner = 'www-data') {
+  if (process.getuid() !== 0 || !owner) return;
+  execFileSync('chown', ['-R', `${owner}:`, target]);
 }
 
 // The user and group ids the web server's programs run as (options for
@@ -185,6 +192,69 @@ export function runLayout(root, env = {}) {
 }
 
 /**
+ * The configuration of a laid-out serve root, written through the
+ * configuration store's own writer (build/tests/qvcfgwrite) with the
+ * environment given; when we are root, the files written go to the owner
+ * given (default: the web server's user www-data). startQuorvel's result
+ * holds these functions.
+ */
+export function siteConfig(root, { env = process.env, owner = 'www-data' } = {}) {
+  const cfgTool = (args) => {
+    try {
+      return execFileSync(path.join(testBinDir, 'qvcfgwrite'), args, {
+        env: { ...env, QUORVEL_DRIVES: `C=${root}` }, encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe'],
+      });
+    } catch (e) {
+      throw new Error(`qvcfgwrite ${args.slice(0, 3).join(' ')} failed: ${e.stderr || ''}`);
+    }
+  };
+  const qv = {
+    winPath(native) {
+      const rel = path.relative(root, native);
+      if (rel.startsWith('..') || path.isAbsolute(rel)) throw new Error(`${native} is not under the serve root`);
+      return `C:\\${rel.split(path.sep).join('\\')}`;
+    },
+    passwordEntry(password) {
+      return cfgTool(['entry', password]).trim();
+    },
+    writeCfg(folder, name, kind, properties, rows = [], { backup = false } = {}) {
+      const args = ['write', `C:\\qvinst\\${folder}`, name, String(kind), backup ? '1' : '0',
+        ...properties.map((v) => String(v ?? ''))];
+      if (rows.length) args.push('--', ...rows.map(String));
+      cfgTool(args);
+      handToServer(path.join(root, 'qvinst', 'cfg'), owner);
+    },
+    addAccount({
+      type = 'user', id, password, language = 'eng', home = '', firstName = '', lastName = '',
+      department = '', permissions = [], suspended = false,
+    }) {
+      const folder = `cfg\\user\\${type === 'admin' ? 'admin' : 'user'}${suspended ? '\\susp' : ''}`;
+      qv.writeCfg(folder, id, 1004, [
+        id, type === 'admin' ? '1' : '2', qv.passwordEntry(password), '20240101', firstName, lastName,
+        language, home, department,
+      ], permissions);
+    },
+    addRoot(alias, nativeFolder, { uses = [] } = {}) {
+      qv.writeCfg('cfg\\root', alias, 1006, [alias, qv.winPath(nativeFolder), ''], uses);
+    },
+    addPermission(alias, {
+      root: rootAlias, path: sub = '', download = '1', upload = '', read = '1', write = '',
+      execute = '', move = '', users = [],
+    }) {
+      qv.writeCfg('cfg\\perm', alias, 1007,
+        [alias, rootAlias, sub, download, upload, read, write, execute, move], users);
+    },
+    updateMain(changes) {
+      const main = readCfg(path.join(root, 'qvinst', 'cfg', 'general', 'quorvel.cfg'));
+      const properties = Array.from({ length: 13 }, (_, i) => main.properties[i] ?? '');
+      for (const [index, value] of Object.entries(changes)) properties[Number(index)] = value;
+      qv.writeCfg('cfg\\general', 'quorvel', 1001, properties, [], { backup: true });
+    },
+  };
+  return qv;
+}
+
+/**
  * Lays out a serve root and starts Apache on it.
  * options:
  *   adminPassword  the built-in administrator's password (default: random)
@@ -273,7 +343,7 @@ export async function startQuorvel(options = {}) {
     // when it stops), under a small watchdog that stops it when our end of
     // its stdin closes, also when this process dies.
     child = spawn('bash', ['--norc', '--noprofile', '-c', APACHE_WATCHDOG, 'qv-apache', conf], {
-      env: { PATH: process.env.PATH || '/usr/sbin:/usr/bin:/sbin:/bin' },
+      env: { PATH: APACHE_PATH },
       stdio: ['pipe', 'inherit', 'inherit'],
       detached: true,
     });
@@ -291,16 +361,6 @@ export async function startQuorvel(options = {}) {
     throw new Error(`Apache did not start (${JSON.stringify(exitInfo)}):\n${log}`);
   }
 
-  const cfgTool = (args) => {
-    try {
-      return execFileSync(path.join(testBinDir, 'qvcfgwrite'), args, {
-        env: { ...env, QUORVEL_DRIVES: `C=${root}` }, encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe'],
-      });
-    } catch (e) {
-      throw new Error(`qvcfgwrite ${args.slice(0, 3).join(' ')} failed: ${e.stderr || ''}`);
-    }
-  };
-
   const mainFile = path.join(root, 'qvinst', 'cfg', 'general', 'quorvel.cfg');
   const setUpMain = fs.readFileSync(mainFile);
   const base = `http://127.0.0.1:${port}`;
@@ -316,6 +376,7 @@ export async function startQuorvel(options = {}) {
     adminPassword,
     layoutOutput,
     url,
+    ...siteConfig(root, { env }),
     async get(p, init = {}) {
       return toResult(await fetchOnce(url(p), { redirect: 'manual', ...init }));
     },
@@ -328,43 +389,8 @@ export async function startQuorvel(options = {}) {
         ...init,
       }));
     },
-    winPath(native) {
-      const rel = path.relative(root, native);
-      if (rel.startsWith('..') || path.isAbsolute(rel)) throw new Error(`${native} is not under the serve root`);
-      return `C:\\${rel.split(path.sep).join('\\')}`;
-    },
     errorLog() {
       return fs.existsSync(errorLogPath) ? fs.readFileSync(errorLogPath, 'utf8') : '';
-    },
-    passwordEntry(password) {
-      return cfgTool(['entry', password]).trim();
-    },
-    writeCfg(folder, name, kind, properties, rows = [], { backup = false } = {}) {
-      const args = ['write', `C:\\qvinst\\${folder}`, name, String(kind), backup ? '1' : '0',
-        ...properties.map((v) => String(v ?? ''))];
-      if (rows.length) args.push('--', ...rows.map(String));
-      cfgTool(args);
-      handToServer(path.join(root, 'qvinst', 'cfg'));
-    },
-    addAccount({
-      type = 'user', id, password, language = 'eng', home = '', firstName = '', lastName = '',
-      department = '', permissions = [], suspended = false,
-    }) {
-      const folder = `cfg\\user\\${type === 'admin' ? 'admin' : 'user'}${suspended ? '\\susp' : ''}`;
-      qv.writeCfg(folder, id, 1004, [
-        id, type === 'admin' ? '1' : '2', qv.passwordEntry(password), '20240101', firstName, lastName,
-        language, home, department,
-      ], permissions);
-    },
-    addRoot(alias, nativeFolder, { uses = [] } = {}) {
-      qv.writeCfg('cfg\\root', alias, 1006, [alias, qv.winPath(nativeFolder), ''], uses);
-    },
-    addPermission(alias, {
-      root: rootAlias, path: sub = '', download = '1', upload = '', read = '1', write = '',
-      execute = '', move = '', users = [],
-    }) {
-      qv.writeCfg('cfg\\perm', alias, 1007,
-        [alias, rootAlias, sub, download, upload, read, write, execute, move], users);
     },
     // A folder shares/<name> published as the root <alias> with a permission
     // <alias>RW (download, upload, read, write) held by a new user account;
@@ -393,12 +419,6 @@ export async function startQuorvel(options = {}) {
       fs.writeFileSync(mainFile, setUpMain);
       handToServer(mainFile);
       if (Object.keys(changes).length) qv.updateMain(changes);
-    },
-    updateMain(changes) {
-      const main = readCfg(path.join(root, 'qvinst', 'cfg', 'general', 'quorvel.cfg'));
-      const properties = Array.from({ length: 13 }, (_, i) => main.properties[i] ?? '');
-      for (const [index, value] of Object.entries(changes)) properties[Number(index)] = value;
-      qv.writeCfg('cfg\\general', 'quorvel', 1001, properties, [], { backup: true });
     },
     async runCgi(name, {
       method = 'GET', query = '', body = '', remoteAddr = '127.0.0.1', serverAddr = '127.0.0.1', env: extra = {},
@@ -499,7 +519,7 @@ async function waitForApache(pid, pidFile, port, exited, timeoutMs) {
  */
 export async function startApache(conf, { pidFile, port, errorLog }) {
   const child = spawn('bash', ['--norc', '--noprofile', '-c', APACHE_WATCHDOG, 'qv-apache', conf], {
-    env: { PATH: process.env.PATH || '/usr/sbin:/usr/bin:/sbin:/bin' },
+    env: { PATH: APACHE_PATH },
     stdio: ['pipe', 'inherit', 'inherit'],
     detached: true,
   });
