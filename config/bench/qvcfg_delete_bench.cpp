@@ -15,9 +15,8 @@
 // ratio.
 #include "common/modCmnCfg.h"
 #include "qvtest/bench.h"
+#include "platform/fs.h"
 #include "qvtest/install.h"
-
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -60,9 +59,12 @@ struct Side {
             if (idAt != std::string::npos) bytes.replace(idAt, accountId(0).size(), accountId(i));
             std::ofstream(users / (accountId(i) + ".cfg"), std::ios::binary) << bytes;
         }
+        // Suspended, as the delete asks: its file moved into the suspended folder.
         inst->writeAccount(2, kGone, true);
-        fs::create_directories(users / "susp");
-        fs::rename(users / (std::string(kGone) + ".cfg"), users / "susp" / (std::string(kGone) + ".cfg"));
+        const std::string gone = std::string("qvinst/cfg/user/user/") + kGone + ".cfg";
+        const std::string suspended = std::string("qvinst/cfg/user/user/susp/") + kGone + ".cfg";
+        if (!platform::fs::rename(inst->win(gone), inst->win(suspended)).ok())
+            std::fprintf(stderr, "qvcfg_delete_bench: cannot suspend %s\n", kGone);
         goneFile = qvtest::readFile(users / "susp" / (std::string(kGone) + ".cfg"));
         const fs::path home = inst->path("shares/homes/" + std::string(kGone));
         fs::create_directories(home);
