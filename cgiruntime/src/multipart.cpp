@@ -68,6 +68,7 @@ private:
     void abandonUpload();
     void appendFieldName(std::string_view name);
     void appendFieldValue(std::string_view bytes);
+    bool fieldDataFull();  // past the limit: the field data takes no more
     bool overFormLimit() const { return taken_ > r_.maxFormData_; }
     CgiRequest::UploadRecord* current() {
         return current_ < 0 ? nullptr : &r_.uploads_[size_t(current_)];
@@ -80,6 +81,7 @@ private:
     std::string fieldData_;
     size_t fieldLimit_ = 10240;
     int64_t taken_ = 0;           // body bytes taken in before the current line
+    int64_t cutAt_ = -1;          // where the field data was first cut at its limit
     std::string headerLine_;      // a header line read in pieces
     std::string pendingEnd_;      // a content line's end, held until the next line shows
                                   // whether it belongs to a boundary
@@ -182,7 +184,9 @@ void MultipartReader::run() {
     // An upload whose closing boundary never came is not complete.
     abandonUpload();
 
-    r_.bytesRead_ = int32_t(std::min<int64_t>(taken_, r_.maxFormData_));
+    // Field data cut at its limit counts as read only up to the cut, so
+    // that a program sees the form did not arrive whole.
+    r_.bytesRead_ = int32_t(std::min<int64_t>(cutAt_ >= 0 ? cutAt_ : taken_, r_.maxFormData_));
     r_.uploadCount_ = std::min(r_.uploadCount_, std::max(r_.maxUploads_, 0));
     r_.data_ = std::move(fieldData_);
     r_.splitData();
@@ -549,15 +553,21 @@ void MultipartReader::emitContent(std::string_view bytes) {
     if (!bytes.empty() && lineState_ == 5) appendFieldValue(bytes);
 }
 
+bool MultipartReader::fieldDataFull() {
+    if (fieldData_.size() <= fieldLimit_) return false;
+    if (cutAt_ < 0) cutAt_ = taken_;
+    return true;
+}
+
 void MultipartReader::appendFieldName(std::string_view name) {
-    if (fieldData_.size() > fieldLimit_) return;
+    if (fieldDataFull()) return;
     if (!fieldData_.empty()) fieldData_ += '&';
     fieldData_.append(name);
     fieldData_ += '=';
 }
 
 void MultipartReader::appendFieldValue(std::string_view bytes) {
-    if (fieldData_.size() > fieldLimit_) return;
+    if (fieldDataFull()) return;
     fieldData_ += urlEncode(bytes);
 }
 

@@ -106,7 +106,6 @@ void changeLanguage(int16_t id, const char* procedure) {
 
 } // namespace
 
-bool cfgpmPasswordLengthOk(std::string_view password) { return cmnpwPasswordLengthOk(password); }
 
 void cfgpmShowFormBodyMyPrefer(int16_t id) {
     try {
@@ -214,7 +213,7 @@ bool cfgpuDataProcess4MyPreferPasswordCheckNew(int16_t id, std::string& newPassw
             refuse(id, 12240, "*Please enter new password");
             return false;
         }
-        if (!cfgpmPasswordLengthOk(fresh)) {
+        if (!cmnpwPasswordLengthOk(fresh)) {
             refuse(id, 12242, "*The length of password is not correct");
             return false;
         }

@@ -347,7 +347,7 @@ void setNewPassword(std::string_view p) {
 
 // A new password: 6 to 16 characters, confirmed; stored as a digest.
 bool takeNewPassword(int16_t id, const std::string& p, const std::string& c) {
-    if (!cfgpmPasswordLengthOk(p)) {
+    if (!cmnpwPasswordLengthOk(p)) {
         cfgpuDataProcess4UserShowError(id, cmnText(12242, "*The length of password is not correct"));
         return false;
     }

@@ -27,7 +27,7 @@ namespace {
 // bound. A body is read up to the file manager's own limit (1024 KB, in
 // which every clipboard it keeps came to it) and room for the source folder
 // and the session fields; an address still opens the viewer.
-constexpr const char* kMaxFormDataKB = "1040";
+constexpr int kMaxFormDataKB = kFileManagerFormDataKB + 16;
 
 void clpvContentView() {
     std::string step = "reading the clipboard";
@@ -56,7 +56,7 @@ void clpvContentView() {
 int main() {
     try {
         RequestContext& ctx = requestContext();
-        wts::setRequestMethod(std::string("1"), std::string(kMaxFormDataKB));
+        wts::setRequestMethod(std::string("1"), std::to_string(kMaxFormDataKB));
         std::string method = wts::getCgiEnvironment("REQUEST_METHOD").value_or("");
         std::transform(method.begin(), method.end(), method.begin(),
                        [](unsigned char c) { return char(c >= 'a' && c <= 'z' ? c - 32 : c); });
@@ -66,7 +66,12 @@ int main() {
         logFolderSet(cmnInstallationDirectory() + "log");
         logContextSet("", ctx.clientAddress);
 
-        if (method == "GET" || method == "POST") {
+        // A clipboard cut at the form data limit, or a body that did not
+        // arrive whole, would be shown with items missing and its last name
+        // cut short: it gets no page.
+        const bool whole = cmnFormDataWhole();
+        if (!whole) logWrite(1, "The form data did not arrive whole", "Main", "WARN");
+        if ((method == "GET" || method == "POST") && whole) {
             ErrorInfo error;
             if (cmnRetrieveBasicInfo(error) == kBasicInfoAccepted) {
                 logContextSet(ctx.ui, ctx.clientAddress);

@@ -164,6 +164,18 @@ TEST_F(ClipboardCgi, APostedClipboardOfAnySizeTheFileManagerKeepsIsShown) {
     }
 }
 
+// A clipboard that did not arrive whole (a body cut off on the way, or past
+// what the viewer reads) would show items missing and its last name cut
+// short: no page.
+TEST_F(ClipboardCgi, ShowsNoClipboardThatDidNotArriveWhole) {
+    const std::string body = query("&fcfdprn=docs&fcfdcrt=2024&fcitm=057A%7C077b.txt");
+    qvtest::Request cut = qvtest::Request::post(body);
+    cut.set("CONTENT_LENGTH", std::to_string(body.size() + 40));
+    EXPECT_TRUE(site->run("qvclpbd.exe", cut).body.empty());
+    const std::string tooLong = body + "%7C077" + std::string(1040 * 1024, 'x');
+    EXPECT_TRUE(site->run("qvclpbd.exe", qvtest::Request::post(tooLong)).body.empty());
+}
+
 TEST_F(ClipboardCgi, AnswersOnlyGetAndPost) {
     for (const char* method : {"HEAD", "PUT", "DELETE"})
         EXPECT_TRUE(run("qvclpbd.exe", method, query("&fcitm=057A")).empty()) << method;

@@ -28,7 +28,7 @@ namespace {
 // the non-file fields of an upload), so that a large clipboard never
 // pushes the session fields out of the request. A longer form is cut by
 // the library; no command acts on it (tnfFrmBtnClk4Transfer).
-constexpr const char* kMaxFormDataKB = "1024";
+constexpr int kMaxFormDataKB = kFileManagerFormDataKB;
 
 using B = FileManagerButton;
 
@@ -91,7 +91,7 @@ void qvmnUploadRequestSetup(std::string_view method) {
         cmnCfgReadFileMain(err);
         wts::specifyContentType(std::string("multipart/form-data"));
         wts::setContentLength(std::string("0"));
-        wts::setMaxFormDataForFileUpload(std::string(kMaxFormDataKB));
+        wts::setMaxFormDataForFileUpload(std::to_string(kMaxFormDataKB));
         wts::setMaxUploadFiles(std::to_string(kUploadRows));
         wts::setTempDirectory(cmnInstallationDirectory() + "qvtmp\\");
         qvmnReuestProcessFormData(method);
@@ -192,7 +192,7 @@ void tnfFrmBtnClk4Transfer(int16_t buttonId) {
 
 int main() {
     try {
-        wts::setRequestMethod(std::string("0"), std::string(kMaxFormDataKB));
+        wts::setRequestMethod(std::string("0"), std::to_string(kMaxFormDataKB));
         RequestContext& rc = requestContext();
         rc.clientAddress = wts::getCgiEnvironment("REMOTE_ADDR").value_or("");
         cmnInstalledDirectory();

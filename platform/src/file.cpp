@@ -196,17 +196,12 @@ using namespace detail;
 
 namespace {
 
-WinError failure(int err, bool missingIsFolder = false) {
-    noteFailure(err);
-    return winErrorFromErrno(err, missingIsFolder);
-}
-
 // Gives a whole file written under a hidden name its target name, never
 // replacing anything: 58 when the name is taken.
 WinError giveName(const std::string& temp, const std::string& target) {
     const int err = renameNoReplace(temp, target);
     if (err == 0) return {};
-    return err == EEXIST ? winError(kFileAlreadyExists) : failure(err, true);
+    return err == EEXIST ? winError(kFileAlreadyExists) : failureFromErrno(err, true);
 }
 
 // Flushes a folder's entries (a new or renamed name) to the disk.
@@ -381,9 +376,9 @@ WinError putWhole(const File& in, unsigned mode, const struct timespec* modified
     File unnamed = openUnnamed(parent, 0600);
     if (unnamed) {
         const int fd = FileAccess::fd(unnamed);
-        if (const int err = copyBytes(FileAccess::fd(in), fd)) return failure(err);
+        if (const int err = copyBytes(FileAccess::fd(in), fd)) return failureFromErrno(err);
         ::futimens(fd, times);
-        if (::fchmod(fd, mode) != 0) return failure(errno);
+        if (::fchmod(fd, mode) != 0) return failureFromErrno(errno);
         const int err = nameUnnamed(unnamed, target);
         if (err == 0) {
             if (!unnamed.close()) {
@@ -396,7 +391,7 @@ WinError putWhole(const File& in, unsigned mode, const struct timespec* modified
         // No way to name it here: the whole copy goes on under a hidden name.
         from = &unnamed;
     } else if (!unnamedUnsupported(errno)) {
-        return failure(errno, true);
+        return failureFromErrno(errno, true);
     }
 
     sweepStaleCopies(parent);
@@ -405,17 +400,17 @@ WinError putWhole(const File& in, unsigned mode, const struct timespec* modified
     for (int attempt = 0; attempt < 16 && !out; ++attempt) {
         temp = parent + "/" + kCopyPrefix + randomHex(8) + kCopySuffix;
         out = FileAccess::adopt(::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-        if (!out && errno != EEXIST) return failure(errno, true);
+        if (!out && errno != EEXIST) return failureFromErrno(errno, true);
     }
     if (!out) return winError(kPermissionDenied);
     // Held while the copy is written: the mark of a live copy.
     ::flock(FileAccess::fd(out), LOCK_EX | LOCK_NB);
     WinError result;
     if (const int err = copyBytes(FileAccess::fd(*from), FileAccess::fd(out))) {
-        result = failure(err);
+        result = failureFromErrno(err);
     } else {
         ::futimens(FileAccess::fd(out), times);
-        if (::fchmod(FileAccess::fd(out), mode) != 0) result = failure(errno);
+        if (::fchmod(FileAccess::fd(out), mode) != 0) result = failureFromErrno(errno);
         else if (!out.close()) result = out.error();
     }
     if (result.ok()) result = giveName(temp, target);
@@ -497,7 +492,7 @@ File openForAppend(std::string_view winPath, WinError* err) {
                                      O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644));
         struct ::stat st;
         if (!f) {
-            e = errno == ELOOP || errno == ENXIO ? winError(kPathFileAccess) : failure(errno, true);
+            e = errno == ELOOP || errno == ENXIO ? winError(kPathFileAccess) : failureFromErrno(errno, true);
         } else if (::fstat(FileAccess::fd(f), &st) != 0 || !S_ISREG(st.st_mode)) {
             f = File();
             e = winError(kPathFileAccess);
@@ -525,7 +520,7 @@ WinError putNewFile(const std::string& native, std::string_view data, unsigned m
     // Preferably written unnamed and given its name when whole.
     if (File f = openUnnamed(folder, mode & 0777)) {
         if (::fchmod(FileAccess::fd(f), mode) != 0 || !f.write(data) || !f.sync())
-            return f.failed() ? f.error() : failure(errno);
+            return f.failed() ? f.error() : failureFromErrno(errno);
         const int err = nameUnnamed(f, native);
         if (err == 0) {
             syncFolder(folder);
@@ -535,12 +530,12 @@ WinError putNewFile(const std::string& native, std::string_view data, unsigned m
         if (err == EEXIST) return winError(kFileAlreadyExists);
         // No way to name it here: fall through to a named temporary file.
     } else if (!unnamedUnsupported(errno)) {
-        return failure(errno, true);
+        return failureFromErrno(errno, true);
     }
 
     std::string temp;
     File f = createFresh(native, ".tmp", 0600, temp);
-    if (!f) return failure(errno, true);
+    if (!f) return failureFromErrno(errno, true);
     bool written = ::fchmod(FileAccess::fd(f), mode) == 0;
     if (!written) noteFailure(errno);
     written = written && f.write(data) && f.sync() && f.close();
@@ -571,7 +566,7 @@ bool sameFile(std::string_view winA, std::string_view winB) {
 WinError removeEntry(std::string_view winPath) {
     const auto native = toNativePath(winPath);
     if (!native) return winError(kPathNotFound);
-    if (::unlink(native->c_str()) != 0) return errno == ENOENT ? missing(*native) : failure(errno);
+    if (::unlink(native->c_str()) != 0) return errno == ENOENT ? missing(*native) : failureFromErrno(errno);
     nameIndexRemoved(*native);
     return {};
 }
@@ -615,7 +610,7 @@ WinError Replacement::begin(std::string_view winPath) {
     long nameMax = ::pathconf(folder.c_str(), _PC_NAME_MAX);
     if (nameMax <= 0) nameMax = NAME_MAX;
     if (nativeBase(*native).size() + std::string_view(".0123456789abcdef.qvtmp").size() > size_t(nameMax))
-        return error_ = failure(ENAMETOOLONG);
+        return error_ = failureFromErrno(ENAMETOOLONG);
 
     // The writers' claim: a lock on an empty file of a fixed name beside the
     // target, held until the new content is in place and removed before it
@@ -626,7 +621,7 @@ WinError Replacement::begin(std::string_view winPath) {
     for (int attempt = 0; attempt < 8 && !claim; ++attempt) {
         File f = FileAccess::adopt(
             ::open(claimPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
-        if (!f) return error_ = errno == ELOOP || errno == ENXIO ? winError(kPathFileAccess) : failure(errno, true);
+        if (!f) return error_ = errno == ELOOP || errno == ENXIO ? winError(kPathFileAccess) : failureFromErrno(errno, true);
         struct ::stat held, named;
         if (::fstat(FileAccess::fd(f), &held) != 0 || !S_ISREG(held.st_mode))
             return error_ = winError(kPathFileAccess);
@@ -645,7 +640,7 @@ WinError Replacement::begin(std::string_view winPath) {
     if (!temp_) {
         if (unnamedUnsupported(errno)) temp_ = createFresh(target_, ".qvtmp", 0644, tempPath_);
         if (!temp_) {
-            error_ = failure(errno, true);
+            error_ = failureFromErrno(errno, true);
             abandon();
             return error_;
         }
@@ -657,7 +652,7 @@ WinError Replacement::begin(std::string_view winPath) {
     if (exists && (st.st_uid != ::geteuid() || st.st_gid != ::getegid()))
         (void)::fchown(FileAccess::fd(temp_), st.st_uid, st.st_gid);
     if (exists && ::fchmod(FileAccess::fd(temp_), mode) != 0) {
-        error_ = failure(errno);
+        error_ = failureFromErrno(errno);
         abandon();
         return error_;
     }
@@ -683,17 +678,17 @@ WinError Replacement::commit() {
     // cannot be named, its copy does): rename is the one step that puts it
     // in place.
     struct ::stat st;
-    if (result.ok() && tempPath_.empty() && ::fstat(FileAccess::fd(temp_), &st) != 0) result = failure(errno);
+    if (result.ok() && tempPath_.empty() && ::fstat(FileAccess::fd(temp_), &st) != 0) result = failureFromErrno(errno);
     for (int attempt = 0; result.ok() && tempPath_.empty() && attempt < 16; ++attempt) {
         const std::string name = target_ + "." + randomHex(8) + ".qvtmp";
         int err = nameUnnamed(temp_, name);
         if (err != 0 && err != EEXIST) err = copyInto(temp_, name, st.st_mode & 07777);
         if (err == 0) tempPath_ = name;
-        else if (err != EEXIST) result = failure(err, true);
+        else if (err != EEXIST) result = failureFromErrno(err, true);
     }
     if (result.ok() && tempPath_.empty()) result = winError(kPermissionDenied);
     if (result.ok() && !temp_.close()) result = temp_.error();
-    if (result.ok() && ::rename(tempPath_.c_str(), target_.c_str()) != 0) result = failure(errno, true);
+    if (result.ok() && ::rename(tempPath_.c_str(), target_.c_str()) != 0) result = failureFromErrno(errno, true);
     if (result.ok()) {
         tempPath_.clear();
         syncFolder(folder_);
@@ -837,7 +832,7 @@ SpoolFile SpoolFile::create(std::string_view winFolder, WinError* err) {
                 }
             }
         }
-        if (!spool.file_) e = failure(errno, true);
+        if (!spool.file_) e = failureFromErrno(errno, true);
     }
     if (err) *err = e;
     return spool;
@@ -868,7 +863,7 @@ WinError SpoolFile::saveAs(std::string_view winTarget) {
         err = 0;
     }
     if (err == EEXIST) return winError(kFileAlreadyExists);
-    if (err != 0) return failure(err, true);
+    if (err != 0) return failureFromErrno(err, true);
     nameIndexAdded(n.native);
     discard();
     return {};

@@ -23,10 +23,6 @@ namespace {
 
 WinError ok() { return {}; }
 
-WinError fromErrno(int err, bool missingIsFolder = false) {
-    noteFailure(err);
-    return winErrorFromErrno(err, missingIsFolder);
-}
 
 } // namespace
 
@@ -133,13 +129,13 @@ File openRegular(const std::string& native, struct ::stat& st, WinError& err, bo
     File f = FileAccess::adopt(::open(native.c_str(), flags));
     if (!f) {
         const int e = errno;
-        err = e == ENOENT ? missing(native) : fromErrno(e);
+        err = e == ENOENT ? missing(native) : failureFromErrno(e);
         noteFailure(e);
         return {};
     }
     const int fd = FileAccess::fd(f);
     if (::fstat(fd, &st) != 0) {
-        err = fromErrno(errno);
+        err = failureFromErrno(errno);
         return {};
     }
     if (!S_ISREG(st.st_mode)) {
@@ -284,7 +280,7 @@ WinError stat(std::string_view winPath, EntryInfo& out, bool followLink) {
     struct ::stat st;
     const int rc = followLink ? ::stat(native->c_str(), &st) : ::lstat(native->c_str(), &st);
     if (rc != 0) {
-        return errno == ENOENT ? missing(*native) : fromErrno(errno);
+        return errno == ENOENT ? missing(*native) : failureFromErrno(errno);
     }
     out = infoOf(*native, st);
     if (isDriveRoot(winPath, *native)) out.name.clear();
@@ -374,13 +370,13 @@ WinError forEachNamedEntry(std::string_view winFolder, std::string_view pattern,
     const auto native = toNativePath(winFolder);
     if (!native) return winError(kPathNotFound);
     const int fd = ::open(native->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return fromErrno(errno, true);
+    if (fd < 0) return failureFromErrno(errno, true);
     opened(fd);
     DIR* dir = ::fdopendir(fd);  // the stream owns the descriptor from here
     if (!dir) {
         const int err = errno;
         ::close(fd);
-        return fromErrno(err, true);
+        return failureFromErrno(err, true);
     }
     const std::u32string compiled = compilePattern(pattern);
     // A name that is not plain ASCII is converted into this one buffer.
@@ -406,7 +402,7 @@ WinError forEachNamedEntry(std::string_view winFolder, std::string_view pattern,
         take(dir, *e, ansi);
     }
     ::closedir(dir);
-    return err ? fromErrno(err, true) : ok();
+    return err ? failureFromErrno(err, true) : ok();
 }
 
 // An entry's status and attributes as a listing shows it; false for one
@@ -469,7 +465,7 @@ WinError createFolder(std::string_view winPath) {
     NewEntry n;
     if (WinError e = prepareNew(winPath, n, false); !e.ok()) return e;
     if (::mkdir(n.resolved.c_str(), 0777) != 0) {
-        return errno == EEXIST ? winError(kPathFileAccess) : fromErrno(errno, true);
+        return errno == EEXIST ? winError(kPathFileAccess) : failureFromErrno(errno, true);
     }
     nameIndexAdded(n.resolved);
     return ok();
@@ -499,10 +495,10 @@ WinError deleteFile(std::string_view winPath) {
     const auto native = toNativePath(winPath);
     if (!native || !isValidName(lastPart(winPath))) return winError(kFileNotFound);
     struct ::stat st;
-    if (::lstat(native->c_str(), &st) != 0) return errno == ENOENT ? missing(*native) : fromErrno(errno);
+    if (::lstat(native->c_str(), &st) != 0) return errno == ENOENT ? missing(*native) : failureFromErrno(errno);
     if (!S_ISREG(st.st_mode)) return winError(kFileNotFound);
     if (readOnly(*native, st)) return winError(kPathFileAccess);
-    if (::unlink(native->c_str()) != 0) return fromErrno(errno);
+    if (::unlink(native->c_str()) != 0) return failureFromErrno(errno);
     nameIndexRemoved(*native);
     return ok();
 }

@@ -74,9 +74,6 @@ std::optional<RealLocation> realOfNative(const std::string& native);
 // A missing entry: 76 when its folder is missing too, 53 otherwise.
 WinError missing(const std::string& native);
 
-// True when the Windows path names a drive's root (native: its native path).
-bool isDriveRoot(std::string_view win, const std::string& native);
-
 // A path about to receive a new entry: its native form, and the checks that
 // every creation shares (a good name, an existing folder above it).
 struct NewEntry {

@@ -171,8 +171,7 @@ WinError rename(std::string_view winFrom, std::string_view winTo) {
     struct ::stat src;
     if (::lstat(from->c_str(), &src) != 0) {
         if (errno == ENOENT) return missing(*from);
-        noteFailure(errno);
-        return winErrorFromErrno(errno);
+        return failureFromErrno(errno);
     }
     if (!S_ISDIR(src.st_mode) && !S_ISREG(src.st_mode)) return winError(kFileNotFound);
 
@@ -188,8 +187,7 @@ WinError rename(std::string_view winFrom, std::string_view winTo) {
     if (const int err = renameNoReplace(*from, n.native); err != 0) {
         if (err == EEXIST) return winError(kFileAlreadyExists);
         if (err == EXDEV || err == EINVAL) return winError(kPathFileAccess);
-        noteFailure(err);
-        return winErrorFromErrno(err);
+        return failureFromErrno(err);
     }
     nameIndexRemoved(*from);
     nameIndexAdded(n.native);

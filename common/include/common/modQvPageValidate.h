@@ -61,6 +61,11 @@ int32_t cmnRetrieveBasicInfo(ErrorInfo& errorInfo);
 // on passes, and acts on no form that is not whole.
 bool cmnFormDataWhole();
 
+// How much form data the file manager reads (KB): every clipboard and item
+// list it acts on came to it within this, and the clipboard viewer reads as
+// much again (with room for its other fields).
+constexpr int kFileManagerFormDataKB = 1024;
+
 // The checks. Each returns 0 or its code and writes errText only with a
 // non-zero code; a refusal has already sent the redirect.
 int32_t cmnCfgErrHandling(int32_t code, std::string& errText);

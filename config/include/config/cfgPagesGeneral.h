@@ -77,6 +77,3 @@ bool cfgpuDataProcess4MyPreferPasswordRetrieveCurrent(int16_t id, std::string& c
 bool cfgpuDataProcess4MyPreferPasswordCheckCurrent(int16_t id, std::string_view current,
                                                    std::string_view storedEntry);
 bool cfgpuDataProcess4MyPreferPasswordCheckNew(int16_t id, std::string& newPassword);
-// A new password's length rule: 6 to 16 characters (the logon form takes
-// 16); the one rule of cmnpwPasswordLengthOk.
-bool cfgpmPasswordLengthOk(std::string_view password);

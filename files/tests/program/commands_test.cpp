@@ -698,6 +698,18 @@ TEST_F(Commands, AFormCutAtItsLimitIsNotActedOn) {
     EXPECT_FALSE(fs::exists(shares / "first.txt"));
     EXPECT_FALSE(fs::exists(shares / "second.txt"));
     EXPECT_TRUE(fs::is_empty(root / "qvinst/qvtmp"));
+
+    // An upload whose fields pass the limit (the body itself arrives whole):
+    // the fields after the cut are lost, so nothing of it is stored either.
+    const auto [crowded, crowdedType] =
+        multipart(ann("87", "PermAll", "", "shares", {{"fcitm", std::string(kLimit + 4096, 'x')}}),
+                  {{"file1", "third.txt", "whole"}});
+    request = qvtest::Request::post(crowded, crowdedType, "192.0.2.7");
+    request.set("SERVER_ADDR", "192.0.2.1");
+    r = site->run("qvfile.exe", request);
+    EXPECT_TRUE(r.has(cutMessage)) << r.body.substr(0, 300);
+    EXPECT_FALSE(fs::exists(shares / "third.txt"));
+    EXPECT_TRUE(fs::is_empty(root / "qvinst/qvtmp"));
 }
 
 // Trees deeper than a path can name (chains made by a shell): the delete
