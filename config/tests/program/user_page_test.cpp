@@ -74,13 +74,34 @@ protected:
         return qvtest::with({{"cuid", id}, {"cupwnw", "secret1"}, {"cupwcf", "secret1"}, {"cuct", "2"}}, more);
     }
 
-    // The message cell of the page: its colour and text.
+    // The message cell of the page: its colour and text. Plain string
+    // search: a message may name a path of thousands of parts, and a
+    // regular expression recurses over it character by character.
     static std::pair<std::string, std::string> message(const Response& r) {
-        static const std::regex cell(
-            R"(<TD HEIGHT="13PX" VALIGN="BOTTOM"><FONT [^>]*COLOR: #([0-9A-F]{6});">&nbsp;(?:<BLINK>)?(.*?)(?:</BLINK>)?</FONT></TD>)");
-        std::smatch m;
-        if (!std::regex_search(r.body, m, cell)) return {"", ""};
-        return {m[1], m[2]};
+        static const std::string open = "<TD HEIGHT=\"13PX\" VALIGN=\"BOTTOM\"><FONT ";
+        static const std::string colour = "COLOR: #", nbsp = "&nbsp;", blink = "<BLINK>", unblink = "</BLINK>",
+                                 close = "</FONT></TD>";
+        const std::string& b = r.body;
+        for (size_t at = b.find(open); at != std::string::npos; at = b.find(open, at + 1)) {
+            // <FONT ...COLOR: #RRGGBB;"> with no ">" before its end.
+            const size_t tagEnd = b.find('>', at + open.size());
+            if (tagEnd == std::string::npos || tagEnd < at + open.size() + colour.size() + 8) continue;
+            const size_t hex = tagEnd - 8;
+            if (b.compare(hex - colour.size(), colour.size(), colour) != 0 || b.compare(hex + 6, 2, ";\"") != 0 ||
+                b.find_first_not_of("0123456789ABCDEF", hex) < hex + 6)
+                continue;
+            size_t text = tagEnd + 1;
+            if (b.compare(text, nbsp.size(), nbsp) != 0) continue;
+            text += nbsp.size();
+            if (b.compare(text, blink.size(), blink) == 0) text += blink.size();
+            // The text up to the cell's end, on one line, without </BLINK>.
+            size_t end = b.find(close, text);
+            if (end == std::string::npos || b.find_first_of("\r\n", text) < end) continue;
+            if (end - text >= unblink.size() && b.compare(end - unblink.size(), unblink.size(), unblink) == 0)
+                end -= unblink.size();
+            return {b.substr(hex, 6), b.substr(text, end - text)};
+        }
+        return {"", ""};
     }
     static std::string error(const Response& r) {
         const auto [colour, text] = message(r);

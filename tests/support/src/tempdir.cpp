@@ -5,6 +5,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -179,8 +180,23 @@ bool sameFileSystem(const fs::path& a, const fs::path& b) {
 
 } // namespace
 
+bool privateMounts() {
+    // Once per process: a child forked after the parent entered its own
+    // namespace enters one of its own too, which goes when it ends.
+    static pid_t enteredBy = 0;
+    if (enteredBy == ::getpid()) return true;
+    if (::geteuid() != 0 || ::unshare(CLONE_NEWNS) != 0) return false;
+    // A copy of a shared mount would pass what is mounted below it back to
+    // the machine's namespace: receive, never send.
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_SLAVE, nullptr) != 0) return false;
+    enteredBy = ::getpid();
+    return true;
+}
+
 OtherFileSystem::OtherFileSystem(const std::string& prefix, const fs::path& parent, const std::string& size) {
-    if (::geteuid() == 0) {
+    if (::geteuid() == 0 && !privateMounts()) {
+        why_ = std::string("no mount namespace of the test's own: ") + std::strerror(errno);
+    } else if (::geteuid() == 0) {
         const fs::path point = makeTempFolder(prefix, parent);
         const std::string options = "size=" + size + ",mode=0777";
         if (::mount("qvtest-other", point.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0) {

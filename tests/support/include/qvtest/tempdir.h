@@ -37,6 +37,15 @@ void removeTree(const fs::path& path);
 void makeFolderChain(const fs::path& parent, const std::string& name, int depth,
                      const std::function<void(int bottomFd)>& atBottom = {});
 
+// Puts the calling process (its calling thread, and what it starts from
+// then on) in a mount namespace of its own, once: a file system a test
+// mounts after that is seen by the test and the programs it starts, never
+// by the rest of the machine, and the kernel drops it when the process
+// ends, however it ends (an abort or a crash leaves no mount behind).
+// False where the process may not have one (not root); such a process
+// mounts nothing.
+bool privateMounts();
+
 // A fresh empty folder, removed again (QV_KEEP_TEST_ROOT keeps it), with its
 // Windows path through the drive table.
 class TempDir {
@@ -65,7 +74,7 @@ private:
 // A fresh empty folder on another file system than the parent folder's (a
 // second disk, as far as the programs can tell): a file system in memory
 // mounted for the test on a new folder below the parent where the process
-// may mount one, else a folder below /dev/shm when that is another file
+// may mount one (in its own mount namespace: privateMounts()), else a folder below /dev/shm when that is another file
 // system. Unmounted and removed when it goes (QV_KEEP_TEST_ROOT keeps a
 // folder below /dev/shm). Empty when there is neither; why() then says so,
 // and why no file system could be mounted when it is below /dev/shm.

@@ -57,13 +57,15 @@ inline std::vector<std::string> treeOf(const fs::path& root) {
 }
 
 // A small file system of its own (tmpfs) mounted on a folder for one test,
-// unmounted when it goes. ok is false where mounting is not permitted.
+// in the test's own mount namespace (qvtest::privateMounts()), unmounted
+// when it goes. ok is false where mounting is not permitted.
 struct Mount {
     fs::path at;
     bool ok = false;
     Mount(const fs::path& folder, const std::string& options, bool readOnly = false) : at(folder) {
         fs::create_directories(folder);
-        ok = ::mount("tmpfs", folder.c_str(), "tmpfs", readOnly ? MS_RDONLY : 0, options.c_str()) == 0;
+        ok = qvtest::privateMounts() &&
+             ::mount("tmpfs", folder.c_str(), "tmpfs", readOnly ? MS_RDONLY : 0, options.c_str()) == 0;
     }
     ~Mount() {
         if (ok) ::umount2(at.c_str(), MNT_DETACH);
