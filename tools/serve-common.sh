@@ -87,22 +87,31 @@ check_port() {
 
 # Refuses, before anything is built or laid out, a QUORVEL_ADMIN_PASSWORD
 # that the set-up would refuse (tools/setup/qvsetup check-password holds the
-# rule; this is the same rule for the serve command's start): 6 to 16
-# characters of the programs' code page, as the pages take them, with no
-# control character and no blank at either end.
+# rule; this is the same rule for the serve command's start, when nothing is
+# built yet): 6 to 16 characters of the programs' code page, as the pages
+# take them, with no control character and no blank at either end. Both
+# single-byte code pages take the characters as Windows-1252 has them (a
+# page that declares ISO-8859-1 is read and posted as Windows-1252), and
+# each byte 0x80..0x9F it leaves undefined as its own control character;
+# 28591 takes every control character of 0x80..0x9F as its byte.
 check_admin_password() {
   [[ -v QUORVEL_ADMIN_PASSWORD ]] || return 0
-  local LC_ALL=C p=$QUORVEL_ADMIN_PASSWORD charset ansi why=""
+  local LC_ALL=C p=$QUORVEL_ADMIN_PASSWORD charset=CP1252 held ansi why=""
+  local blank=$' \t\r\n' high
   case "${QUORVEL_ANSI_CODEPAGE:-1252}" in
-    28591) charset=ISO-8859-1 ;;
+    28591) high=$'\x80'-$'\x9F' ;;
     65001) charset=UTF-8 ;;
-    *) charset=CP1252 ;;
+    *) high=$'\x81\x8D\x8F\x90\x9D' ;;
   esac
+  # The control characters the code page holds as their bytes stand as one
+  # plain byte each for the conversion (iconv's Windows-1252 has none).
+  held=$p
+  [[ -n "${high:-}" ]] && held=${p//$'\xC2'[$high]/x}
   if [[ -z "$p" ]]; then
     why="it is empty"
-  elif [[ "$p" =~ ^[[:space:]] || "$p" =~ [[:space:]]$ ]]; then
+  elif [[ "$blank" == *"${p:0:1}"* || "$blank" == *"${p: -1}"* ]]; then
     why="it begins or ends with a blank; the logon would never match it"
-  elif ! ansi=$(iconv -f UTF-8 -t "$charset" <<<"$p" 2>/dev/null); then
+  elif ! ansi=$(iconv -f UTF-8 -t "$charset" <<<"$held" 2>/dev/null); then
     why="it holds characters the ANSI code page cannot hold"
   elif [[ "$p" =~ [[:cntrl:]] ]]; then
     why="it holds a control character"

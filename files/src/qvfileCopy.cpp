@@ -119,7 +119,7 @@ int32_t cflCopyFolder(std::string_view sourceFolder, std::string_view name, std:
             const bool refused = trsFolderRefused4Account(step.source);
             CflFolderListing listing;
             if (!refused) cflFolderContentList(join(step.source, ""), "*.*", listing);
-            if (refused || !fs::createFolder(step.target).ok()) {
+            if (refused || !fs::createFolderCopy(step.target, step.source).ok()) {
                 if (top) result = 1;
                 steps.pop_back();
                 continue;

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <new>
+#include <unordered_map>
 
 namespace platform::fs {
 namespace {
@@ -361,9 +362,47 @@ bool isPlainAscii(std::string_view name) {
     return true;
 }
 
+// How many entries of the open folder fold to each key (nameFoldKey): read
+// once, for the first name that needs it.
+class FoldCounts {
+public:
+    explicit FoldCounts(int folderFd) : fd_(folderFd) {}
+    int count(const std::string& key) {
+        if (!read_) {
+            read_ = true;
+            const int fd = ::openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (DIR* dir = fd >= 0 ? ::fdopendir(fd) : nullptr) {
+                while (const dirent* e = ::readdir(dir))
+                    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+                        ++counts_[nameFoldKey(e->d_name)];
+                ::closedir(dir);
+            } else if (fd >= 0) {
+                ::close(fd);
+            }
+        }
+        const auto it = counts_.find(key);
+        return it == counts_.end() ? 0 : it->second;
+    }
+
+private:
+    int fd_;
+    bool read_ = false;
+    std::unordered_map<std::string, int> counts_;
+};
+
+// True when the name's spelling in the code page names it as stored. Not
+// so under 28591 for a name stored with a control character of 0x80..0x9F
+// (U+0096, as the code page once stored the byte 0x96 a browser sent): it
+// reads as the byte, and the byte names the Windows-1252 character (an en
+// dash), so the name is reached only through its folded form.
+bool spelledAsStored(std::string_view utf8, std::string_view ansi) { return ansiToUtf8(ansi) == utf8; }
+
 // Calls take(dir, entry, ansiName) for each entry of a folder whose name is a
 // held Windows name matching the pattern (with "." and ".." and names the
 // code page cannot carry left out); ansiName is valid during the call only.
+// A name whose spelling in the code page does not name it as stored is
+// listed only where no other entry of the folder folds alike: else one
+// spelling would show for two entries and reach only one of them.
 // opened(fd) comes first, with the folder open.
 template <class Take, class Opened>
 WinError forEachNamedEntry(std::string_view winFolder, std::string_view pattern, Take take, Opened opened) {
@@ -381,6 +420,7 @@ WinError forEachNamedEntry(std::string_view winFolder, std::string_view pattern,
     const std::u32string compiled = compilePattern(pattern);
     // A name that is not plain ASCII is converted into this one buffer.
     std::string converted;
+    FoldCounts folds(::dirfd(dir));
     int err = 0;
     for (;;) {
         errno = 0;
@@ -396,6 +436,9 @@ WinError forEachNamedEntry(std::string_view winFolder, std::string_view pattern,
             bool lossy = false;
             converted = utf8ToAnsi(ansi, &lossy);
             if (lossy) continue;
+            // (Only 28591 reads a stored name as bytes that name another.)
+            if (ansiCodePage() == 28591 && !spelledAsStored(ansi, converted) && folds.count(nameFoldKey(ansi)) != 1)
+                continue;
             ansi = converted;
         }
         if (!isHeldName(ansi) || !matches(compiled, ansi)) continue;
@@ -459,16 +502,51 @@ WinError listFileNames(std::string_view winFolder, std::string_view pattern, std
     }, [&](int fd) { reserveForFolder(fd, out); });
 }
 
-WinError createFolder(std::string_view winPath) {
+namespace {
+
+// Where a new entry is made for a copy of the entry at sourceNative, when
+// no entry of its name exists in any letter case: its looked-up path, but
+// where its name is the source's name as the code page
+// spells it, or ends with it ("Copy of " and the name), with the source
+// name's own stored characters: a name stored with a control character of
+// 0x80..0x9F under 28591 is not renamed to the character its byte reads as.
+std::string copyTarget(const NewEntry& n, const std::string& sourceNative) {
+    const std::string source = nativeBase(sourceNative);
+    const std::string sourceAnsi = utf8ToAnsi(source);
+    if (spelledAsStored(source, sourceAnsi)) return n.resolved;
+    const std::string given = utf8ToAnsi(n.name);
+    if (given.size() < sourceAnsi.size() || given.compare(given.size() - sourceAnsi.size(), std::string::npos,
+                                                          sourceAnsi) != 0)
+        return n.resolved;
+    const std::string name = ansiToUtf8(given.substr(0, given.size() - sourceAnsi.size())) + source;
+    return n.parent == "/" ? "/" + name : n.parent + "/" + name;
+}
+
+WinError makeFolder(std::string_view winPath, const std::optional<std::string>& sourceNative) {
     // Made under the looked-up spelling: an entry of the name in any letter
     // case makes it fail.
     NewEntry n;
     if (WinError e = prepareNew(winPath, n, false); !e.ok()) return e;
+    if (sourceNative) {
+        struct ::stat existing;
+        if (::lstat(n.resolved.c_str(), &existing) == 0) return winError(kPathFileAccess);
+        n.resolved = copyTarget(n, *sourceNative);
+    }
     if (::mkdir(n.resolved.c_str(), 0777) != 0) {
         return errno == EEXIST ? winError(kPathFileAccess) : failureFromErrno(errno, true);
     }
     nameIndexAdded(n.resolved);
     return ok();
+}
+
+} // namespace
+
+WinError createFolder(std::string_view winPath) { return makeFolder(winPath, std::nullopt); }
+
+WinError createFolderCopy(std::string_view winPath, std::string_view winSource) {
+    const auto source = toNativePath(winSource);
+    if (!source) return winError(kPathNotFound);
+    return makeFolder(winPath, *source);
 }
 
 WinError copyFile(std::string_view winFrom, std::string_view winTo) {
@@ -486,6 +564,7 @@ WinError copyFile(std::string_view winFrom, std::string_view winTo) {
     if (WinError e = prepareNew(winTo, n, false); !e.ok()) return e;
     struct ::stat existing;
     if (::lstat(n.resolved.c_str(), &existing) == 0) return winError(kFileAlreadyExists);
+    n.resolved = copyTarget(n, *from);
     const WinError result = putCopy(in, src, nativeParent(n.resolved), n.resolved);
     if (result.ok()) nameIndexAdded(n.resolved);
     return result;

@@ -166,3 +166,36 @@ test('the serve command refuses what it cannot serve before it makes anything', 
     fs.rmSync(tmp, { recursive: true, force: true });
   }
 });
+
+// One rule for the administrator's password under every code page: the
+// serve command's start (before anything is built) refuses exactly what the
+// set-up refuses, for the same reason. Both single-byte code pages take
+// Windows-1252's characters (the pages' forms send them), 28591 also the
+// control characters of 0x80..0x9F as their bytes.
+test('the serve command takes the administrator password the set-up takes, under every code page', () => {
+  const qvsetup = path.join(buildDir, 'tools', 'qvsetup');
+  const passwords = [
+    'pass\u20ACword', 'dash\u2013x12', '\u0152uvre12', 'pass\u0096word', 'pass\u0081word',
+    'caf\u00E9\u00E9\u00E9', '\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9', '\u65E5\u672C\u8A9E\u30D1\u30B9\u30EF\u30FC\u30C9',
+    'plain-pass', 'abc', 'seventeen-letters', 'tab\there', 'vt\u000Bhere12', ' leading', 'trailing ', 'formfeed\f',
+  ];
+  for (const codePage of ['1252', '28591', '65001']) {
+    for (const password of passwords) {
+      const env = { ...process.env, QUORVEL_ANSI_CODEPAGE: codePage, QUORVEL_ADMIN_PASSWORD: password };
+      const run = (file, args) => {
+        try {
+          execFileSync(file, args, { env, cwd: sourceDir, encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe'] });
+          return 'taken';
+        } catch (e) {
+          return String(e.stderr).replace(/^qvsetup: /, '').trim();
+        }
+      };
+      const setup = run(qvsetup, ['check-password']);
+      const serve = run('bash', ['-c', 'source tools/serve-common.sh && check_admin_password', 'x']);
+      assert.equal(serve, setup, `${codePage}: ${JSON.stringify(password)}`);
+    }
+  }
+  // "€", "–" and "Œ" are taken under 28591, as the pages send them.
+  const env = { ...process.env, QUORVEL_ANSI_CODEPAGE: '28591', QUORVEL_ADMIN_PASSWORD: '\u20AC\u2013\u0152-pass' };
+  execFileSync('bash', ['-c', 'source tools/serve-common.sh && check_admin_password'], { env, cwd: sourceDir });
+});

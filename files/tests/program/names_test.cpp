@@ -237,6 +237,57 @@ TEST_F(Names, AttachmentNamesAreQuotedAndEncoded) {
 // Under a root written as a drive's top ("C:\"), paths are joined with one
 // "\": a folder beside the installation directory whose name begins with it
 // counts as the installation's, as it does anywhere else.
+// Under 28591 a name stored with a control character of 0x80..0x9F (U+0096)
+// reads as the byte of the Windows-1252 character (an en dash) whose name
+// the byte also spells. Alone it is listed and reached under that byte, and
+// a Paste keeps its characters; beside the en dash's own name it is not
+// listed, so the one row shown reaches the one entry it shows.
+TEST_F(Names, UnderLatin1AStoredControlCharacterIsReachedAndCopiedAsItIs) {
+    const auto latin1 = [&](const std::string& program, qvtest::Request request) {
+        request.set("SERVER_ADDR", "192.0.2.1").set("QUORVEL_ANSI_CODEPAGE", "28591");
+        return site->run(program, request);
+    };
+    const auto listedLatin1 = [&](const std::string& current) {
+        const Response r =
+            latin1("qvdir.exe", qvtest::Request::get(formBody(boss("13", "shares", current)), "192.0.2.7"));
+        std::vector<std::string> out;
+        static const std::regex re("NAME=\"ddrlst\" SIZE=\"15PX\" VALUE=\"([^\"]*)\"");
+        for (const auto& line : r.lines) {
+            std::smatch m;
+            if (std::regex_search(line, m, re)) out.push_back(m[1]);
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    const std::string control = "dash\xC2\x96x.txt", dash = "dash\xE2\x80\x93x.txt", byte = "dash\x96x.txt";
+    fs::create_directories(shares / "from/sub\xC2\x96");
+    spit(shares / "from" / control, "control");
+    spit(shares / "from/sub\xC2\x96" / control, "inner");
+    fs::create_directories(shares / "to");
+    EXPECT_EQ(listedLatin1("from"), (std::vector<std::string>{"057sub\x96", "077" + byte}));
+
+    // Pasted into "to" twice: the copy and "Copy of" it keep U+0096, in a
+    // copied folder too.
+    const Fields clipboard = {{"fcfdtpt", "01"}, {"fcfdals", "Public"}, {"fcfdprn", "shares"}, {"fcfdcrt", "from"},
+                              {"fcitm", "077" + byte + "|057sub\x96|077" + byte}};
+    latin1("qvfile.exe", qvtest::Request::post(formBody(boss("94", "shares", "to", clipboard)),
+                                               "application/x-www-form-urlencoded", "192.0.2.7"));
+    std::vector<std::string> inTo;
+    for (const auto& e : fs::directory_iterator(shares / "to")) inTo.push_back(e.path().filename());
+    std::sort(inTo.begin(), inTo.end());
+    EXPECT_EQ(inTo, (std::vector<std::string>{"Copy of " + control, control, "sub\xC2\x96"}));
+    EXPECT_EQ(slurp(shares / "to" / control), "control");
+    EXPECT_EQ(slurp(shares / "to/sub\xC2\x96" / control), "inner");
+
+    // Beside the en dash's name: one row, which reaches the en dash's file.
+    spit(shares / "from" / dash, "en dash");
+    EXPECT_EQ(listedLatin1("from"), (std::vector<std::string>{"057sub\x96", "077" + byte}));
+    latin1("qvfile.exe", qvtest::Request::post(formBody(boss("96", "shares", "from", {{"ddrlst", "077" + byte}})),
+                                               "application/x-www-form-urlencoded", "192.0.2.7"));
+    EXPECT_FALSE(fs::exists(shares / "from" / dash));
+    EXPECT_EQ(slurp(shares / "from" / control), "control");
+}
+
 TEST_F(Names, ARootAtTheTopOfADriveHidesTheInstallationsFolders) {
     fs::create_directories(root / "qvinst2");
     // The parents of the programs' and the pages' folders are not the

@@ -163,6 +163,11 @@ WinError listFileNames(std::string_view winFolder, std::string_view pattern,
 // Creates one folder. 76 when the parent is missing, 52 for a name that
 // breaks the rule, 75 when an entry of that name exists in any letter case.
 WinError createFolder(std::string_view winPath);
+// createFolder for the copy of the folder winSource: where the new name is
+// the source's name as the code page spells it, or ends with it ("Copy of"
+// and the name), it is made with the source name's stored characters, as
+// copyFile does.
+WinError createFolderCopy(std::string_view winPath, std::string_view winSource);
 
 // Renames or moves a file or folder without ever replacing anything. 53
 // when the source is missing (or a system entry), 76 when the target's
@@ -180,7 +185,11 @@ void forceNoReplaceFallbackForTest(bool on, bool withoutLinks = false);
 
 // Copies a regular file's bytes into a new file, which must not exist in
 // any letter case (58 otherwise); keeps the date and the read-only state.
-// A partly written target is removed again.
+// A partly written target is removed again. Where the new name is the
+// source's name as the code page spells it, or ends with it, the source
+// name's stored characters are kept (a name stored under 28591 with a
+// control character of 0x80..0x9F is not renamed to the character its
+// byte reads as).
 WinError copyFile(std::string_view winFrom, std::string_view winTo);
 
 // Deletes one regular file. 53 when missing, a folder or a system entry;

@@ -95,3 +95,67 @@ TEST(Latin1CodePage, NamesAreStoredAsTypedAndListedBack) {
     // Found again under either case, as every name is.
     EXPECT_TRUE(fs::fileExists(folder.win() + "\\\xFC" "BERSICHT \x96 M\xC4RZ \x80\x93\x94.BIN"));
 }
+
+// Two names that read alike (a control character of 0x80..0x9F stored in
+// one, the character its byte reads as in the other) are not shown as one
+// row that reaches only one of them: the one the spelling reaches is
+// listed, the other is not. Letter case folds alike too.
+TEST(Latin1CodePage, NamesThatReadAlikeAreNotListedAsOne) {
+    const qvtest::TempDir folder("qv-latin1-alike");
+    folder.file("dash\xC2\x96x.txt", "control");  // U+0096
+    folder.file("dash\xE2\x80\x93x.txt", "en dash");
+    folder.file("quote\xC2\x93.txt", "control, lower");  // U+0093
+    folder.file("QUOTE\xC2\x93.TXT", "control, upper");
+    folder.file("alone\xC2\x85.txt", "alone");  // U+0085, the only one of its spelling
+    folder.file("undefined\xC2\x81.txt", "undefined");  // U+0081: its byte names it
+    folder.file("undefined\xC2\x81.TXT", "undefined, upper");
+    std::vector<fs::EntryInfo> list;
+    ASSERT_TRUE(fs::listFolder(folder.win(), "*", list).ok());
+    std::vector<std::string> names;
+    for (const auto& e : list) names.push_back(e.name);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"alone\x85.txt", "dash\x96x.txt", "undefined\x81.TXT",
+                                               "undefined\x81.txt"}));
+    // Each listed row reaches the entry it names, and only that one.
+    std::string bytes;
+    ASSERT_TRUE(fs::readFile(folder.win("dash\x96x.txt"), bytes).ok());
+    EXPECT_EQ(bytes, "en dash");
+    ASSERT_TRUE(fs::readFile(folder.win("alone\x85.txt"), bytes).ok());
+    EXPECT_EQ(bytes, "alone");
+    ASSERT_TRUE(fs::readFile(folder.win("undefined\x81.TXT"), bytes).ok());
+    EXPECT_EQ(bytes, "undefined, upper");
+    // The names a listing of the file names alone gives are the same.
+    std::vector<std::string> files;
+    ASSERT_TRUE(fs::listFileNames(folder.win(), "*", files).ok());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, names);
+}
+
+// A copy keeps the stored characters of the name it copies, also as the end
+// of "Copy of" and the name, for files and folders: a name stored with
+// U+0096 is not renamed to the en dash its byte reads as.
+TEST(Latin1CodePage, ACopyKeepsTheStoredCharactersOfItsName) {
+    const qvtest::TempDir folder("qv-latin1-copy");
+    folder.file("from/dash\xC2\x96x.txt", "control");
+    std::filesystem::create_directories(folder.path("from/sub\xC2\x96"));
+    std::filesystem::create_directories(folder.path("to"));
+    folder.file("to/plain.txt", "plain");
+    const std::string file = "dash\x96x.txt", sub = "sub\x96";
+    EXPECT_TRUE(fs::copyFile(folder.win("from\\" + file), folder.win("to\\" + file)).ok());
+    EXPECT_TRUE(fs::copyFile(folder.win("from\\" + file), folder.win("to\\Copy of " + file)).ok());
+    // Taken under either spelling: no second copy.
+    EXPECT_EQ(fs::copyFile(folder.win("from\\" + file), folder.win("to\\dash\x96x.TXT")).number,
+              kFileAlreadyExists);
+    EXPECT_TRUE(fs::createFolderCopy(folder.win("to\\" + sub), folder.win("from\\" + sub)).ok());
+    EXPECT_FALSE(fs::createFolderCopy(folder.win("to\\" + sub), folder.win("from\\" + sub)).ok());
+    // A name of its own is made as the code page spells it.
+    EXPECT_TRUE(fs::copyFile(folder.win("from\\" + file), folder.win("to\\renamed \x96.txt")).ok());
+    EXPECT_TRUE(fs::createFolderCopy(folder.win("to\\other \x96"), folder.win("from\\" + sub)).ok());
+    std::vector<std::string> onDisk;
+    for (const auto& e : std::filesystem::directory_iterator(folder.path("to")))
+        onDisk.push_back(e.path().filename().string());
+    std::sort(onDisk.begin(), onDisk.end());
+    EXPECT_EQ(onDisk, (std::vector<std::string>{"Copy of dash\u0096x.txt", "dash\u0096x.txt", "other \u2013",
+                                                "plain.txt", "renamed \u2013.txt", "sub\u0096"}));
+    EXPECT_EQ(qvtest::readFile(folder.path("to/dash\xC2\x96x.txt")), "control");
+}
