@@ -51,6 +51,20 @@ std::string chrsPageText(std::string_view text) {
     return platform::wellFormedUtf8(text);
 }
 
+size_t chrsShownCut(std::string_view text, size_t keep, size_t from) {
+    // In a single-byte code page every byte is a character.
+    if (platform::ansiCodePage() != 65001) return text.size() < from ? std::string_view::npos : keep;
+    size_t chars = 0;
+    size_t cut = text.size();
+    for (size_t i = 0; i < text.size(); ++i) {
+        // A UTF-8 sequence's continuation bytes start no character.
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
+        if (chars == keep) cut = i;
+        ++chars;
+    }
+    return chars < from ? std::string_view::npos : cut;
+}
+
 int32_t chrsSetFileCharset(std::string_view languageCode) {
     return sendCharset("chrsSetFileCharset", chrsCharset(languageCode));
 }

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <exception>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -28,6 +29,16 @@ namespace {
 // which every clipboard it keeps came to it) and room for the source folder
 // and the session fields; an address still opens the viewer.
 constexpr int kMaxFormDataKB = kFileManagerFormDataKB + 16;
+
+// The body of a POST the library reads as a form: of exactly this type,
+// letter case aside.
+bool formEncoded(std::string_view contentType) {
+    static constexpr std::string_view kForm = "application/x-www-form-urlencoded";
+    return contentType.size() == kForm.size() &&
+           std::equal(kForm.begin(), kForm.end(), contentType.begin(), [](char a, char b) {
+               return a == (b >= 'A' && b <= 'Z' ? char(b + 32) : b);
+           });
+}
 
 void clpvContentView() {
     std::string step = "reading the clipboard";
@@ -43,6 +54,11 @@ void clpvContentView() {
         texts.files = cmnText(10903, "*Total of files");
         texts.source = cmnText(10904, "*From the virtual directory");
         step = "printing the page";
+        // The names are bytes of the ANSI code page: the page names its
+        // set, as every page that shows names does, or a browser reads
+        // 0x80 to 0xFF in whatever set it guesses.
+        const RequestContext& rc = requestContext();
+        chrsSetCharset(rc.uuc, rc.lng);
         for (const std::string& line : clpvPageLines(fields, texts)) wts::cprint(line);
     } catch (const std::exception& e) {
         logWrite(1, std::string(e.what()) + " while " + step, "clpvContentView", "WARN");
@@ -68,9 +84,13 @@ int main() {
 
         // A clipboard cut at the form data limit, or a body that did not
         // arrive whole, would be shown with items missing and its last name
-        // cut short: it gets no page.
+        // cut short: it gets no page. Only a form posted in the form
+        // encoding is read from the body, so only such a form can be cut;
+        // another body (a PUT's, a text or multipart post) is not read at
+        // all, and its request gets no page either, without a warning.
         const bool whole = cmnFormDataWhole();
-        if (!whole) logWrite(1, "The form data did not arrive whole", "Main", "WARN");
+        if (!whole && method == "POST" && formEncoded(wts::getCgiEnvironment("CONTENT_TYPE").value_or("")))
+            logWrite(1, "The form data did not arrive whole", "Main", "WARN");
         if ((method == "GET" || method == "POST") && whole) {
             ErrorInfo error;
             if (cmnRetrieveBasicInfo(error) == kBasicInfoAccepted) {

@@ -31,7 +31,7 @@ protected:
     std::vector<std::string> page(const std::string& clipboard) {
         const Response r = run("qvclpbd.exe", "GET", query(clipboard));
         EXPECT_EQ(r.status, "200 OK") << r.raw;
-        EXPECT_EQ(r.field("Content-Type"), "text/html");
+        EXPECT_EQ(r.field("Content-Type"), "text/html; charset=ISO-8859-1");
         return lines(r.body);
     }
 };
@@ -174,6 +174,67 @@ TEST_F(ClipboardCgi, ShowsNoClipboardThatDidNotArriveWhole) {
     EXPECT_TRUE(site->run("qvclpbd.exe", cut).body.empty());
     const std::string tooLong = body + "%7C077" + std::string(1040 * 1024, 'x');
     EXPECT_TRUE(site->run("qvclpbd.exe", qvtest::Request::post(tooLong)).body.empty());
+}
+
+// Only a form that was cut is worth a warning: a whole request whose body
+// the viewer does not read gets no page, and no word in the log.
+TEST_F(ClipboardCgi, WarnsOfACutFormOnly) {
+    const std::string body = query("&fcfdprn=docs&fcfdcrt=2024&fcitm=057A%7C077b.txt");
+    const std::string boundary = "----qvb";
+    const std::string multipart = "--" + boundary + "\r\nContent-Disposition: form-data; name=\"fcitm\"\r\n\r\n057A\r\n--" +
+                                  boundary + "--\r\n";
+    struct Case {
+        const char* what;
+        qvtest::Request request;
+        bool warned;
+    };
+    qvtest::Request put = qvtest::Request::post(body);
+    put.set("REQUEST_METHOD", "PUT");
+    qvtest::Request cut = qvtest::Request::post(body);
+    cut.set("CONTENT_LENGTH", std::to_string(body.size() + 40));
+    qvtest::Request cutUpper = qvtest::Request::post(body, "Application/X-WWW-Form-Urlencoded");
+    cutUpper.set("CONTENT_LENGTH", std::to_string(body.size() + 1));
+    const Case cases[] = {
+        {"PUT with a body", put, false},
+        {"POST as text/plain", qvtest::Request::post(body, "text/plain"), false},
+        {"POST as multipart", qvtest::Request::post(multipart, "multipart/form-data; boundary=" + boundary), false},
+        {"a cut form", cut, true},
+        {"a cut form, type in capitals", cutUpper, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(inst / "log");
+        fs::create_directories(inst / "log");
+        const Response r = site->run("qvclpbd.exe", c.request);
+        EXPECT_EQ(r.exitStatus, 0);
+        EXPECT_TRUE(r.body.empty()) << r.raw;
+        EXPECT_EQ(site->logText().find("The form data did not arrive whole") != std::string::npos, c.warned)
+            << site->logText();
+    }
+}
+
+// Every code page names its set: the single-byte ones the language's (the
+// browser takes ISO-8859-1 as Windows-1252, as the file manager's pages),
+// 65001 UTF-8; the page's bytes are the same either way.
+TEST_F(ClipboardCgi, ThePageDeclaresTheCodePagesSet) {
+    // caf\xE9.txt, dash\x96x.txt and \x80uro in the code page's bytes.
+    const std::string clipboard = "&fcitm=077caf%E9.txt%7C078dash%96x.txt&fcfdprn=&fcfdcrt=%80uro";
+    std::string singleByteBody;
+    for (const auto& [codePage, charset] : {std::pair<std::string, std::string>{"1252", "ISO-8859-1"},
+                                            {"28591", "ISO-8859-1"},
+                                            {"65001", "UTF-8"}}) {
+        SCOPED_TRACE(codePage);
+        qvtest::Request request = qvtest::Request::method("GET", query(clipboard));
+        request.set("CONTENT_LENGTH", "0").set("QUORVEL_ANSI_CODEPAGE", codePage);
+        const Response r = site->run("qvclpbd.exe", request);
+        EXPECT_EQ(r.status, "200 OK") << r.raw;
+        EXPECT_EQ(r.field("Content-Type"), "text/html; charset=" + charset);
+        if (codePage == "65001") continue;
+        EXPECT_EQ(itemNames(lines(r.body)),
+                  (std::vector<std::string>{"caf\xE9.txt", "dash\x96x.txt", "/\x80uro"}));
+        if (singleByteBody.empty()) singleByteBody = r.body;
+        EXPECT_EQ(r.body, singleByteBody);
+    }
 }
 
 TEST_F(ClipboardCgi, AnswersOnlyGetAndPost) {

@@ -208,7 +208,10 @@ std::string tnfFolderAddress() {
 
 void lfsFolderAddressBar() {
     const std::string address = tnfFolderAddress();
-    const std::string shown = address.size() <= 60 ? address : address.substr(0, 57) + "...";
+    // Cut after 57 characters when it has more than 60 (a character of
+    // 65001 is its whole UTF-8 sequence).
+    const size_t cut = chrsShownCut(address, 57, 61);
+    const std::string shown = cut == std::string_view::npos ? address : address.substr(0, cut) + "...";
     const bool live = address != "/";
     line(11, "<TABLE WIDTH=\"447px\" CELLPADDING=\"0\" CELLSPACING=\"0\" BORDER=\"0\">");
     line(9, "<TR>");

@@ -2,6 +2,7 @@
 
 #include "common/modCmnHtml.h"
 #include "common/modCmnLog.h"
+#include "common/modQvCharset.h"
 #include "platform/codepage.h"
 #include "wtslob.hpp"
 
@@ -20,12 +21,6 @@ RowState& rows() {
     return s;
 }
 
-// Byte offsets where the characters of an ANSI text begin: every byte in a
-// single-byte code page, the lead bytes of UTF-8 sequences in 65001.
-bool startsCharacter(unsigned char c, bool utf8) {
-    return !utf8 || (c & 0xC0) != 0x80;
-}
-
 void appendTwoDigits(std::string& out, int n) {
     out += char('0' + (n / 10) % 10);
     out += char('0' + n % 10);
@@ -39,19 +34,7 @@ void appendNumber(std::string& out, uint64_t n) {
 
 // The byte offset after the 24th character of a name that is shown cut
 // (28 characters or more), or npos when it is shown whole.
-size_t shownNameCut(std::string_view name) {
-    const bool utf8 = platform::ansiCodePage() == 65001;
-    // In a single-byte code page every byte is a character.
-    if (!utf8) return name.size() < 28 ? std::string_view::npos : 24;
-    size_t chars = 0;
-    size_t cut = name.size();
-    for (size_t i = 0; i < name.size(); ++i) {
-        if (!startsCharacter(static_cast<unsigned char>(name[i]), utf8)) continue;
-        if (chars == 24) cut = i;
-        ++chars;
-    }
-    return chars < 28 ? std::string_view::npos : cut;
-}
+size_t shownNameCut(std::string_view name) { return chrsShownCut(name, 24, 28); }
 
 // The size column (drhSizeText), appended.
 void appendSizeText(std::string& out, uint64_t bytes) {

@@ -57,6 +57,21 @@ async function run(page, id) {
   await fileManagerReady(page);
 }
 
+// Copies the ticked items and opens the clipboard viewer: the character set
+// the browser reads it in, and the text it shows.
+async function viewCopied(page) {
+  await run(page, 93);
+  const [viewer] = await Promise.all([browser.waitForEvent('page'), commandLink(page, 97).click()]);
+  await viewer.waitForURL(/qvclpbd\.exe$/);
+  await viewer.waitForLoadState('load');
+  const seen = {
+    charset: await viewer.evaluate(() => document.characterSet),
+    text: await viewer.locator('body').innerText(),
+  };
+  await viewer.close();
+  return seen;
+}
+
 async function tick(page, code) {
   await folderViewOf(page).check(`input[name="ddrlst"][value=${JSON.stringify(code)}]`);
 }
@@ -212,6 +227,12 @@ test('under the default code page a character outside it is stored as the text &
     const codes = await itemCodes(page);
     for (const name of stored) assert.ok(codes.includes(`077${name}`), `${name} not listed: ${codes}`);
     assert.deepEqual(fs.readFileSync(path.join(pub, stored[1])), contentOf(NAMES[1]));
+    // The clipboard viewer declares the set as the file manager does: the
+    // copied names read as they are listed.
+    await tick(page, `077${stored[0]}`);
+    const viewed = await viewCopied(page);
+    assert.equal(viewed.charset, 'windows-1252');
+    assert.ok(viewed.text.includes(stored[0]), viewed.text);
     for (const program of ['qv.exe', 'qvfile.exe', 'qvdir.exe']) {
       assert.deepEqual(types[program], new Set(['text/html; charset=ISO-8859-1']), program);
     }
@@ -291,6 +312,11 @@ test('under the code page 28591 the characters of Windows-1252 are stored, liste
     await upload(page, ['Notiz – 1.txt']);
     assert.deepEqual(fs.readdirSync(path.join(pub, folder)), ['Notiz – 1.txt']);
     assert.ok((await itemCodes(page)).includes('077Notiz – 1.txt'), `${await itemCodes(page)}`);
+    // The clipboard viewer shows the copied names and their folder as typed.
+    await tick(page, '077Notiz – 1.txt');
+    const viewed = await viewCopied(page);
+    assert.equal(viewed.charset, 'windows-1252');
+    assert.ok(viewed.text.includes('Notiz – 1.txt') && viewed.text.includes(`/${folder}`), viewed.text);
     for (const program of ['qv.exe', 'qvfile.exe', 'qvdir.exe']) {
       assert.deepEqual(types[program], new Set(['text/html; charset=ISO-8859-1']), program);
     }

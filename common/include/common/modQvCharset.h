@@ -2,6 +2,7 @@
 // content-type header "text/html; charset=<set of the language>".
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -27,6 +28,12 @@ int32_t chrsSetFileCharset(std::string_view languageCode);
 // sequence becomes the replacement character U+FFFD; in the single-byte
 // code pages every byte is a character, and the text stays as it is.
 std::string chrsPageText(std::string_view text);
+
+// Where a text of the ANSI code page is cut to be shown: the byte offset
+// after its first keep characters when it has from characters or more,
+// else npos (shown whole). In 65001 a character is a UTF-8 sequence (a cut
+// never splits one), in the single-byte code pages a byte.
+size_t chrsShownCut(std::string_view text, size_t keep, size_t from);
 
 // The character set of a language code (compared exactly); "ISO-8859-1" for
 // any code without one of its own.

@@ -137,6 +137,39 @@ TEST_F(Road, AddressBarShortensLongAddresses) {
                       "...</SPAN>"));
 }
 
+// Under 65001 the address counts characters, as the folder view's names
+// do: a cut never ends in part of a character, and a short address of
+// many-byte characters is shown whole.
+TEST_F(Road, AddressBarCountsCharactersUnderUtf8) {
+    const auto times = [](const std::string& s, int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i) out += s;
+        return out;
+    };
+    const std::string e = "\xC3\xA9", han = "\xE6\x97\xA5", clef = "\xF0\x9D\x84\x9E";
+    struct Case {
+        std::string current, shown;
+    } cases[] = {
+        // "/shares/" + 52 = 60 characters: whole.
+        {times(e, 52), "/shares/" + times(e, 52)},
+        {times(han, 26) + times(clef, 26), "/shares/" + times(han, 26) + times(clef, 26)},
+        // 61 characters: the first 57 and "...".
+        {times(e, 53), "/shares/" + times(e, 49) + "..."},
+        {times(han, 48) + times(clef, 5), "/shares/" + times(han, 48) + times(clef, 1) + "..."},
+        {"a" + times(clef, 60), "/shares/a" + times(clef, 48) + "..."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        qvtest::Request request = qvtest::Request::post(formBody(at("16", "02", "PermW", "shares", c.current)),
+                                                        "application/x-www-form-urlencoded", "192.0.2.7");
+        request.set("SERVER_ADDR", "192.0.2.1").set("QUORVEL_ANSI_CODEPAGE", "65001");
+        const Response r = site->run("qvfile.exe", request);
+        EXPECT_TRUE(r.has("<SPAN TITLE=\"/shares/" + c.current + "\" STYLE=\"CURSOR: DEFAULT\">&nbsp;" + c.shown +
+                          "</SPAN>"))
+            << r.body;
+    }
+}
+
 TEST_F(Road, MethodsAndContentTypes) {
     Response r = run({{"REQUEST_METHOD", "GET"}, {"QUERY_STRING", formBody(session("ann", "2", "13"))},
                       {"REMOTE_ADDR", "192.0.2.7"}},
