@@ -228,11 +228,16 @@ test('under the default code page a character outside it is stored as the text &
     for (const name of stored) assert.ok(codes.includes(`077${name}`), `${name} not listed: ${codes}`);
     assert.deepEqual(fs.readFileSync(path.join(pub, stored[1])), contentOf(NAMES[1]));
     // The clipboard viewer declares the set as the file manager does: the
-    // copied names read as they are listed.
+    // copied names read as they are listed, also one made of nothing but
+    // the characters of 0x80..0x9F (where a browser left to guess took
+    // another set).
+    const high = `${CP1252_HIGH}.txt`;
+    await upload(page, [high]);
     await tick(page, `077${stored[0]}`);
+    await tick(page, `077${high}`);
     const viewed = await viewCopied(page);
     assert.equal(viewed.charset, 'windows-1252');
-    assert.ok(viewed.text.includes(stored[0]), viewed.text);
+    for (const name of [stored[0], high]) assert.ok(viewed.text.includes(name), viewed.text);
     for (const program of ['qv.exe', 'qvfile.exe', 'qvdir.exe']) {
       assert.deepEqual(types[program], new Set(['text/html; charset=ISO-8859-1']), program);
     }
@@ -304,6 +309,12 @@ test('under the code page 28591 the characters of Windows-1252 are stored, liste
       assert.equal(download.suggestedFilename(), name);
       assert.deepEqual(fs.readFileSync(await download.path()), fs.readFileSync(path.join(pub, name)));
     }
+    // The clipboard viewer shows them as typed.
+    await untickAll(page);
+    for (const name of files) await tick(page, codeOf(name));
+    const copied = await viewCopied(page);
+    assert.equal(copied.charset, 'windows-1252');
+    for (const name of files) assert.ok(copied.text.includes(name), copied.text);
     // The folder opened: its name goes back and forth in the page's fields
     // and the folder view's address, and an upload lands in it.
     await untickAll(page);
