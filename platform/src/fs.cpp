@@ -522,7 +522,7 @@ std::string copyTarget(const NewEntry& n, const std::string& sourceNative) {
     return n.parent == "/" ? "/" + name : n.parent + "/" + name;
 }
 
-WinError makeFolder(std::string_view winPath, const std::optional<std::string>& sourceNative) {
+WinError createFolderFor(std::string_view winPath, const std::optional<std::string>& sourceNative) {
     // Made under the looked-up spelling: an entry of the name in any letter
     // case makes it fail.
     NewEntry n;
@@ -541,12 +541,12 @@ WinError makeFolder(std::string_view winPath, const std::optional<std::string>& 
 
 } // namespace
 
-WinError createFolder(std::string_view winPath) { return makeFolder(winPath, std::nullopt); }
+WinError createFolder(std::string_view winPath) { return createFolderFor(winPath, std::nullopt); }
 
 WinError createFolderCopy(std::string_view winPath, std::string_view winSource) {
     const auto source = toNativePath(winSource);
     if (!source) return winError(kPathNotFound);
-    return makeFolder(winPath, *source);
+    return createFolderFor(winPath, *source);
 }
 
 WinError copyFile(std::string_view winFrom, std::string_view winTo) {
