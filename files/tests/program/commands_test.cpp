@@ -710,6 +710,78 @@ TEST_F(Commands, AFormCutAtItsLimitIsNotActedOn) {
     EXPECT_TRUE(r.has(cutMessage)) << r.body.substr(0, 300);
     EXPECT_FALSE(fs::exists(shares / "third.txt"));
     EXPECT_TRUE(fs::is_empty(root / "qvinst/qvtmp"));
+
+    // An upload whose header line passes its 8 KB limit just after
+    // "victim.txt." of the file name "...\victim.txt.exe": the name read
+    // from the part that came would be "victim.txt". Nothing is stored.
+    const std::string lineHead = "Content-Disposition: form-data; name=\"file1\"; filename=\"C:\\";
+    const std::string longName =
+        "C:\\" + std::string(8192 - lineHead.size() - 1 - 11, 'd') + "\\victim.txt.exe";
+    const auto [cutName, cutNameType] =
+        multipart(ann("87", "PermAll", "", "shares"), {{"file1", longName, "cut name"}});
+    request = qvtest::Request::post(cutName, cutNameType, "192.0.2.7");
+    request.set("SERVER_ADDR", "192.0.2.1");
+    r = site->run("qvfile.exe", request);
+    EXPECT_TRUE(r.has(cutMessage)) << r.body.substr(0, 300);
+    EXPECT_FALSE(fs::exists(shares / "victim.txt"));
+    EXPECT_TRUE(fs::is_empty(root / "qvinst/qvtmp"));
+}
+
+// The menu's page (13, 16) from a form cut at the limit just after "074vic"
+// of the clipboard's last item "074victim.txt": the page says the changes
+// failed, stays on its folder and hands on no clipboard, so that a Paste
+// from it copies neither "vic" nor anything else of the cut list.
+TEST_F(Commands, TheMenuPageOfACutFormHandsOnNothingOfIt) {
+    constexpr size_t kLimit = 1024 * 1024;
+    spit(shares / "vic", "not on the clipboard");
+    spit(shares / "victim.txt", "on the clipboard");
+    const fs::path home = root / "data/homes/ann";
+    const auto inHome = [&](const std::string& fcb, const Fields& more) {
+        return with(with(session("ann", "2", fcb), {{"dfdrttp", "00"}, {"dfdrtpa", "qvuhm"}, {"dfdrcn", "Home"}}),
+                    more);
+    };
+    const auto send = [&](const std::string& body) {
+        qvtest::Request request = qvtest::Request::post(body, "application/x-www-form-urlencoded", "192.0.2.7");
+        request.set("SERVER_ADDR", "192.0.2.1");
+        return site->run("qvfile.exe", request);
+    };
+    const std::string cutMessage = "&nbsp; Failed to save the changes</TD>";
+    for (const std::string fcb : {"13", "16"}) {
+        // The page's own forms are smaller than this one by the padding,
+        // so that a Paste from the page arrives whole.
+        std::string body = formBody(inHome(fcb, {{"fcfdtpt", "02"}, {"fcfdals", "PermAll"}, {"fcfdprn", ""},
+                                                 {"fcfdcrt", "shares"}, {"pad", std::string(1000, 'p')}})) +
+                           "&fcitm=074n.txt%7C";
+        // Items of a kind no command acts on fill the list up to the cut.
+        const size_t room = kLimit - body.size() - 6;
+        const size_t fillers = room / 7 - 1;
+        for (size_t i = 0; i < fillers; ++i) body += "099x%7C";
+        body += "099" + std::string(room - 7 * fillers - 6, 'y') + "%7C074victim.txt";
+        ASSERT_EQ(body.substr(kLimit - 6, 13), "074victim.txt");
+
+        Response r = send(body);
+        EXPECT_TRUE(r.has(cutMessage)) << fcb << r.body.substr(0, 300);
+        EXPECT_EQ(hidden(r, "dfdrcn"), "Home") << fcb << ": the page stays on its folder";
+        EXPECT_TRUE(hidden(r, "fcitm").empty()) << fcb << ": no clipboard handed on";
+        EXPECT_FALSE(r.has("074vic")) << fcb;
+
+        // A Paste from that page.
+        Fields paste = inHome("94", {});
+        for (const char* name : {"fcfdtpt", "fcfdals", "fcfdprn", "fcfdcrt", "fcitm"})
+            paste = with(paste, {{name, hidden(r, name)}});
+        ASSERT_LT(formBody(paste).size(), kLimit);
+        send(formBody(paste));
+        EXPECT_FALSE(fs::exists(home / "vic")) << fcb;
+        EXPECT_FALSE(fs::exists(home / "n.txt")) << fcb;
+
+        // The same form ending at the limit is whole: its page carries the
+        // clipboard as it came.
+        r = send(body.substr(0, kLimit));
+        EXPECT_FALSE(r.has(cutMessage)) << fcb;
+        const std::string items = hidden(r, "fcitm");
+        EXPECT_EQ(items.substr(0, 9), "074n.txt|") << fcb;
+        EXPECT_EQ(items.substr(items.size() - 7), "|074vic") << fcb;
+    }
 }
 
 // Trees deeper than a path can name (chains made by a shell): the delete
