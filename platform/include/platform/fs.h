@@ -89,6 +89,10 @@ class NameIndexScope {
 public:
     NameIndexScope();
     ~NameIndexScope();
+    // An entry that another module of this process has just made at the
+    // path (the runtime library's upload save): the kept names of its
+    // folder learn it.
+    static void learn(std::string_view winPath);
     NameIndexScope(const NameIndexScope&) = delete;
     NameIndexScope& operator=(const NameIndexScope&) = delete;
 };
