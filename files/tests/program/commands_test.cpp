@@ -193,7 +193,9 @@ class FolderOpens {
 public:
     explicit FolderOpens(const fs::path& folder) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
         EXPECT_GE(fd_, 0);
-        EXPECT_GE(::inotify_add_watch(fd_, folder.c_str(), IN_OPEN), 0);
+        // Closes too: the kernel merges an event into an unread one just
+        // like it, and opens and closes take turns.
+        EXPECT_GE(::inotify_add_watch(fd_, folder.c_str(), IN_OPEN | IN_CLOSE_NOWRITE), 0);
     }
     ~FolderOpens() { ::close(fd_); }
     // The opens since the last call.
