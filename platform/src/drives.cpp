@@ -92,7 +92,7 @@ struct FolderIndexes {
     std::unordered_map<std::string, std::unordered_map<std::string, std::string>> folders;
     // Folders found once, to their native paths: by the drive letter and the
     // parts as given down to the folder ("C/a/b"), and by the text of the
-    // path that named them ("C:\\a\\b", never the same as the first kind).
+    // path that named them ("C:\a\b", never the same as the first kind).
     std::unordered_map<std::string, std::string> resolved;
 };
 
