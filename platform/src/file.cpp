@@ -842,7 +842,9 @@ WinError SpoolFile::saveAs(std::string_view winTarget) {
     if (!file_) return winError(kFileNotFound);
     NewEntry n;
     if (WinError e = prepareNew(winTarget, n); !e.ok()) return e;
-    if (taken(winTarget)) return winError(kFileAlreadyExists);
+    // The name as looked up (in any letter case): the folder is read once.
+    struct ::stat existing;
+    if (::lstat(n.resolved.c_str(), &existing) == 0) return winError(kFileAlreadyExists);
     const unsigned mode = 0666 & ~processMask();
     int err = 0;
     // Where the spool cannot simply take the name (another file system),

@@ -266,6 +266,10 @@ std::string joinPath(std::string_view folder, std::string_view sub) {
 NameIndexScope::NameIndexScope() { nameIndexOpen(); }
 NameIndexScope::~NameIndexScope() { nameIndexClose(); }
 
+void NameIndexScope::learn(std::string_view winPath) {
+    if (const auto native = toNativePath(winPath)) nameIndexAdded(*native);
+}
+
 bool wildcardMatch(std::string_view pattern, std::string_view name) {
     return matches(compilePattern(pattern), name);
 }
@@ -467,7 +471,7 @@ WinError createFolder(std::string_view winPath) {
     if (::mkdir(n.resolved.c_str(), 0777) != 0) {
         return errno == EEXIST ? winError(kPathFileAccess) : failureFromErrno(errno, true);
     }
-    nameIndexAdded(n.resolved);
+    nameIndexFolderMade(winPath, n.resolved);
     return ok();
 }
 
@@ -581,6 +585,22 @@ bool linkBelow(std::string_view winBase, std::string_view winPath) {
 namespace detail {
 
 std::optional<RealLocation> realOfNative(const std::string& native) {
+    // An existing entry: the kernel walks the path once, links and all, and
+    // names where it arrived. (Asking for each folder on the way whether it
+    // is a link costs a walk down the path per folder: at depth d, d walks.)
+    if (const int fd = ::open(native.c_str(), O_PATH | O_CLOEXEC); fd >= 0) {
+        char where[4096];
+        const std::string self = "/proc/self/fd/" + std::to_string(fd);
+        const ssize_t n = ::readlink(self.c_str(), where, sizeof where);
+        ::close(fd);
+        constexpr std::string_view kGone = " (deleted)";
+        const std::string_view real(where, n > 0 ? size_t(n) : 0);
+        // A name that the kernel cannot give whole, or an entry removed
+        // meanwhile (marked as such), is looked up part by part.
+        if (n > 0 && size_t(n) < sizeof where && real.front() == '/' &&
+            !(real.size() > kGone.size() && real.substr(real.size() - kGone.size()) == kGone))
+            return RealLocation{std::string(real)};
+    }
     std::error_code ec;
     const std::filesystem::path p = std::filesystem::weakly_canonical(std::filesystem::path(native), ec);
     if (ec) return std::nullopt;

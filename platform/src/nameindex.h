@@ -18,6 +18,9 @@ void nameIndexClose();
 void nameIndexAdded(const std::string& nativePath);
 // An entry this process has just removed or renamed (native path).
 void nameIndexRemoved(const std::string& nativePath);
+// A folder this process has just made at the Windows path (native path):
+// kept as found, with no entries.
+void nameIndexFolderMade(std::string_view winPath, const std::string& nativePath);
 // Entries were removed or renamed: every index is read again when next
 // needed.
 void nameIndexForget();

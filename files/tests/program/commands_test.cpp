@@ -5,6 +5,7 @@
 #include "qvtest/tempdir.h"
 
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -184,6 +185,68 @@ TEST_F(Commands, UploadFreeNames) {
     EXPECT_EQ(slurp(shares / "Copy of a.txt"), "lower");
     EXPECT_EQ(slurp(shares / "Copy of d.txt"), "dee");
     EXPECT_TRUE(fs::is_directory(shares / "d.txt"));
+}
+
+// Counts the opens of one folder itself (its listings), as the kernel
+// reports them, from the moment it is made.
+class FolderOpens {
+public:
+    explicit FolderOpens(const fs::path& folder) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        EXPECT_GE(fd_, 0);
+        // Closes too: the kernel merges an event into an unread one just
+        // like it, and opens and closes take turns.
+        EXPECT_GE(::inotify_add_watch(fd_, folder.c_str(), IN_OPEN | IN_CLOSE_NOWRITE), 0);
+    }
+    ~FolderOpens() { ::close(fd_); }
+    // The opens since the last call.
+    int take() {
+        int opens = 0;
+        alignas(inotify_event) char buf[65536];
+        for (ssize_t n; (n = ::read(fd_, buf, sizeof buf)) > 0;)
+            for (char* p = buf; p < buf + n;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(p);
+                if ((e->mask & IN_OPEN) && (e->mask & IN_ISDIR) && e->len == 0) ++opens;
+                p += sizeof(inotify_event) + e->len;
+            }
+        return opens;
+    }
+
+private:
+    int fd_;
+};
+
+TEST_F(Commands, UploadReadsTheFolderOncePerFile) {
+    for (int i = 0; i < 40; ++i) spit(shares / ("entry-" + std::to_string(i) + ".dat"), "e");
+    const Fields f = ann("87", "PermAll", "", "shares");
+    const auto uploads = [](int from, int count) {
+        std::vector<UploadFile> files;
+        for (int i = from; i < from + count; ++i)
+            files.push_back({"file" + std::to_string(i - from + 1), "up-" + std::to_string(i) + ".txt", "u"});
+        return files;
+    };
+    FolderOpens opens(shares);
+    ASSERT_TRUE(postMultipart(f, uploads(0, 1)).has("NAME=\"frmUpload\""));
+    const int one = opens.take();
+    ASSERT_TRUE(postMultipart(f, uploads(1, 11)).has("NAME=\"frmUpload\""));
+    const int eleven = opens.take();
+    for (int i = 0; i < 12; ++i) EXPECT_EQ(slurp(shares / ("up-" + std::to_string(i) + ".txt")), "u") << i;
+    // Ten files more cost ten reads of the folder (the runtime library's
+    // test of each name), not one more for each look-up.
+    EXPECT_LE(eleven - one, 10) << one << " " << eleven;
+
+    // The names one request stores are taken for the files after them, in
+    // any letter case and without trailing dots and blanks.
+    const Response r = postMultipart(f, {{"file1", "twin.txt", "1"},
+                                         {"file2", "TWIN.TXT", "2"},
+                                         {"file3", "dot.txt. ", "3"},
+                                         {"file4", "Dot.Txt", "4"},
+                                         {"file5", "twin.txt", "5"}});
+    EXPECT_FALSE(r.has("Not stored")) << r.body;
+    EXPECT_EQ(slurp(shares / "twin.txt"), "1");
+    EXPECT_EQ(slurp(shares / "Copy of TWIN.TXT"), "2");
+    EXPECT_EQ(slurp(shares / "dot.txt"), "3");
+    EXPECT_EQ(slurp(shares / "Copy of Dot.Txt"), "4");
+    EXPECT_EQ(slurp(shares / "Copy (2) of twin.txt"), "5");
 }
 
 TEST_F(Commands, UploadThatIsNotStoredIsNamed) {
@@ -570,6 +633,44 @@ TEST_F(Commands, PasteSkipsLinksAndNeverOverwrites) {
     EXPECT_FALSE(fs::exists(home / "Photos/outlink"));
     EXPECT_FALSE(fs::exists(home / "outlink"));
     EXPECT_EQ(slurp(home / "n.txt"), "notes");
+}
+
+// The installation's own folders stay out of a pasted tree at every depth,
+// wherever the paths that reach them lead: the tree reached through a link
+// above it, links inside it (never followed), and folders that only bear
+// an own folder's name (copied like any other).
+TEST_F(Commands, PasteThroughALinkKeepsTheInstallationOutAtEveryDepth) {
+    spit(root / "htdocs/index.htm", "welcome");
+    spit(root / "htdocs/images/logo.gif", "gif");
+    spit(root / "htdocs/images/qv/qvimg/b.gif", "own");
+    const fs::path deep = root / "htdocs/images/a/b/c";
+    fs::create_directories(deep / "qvinst");
+    spit(deep / "qvinst/look.txt", "alike");
+    spit(deep / "c.txt", "c");
+    fs::create_directory_symlink(root / "qvinst", deep / "inst");
+    fs::create_directory_symlink(root / "htdocs/qv", deep / "pages");
+    fs::create_directory_symlink(root, root / "data/via");
+    site->writeRoot("Via", "C:\\data\\via");
+    const Fields clip = {{"fcfdtpt", "01"}, {"fcfdals", "Via"}, {"fcfdprn", ""}, {"fcfdcrt", "Via"},
+                         {"fcitm", "057htdocs"}};
+    auto before = snapshot();
+    post(boss("94", "Public", "", "shares", clip));
+    auto after = snapshot();
+    std::vector<std::string> added;
+    for (const auto& [path, content] : after)
+        if (!before.count(path)) added.push_back(path);
+    const std::vector<std::string> expected = {
+        "data/shares/htdocs",
+        "data/shares/htdocs/images",
+        "data/shares/htdocs/images/a",
+        "data/shares/htdocs/images/a/b",
+        "data/shares/htdocs/images/a/b/c",
+        "data/shares/htdocs/images/a/b/c/c.txt",
+        "data/shares/htdocs/images/a/b/c/qvinst",
+        "data/shares/htdocs/images/a/b/c/qvinst/look.txt",
+        "data/shares/htdocs/images/logo.gif",
+        "data/shares/htdocs/index.htm"};
+    EXPECT_EQ(added, expected);
 }
 
 TEST_F(Commands, WriteZeroRefusesChangesPostedByHand) {
