@@ -9,10 +9,8 @@
 #include "platform/system.h"
 
 #include <cctype>
-#include <chrono>
 #include <optional>
 #include <stdexcept>
-#include <thread>
 
 namespace {
 
@@ -89,8 +87,7 @@ void pausePoint(int point) {
     if (point != at) return;
     const std::string file = platform::environment("QV_CFG_PAUSE_FILE").value_or("");
     if (file.empty() || !platform::fs::writeFile(file, "paused").ok()) return;
-    for (int i = 0; i < 6000 && platform::fs::entryExists(file); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    platform::fs::waitWhileExists(file, 60000);
 }
 
 void stopPoint(int point) {

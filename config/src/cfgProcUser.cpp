@@ -175,8 +175,9 @@ struct HomeCheck {
     std::vector<platform::fs::FolderId> guarded;
 };
 
-// Checks the home folder <base>\<name> of the account whose file is
-// accountFile (type, suspended). It stays when, by where it lies as the file
+// Checks the home folder <base>\<name> of the suspended account whose file
+// is ownName of the type ownType (every other account file is another
+// account, also one Windows would take for the same name). It stays when, by where it lies as the file
 // system finds it (links followed, the same folder under a bind mount or
 // in another letter case), it is or holds another account's home folder
 // under the User Home Folder or under an earlier one, or lies in one, or is

@@ -95,6 +95,11 @@ struct TreeEntry {
 // mounted where it is is visited alone, as such an entry.
 WinError walkTree(std::string_view winFolder, const std::function<void(const TreeEntry&)>& visit);
 
+// Waits while an entry exists at the Windows path, at most maxMs
+// milliseconds (a test that changes the disk at a fixed moment of a program
+// holds it there so). True when it is gone.
+bool waitWhileExists(std::string_view winPath, int maxMs);
+
 // How a removal of a held folder ended.
 enum class HeldRemoval {
     kRemoved,   // it is gone, with everything in it
