@@ -29,6 +29,7 @@
 #include "platform/treewalk.h"
 
 #include <algorithm>
+#include <map>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -247,7 +248,8 @@ HomeCheck keepReasons(const std::string& base, const std::string& folder, int16_
         return std::find(above.begin(), above.end(), id) != above.end();
     };
     std::vector<std::optional<platform::fs::RealLocation>> places;
-    std::unordered_map<std::string, std::vector<size_t>> byId;  // identity text -> the guarded ones of it
+    // The guarded folders of each identity (device and inode).
+    std::map<std::pair<uint64_t, uint64_t>, std::vector<size_t>> byId;
     for (size_t i = 0; i < guarded.size(); ++i) {
         auto place = platform::fs::placeOf(guarded[i].path);
         // Another account's home folder counts only where it is: every id
@@ -257,7 +259,7 @@ HomeCheck keepReasons(const std::string& base, const std::string& folder, int16_
         if (!place) continue;
         if (place->id) {
             check.guarded.push_back(*place->id);
-            byId[platform::fs::FolderId{place->id->dev, place->id->ino, 0}.text()].push_back(i);
+            byId[{place->id->dev, place->id->ino}].push_back(i);
         }
         if (platform::fs::samePlace(*place, *home))
             met[i] = 1;
@@ -270,7 +272,7 @@ HomeCheck keepReasons(const std::string& base, const std::string& folder, int16_
     static const std::vector<size_t> kNone;
     const auto guardedOf = [&](const std::optional<platform::fs::FolderId>& id) -> const std::vector<size_t>& {
         if (!id) return kNone;
-        const auto hit = byId.find(platform::fs::FolderId{id->dev, id->ino, 0}.text());
+        const auto hit = byId.find({id->dev, id->ino});
         return hit == byId.end() ? kNone : hit->second;
     };
     // Looked up once per link.
