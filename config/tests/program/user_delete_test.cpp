@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <future>
@@ -327,6 +328,49 @@ TEST_F(HomeDelete, AKilledDeleteIsFinishedByTheNextSave) {
         ASSERT_EQ(message(post("74", {{"cuct", "2"}, {"cuid", "gone"}})), "The following data has been saved.");
         ASSERT_EQ(message(remove("gone")), "The following data has been deleted.");
     }
+}
+
+// Killed from outside at random moments of the whole request: after the
+// next save either nothing of the delete happened (the account and its
+// whole folder are there) or all of it did (both are gone).
+TEST_F(HomeDelete, ADeleteKilledAtRandomMomentsIsWholeAfterTheNextSave) {
+    const unsigned seed = unsigned(std::chrono::steady_clock::now().time_since_epoch().count());
+    std::srand(seed);
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    const fs::path home = inst.path("shares/homes/rnd");
+    const auto layOut = [&] {
+        suspendedUser("rnd");
+        for (int f = 0; f < 20; ++f)
+            for (int i = 0; i < 50; ++i)
+                qvtest::writeFile(home / ("f" + std::to_string(f)) / ("x" + std::to_string(i) + ".txt"), "old");
+    };
+    layOut();
+    auto t0 = std::chrono::steady_clock::now();
+    ASSERT_EQ(message(remove("rnd")), "The following data has been deleted.");
+    const long fullUs =
+        long(std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0).count());
+    int cut = 0, none = 0, whole = 0;
+    // Most of a request is its start and its page: the kills aim at the
+    // first two thirds of it.
+    for (int run = 0; run < 10; ++run) {
+        layOut();
+        qvtest::Request rq = request("72", {{"cuct", "2"}, {"cuid", "rnd"}, {"cfdlt", "1"}});
+        rq.killAfterUs = 1 + long(unsigned(std::rand()) % unsigned(fullUs * 2 / 3 + 1));
+        SCOPED_TRACE("killed after " + std::to_string(rq.killAfterUs) + " us");
+        cut += inst.run("qvcfg.exe", rq).signal == SIGKILL;
+        ASSERT_EQ(message(post("59", {{"calisrt", "r" + std::to_string(run)}, {"cfpthnm", inst.win("shares\\pub")}})),
+                  "The following data has been saved.");
+        if (accountGone("rnd")) {
+            ++whole;
+            EXPECT_FALSE(fs::exists(home));
+        } else {
+            ++none;
+            EXPECT_EQ(qvtest::snapshot(home).size(), 1000u + 20u + 2u);
+            ASSERT_EQ(message(remove("rnd")), "The following data has been deleted.");
+        }
+        EXPECT_FALSE(fs::exists(inst.path("qvinst/cfg/qvcfg.pln")));
+    }
+    std::printf("random kills: %d cut short, %d deletes whole after the next save, %d not begun\n", cut, whole, none);
 }
 
 // A folder that took the place of the home folder while its delete was cut
