@@ -130,6 +130,9 @@ public:
 
     // A window built after the wizard hands its hooks over here.
     void setHooks(Hooks hooks) { hooks_ = std::move(hooks); }
+    // Tells whether the window is gone (closed): an action that still
+    // waits for another wizard then runs nothing.
+    void setClosedCheck(std::function<bool()> closed) { closed_ = std::move(closed); }
 
     // Start-up: log folder, page stack, reading the records file, first page.
     void start();
@@ -207,6 +210,7 @@ private:
     void wcfConfirmTextSet();
     void wcfErrorTextSet();
     void showMessage(const std::string& text);
+    bool windowClosed() const { return closed_ && closed_(); }
     bool folderBoxGiven(std::string& box);
     void fillFromRecord(const InstallRecord& r);
     InstallRecord recordFromForm(std::string_view installedDirectory, std::string_view documentRoot,
@@ -214,7 +218,8 @@ private:
     void wcpFoldersFromForm(std::string& documentRoot, std::string& scriptsFolder) const;
 
     // One action at a time among the wizards of an installation: waits
-    // (saying why) while another wizard's action runs, then reads the
+    // (saying why) while another wizard's action runs (and gives up when
+    // the window is closed meanwhile), then reads the
     // records file again under the lock. Held while the action runs; holds
     // nothing, with the reason in failure (logged), when the lock could not
     // be had or the records changed since this wizard read them.
@@ -275,6 +280,7 @@ private:
     void openCounted(const std::string& path);
 
     Hooks hooks_;
+    std::function<bool()> closed_;
     uint64_t logWrittenAtStart_ = 0;  // the log's written lines when the action started
     std::string finishNote_;          // a sentence the Finish page adds to its text
     std::array<int16_t, 16> pageStack_{};
