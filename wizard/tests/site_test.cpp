@@ -148,4 +148,179 @@ TEST_F(SiteTest, AWizardClosedWhileItWaitsRunsNothing) {
     EXPECT_TRUE(again.held());
 }
 
+// New into folders whose pointer file names another installation would
+// take that installation's site: refused on the folders page and by the
+// action, naming the installation that has the site.
+TEST_F(SiteTest, NewIntoAnotherInstallationsSiteIsRefused) {
+    // A second installation beside C:\qv, before C:\qv has a site.
+    fs::copy(inst, c / "qv2", fs::copy_options::recursive);
+    {
+        auto w = started();
+        runNewApache(*w, "C:\\web\\htdocs", "C:\\web\\cgi-bin");
+        ASSERT_FALSE(w->actionFailed) << w->form.lblFinishInstruction;
+    }
+    const std::string pointer = slurp(scripts / "qv" / "qvi" / "qvi.cfg");
+    const std::string otherRecords = slurp(c / "qv2" / "bin" / "qvi" / "qvi.cfg");
+    const auto siteBefore = treeOf(c / "web");
+    const std::string refused = "\"C:\\web\\cgi-bin\" holds the site of the Quorvel installation \"C:\\qv\"; only "
+                                "that installation's wizard may change or delete it.";
+    const auto onFolders = [&] {
+        auto w = std::make_unique<wizard::Wizard>("C:\\qv2\\bin", hooks());
+        w->start();
+        w->next();
+        wizard::selectOption(w->form, wizard::ServerExistOption::Apache);
+        w->next();
+        wizard::selectUrlOption(w->form, false);
+        w->next();
+        EXPECT_EQ(w->page(), wizard::kPageApacheFolders);
+        return w;
+    };
+    {
+        auto w = onFolders();
+        messages.clear();
+        w->form.txtFolderHomeApache = "C:\\web\\htdocs";
+        w->form.txtFolderScriptsApache = "C:\\web\\cgi-bin";
+        w->next();
+        EXPECT_EQ(w->page(), wizard::kPageApacheFolders);
+        EXPECT_EQ(messages, std::vector<std::string>{refused});
+    }
+    // The action checks again, before anything changes.
+    {
+        auto w = onFolders();
+        fs::create_directories(c / "web" / "other-cgi");
+        w->form.txtFolderHomeApache = "C:\\web\\htdocs";
+        w->form.txtFolderScriptsApache = "C:\\web\\other-cgi";
+        w->next();
+        w->next();
+        ASSERT_EQ(w->page(), wizard::kPageWritingConfirm) << (messages.empty() ? "" : messages.back());
+        w->form.txtFolderScriptsApache = "C:\\web\\cgi-bin";
+        fs::remove(c / "web" / "other-cgi");
+        w->next();
+        ASSERT_EQ(w->page(), wizard::kPageFinish);
+        EXPECT_TRUE(w->actionFailed);
+        EXPECT_EQ(w->form.lblFinishInstruction.rfind(refused + " Nothing was changed; the log in C:\\qv2\\log", 0),
+                  0u)
+            << w->form.lblFinishInstruction;
+    }
+    EXPECT_EQ(slurp(scripts / "qv" / "qvi" / "qvi.cfg"), pointer);
+    EXPECT_EQ(slurp(c / "qv2" / "bin" / "qvi" / "qvi.cfg"), otherRecords);
+    EXPECT_EQ(treeOf(c / "web"), siteBefore);
+    // The installation's own site is its own: Modify onto the same folders
+    // passes, as does New into a site whose installation is gone.
+    {
+        auto w = onModifyFolders();
+        messages.clear();
+        w->next();
+        EXPECT_EQ(w->page(), wizard::kPageIPAddressAndPort) << (messages.empty() ? "" : messages.back());
+    }
+    fs::remove_all(inst);
+    auto w = onFolders();
+    messages.clear();
+    w->form.txtFolderHomeApache = "C:\\web\\htdocs";
+    w->form.txtFolderScriptsApache = "C:\\web\\cgi-bin";
+    w->next();
+    EXPECT_EQ(w->page(), wizard::kPageIPAddressAndPort) << (messages.empty() ? "" : messages.back());
+}
+
+// A scripts folder at or inside the document root would have the web
+// server send the programs and the pointer file as plain files: refused as
+// folders inside the installation are, on the page and by the action.
+TEST_F(SiteTest, AScriptsFolderInsideTheDocumentRootIsRefused) {
+    fs::create_directories(docroot / "images");
+    fs::create_directory_symlink(docroot / "images", c / "web" / "linked");
+    struct Case {
+        const char* scripts;
+    } cases[] = {{"C:\\web\\htdocs\\images"}, {"C:\\web\\htdocs"}, {"C:\\web\\linked"}, {"C:\\WEB\\HTDOCS\\images"}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.scripts);
+        auto w = onNewFolders();
+        messages.clear();
+        w->form.txtFolderHomeApache = "C:\\web\\htdocs";
+        w->form.txtFolderScriptsApache = k.scripts;
+        w->next();
+        EXPECT_EQ(w->page(), wizard::kPageApacheFolders);
+        EXPECT_EQ(messages, std::vector<std::string>{"\"" + std::string(k.scripts) +
+                                                     "\" is in the document root \"C:\\web\\htdocs\", which the web "
+                                                     "server serves as files: it cannot hold the scripts folder."});
+    }
+    // The action checks again what it is given.
+    auto w = onNewFolders();
+    w->form.txtFolderHomeApache = "C:\\web\\htdocs";
+    w->form.txtFolderScriptsApache = "C:\\web\\cgi-bin";
+    w->next();
+    w->next();
+    ASSERT_EQ(w->page(), wizard::kPageWritingConfirm);
+    w->form.txtFolderScriptsApache = "C:\\web\\htdocs\\images";
+    w->next();
+    EXPECT_TRUE(w->actionFailed);
+    EXPECT_EQ(w->form.lblFinishInstruction,
+              "\"C:\\web\\htdocs\\images\" is in the document root \"C:\\web\\htdocs\", which the web server serves "
+              "as files: it cannot hold the scripts folder. Nothing was changed; the log in C:\\qv\\log holds the "
+              "details. Click on Finish to exit.");
+    EXPECT_EQ(treeOf(docroot), std::vector<std::string>{"images/"});
+    EXPECT_EQ(treeOf(scripts), std::vector<std::string>{});
+    wizard::InstallRecords read;
+    ASSERT_EQ(wizard::wcpConfigInstallRead("C:\\qv\\bin\\qvi", "cfg", "C:\\qv", read), 0);
+    EXPECT_TRUE(read.records.empty());
+}
+
+// Modify onto a file system too small for the programs passes the check
+// that the folders can be written, and cannot complete: the old site keeps
+// answering, nothing new is recorded, the new folders are left as they
+// were, and the Finish page says so.
+TEST_F(SiteTest, AModifyThatCannotFinishLeavesTheOldSite) {
+    installPackage(true);
+    {
+        auto w = started();
+        runNewApache(*w, "C:\\web\\htdocs", "C:\\web\\cgi-bin");
+        ASSERT_FALSE(w->actionFailed) << w->form.lblFinishInstruction;
+    }
+    Mount small(d / "small", "size=256k");
+    if (!small.ok) GTEST_SKIP() << "mounting a file system is not permitted here";
+    fs::create_directories(d / "small" / "www");
+    fs::create_directories(d / "small" / "cgi");
+    const auto siteBefore = treeOf(c / "web");
+    const std::string recordsBefore = recordsText();
+    const std::string pointerBefore = slurp(scripts / "qv" / "qvi" / "qvi.cfg");
+    auto w = onModifyFolders();
+    w->form.txtFolderHomeApache = "D:\\small\\www";
+    w->form.txtFolderScriptsApache = "D:\\small\\cgi";
+    w->next();
+    w->next();
+    w->next();
+    ASSERT_EQ(w->page(), wizard::kPageFinish) << (messages.empty() ? "" : messages.back());
+    EXPECT_TRUE(w->actionFailed);
+    EXPECT_EQ(w->form.lblFinishDescription, "Configuration not completed");
+    EXPECT_EQ(w->form.lblFinishInstruction,
+              "The site could not be put in place in \"D:\\small\\www\" and \"D:\\small\\cgi\", so the current "
+              "configuration was kept; the log in C:\\qv\\log holds the details. Click on Finish to exit.");
+    EXPECT_NE(logText().find("61, Disk full"), std::string::npos);
+    EXPECT_EQ(treeOf(c / "web"), siteBefore);
+    EXPECT_EQ(recordsText(), recordsBefore);
+    EXPECT_EQ(slurp(scripts / "qv" / "qvi" / "qvi.cfg"), pointerBefore);
+    EXPECT_EQ(treeOf(d / "small"), (std::vector<std::string>{"cgi/", "www/"}));
+    siteAnswers();
+}
+
+// Modify onto the folders the site is in refreshes every file in place: the
+// site is never without its programs, and what stays is the site's.
+TEST_F(SiteTest, AModifyOntoTheSameFoldersRefreshesInPlace) {
+    {
+        auto w = started();
+        runNewApache(*w, "C:\\web\\htdocs", "C:\\web\\cgi-bin", true);
+    }
+    const auto siteBefore = treeOf(c / "web");
+    spit(inst / "bin" / "qv.exe", "a newer program");
+    auto w = onModifyFolders();
+    w->next();
+    w->next();
+    w->next();
+    ASSERT_EQ(w->page(), wizard::kPageFinish);
+    EXPECT_FALSE(w->actionFailed) << w->form.lblFinishInstruction;
+    EXPECT_EQ(treeOf(c / "web"), siteBefore);
+    EXPECT_EQ(slurp(scripts / "qv" / "qv.exe"), "a newer program");
+    EXPECT_EQ(readCfg("C:\\web\\cgi-bin\\qv\\qvi", "qvi", "cfg").data, CfgList{"C:\\web\\htdocs\\"});
+    EXPECT_EQ(firstRecord().urlOption, "0");
+}
+
 } // namespace

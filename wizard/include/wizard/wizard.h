@@ -169,6 +169,11 @@ public:
     // away. Compared by real location, as the file system finds both.
     std::string wcpFolderPlaceRefused(std::string_view folder, std::string_view oldDocroot,
                                       std::string_view oldScripts) const;
+    // Why the two folders cannot take a deployment together, "" when they
+    // can: the scripts folder lies at or inside the document root, or holds
+    // the site of another installation (its pointer file names another
+    // installation root that is there).
+    std::string wcpFoldersPairRefused(std::string_view documentRoot, std::string_view scriptsFolder) const;
 
     // The action of the Finish page.
     void wcpActionRun();
@@ -235,6 +240,9 @@ private:
     bool placeRefused(std::string_view docroot, std::string_view scripts, std::string_view oldDocroot,
                       std::string_view oldScripts);
     void deployAndRecord(std::string_view docroot, std::string_view scripts, double step, bool replaceRecords);
+    // The records (added to, or replaced by, the site's record) and the
+    // pointer file beside the programs.
+    void recordAndPoint(std::string_view docroot, std::string_view scripts, bool replaceRecords);
     void wcpActionRun4New();
     void wcpActionRun4Modify();
     void wcpActionRun4Delete();
@@ -242,7 +250,9 @@ private:
     void wcpActionRun4Upgrade();
 
 public:
-    // Deployment and removal (each unit advances the progress by step).
+    // Deployment and removal (each unit advances the progress by step). The
+    // removal leaves alone a side (document root or scripts folder) given
+    // empty.
     void wcpWebFoldersCreate(std::string_view documentRoot, std::string_view scriptsFolder, double step);
     void wcpWebFilesCopy(std::string_view documentRoot, std::string_view scriptsFolder, double step);
     void wcpProgramFilesCopy(std::string_view scriptsFolder, double step);
