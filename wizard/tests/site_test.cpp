@@ -148,6 +148,59 @@ TEST_F(SiteTest, AWizardClosedWhileItWaitsRunsNothing) {
     EXPECT_TRUE(again.held());
 }
 
+// qvsetup's Modify (the upgrade road) keeps what the record holds: the
+// server kind, how the site is reached, its address and port.
+TEST_F(SiteTest, SetupModifyKeepsHowTheSiteIsReached) {
+    struct Case {
+        const char* what;
+        wizard::ServerExistOption server;
+        bool siteRoot;
+        const char* kind;
+        const char* ip;
+        const char* port;
+    } cases[] = {
+        {"Apache at the site root", wizard::ServerExistOption::Apache, true, "1", "", ""},
+        {"IIS under /qv, with an address and port", wizard::ServerExistOption::IIS, false, "0", "10.1.2.3", "8080"},
+        {"another server at the site root", wizard::ServerExistOption::Other, true, "2", "", "81"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        installPackage(false);  // a fresh records file
+        for (const auto& e : fs::directory_iterator(c / "web")) fs::remove_all(e.path());
+        fs::create_directories(docroot);
+        fs::create_directories(scripts);
+        {
+            auto w = started();
+            w->next();
+            wizard::selectOption(w->form, k.server);
+            w->next();
+            wizard::selectUrlOption(w->form, k.siteRoot);
+            w->next();
+            w->form.txtFolderHomeApache = w->form.txtFolderHomeIIS = w->form.txtFolderHomeOthers = "C:\\web\\htdocs";
+            w->form.txtFolderScriptsApache = w->form.txtFolderScriptsIIS = w->form.txtFolderScriptsOthers =
+                "C:\\web\\cgi-bin";
+            w->next();
+            ASSERT_EQ(w->page(), wizard::kPageIPAddressAndPort) << (messages.empty() ? "" : messages.back());
+            w->form.txtWebsiteIP = k.ip;
+            w->form.txtWebsitePort = k.port;
+            w->next();
+            w->next();
+            ASSERT_EQ(w->page(), wizard::kPageFinish);
+            ASSERT_FALSE(w->actionFailed) << w->form.lblFinishInstruction;
+        }
+        const wizard::InstallRecord before = firstRecord();
+        EXPECT_EQ(before.serverKind, k.kind);
+        EXPECT_EQ(before.urlOption, k.siteRoot ? "0" : "1");
+        fs::remove(docroot / "index.html");
+        SetupRun run({"deploy", "C:\\qv", "C:\\web\\htdocs", "C:\\web\\cgi-bin"});
+        EXPECT_EQ(run.finish(), 0) << run.outText << run.errText;
+        EXPECT_EQ(firstRecord(), before);
+        // The site-root pages are deployed again, or not at all.
+        EXPECT_EQ(fs::exists(docroot / "index.html"), k.siteRoot);
+        EXPECT_TRUE(fs::exists(scripts / "qv" / "qv.exe"));
+    }
+}
+
 // New into folders whose pointer file names another installation would
 // take that installation's site: refused on the folders page and by the
 // action, naming the installation that has the site.
