@@ -194,7 +194,12 @@ TEST_F(SiteTest, SetupModifyKeepsHowTheSiteIsReached) {
         fs::remove(docroot / "index.html");
         SetupRun run({"deploy", "C:\\qv", "C:\\web\\htdocs", "C:\\web\\cgi-bin"});
         EXPECT_EQ(run.finish(), 0) << run.outText << run.errText;
-        EXPECT_EQ(firstRecord(), before);
+        const wizard::InstallRecord after = firstRecord();
+        EXPECT_EQ(after.serverKind, before.serverKind);
+        EXPECT_EQ(after.urlOption, before.urlOption);
+        EXPECT_EQ(after.websiteIP, before.websiteIP);
+        EXPECT_EQ(after.websitePort, before.websitePort);
+        EXPECT_EQ(after, before);
         // The site-root pages are deployed again, or not at all.
         EXPECT_EQ(fs::exists(docroot / "index.html"), k.siteRoot);
         EXPECT_TRUE(fs::exists(scripts / "qv" / "qv.exe"));
