@@ -437,6 +437,7 @@ TEST_F(FileTest, LockWaitGivesUpAfterItsBound) {
     fs::FileLock second = fs::lockFile(path, &err, 300);
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
     EXPECT_FALSE(second.held());
+    EXPECT_TRUE(second.busy());  // held by another, not a file that cannot be opened
     EXPECT_EQ(err.number, 70);
     EXPECT_GE(ms, 290);
     EXPECT_LT(ms, 2000);
@@ -463,7 +464,15 @@ TEST_F(FileTest, LockWaitGivesUpAfterItsBound) {
     held.release();
     second = fs::lockFile(path, &err, 300);
     EXPECT_TRUE(second.held());
+    EXPECT_FALSE(second.busy());
     EXPECT_TRUE(err.ok());
+
+    // A lock file that cannot be opened is not busy, whatever its number.
+    stdfs::create_directories(disk("locked.lck"));
+    fs::FileLock folder = fs::lockFile(win("locked.lck"), &err, 300);
+    EXPECT_FALSE(folder.held());
+    EXPECT_FALSE(folder.busy());
+    EXPECT_FALSE(err.ok());
 }
 
 TEST_P(BothKinds, KilledCopyLeavesNoPartUnderItsNameAndNothingListed) {

@@ -202,15 +202,14 @@ void Wizard::wcpWebFilesCopy(std::string_view documentRoot, std::string_view scr
 
 bool Wizard::placeRefused(std::string_view docroot, std::string_view scripts, std::string_view oldDocroot,
                           std::string_view oldScripts) {
-    for (const std::string_view folder : {docroot, scripts}) {
-        const std::string refused = wcpFolderPlaceRefused(folder, oldDocroot, oldScripts);
-        if (refused.empty()) continue;
-        logWrite(1, refused, "wcpFolderPlaceRefused", "WARN");
-        actionFailed = true;
-        completeAction(kCompletedTitle, kCompletedText, (refused + " Nothing was changed").c_str());
-        return true;
-    }
-    return false;
+    std::string refused = wcpFolderPlaceRefused(docroot, oldDocroot, oldScripts);
+    if (refused.empty()) refused = wcpFolderPlaceRefused(scripts, oldDocroot, oldScripts);
+    if (refused.empty()) refused = wcpFoldersPairRefused(docroot, scripts);
+    if (refused.empty()) return false;
+    logWrite(1, refused, "wcpFolderPlaceRefused", "WARN");
+    actionFailed = true;
+    completeAction(kCompletedTitle, kCompletedText, (refused + " Nothing was changed").c_str());
+    return true;
 }
 
 bool Wizard::wcpWebFoldersWritable(std::string_view documentRoot, std::string_view scriptsFolder,
@@ -270,18 +269,27 @@ void Wizard::wcpWebFilesDelete(std::string_view documentRoot, std::string_view s
         }
         stepProgress(step);
     };
-    remove(join(scripts, "qvi\\qvi.cfg"));
-    for (const auto& name : kProgramFilesDelete) remove(join(scripts, name));
-    for (const auto& name : kLibraryFiles) remove(join(scripts, name));
-    for (const auto& name : kPageFiles) remove(join(join(documentRoot, "qv"), name));
-    for (const auto& name : kImageFiles) remove(join(join(documentRoot, "images\\qv\\qvimg"), name));
+    if (!scriptsFolder.empty()) {
+        remove(join(scripts, "qvi\\qvi.cfg"));
+        for (const auto& name : kProgramFilesDelete) remove(join(scripts, name));
+        for (const auto& name : kLibraryFiles) remove(join(scripts, name));
+    }
+    if (!documentRoot.empty()) {
+        for (const auto& name : kPageFiles) remove(join(join(documentRoot, "qv"), name));
+        for (const auto& name : kImageFiles) remove(join(join(documentRoot, "images\\qv\\qvimg"), name));
+    }
 }
 
 void Wizard::wcpWebFoldersDelete(std::string_view documentRoot, std::string_view scriptsFolder, double step) {
     const std::string docroot(documentRoot), scripts(scriptsFolder);
     keptFolders.clear();
-    for (const std::string& folder : {scripts + "\\qv\\qvi", scripts + "\\qv", docroot + "\\images\\qv\\qvimg",
-                                      docroot + "\\images\\qv\\cimg", docroot + "\\images\\qv", docroot + "\\qv"}) {
+    std::vector<std::string> folders;
+    if (!scripts.empty()) folders = {scripts + "\\qv\\qvi", scripts + "\\qv"};  // a side given empty stays
+    if (!docroot.empty()) {
+        for (const char* sub : {"\\images\\qv\\qvimg", "\\images\\qv\\cimg", "\\images\\qv", "\\qv"})
+            folders.push_back(docroot + sub);
+    }
+    for (const std::string& folder : folders) {
         wcpLeftoversSweep(folder);
         if (ioDeleteDirectory(folder) != 0 && platform::fs::folderExists(folder)) {
             // A folder that holds what is not the site's stays, and is named;
@@ -356,6 +364,10 @@ void Wizard::deployAndRecord(std::string_view docroot, std::string_view scripts,
     wcpWebFoldersCreate(docroot, scripts, step);
     setFinishTexts(nullptr, "Copying files...");
     wcpWebFilesCopy(docroot, scripts, step);
+    recordAndPoint(docroot, scripts, replaceRecords);
+}
+
+void Wizard::recordAndPoint(std::string_view docroot, std::string_view scripts, bool replaceRecords) {
     setFinishTexts(nullptr, "Writing settings to configuration file...");
     const int32_t written = replaceRecords ? wcpConfigInstallWrite4Modify(docroot, scripts)
                                            : wcpConfigInstallWrite4New(docroot, scripts);
@@ -388,8 +400,9 @@ void Wizard::wcpActionRun4Modify() {
     wcpFoldersFromRecord(install.records, oldDocroot, oldScripts);
     wcpFoldersFromForm(docroot, scripts);
     form.finishEnabled = false;
-    // The old site goes only once the new one can be put in place: else the
-    // site would be left with nothing.
+    // The old site goes only once the new one is in place: a Modify that
+    // cannot finish leaves the old site answering and its records as they
+    // were.
     if (placeRefused(docroot, scripts, oldDocroot, oldScripts)) return;
     std::string failed;
     if (!wcpWebFoldersWritable(docroot, scripts, &failed)) {
@@ -398,11 +411,46 @@ void Wizard::wcpActionRun4Modify() {
                        ("The new folder " + failed + ", so the current configuration was kept").c_str());
         return;
     }
-    setFinishTexts("Modifying configuration settings", "Deleting files...");
-    wcpWebFilesDelete(oldDocroot, oldScripts, 50);
+    // A side (document root or scripts folder) that stays where it was is
+    // refreshed in place, file by file, and not removed afterwards.
+    const auto samePlace = [](const std::string& a, const std::string& b) {
+        return !a.empty() && !b.empty() && platform::fs::pathAtOrBelow(a, b) && platform::fs::pathAtOrBelow(b, a);
+    };
+    const bool docrootStays = samePlace(docroot, oldDocroot), scriptsStay = samePlace(scripts, oldScripts);
+    // What the new deployment makes that is not there yet, to take away
+    // again when it cannot be completed.
+    std::vector<std::string> madeFolders;
+    if (wcpFolderMissing(docroot, "images") != 0) madeFolders.push_back(docroot + "\\images");
+    if (serverKind() == ServerKind::IIS && !platform::fs::folderExists(scripts)) madeFolders.push_back(scripts);
+    setFinishTexts("Modifying configuration settings", "Ceating folders...");
+    wcpWebFoldersCreate(docroot, scripts, 50);
+    setFinishTexts(nullptr, "Copying files...");
+    wcpWebFilesCopy(docroot, scripts, 50);
+    if (actionFailed && !(docrootStays && scriptsStay)) {
+        // The new deployment goes again where it is not the old site, which
+        // keeps answering; the records stay as they are. (In the folders it
+        // is in, the site was refreshed in place: a copy that failed there
+        // left its file as it was.)
+        const std::string newDocroot = docrootStays ? "" : docroot, newScripts = scriptsStay ? "" : scripts;
+        setFinishTexts(nullptr, "Deleting files...");
+        wcpWebFilesDelete(newDocroot, newScripts, 50);
+        setFinishTexts(nullptr, "Deleting folders...");
+        wcpWebFoldersDelete(newDocroot, newScripts, 50);
+        for (auto it = madeFolders.rbegin(); it != madeFolders.rend(); ++it) platform::fs::removeFolder(*it);
+        logWrite(1, "the new deployment in " + docroot + " and " + scripts + " could not be completed; the "
+                    "current one in " + oldDocroot + " and " + oldScripts + " was kept",
+                 "wcpActionRun4Modify", "WARN");
+        completeAction(kCompletedTitle, kCompletedText,
+                       ("The site could not be put in place in \"" + docroot + "\" and \"" + scripts +
+                        "\", so the current configuration was kept")
+                           .c_str());
+        return;
+    }
+    setFinishTexts(nullptr, "Deleting files...");
+    wcpWebFilesDelete(docrootStays ? "" : oldDocroot, scriptsStay ? "" : oldScripts, 50);
     setFinishTexts(nullptr, "Deleting folders...");
-    wcpWebFoldersDelete(oldDocroot, oldScripts, 50);
-    deployAndRecord(docroot, scripts, 50, true);
+    wcpWebFoldersDelete(docrootStays ? "" : oldDocroot, scriptsStay ? "" : oldScripts, 50);
+    recordAndPoint(docroot, scripts, true);
     completeAction(kCompletedTitle, kCompletedText);
 }
 

@@ -510,6 +510,30 @@ std::string Wizard::wcpFolderPlaceRefused(std::string_view folder, std::string_v
     return {};
 }
 
+std::string Wizard::wcpFoldersPairRefused(std::string_view documentRoot, std::string_view scriptsFolder) const {
+    const std::string docroot(documentRoot), scripts(scriptsFolder);
+    // The web server would send the programs, the libraries and the
+    // pointer file (which names the installation) as plain files.
+    if (platform::fs::pathAtOrBelow(scripts, docroot)) {
+        return "\"" + scripts + "\" is in the document root \"" + docroot +
+               "\", which the web server serves as files: it cannot hold the scripts folder.";
+    }
+    // The site of another installation, which that installation records
+    // and would remove with its own Delete.
+    InstallRecords pointer;
+    if (wcpFileMissing(scripts + "\\qv\\qvi", "qvi.cfg") == 0 &&
+        wcpConfigInstallRead(scripts + "\\qv\\qvi", "cfg", "", pointer) == 0 && !pointer.property.empty()) {
+        const std::string other = withoutTrailingBackslash(trimmed(pointer.property[0]));
+        const bool same = platform::fs::pathAtOrBelow(other, installRoot) &&
+                          platform::fs::pathAtOrBelow(installRoot, other);
+        if (!other.empty() && !same && platform::fs::folderExists(other)) {
+            return "\"" + scripts + "\" holds the site of the Quorvel installation \"" + other +
+                   "\"; only that installation's wizard may change or delete it.";
+        }
+    }
+    return {};
+}
+
 // The last check of a folder box: a place the deployment may use. For
 // Modify, the folders the current deployment lies in are those of the
 // first record.
@@ -529,7 +553,11 @@ int Wizard::wcfFoldersValidate() {
     const auto both = [&](std::string& home, std::string& scripts, bool scriptsMayBeMissing) {
         if (wcpFolderValidate(home) != 0 || wcpFolderValidate4Place(home) != 0) return 1;
         const int there = scriptsMayBeMissing ? wcpFolderValidate4Parent(scripts) : wcpFolderValidate(scripts);
-        return there != 0 || wcpFolderValidate4Place(scripts) != 0 ? 1 : 0;
+        if (there != 0 || wcpFolderValidate4Place(scripts) != 0) return 1;
+        const std::string refused = wcpFoldersPairRefused(trimmed(home), trimmed(scripts));
+        if (refused.empty()) return 0;
+        showMessage(refused);
+        return 1;
     };
     switch (serverKind()) {
     case ServerKind::Apache: return both(form.txtFolderHomeApache, form.txtFolderScriptsApache, false);

@@ -44,13 +44,18 @@ platform::fs::FileLock Wizard::wcpActionLock(std::string& failure) {
     const std::string path = programFolder + "\\qvi\\qvwcfg.lck";
     platform::WinError err;
     platform::fs::FileLock lock = platform::fs::lockFile(path, &err, 0);
-    if (!lock.held() && err.number == platform::kPermissionDenied) {
-        // Another wizard's action runs: this one says so and waits its turn.
+    // Only a lock that another holder keeps means another wizard at work;
+    // a lock file that cannot be opened at all is said at once.
+    bool closed = false;
+    if (!lock.held() && lock.busy()) {
+        // Another wizard's action runs: this one says so and waits its turn,
+        // unless its window is closed meanwhile: then it runs nothing.
         showMessage(kWizardBusy);
         setFinishTexts(nullptr, "Waiting for the other configuration wizard to finish...");
         const uint64_t deadline = platform::tickCount64() + kWizardWaitMs;
-        while (!lock.held() && err.number == platform::kPermissionDenied && platform::tickCount64() < deadline) {
+        while (!lock.held() && lock.busy() && platform::tickCount64() < deadline) {
             refresh();
+            if ((closed = windowClosed())) break;
             lock = platform::fs::lockFile(path, &err, kWizardPollMs);
         }
     }
@@ -60,14 +65,24 @@ platform::fs::FileLock Wizard::wcpActionLock(std::string& failure) {
         lock.release();
         return platform::fs::FileLock{};
     };
+    if (closed) {
+        return refuse(1, "the window was closed while this wizard waited for another configuration wizard: "
+                         "nothing was changed",
+                      "The wizard was closed while it waited for another Quorvel Configuration Wizard, so "
+                      "nothing was changed");
+    }
     if (!lock.held()) {
-        if (err.number == platform::kPermissionDenied) {
+        if (lock.busy()) {
             return refuse(err.number, "another configuration wizard kept working on this installation: " + path,
                           "Another Quorvel Configuration Wizard kept working on this installation, so nothing "
                           "was changed");
         }
-        return refuse(err.number ? err.number : 1, err.description + ": " + path,
-                      "The wizard's lock file " + path + " cannot be taken, so nothing was changed");
+        const int32_t number = err.number ? err.number : 1;
+        std::string why = err.description.empty() ? "it cannot be opened" : err.description;
+        if (number == platform::kPermissionDenied)
+            why += ": this account may not write it or its folder, or the folder is read-only";
+        return refuse(number, "the wizard's lock file " + path + " cannot be opened (" + why + ")",
+                      "The wizard's lock file " + path + " cannot be taken (" + why + "), so nothing was changed");
     }
     // Under the lock the records are read again: the action works on what
     // the file holds now, and only when that is what this wizard was shown.

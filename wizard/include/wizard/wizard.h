@@ -130,6 +130,9 @@ public:
 
     // A window built after the wizard hands its hooks over here.
     void setHooks(Hooks hooks) { hooks_ = std::move(hooks); }
+    // Tells whether the window is gone (closed): an action that still
+    // waits for another wizard then runs nothing.
+    void setClosedCheck(std::function<bool()> closed) { closed_ = std::move(closed); }
 
     // Start-up: log folder, page stack, reading the records file, first page.
     void start();
@@ -166,6 +169,11 @@ public:
     // away. Compared by real location, as the file system finds both.
     std::string wcpFolderPlaceRefused(std::string_view folder, std::string_view oldDocroot,
                                       std::string_view oldScripts) const;
+    // Why the two folders cannot take a deployment together, "" when they
+    // can: the scripts folder lies at or inside the document root, or holds
+    // the site of another installation (its pointer file names another
+    // installation root that is there).
+    std::string wcpFoldersPairRefused(std::string_view documentRoot, std::string_view scriptsFolder) const;
 
     // The action of the Finish page.
     void wcpActionRun();
@@ -207,6 +215,7 @@ private:
     void wcfConfirmTextSet();
     void wcfErrorTextSet();
     void showMessage(const std::string& text);
+    bool windowClosed() const { return closed_ && closed_(); }
     bool folderBoxGiven(std::string& box);
     void fillFromRecord(const InstallRecord& r);
     InstallRecord recordFromForm(std::string_view installedDirectory, std::string_view documentRoot,
@@ -214,7 +223,8 @@ private:
     void wcpFoldersFromForm(std::string& documentRoot, std::string& scriptsFolder) const;
 
     // One action at a time among the wizards of an installation: waits
-    // (saying why) while another wizard's action runs, then reads the
+    // (saying why) while another wizard's action runs (and gives up when
+    // the window is closed meanwhile), then reads the
     // records file again under the lock. Held while the action runs; holds
     // nothing, with the reason in failure (logged), when the lock could not
     // be had or the records changed since this wizard read them.
@@ -230,6 +240,9 @@ private:
     bool placeRefused(std::string_view docroot, std::string_view scripts, std::string_view oldDocroot,
                       std::string_view oldScripts);
     void deployAndRecord(std::string_view docroot, std::string_view scripts, double step, bool replaceRecords);
+    // The records (added to, or replaced by, the site's record) and the
+    // pointer file beside the programs.
+    void recordAndPoint(std::string_view docroot, std::string_view scripts, bool replaceRecords);
     void wcpActionRun4New();
     void wcpActionRun4Modify();
     void wcpActionRun4Delete();
@@ -237,7 +250,9 @@ private:
     void wcpActionRun4Upgrade();
 
 public:
-    // Deployment and removal (each unit advances the progress by step).
+    // Deployment and removal (each unit advances the progress by step). The
+    // removal leaves alone a side (document root or scripts folder) given
+    // empty.
     void wcpWebFoldersCreate(std::string_view documentRoot, std::string_view scriptsFolder, double step);
     void wcpWebFilesCopy(std::string_view documentRoot, std::string_view scriptsFolder, double step);
     void wcpProgramFilesCopy(std::string_view scriptsFolder, double step);
@@ -275,6 +290,7 @@ private:
     void openCounted(const std::string& path);
 
     Hooks hooks_;
+    std::function<bool()> closed_;
     uint64_t logWrittenAtStart_ = 0;  // the log's written lines when the action started
     std::string finishNote_;          // a sentence the Finish page adds to its text
     std::array<int16_t, 16> pageStack_{};
