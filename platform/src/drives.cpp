@@ -90,6 +90,10 @@ std::optional<std::pair<const Drive*, std::vector<std::string>>> parse(std::stri
 struct FolderIndexes {
     int scopes = 0;
     std::unordered_map<std::string, std::unordered_map<std::string, std::string>> folders;
+    // Each index's folder's naming generation just before it was read (or
+    // as this process's own naming left it): a folder found at another one
+    // is read again.
+    std::unordered_map<std::string, uint64_t> stamps;
     // Folders on the way to an entry, found once: native folder, NUL and the
     // part as given, to the part's native path.
     std::unordered_map<std::string, std::string> resolved;
@@ -122,6 +126,8 @@ std::string findFolded(const std::string& folder, const std::string& key) {
     }
     auto it = ix.folders.find(folder);
     if (it == ix.folders.end()) {
+        if (const auto before = namingGeneration(folder)) ix.stamps[folder] = *before;
+        else ix.stamps.erase(folder);
         it = ix.folders.emplace(folder, std::unordered_map<std::string, std::string>()).first;
         auto& names = it->second;
         build([&](const char* name) {
@@ -146,6 +152,7 @@ void nameIndexClose() {
     FolderIndexes& ix = indexes();
     if (--ix.scopes == 0) {
         ix.folders.clear();
+        ix.stamps.clear();
         ix.resolved.clear();
     }
 }
@@ -184,7 +191,24 @@ void nameIndexRemoved(const std::string& nativePath) {
                                                                                        : std::next(r);
 }
 
+void nameIndexCheck(const std::string& folder, std::optional<uint64_t> now) {
+    FolderIndexes& ix = indexes();
+    if (ix.scopes == 0 || !ix.folders.count(folder)) return;
+    const auto stamp = ix.stamps.find(folder);
+    if (now && stamp != ix.stamps.end() && stamp->second == *now) return;
+    ix.folders.erase(folder);
+    ix.stamps.erase(folder);
+}
+
+void nameIndexRestamp(const std::string& folder, uint64_t before, uint64_t after) {
+    FolderIndexes& ix = indexes();
+    if (ix.scopes == 0) return;
+    const auto stamp = ix.stamps.find(folder);
+    if (stamp != ix.stamps.end() && stamp->second == before) stamp->second = after;
+}
+
 void nameIndexForget() {
+    indexes().stamps.clear();
     indexes().folders.clear();
     indexes().resolved.clear();
 }
@@ -207,6 +231,24 @@ std::optional<std::string> toNativePathLexical(std::string_view winPath) {
     std::string cur = p->first->root;
     for (const auto& part : p->second) cur = joinNative(cur, part);
     return cur;
+}
+
+std::string toNativeChild(const std::string& folder, std::string_view part) {
+    const std::string name = ansiToUtf8(storedNamePart(part));
+    // As the last part of a path: the exact name first, then the folder's
+    // index while a scope keeps one, then the folder itself.
+    std::string next = joinNative(folder, name);
+    struct stat st;
+    if (::lstat(next.c_str(), &st) == 0) return next;
+    FolderIndexes& ix = indexes();
+    if (ix.scopes > 0) {
+        if (const auto f = ix.folders.find(folder); f != ix.folders.end()) {
+            const auto hit = f->second.find(nameFoldKey(name));
+            return joinNative(folder, hit == f->second.end() ? name : hit->second);
+        }
+    }
+    const std::string onDisk = findFolded(folder, nameFoldKey(name));
+    return onDisk.empty() ? next : joinNative(folder, onDisk);
 }
 
 std::optional<std::string> toNativePath(std::string_view winPath) {
