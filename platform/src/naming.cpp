@@ -13,6 +13,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -69,12 +70,22 @@ const std::string& lockArea() {
 
 struct LockFile {
     int fd = -1;
-    int depth = 0;    // how often this process holds it now
-    pid_t owner = 0;  // the process that opened fd (a child opens its own)
+    int depth = 0;  // how often this process holds it now
 };
 
 std::map<unsigned, LockFile>& lockFiles() {
     static std::map<unsigned, LockFile> files;
+    static const bool watched = [] {
+        // A lock is held by an open file: a child made by fork would share
+        // its parent's, and opens its own instead.
+        return ::pthread_atfork(nullptr, nullptr, [] {
+                   for (auto& [number, h] : files) {
+                       if (h.fd >= 0) ::close(h.fd);
+                       h = LockFile();
+                   }
+               }) == 0;
+    }();
+    (void)watched;
     return files;
 }
 
@@ -86,18 +97,11 @@ unsigned lockNumber(const struct ::stat& folder) {
 LockFile* openLockFile(unsigned number) {
     if (lockArea().empty()) return nullptr;
     LockFile& h = lockFiles()[number];
-    // A lock is held by an open file: a child made by fork shares its
-    // parent's, and opens one of its own.
-    if (h.fd >= 0 && h.owner != ::getpid()) {
-        ::close(h.fd);
-        h = LockFile();
-    }
     if (h.fd < 0) {
         char name[16];
         std::snprintf(name, sizeof name, "/%03x", number);
         h.fd = ::open((lockArea() + name).c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
         if (h.fd < 0) return nullptr;
-        h.owner = ::getpid();
     }
     return &h;
 }
@@ -186,6 +190,11 @@ bool heldInAnotherCase(const std::string& folder, const std::string& name, const
     return others > 0;
 }
 
+// Where a name is held by an empty entry until the rename over it, the step
+// first records itself in the folder: the entry that takes the name and
+// the name. A record whose lock no live process holds is a killed step's.
+constexpr char kRecordName[] = "qvnaming.tmp.";
+
 // One naming step: the folder's lock held, what a killed step left there
 // finished, and the name refused when another entry holds it in another
 // letter case. Names that no Windows name reaches (hidden work files, whose
@@ -207,11 +216,8 @@ public:
             refused_ = EBUSY;
             return;
         }
-        const int dfd = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dfd >= 0) {
-            if (interruptedNamingIn(dfd)) finishInterruptedNaming(folder_);
-            ::close(dfd);
-        }
+        if (::lstat(((folder_ == "/" ? "" : folder_) + "/" + kRecordName).c_str(), &st) == 0)
+            finishInterruptedNaming(folder_);
         generation_ = lock_->generation();
         // The test made when the request looked for a free name holds while
         // no name was given in the folder since; otherwise it is made again.
@@ -240,10 +246,6 @@ private:
 
 // ---- The record of a step under way ------------------------------------------
 
-// Where a name is held by an empty entry until the rename over it, the step
-// first records itself in the folder: the entry that takes the name and
-// the name. A record whose lock no live process holds is a killed step's.
-constexpr char kRecordName[] = "qvnaming.tmp.";
 
 // The record of one step, written before its reservation and removed once
 // the step is over (while still locked, so that no one takes it for a
