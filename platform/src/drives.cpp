@@ -90,6 +90,10 @@ std::optional<std::pair<const Drive*, std::vector<std::string>>> parse(std::stri
 struct FolderIndexes {
     int scopes = 0;
     std::unordered_map<std::string, std::unordered_map<std::string, std::string>> folders;
+    // Each index's folder's naming generation just before it was read (or
+    // as this process's own naming left it): a folder found at another one
+    // is read again.
+    std::unordered_map<std::string, uint64_t> stamps;
     // Folders found once, to their native paths: by the drive letter and the
     // parts as given down to the folder ("C/a/b"), and by the text of the
     // path that named them ("C:\a\b", never the same as the first kind).
@@ -123,6 +127,8 @@ std::string findFolded(const std::string& folder, const std::string& key) {
     }
     auto it = ix.folders.find(folder);
     if (it == ix.folders.end()) {
+        if (const auto before = namingGeneration(folder)) ix.stamps[folder] = *before;
+        else ix.stamps.erase(folder);
         it = ix.folders.emplace(folder, std::unordered_map<std::string, std::string>()).first;
         auto& names = it->second;
         build([&](const char* name) {
@@ -147,6 +153,7 @@ void nameIndexClose() {
     FolderIndexes& ix = indexes();
     if (--ix.scopes == 0) {
         ix.folders.clear();
+        ix.stamps.clear();
         ix.resolved.clear();
     }
 }
@@ -185,7 +192,24 @@ void nameIndexRemoved(const std::string& nativePath) {
                                                                                        : std::next(r);
 }
 
+void nameIndexCheck(const std::string& folder, std::optional<uint64_t> now) {
+    FolderIndexes& ix = indexes();
+    if (ix.scopes == 0 || !ix.folders.count(folder)) return;
+    const auto stamp = ix.stamps.find(folder);
+    if (now && stamp != ix.stamps.end() && stamp->second == *now) return;
+    ix.folders.erase(folder);
+    ix.stamps.erase(folder);
+}
+
+void nameIndexRestamp(const std::string& folder, uint64_t before, uint64_t after) {
+    FolderIndexes& ix = indexes();
+    if (ix.scopes == 0) return;
+    const auto stamp = ix.stamps.find(folder);
+    if (stamp != ix.stamps.end() && stamp->second == before) stamp->second = after;
+}
+
 void nameIndexForget() {
+    indexes().stamps.clear();
     indexes().folders.clear();
     indexes().resolved.clear();
 }
@@ -268,6 +292,13 @@ std::string resolveLast(FolderIndexes& ix, const std::string& cur, const std::st
 }
 
 } // namespace
+
+std::string toNativeChild(const std::string& folder, std::string_view part) {
+    // As the last part of a path: the exact name first, then the folder's
+    // index while a scope keeps one, then the folder itself.
+    bool found = false, isFolder = false;
+    return resolveLast(indexes(), folder, ansiToUtf8(storedNamePart(part)), found, isFolder);
+}
 
 std::optional<std::string> toNativePath(std::string_view winPath) {
     FolderIndexes& ix = indexes();

@@ -333,6 +333,9 @@ void sweepStaleCopies(const std::string& folder) {
     for (const auto& f : swept)
         if (f == folder) return;
     swept.push_back(folder);
+    // A killed step's copy takes the name it had reserved first; the copy
+    // that a live step is naming is never swept.
+    const std::string naming = finishInterruptedNaming(folder);
     const int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd < 0) return;
     DIR* dir = ::fdopendir(dfd);
@@ -342,7 +345,7 @@ void sweepStaleCopies(const std::string& folder) {
     }
     const time_t now = ::time(nullptr);
     while (const dirent* e = ::readdir(dir)) {
-        if (!isCopyTempName(e->d_name)) continue;
+        if (!isCopyTempName(e->d_name) || naming == folder + "/" + e->d_name) continue;
         const File f = FileAccess::adopt(::openat(dfd, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         struct ::stat st;
         if (!f || ::fstat(FileAccess::fd(f), &st) != 0 || !S_ISREG(st.st_mode)) continue;
@@ -468,6 +471,12 @@ void sweepNamedSpools(const std::string& folder) {
 }
 
 } // namespace
+
+namespace detail {
+
+bool isHiddenWorkName(std::string_view name) { return isCopyTempName(name) || isSpoolName(name); }
+
+} // namespace detail
 
 void forceNamedFilesForTest(bool on) { namedFilesForced = on; }
 

@@ -5,6 +5,7 @@
 #include "platform/drives.h"
 #include "platform/file.h"
 #include "nameindex.h"
+#include "naming.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -105,13 +106,18 @@ WinError prepareNew(std::string_view win, NewEntry& out, bool checkParent) {
     std::string_view given = lastPart(win);
     if (given.empty()) return winError(kPathFileAccess);  // a drive's root
     if (!isValidName(given)) return winError(kBadFileName);
+    // The folder's naming generation before the free-name test: the naming
+    // step trusts the test while no name was given there since.
+    const auto folder = toNativePath(win.substr(0, size_t(given.data() - win.data())));
+    if (!folder) return winError(kPathNotFound);
+    const std::optional<uint64_t> before = namingGeneration(*folder);
+    nameIndexCheck(*folder, before);
     given = storedNamePart(given);  // stored as Windows stores it
-    const auto native = toNativePath(win);
-    if (!native || isDriveRoot(win, *native)) return winError(kPathNotFound);
-    out.parent = nativeParent(*native);
+    out.resolved = toNativeChild(*folder, given);
+    out.parent = nativeParent(out.resolved);
     out.name = ansiToUtf8(given);
     out.native = out.parent == "/" ? "/" + out.name : out.parent + "/" + out.name;
-    out.resolved = *native;
+    noteNameTested(out.parent, out.name, before);
     if (checkParent && !isFolder(out.parent)) return winError(kPathNotFound);
     return ok();
 }
@@ -141,6 +147,20 @@ File openRegular(const std::string& native, struct ::stat& st, WinError& err, bo
     if (!S_ISREG(st.st_mode)) {
         err = winError(S_ISDIR(st.st_mode) ? kPathFileAccess : kFileNotFound);
         return {};
+    }
+    // An empty file may be the reservation of a name that a killed request
+    // left: once that is finished, the name is opened again.
+    static bool finishing = false;
+    if (st.st_size == 0 && !finishing) {
+        const std::string folder = nativeParent(native);
+        const File dir = FileAccess::adopt(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (dir && interruptedNamingIn(FileAccess::fd(dir))) {
+            finishInterruptedNaming(folder);
+            finishing = true;
+            File again = openRegular(native, st, err, followLink);
+            finishing = false;
+            return again;
+        }
     }
     ::fcntl(fd, F_SETFL, 0);
     return f;
@@ -375,6 +395,9 @@ WinError forEachNamedEntry(std::string_view winFolder, std::string_view pattern,
     if (!native) return winError(kPathNotFound);
     const int fd = ::open(native->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return failureFromErrno(errno, true);
+    // A name a killed request left reserved is given or freed first: the
+    // listing never shows the empty reservation.
+    if (interruptedNamingIn(fd)) finishInterruptedNaming(*native);
     opened(fd);
     DIR* dir = ::fdopendir(fd);  // the stream owns the descriptor from here
     if (!dir) {
@@ -468,8 +491,8 @@ WinError createFolder(std::string_view winPath) {
     // case makes it fail.
     NewEntry n;
     if (WinError e = prepareNew(winPath, n, false); !e.ok()) return e;
-    if (::mkdir(n.resolved.c_str(), 0777) != 0) {
-        return errno == EEXIST ? winError(kPathFileAccess) : failureFromErrno(errno, true);
+    if (const int err = makeFolder(n.resolved); err != 0) {
+        return err == EEXIST ? winError(kPathFileAccess) : failureFromErrno(err, true);
     }
     nameIndexFolderMade(winPath, n.resolved);
     return ok();
