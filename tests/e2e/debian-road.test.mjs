@@ -397,6 +397,14 @@ test('on the Debian road every address the pages build reaches the programs, and
     await answer.arrayBuffer();
     assert.equal(answer.status, 414, `${extra}`);
   }
+  // A Referer longer than a header field may be (8,190 bytes): refused with
+  // 400 once the request line, stamps and all, was read.
+  const longReferer = `${base}/cgi-bin/qv/qvdir.exe?${session}&x=${'a'.repeat(9000)}`;
+  const refused = await fetchOnce(new URL(`/cgi-bin/qv/qvimg.exe?img=l&${session}`, base), {
+    redirect: 'manual', headers: { referer: longReferer },
+  });
+  await refused.arrayBuffer();
+  assert.equal(refused.status, 400);
   // And the longest line taken reaches the program.
   const longest = `/cgi-bin/qv/qvdir.exe?${session}&x=${'a'.repeat(room)}`;
   const taken = await fetchOnce(new URL(longest, base), { redirect: 'manual', headers: { referer } });
@@ -413,6 +421,7 @@ test('on the Debian road every address the pages build reaches the programs, and
   const ours = fs.readFileSync(path.join(tmp, 'apache', 'log', 'quorvel_access.log'), 'utf8');
   assert.match(ours, /"GET \/cgi-bin\/qv\/qvdir\.exe HTTP\/1\.1" 200/);
   assert.equal((ours.match(/"- - HTTP\/1\.0" 414/g) ?? []).length, 2, ours);
+  assert.match(ours, /"GET \/cgi-bin\/qv\/qvimg\.exe HTTP\/1\.1" 400/);
 });
 
 // The logs the road's Apache writes (every one, or those of the given
