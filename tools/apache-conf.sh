@@ -124,8 +124,8 @@ EOF
 # "quorvel" as soon as it is read (before any refusal), logged to
 # quorvel_access.log with the method and path alone, and loses its Referer
 # before it is served, so that no error logged for it names one either. The
-# server's own access logs leave the marked requests out with env=!quorvel
-# on their CustomLog lines (docs/serving.md).
+# server's own access logs leave the marked requests out by a condition on
+# their CustomLog lines (docs/serving.md).
 #
 # A request refused while its request line (414, a line over the limit) or
 # its header fields (400) are read is marked by nothing: Apache runs no
