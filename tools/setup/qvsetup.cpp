@@ -27,7 +27,8 @@
 // Apache site reached under "/qv", with no address or port of its own.
 // Exit status: 0 completed, 3 the action ran but a step failed or was
 // refused (the Finish page and the log say which), 1 it could not run (a
-// page refused a folder: its message says why), 2 usage, a path the code
+// page refused a folder, or no site is recorded to back up or delete: its
+// message says why), 2 usage, a path the code
 // page cannot hold, or a refused password. The Finish
 // page's texts are printed; a password that New generates for the built-in
 // administrator is printed this once and stored only as its digest.
