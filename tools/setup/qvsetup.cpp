@@ -7,7 +7,8 @@
 //   qvsetup backup <installation root> <document root> <scripts folder>
 //       before the package is installed over an installation: Backup keeps
 //       the records, the main configuration, the built-in administrator's
-//       and the anonymous folders' files in cfg\original
+//       and the anonymous folders' files in cfg\original (refused, exit
+//       status 1, when no site is recorded: there is nothing to back up)
 //   qvsetup deploy <installation root> <document root> <scripts folder>
 //       after the package is installed: Upgrade (when a backup is there)
 //       and then Modify to refresh the site, or New on a fresh installation
@@ -27,7 +28,8 @@
 // recorded site keeps its server kind, address option, address and port.
 // Exit status: 0 completed, 3 the action ran but a step failed or was
 // refused (the Finish page and the log say which), 1 it could not run (a
-// page refused a folder: its message says why), 2 usage, a path the code
+// page refused a folder, or no site is recorded to back up or delete: its
+// message says why), 2 usage, a path the code
 // page cannot hold, or a refused password. The Finish
 // page's texts are printed; a password that New generates for the built-in
 // administrator is printed this once and stored only as its digest.
@@ -143,9 +145,17 @@ int backup(const Setup& s) {
     adoptUnrecorded(s);
     wizard::Wizard w(s.installRoot + "\\bin", printingHooks());
     w.start();
-    if (w.page() == wizard::kPageError) return 0;  // nothing installed yet
+    if (w.page() == wizard::kPageError) {
+        std::fprintf(stderr, "qvsetup: the installation's records file cannot be read, so there is nothing to "
+                             "back up\n");
+        return 1;
+    }
     w.next();
-    if (w.page() != wizard::kPageAction || !w.form.cmdBackup.enabled) return 0;  // nothing recorded
+    // The wizard offers Backup only for a recorded site.
+    if (w.page() != wizard::kPageAction || !w.form.cmdBackup.enabled) {
+        std::fprintf(stderr, "qvsetup: no site is recorded, so there is nothing to back up\n");
+        return 1;
+    }
     w.clickBackup();
     w.next();
     return finished(w);
@@ -199,7 +209,16 @@ int deploy(const Setup& s) {
     wizard::Wizard w(bin, printingHooks());
     w.start();
     w.next();
-    if (w.page() != wizard::kPageAction || !w.form.cmdModify.enabled) return finished(w, upgradeLine);
+    if (w.page() != wizard::kPageAction || !w.form.cmdModify.enabled) {
+        // An Upgrade that could not restore all the settings left the site
+        // unrecorded, as it found it: its Finish page says so, and the next
+        // run upgrades again.
+        if (!upgradeLine.empty()) {
+            std::printf("%s\n", upgradeLine.c_str());
+            return upgraded != 0 ? upgraded : 3;
+        }
+        return finished(w, upgradeLine);
+    }
     w.clickModify();
     const int modified = fillRoadAndFinish(w, s, upgradeLine);
     return modified != 0 ? modified : upgraded;

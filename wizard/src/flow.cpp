@@ -40,12 +40,22 @@ bool splitFolder(std::string_view path, std::string& parent, std::string& name) 
     return !name.empty();
 }
 
+// A drive's root folder as a box holds it once its trailing "\" is dropped
+// ("C:").
+bool driveRoot(std::string_view path) {
+    return path.size() == 2 && path[1] == ':' &&
+           ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+}
+
 // A folder a box names is found as the file manager finds a folder: a
 // name's trailing blanks and dots do not count ("htdocs " is "htdocs"), and
 // a symbolic link at its end is followed to the folder it stands for (a web
 // server's folders are often links). The letter case of its name must be
 // that on disk.
 bool folderThere(std::string_view path) {
+    // A drive's root is there with its drive; what it may hold is the
+    // place check's to say.
+    if (driveRoot(path)) return platform::fs::folderExists(std::string(path) + "\\");
     std::string parent, name;
     if (!splitFolder(path, parent, name)) return false;
     platform::fs::EntryInfo found;
@@ -474,7 +484,10 @@ int Wizard::wcpFolderValidate(std::string& box) {
 int Wizard::wcpFolderValidate4Parent(std::string& box) {
     if (!folderBoxGiven(box)) return 1;
     std::string parent, name;
-    if (!splitFolder(box, parent, name) || !folderThere(parent)) {
+    const bool split = splitFolder(box, parent, name);
+    // A drive's root has no parent: it is there or not, itself.
+    if (!split && driveRoot(box) && folderThere(box)) return 0;
+    if (!split || !folderThere(parent)) {
         showMessage(notThere(parent.empty() ? box : parent));
         return 2;
     }

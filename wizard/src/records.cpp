@@ -6,6 +6,7 @@
 #include "common/modCmnCfg.h"
 #include "common/modCmnLog.h"
 #include "common/modQvCommon.h"
+#include "common/modQvIO.h"
 #include "platform/lock.h"
 #include "platform/tick.h"
 
@@ -27,7 +28,22 @@ int32_t wcpConfigInstallFileWrite(const InstallRecords& read, const std::string&
     CfgList property = read.property;
     if (property.empty()) property.push_back(installRoot + "\\");
     cmnCfgHeaderSet(header, kCfgKindInstall, 1, int16_t(data.size()), "");
-    return iocCfgWriteFile(folder, "qvi", "cfg", header, property, data, 0);
+    std::string text;
+    if (iocCfgFileText(header, property, data, text) != 0) return 1;
+    // Written as the configuration store writes, but what a cut write left
+    // in the folder goes only where it is this file's.
+    wcpLeftoversSweep(folder, {"qvi.cfg"});
+    int file = 0;
+    try {
+        file = ioOpenFile4Write(folder + "\\qvi.cfg");
+        ioPutString(file, text);
+        ioCloseFile(file);
+        return 0;
+    } catch (...) {
+        if (file) ioAbandonFile(file);
+        cmnLogCaught("iocCfgWriteFile");
+        return 1;
+    }
 }
 
 // How long an action waits for another wizard's action to end, and how

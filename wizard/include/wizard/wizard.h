@@ -235,6 +235,12 @@ private:
     // reason.
     bool wcpWebFoldersWritable(std::string_view documentRoot, std::string_view scriptsFolder,
                                std::string* failed = nullptr);
+    // The folders that check writes in.
+    std::vector<std::string> wcpProbeFolders(std::string_view documentRoot, std::string_view scriptsFolder) const;
+    // Removes what a run cut short left beside the files the wizard writes
+    // in the installation (records, backup set, configuration files, help
+    // page): their claims and named new contents.
+    void wcpConfigLeftoversSweep();
     // New's and Modify's check of the two folders before anything changes
     // (wcpFolderPlaceRefused): true when the action ended refused.
     bool placeRefused(std::string_view docroot, std::string_view scripts, std::string_view oldDocroot,
@@ -320,8 +326,11 @@ int32_t wcpFileMissing(std::string_view folder, std::string_view name);
 // Makes <parent>\<name> when it is missing. 0 made or there, 1 failed.
 int32_t wcpFolderMake(std::string_view parent, std::string_view name);
 // Removes what copies and rewrites cut short (a wizard killed) left in a
-// folder: claims and whole new contents under names of their own.
-void wcpLeftoversSweep(std::string_view folder);
+// folder: the claims "<name>.qvtmp" and whole new contents
+// "<name>.<16 hex digits>.qvtmp" of the files named (letter case not
+// counting) and of the wizard's writability probes ("qvwcfg<16 hex
+// digits>.tmp"), none of which a live writer holds. Nothing else goes.
+void wcpLeftoversSweep(std::string_view folder, const std::vector<std::string>& names);
 
 // Merges the thirteen property lines of the kept main file's lines into the
 // new file's lines: each takes the first kept line of its key, lines being
