@@ -4,9 +4,8 @@
 #
 # Requests: a body (an upload) of at most QUORVEL_MAX_UPLOAD bytes; a larger
 # one is answered 413 with a short text before any program runs, so nothing
-# of it is stored. Request lines long enough for an address of the
-# clipboard viewer with the largest clipboard the file manager keeps (1 MB,
-# every byte of it percent-encoded); the pages post it the clipboard.
+# of it is stored. Request lines of at most QV_REQUEST_LINE bytes
+# (tools/serve-common.sh), as on the Debian road (--programs).
 #
 #   /                      redirects to /qv/
 #   /qv/                   <root>/htdocs/qv/ (its index page leads to the entry page)
@@ -20,9 +19,9 @@
 # With --programs it prints, instead, the lines of the folder of the
 # deployed programs alone, for a web server's own Apache whose scripts
 # folder runs every file it holds (Debian's /usr/lib/cgi-bin): the same
-# rules, so that there too only the programs answer, and the log lines
-# that keep the session stamps out of the server's logs (needs the modules
-# setenvif and headers).
+# rules, so that there too only the programs answer, the same request
+# line limit, and the log lines that keep the session stamps out of the
+# server's logs (needs the modules setenvif and headers).
 #
 # Usage: tools/apache-conf.sh <root> <port>
 #        tools/apache-conf.sh --programs <folder of the deployed programs>
@@ -60,7 +59,7 @@ if [[ "${1:-}" == --programs ]]; then
     exit 2
   fi
   if [[ -n "${QUORVEL_MAX_UPLOAD:-}" ]]; then
-    echo "QUORVEL_MAX_UPLOAD: not with --programs (the request limits are the server's own: see docs/serving.md)" >&2
+    echo "QUORVEL_MAX_UPLOAD: not with --programs (the upload limit is the server's own: see docs/serving.md)" >&2
     exit 2
   fi
   programs_only=1
@@ -125,49 +124,51 @@ EOF
 # "quorvel" as soon as it is read (before any refusal), logged to
 # quorvel_access.log with the method and path alone, and loses its Referer
 # before it is served, so that no error logged for it names one either. The
-# server's own access logs leave the marked requests out with env=!quorvel
-# on their CustomLog lines (docs/serving.md).
+# server's own access logs leave the marked requests out by a condition on
+# their CustomLog lines (docs/serving.md).
+#
+# A request refused while its request line (414, a line over the limit) or
+# its header fields (400) are read is marked by nothing: Apache runs no
+# module's rules for it, yet logs the line it read. Such a request is told
+# by its request line: one that carries a stamp goes to quorvel_access.log
+# alone (as "- - HTTP/1.0" 414 when the line was too long), and the
+# server's own CustomLog lines take the condition QV_LOG_CONDITION.
 programs_log_lines() {
   cat <<EOF
-# No session stamp in the logs: the programs' requests, and the requests
-# their pages make, go to quorvel_access.log without query string and
-# Referer; the server's other CustomLog lines need env=!quorvel.
+# No session stamp in the logs: the programs' requests, the requests their
+# pages make and every request whose line carries a stamp (a refused one
+# too) go to quorvel_access.log without query string and Referer; the
+# server's other CustomLog lines need the condition
+# $QV_LOG_CONDITION
 SetEnvIf Referer "[?&](pts|lf)=" quorvel
 <Directory "$programs">
     SetEnvIf Request_URI "^" quorvel
 </Directory>
 RequestHeader unset Referer env=quorvel
 LogFormat "%h %t \"%m %U %H\" %>s %b" quorvel
-GlobalLog \${APACHE_LOG_DIR}/quorvel_access.log quorvel env=quorvel
+GlobalLog \${APACHE_LOG_DIR}/quorvel_access.log quorvel "expr=-n %{reqenv:quorvel} || %{THE_REQUEST} =~ $QV_STAMP_REGEX"
+EOF
+}
+
+request_line_lines() {
+  cat <<EOF
+# Every address the pages build reaches the programs (the longest, a
+# folder address at the path limit, percent-encoded, is about 13 KB); a
+# longer request line is answered 414, as no program could start with it.
+LimitRequestLine $QV_REQUEST_LINE
 EOF
 }
 
 if [[ -n "$programs_only" ]]; then
   echo "# Quorvel's programs in $programs (written by tools/apache-conf.sh --programs)."
+  request_line_lines
   programs_rules
   programs_log_lines
   exit 0
 fi
 
-# The programs read a content length as a 32-bit number.
-max_body=2147483647
-upload=${QUORVEL_MAX_UPLOAD:-$max_body}
-if [[ ! "$upload" =~ ^([0-9]{1,10})([KkMmGg]?)$ ]]; then
-  echo "QUORVEL_MAX_UPLOAD: a number of bytes, optionally followed by K, M or G" >&2
-  exit 2
-fi
-body=$((10#${BASH_REMATCH[1]}))
-case "${BASH_REMATCH[2]}" in
-  [Kk]) body=$((body * 1024)) ;;
-  [Mm]) body=$((body * 1024 * 1024)) ;;
-  [Gg]) body=$((body * 1024 * 1024 * 1024)) ;;
-esac
-if ((body < 1 || body > max_body)); then
-  echo "QUORVEL_MAX_UPLOAD: from 1 to $max_body bytes (the programs take no larger request)" >&2
-  exit 2
-fi
-# 1 MB of clipboard, percent-encoded, and the other fields of the address.
-request_line=$((3 * 1024 * 1024 + 16384))
+check_max_upload || exit 2
+body=$QV_MAX_BODY
 
 user_lines=""
 if [[ $(id -u) -eq 0 ]]; then
@@ -203,7 +204,7 @@ MaxRequestWorkers 64
 Timeout 120
 KeepAlive On
 LimitRequestBody $body
-LimitRequestLine $request_line
+$(request_line_lines)
 ErrorDocument 413 "The request is larger than this site takes (at most $body bytes); nothing of it was stored."
 ServerTokens Prod
 ServerSignature Off

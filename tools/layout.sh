@@ -50,9 +50,16 @@ mkdir -p "$inst" "$root/htdocs" "$root/cgi-bin" "$root/shares" "$root/apache/log
 if [[ -d "$inst/cfg" ]]; then
   # (A root laid out before the package existed lacks the backup folder.)
   mkdir -p "$inst/cfg/original"
+  # A site that Delete took off the web server is recorded no more (nor is
+  # one in a root without a records file): there is nothing to back up, and
+  # the backup set already there stays.
   rc=0
-  "$setup" backup 'C:\qvinst' 'C:\htdocs' 'C:\cgi-bin' >/dev/null || rc=$?
-  ((rc == 0)) || { echo "layout: the backup of the installation's settings failed ($rc); nothing installed" >&2; exit 1; }
+  said=$("$setup" backup 'C:\qvinst' 'C:\htdocs' 'C:\cgi-bin' 2>&1 >/dev/null) || rc=$?
+  if ((rc != 0)) && [[ $said != *", so there is nothing to back up"* ]]; then
+    [[ -z $said ]] || printf '%s\n' "$said" >&2
+    echo "layout: the backup of the installation's settings failed ($rc); nothing installed" >&2
+    exit 1
+  fi
 fi
 
 if ! cmake --install "$build" --prefix "$inst" >/dev/null; then

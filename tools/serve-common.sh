@@ -10,6 +10,22 @@ unset qv_sbin
 # The user the web server's processes run as when it is started as root.
 QV_SERVE_USER=www-data
 
+# The longest request line the web server takes, on both roads. The longest
+# address the pages build is a folder address at the path limit (4,095
+# bytes of path, every byte percent-encoded) with the session fields, about
+# 13 KB in all. A program starts with the address in one environment string
+# (REQUEST_URI), and Linux takes none over 128 KiB: a line of 127 KiB leaves
+# room for the variable's name, and a longer one is answered 414 (rather
+# than 500 with "Argument list too long" in the error log).
+QV_REQUEST_LINE=130048
+
+# A session stamp in a request line, as the web server's expressions read
+# it, and the condition that keeps a request out of a CustomLog: marked
+# "quorvel" (a program's request, or one whose Referer carries a stamp), or
+# with a stamp in its line (a request refused before it was marked).
+QV_STAMP_REGEX='m#\b(pts|lf)=#'
+QV_LOG_CONDITION="\"expr=! (-n %{reqenv:quorvel} || %{THE_REQUEST} =~ $QV_STAMP_REGEX)\""
+
 # The absolute form of a serve root, made when it does not exist yet.
 # Refuses, before making anything, characters that the drive table or the
 # web server's configuration cannot carry, and a root that the web server's
@@ -61,6 +77,29 @@ check_codepage() {
   esac
   echo "QUORVEL_ANSI_CODEPAGE=$QUORVEL_ANSI_CODEPAGE: not a code page the programs can use; set 1252 (the default), 28591 or 65001, or leave it unset" >&2
   return 1
+}
+
+# The largest request body the web server passes on, from QUORVEL_MAX_UPLOAD
+# (bytes, or with K, M or G, 1024-based) into QV_MAX_BODY; refuses a value
+# the programs could not take (they read a content length as a 32-bit
+# number: 2147483647 is the default and the most).
+check_max_upload() {
+  local most=2147483647 upload=${QUORVEL_MAX_UPLOAD:-2147483647} body
+  if [[ ! "$upload" =~ ^([0-9]{1,10})([KkMmGg]?)$ ]]; then
+    echo "QUORVEL_MAX_UPLOAD: a number of bytes, optionally followed by K, M or G" >&2
+    return 1
+  fi
+  body=$((10#${BASH_REMATCH[1]}))
+  case "${BASH_REMATCH[2]}" in
+    [Kk]) body=$((body * 1024)) ;;
+    [Mm]) body=$((body * 1024 * 1024)) ;;
+    [Gg]) body=$((body * 1024 * 1024 * 1024)) ;;
+  esac
+  if ((body < 1 || body > most)); then
+    echo "QUORVEL_MAX_UPLOAD: from 1 to $most bytes (the programs take no larger request)" >&2
+    return 1
+  fi
+  QV_MAX_BODY=$body
 }
 
 # True when something answers on 127.0.0.1:<port> (a server there, or one

@@ -21,6 +21,7 @@ source "$here/serve-common.sh"
 # printed.
 check_codepage || exit 2
 check_port || exit 2
+check_max_upload || exit 2
 check_admin_password || exit 2
 
 tools/install-deps.sh

@@ -55,7 +55,7 @@ private:
     int boundaryAt(size_t at, size_t& lineLength) const;
     void consume(size_t n);
     void writeContent(size_t n);
-    void processHeaderLine(std::string_view text, std::string_view end);
+    void processHeaderLine(std::string_view text, std::string_view end, bool cut);
     void emitContent(std::string_view bytes);
     int matchBoundary(std::string_view line);
     bool pushBoundary(std::string_view boundary);
@@ -81,8 +81,9 @@ private:
     std::string fieldData_;
     size_t fieldLimit_ = 10240;
     int64_t taken_ = 0;           // body bytes taken in before the current line
-    int64_t cutAt_ = -1;          // where the field data was first cut at its limit
+    int64_t cutAt_ = -1;          // where the form was first cut: field data or a header line at its limit
     std::string headerLine_;      // a header line read in pieces
+    bool headerLineCut_ = false;  // the header line being read lost bytes past its limit
     std::string pendingEnd_;      // a content line's end, held until the next line shows
                                   // whether it belongs to a boundary
     bool atLineStart_ = true;
@@ -183,9 +184,12 @@ void MultipartReader::run() {
     }
     // An upload whose closing boundary never came is not complete.
     abandonUpload();
+    // What follows the closing boundary line is read only to be dropped.
+    r_.bodyLeft_ = unread_;
 
-    // Field data cut at its limit counts as read only up to the cut, so
-    // that a program sees the form did not arrive whole.
+    // A form cut (field data at its limit, a header line at its limit)
+    // counts as read only up to the cut, so that a program sees it did not
+    // arrive whole.
     r_.bytesRead_ = int32_t(std::min<int64_t>(cutAt_ >= 0 ? cutAt_ : taken_, r_.maxFormData_));
     r_.uploadCount_ = std::min(r_.uploadCount_, std::max(r_.maxUploads_, 0));
     r_.data_ = std::move(fieldData_);
@@ -205,19 +209,21 @@ void MultipartReader::process(const std::string& chunk, bool complete) {
 
     if (lineState_ != 5 && lineState_ != 6) {
         // Headers (or the preamble): whole lines, cut when very long.
-        if (headerLine_.size() < kMaxHeaderLine) {
-            const std::string_view piece = complete ? text : std::string_view(chunk);
-            headerLine_.append(piece.substr(0, kMaxHeaderLine - headerLine_.size()));
-        }
+        const std::string_view piece = complete ? text : std::string_view(chunk);
+        const size_t room = kMaxHeaderLine - headerLine_.size();
+        headerLine_.append(piece.substr(0, room));
+        if (piece.size() > room) headerLineCut_ = true;
         if (!complete) return;
         std::string line = std::move(headerLine_);
         headerLine_.clear();
+        const bool cut = headerLineCut_;
+        headerLineCut_ = false;
         // A CR LF split between two pieces.
         if (end == "\n" && !line.empty() && line.back() == '\r' && text.empty()) {
             line.pop_back();
             end = "\r\n";
         }
-        processHeaderLine(line, end);
+        processHeaderLine(line, end, cut);
         return;
     }
 
@@ -413,7 +419,10 @@ bool MultipartReader::readFileContent() {
     }
 }
 
-void MultipartReader::processHeaderLine(std::string_view text, std::string_view end) {
+void MultipartReader::processHeaderLine(std::string_view text, std::string_view end, bool cut) {
+    // What a cut line said past its limit is lost (the end of a file name
+    // or a field name): the form is not whole.
+    if (cut && cutAt_ < 0) cutAt_ = taken_;
     if (text.empty() && end == "\r\n") {
         // The empty line ends a part's headers.
         if (lineState_ == 2) lineState_ = 5;
@@ -436,6 +445,15 @@ void MultipartReader::processHeaderLine(std::string_view text, std::string_view 
         contentTypeLine(line);
     else if (contains(line, "Content-Transfer-Encoding"))
         transferEncodingLine(line);
+    if (cut) {
+        // The part this line began or belongs to is read to its end, but
+        // its upload never completes: no file is taken under a name read
+        // from the part of the line that came.
+        if (CgiRequest::UploadRecord* rec = current()) {
+            rec->failed = true;
+            rec->notStored = false;
+        }
+    }
 }
 
 namespace {

@@ -91,14 +91,40 @@ void CgiRequest::readPostBody() {
         parseState_ = kNoContentLength;
         return;
     }
+    bodyLeft_ = contentLength_;
     contentType_ = env("CONTENT_TYPE");
     if (!contentType_) {
         parseState_ = kNoContentType;
-        return;
+    } else {
+        // Until the body is read the request counts as parsed, so that
+        // nothing the read calls can start a second parse.
+        parseState_ = kParsed;
+        readAcceptedBody();
     }
-    // Until the body is read the request counts as parsed, so that nothing
-    // the read calls can start a second parse.
-    parseState_ = kParsed;
+    dropRestOfBody();
+}
+
+// What the body holds past what was taken in (past the form data limit, a
+// body of a type not read, bytes after a multipart body's closing line) is
+// read and dropped, up to CONTENT_LENGTH or the end of input, before the
+// program answers: a web server that writes the whole body before it reads
+// the answer would otherwise wait on the full pipe to the program while
+// the program waits on the full pipe of its answer, both until the
+// server's timeout. Nothing of it is kept.
+void CgiRequest::dropRestOfBody() {
+    constexpr size_t kBlock = 65536;
+    std::string block;
+    while (bodyLeft_ > 0) {
+        const size_t step = size_t(std::min<int64_t>(bodyLeft_, int64_t(kBlock)));
+        block.resize(step);
+        const size_t r = platform::readStandardInput(block.data(), step);
+        bodyLeft_ -= int64_t(r);
+        if (r < step) break;  // the end of input
+    }
+    bodyLeft_ = 0;
+}
+
+void CgiRequest::readAcceptedBody() {
     const bool urlEncoded = equalsIgnoreCase(*contentType_, kUrlEncodedType) == 0;
     bool declared = acceptedTypeCount_ == -1;
     for (const auto& t : acceptedTypes_)
@@ -134,8 +160,13 @@ void CgiRequest::readRaw() {
         buf.resize(got + step);
         const size_t r = platform::readStandardInput(buf.data() + got, step);
         got += r;
-        if (r < step) break;
+        if (r < step) {
+            // The input ended before the announced length: nothing is left.
+            bodyLeft_ = 0;
+            break;
+        }
     }
+    if (bodyLeft_ > 0) bodyLeft_ -= int64_t(got);
     buf.resize(got);
     bytesRead_ = int32_t(got);
     data_ = std::move(buf);

@@ -181,6 +181,8 @@ private:
 
     void parse();
     void readPostBody();
+    void readAcceptedBody();
+    void dropRestOfBody();
     void readRaw();
     void splitData();
     void readMultipartBody();
@@ -193,6 +195,7 @@ private:
     Arg contentType_;
     int32_t contentLength_ = 0;
     int32_t bytesRead_ = 0;
+    int64_t bodyLeft_ = 0;  // announced body bytes not yet read from standard input
     Arg data_;
     Arg decodedData_;
     int32_t maxFormData_ = 10240;

@@ -4,6 +4,7 @@
 // do ("do=") and its arguments.
 #include "wtslob.hpp"
 
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -60,6 +61,17 @@ int main() {
             wts::cprint("saved=" + std::to_string(
                                        wts::saveUploadFileAs(i, arg(query, "save") + "\\" + name)));
         }
+    } else if (what == "form") {
+        // A posted form read with the library's default limit (a multipart
+        // one too with "multipart=1"), then a page of as many 1000-byte
+        // lines as "lines" asks for.
+        wts::setRequestMethod("0", std::nullopt);
+        if (arg(query, "multipart") == "1") wts::specifyContentType("multipart/form-data");
+        const std::string a = wts::getFormData("a", std::nullopt).value_or("");
+        wts::cprint("a=" + a + " read=" + std::to_string(wts::getRetrievedContentLength()));
+        const long lines = std::strtol(arg(query, "lines").c_str(), nullptr, 10);
+        const std::string line(1000, 'x');
+        for (long i = 0; i < lines; ++i) wts::cprint(line);
     } else if (what == "cookie") {
         wts::setRequestMethod("1", std::nullopt);
         wts::setCookie("sid", "42", {.path = "/"});

@@ -458,6 +458,60 @@ TEST_F(UploadTest, UploadOverTheFormLimitNeverCompletes) {
     EXPECT_TRUE(tempEmpty());
 }
 
+// A header line longer than the reader keeps (8 KB) loses its end: a file
+// name read from the part that came would name another file ("victim.txt"
+// of "victim.txt.exe", less the quote the cut took). A cut header line
+// makes the form not whole, and the upload it belongs to never completes;
+// the files of whole parts around it are read as ever. A line of exactly
+// the limit is whole.
+TEST_F(UploadTest, AHeaderLineCutAtItsLimitMakesTheFormNotWhole) {
+    constexpr size_t kMaxHeaderLine = 8192;
+    // A disposition whose header line is `size` bytes long, its file name
+    // ending in `name`.
+    const auto lineOf = [](size_t size, const std::string& name) {
+        const std::string head = "Content-Disposition: form-data; name=\"f\"; filename=\"C:\\";
+        const std::string folder(size - head.size() - 1 - name.size() - 1, 'd');
+        return head.substr(21) + folder + "\\" + name + "\"";
+    };
+    struct Case {
+        std::string what;
+        Part part;
+        bool whole;
+    } cases[] = {
+        // The first kMaxHeaderLine bytes end in "victim.txt.".
+        {"a file name cut short", {lineOf(kMaxHeaderLine + 4, "victim.txt.exe"), "text/plain", "payload"}, false},
+        {"a long header line of the file part",
+         {"form-data; name=\"f\"; filename=\"ok.txt\"", "text/plain", "payload",
+          {"X-Note: " + std::string(kMaxHeaderLine, 'n')}},
+         false},
+        {"a header line of exactly the limit", {lineOf(kMaxHeaderLine, "victim.txt"), "text/plain", "payload"}, true},
+    };
+    ASSERT_EQ(("Content-Disposition: " + cases[0].part.disposition).substr(kMaxHeaderLine - 11, 11), "victim.txt.");
+    ASSERT_EQ(("Content-Disposition: " + cases[2].part.disposition).size(), kMaxHeaderLine);
+    for (const auto& c : cases) {
+        const std::string body = multipart(kBoundary, {file("g", "before.txt", "one"), c.part, field("a", "1"),
+                                                       file("h", "after.txt", "two")});
+        const std::string saved = "saved" + std::to_string(&c - cases);
+        const auto r = runDriver(env(body), body,
+                                 with(settings(), {"CountUploadFilesB", "GetUploadFileNameB", "1",
+                                                   "SaveUploadFileAsB", "1", "C:\\up\\" + saved,
+                                                   "GetRetrievedContentLengthB", "GetUploadFileNameB", "2"}));
+        if (c.whole) {
+            EXPECT_EQ(r.result(4), "CountUploadFilesB=3") << c.what;
+            EXPECT_EQ(r.result(6), "SaveUploadFileAsB=0") << c.what;
+            EXPECT_EQ(r.result(7), "GetRetrievedContentLengthB=" + std::to_string(body.size())) << c.what;
+            continue;
+        }
+        EXPECT_EQ(r.result(4), "CountUploadFilesB=1") << c.what;
+        EXPECT_EQ(r.result(5), "GetUploadFileNameB=") << c.what;
+        EXPECT_EQ(r.result(6), "SaveUploadFileAsB=-2") << c.what;
+        EXPECT_NE(r.result(7), "GetRetrievedContentLengthB=" + std::to_string(body.size())) << c.what;
+        EXPECT_EQ(r.result(8), "GetUploadFileNameB=after.txt") << c.what;
+        EXPECT_FALSE(std::filesystem::exists(root_ + "/up/" + saved)) << c.what;
+        EXPECT_TRUE(tempEmpty()) << c.what;
+    }
+}
+
 TEST_F(UploadTest, MixedPartHoldsTwoFiles) {
     const std::string inner = "BbC04y";
     std::string mixed = "--" + inner + "\r\nContent-Disposition: attachment; filename=\"one.txt\"\r\n"

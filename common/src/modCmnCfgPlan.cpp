@@ -42,23 +42,57 @@ std::string accountFolder(int16_t acctType, bool suspended) {
     return std::string(base) + (suspended ? "\\susp" : "");
 }
 
-// A test of saves cut short names a point at which the process ends itself
-// as a kill would: 0 once the plan is laid down, k after its k-th step.
-void stopPoint(int point) {
-    static const int stopAt = [] {
-        const std::optional<std::string> v = platform::environment("QV_CFG_STOP_AT");
-        if (!v || v->empty() || v->size() > 3) return -1;
-        int n = 0;
-        for (char c : *v) {
-            if (c < '0' || c > '9') return -1;
-            n = n * 10 + (c - '0');
-        }
-        return n;
-    }();
-    if (point == stopAt) {
-        logFlush();
-        platform::endProcessAbruptly();
+// A whole number of up to 9 digits; -1 for anything else.
+int smallNumber(std::string_view v) {
+    if (v.empty() || v.size() > 9) return -1;
+    int n = 0;
+    for (char c : v) {
+        if (c < '0' || c > '9') return -1;
+        n = n * 10 + (c - '0');
     }
+    return n;
+}
+
+// A test of saves cut short names a point at which the process ends itself
+// as a kill would: "0" once the plan is laid down, "k" after its k-th step,
+// "k.n" inside the k-th step (a folder's removal) after its n-th entry.
+struct StopAt {
+    int step = -1;
+    int entry = -1;
+};
+const StopAt& stopAt() {
+    static const StopAt at = [] {
+        StopAt a;
+        const std::string v = platform::environment("QV_CFG_STOP_AT").value_or("");
+        const size_t dot = v.find('.');
+        a.step = smallNumber(std::string_view(v).substr(0, dot));
+        if (dot != std::string::npos) a.entry = smallNumber(std::string_view(v).substr(dot + 1));
+        if (dot != std::string::npos && a.entry < 0) a.step = -1;
+        return a;
+    }();
+    return at;
+}
+
+[[noreturn]] void stopNow() {
+    logFlush();
+    platform::endProcessAbruptly();
+}
+
+// A test that changes the disk at a fixed moment of a save names that
+// point (as QV_CFG_STOP_AT does) in QV_CFG_PAUSE_AT and a file in
+// QV_CFG_PAUSE_FILE (a Windows path): there the save writes that file and
+// waits, up to a minute, until it is gone.
+void pausePoint(int point) {
+    static const int at = smallNumber(platform::environment("QV_CFG_PAUSE_AT").value_or(""));
+    if (point != at) return;
+    const std::string file = platform::environment("QV_CFG_PAUSE_FILE").value_or("");
+    if (file.empty() || !platform::fs::writeFile(file, "paused").ok()) return;
+    platform::fs::waitWhileExists(file, 60000);
+}
+
+void stopPoint(int point) {
+    if (point == stopAt().step && stopAt().entry < 0) stopNow();
+    pausePoint(point);
 }
 
 std::string planText(const std::vector<CfgPlan::Step>& steps) {
@@ -87,6 +121,36 @@ bool number(std::string_view text, size_t& at, size_t& out, std::string_view aft
     return true;
 }
 
+// The identities of a folder removal's text: the folder's own first, then
+// the guarded ones, separated by blanks. False when the text holds none.
+bool identities(std::string_view text, platform::fs::FolderId* own = nullptr,
+                std::vector<platform::fs::FolderId>* guarded = nullptr) {
+    size_t at = 0;
+    bool first = true;
+    while (at < text.size()) {
+        const size_t end = std::min(text.find(' ', at), text.size());
+        const auto id = platform::fs::FolderId::parse(text.substr(at, end - at));
+        if (!id) return false;
+        if (first && own) *own = *id;
+        if (!first && guarded) guarded->push_back(*id);
+        first = false;
+        at = end + 1;
+    }
+    return !first;
+}
+
+std::vector<platform::fs::FolderId> identitiesGuarded(std::string_view text) {
+    std::vector<platform::fs::FolderId> guarded;
+    identities(text, nullptr, &guarded);
+    return guarded;
+}
+
+std::string identitiesText(const platform::fs::FolderId& own, const std::vector<platform::fs::FolderId>& guarded) {
+    std::string text = own.text();
+    for (const platform::fs::FolderId& g : guarded) text += " " + g.text();
+    return text;
+}
+
 // The steps of a plan file's text; false when it is not a whole plan.
 bool parsePlan(std::string_view text, std::vector<CfgPlan::Step>& steps) {
     if (text.substr(0, 9) != kPlanMagic) return false;
@@ -96,7 +160,8 @@ bool parsePlan(std::string_view text, std::vector<CfgPlan::Step>& steps) {
         if (at + 5 > text.size()) return false;
         CfgPlan::Step s;
         const char op = text[at];
-        if (op != CfgPlan::kWrite && op != CfgPlan::kToBackup && op != CfgPlan::kErase) return false;
+        if (op != CfgPlan::kWrite && op != CfgPlan::kToBackup && op != CfgPlan::kErase && op != CfgPlan::kRemoveFolder)
+            return false;
         s.op = CfgPlan::Op(op);
         if (text[at + 1] != ' ' || (text[at + 2] != '0' && text[at + 2] != '1') || text[at + 3] != ' ') return false;
         s.backup = text[at + 2] == '1';
@@ -111,7 +176,9 @@ bool parsePlan(std::string_view text, std::vector<CfgPlan::Step>& steps) {
         at += folderLen + nameLen + textLen;
         if (text.substr(at, 2) != "\r\n") return false;
         at += 2;
-        if (!knownFolder(s.folder) || !cmnCfgIsPlainName(s.name)) return false;
+        if (s.op == CfgPlan::kRemoveFolder ? (s.folder.empty() || !cmnCfgIsPlainName(s.name) || !identities(s.text))
+                                           : (!knownFolder(s.folder) || !cmnCfgIsPlainName(s.name)))
+            return false;
         steps.push_back(std::move(s));
     }
 }
@@ -135,6 +202,27 @@ bool complete(const std::string& installDir, const CfgPlan::Step& s) {
         return holds(folder, s.name, s.text) || iocCfgWriteFileText(folder, s.name, kExt, s.text, s.backup) == 0;
     case CfgPlan::kToBackup: return !exists(folder, s.name) || iocCfgBackupFile(folder, s.name, kExt) == 0;
     case CfgPlan::kErase: return !exists(folder, s.name) || iocCfgDeleteFile(folder, s.name, kExt) == 0;
+    case CfgPlan::kRemoveFolder: {
+        // Only the folder that was checked, still there under its name: a
+        // folder that took its place stays. What cannot be removed stays
+        // too, and is logged: a folder left so must not hold every later
+        // change back.
+        platform::fs::FolderId own;
+        std::vector<platform::fs::FolderId> guarded;
+        identities(s.text, &own, &guarded);
+        std::vector<platform::fs::TreeFailure> failures;
+        const platform::fs::HeldRemoval r = platform::fs::removeFolderIf(s.folder, s.name, own, guarded, &failures);
+        const std::string path = platform::fs::joinPath(s.folder, s.name);
+        if (r == platform::fs::HeldRemoval::kRemoved)
+            logWrite(1, "The removal of the folder " + path + " cut short was finished", "cmnCfgPlanComplete", "WARN");
+        else if (r == platform::fs::HeldRemoval::kReplaced)
+            logWrite(1, "The folder " + path + " cut short in its removal is no longer there; what is there stays",
+                     "cmnCfgPlanComplete", "WARN");
+        else
+            for (const platform::fs::TreeFailure& f : failures)
+                logWrite(f.error.number, "Not removed: " + f.path, "cmnCfgPlanComplete", "SERV");
+        return true;
+    }
     }
     return false;
 }
@@ -219,6 +307,19 @@ void CfgPlan::deleteFile4User(std::string_view userId, int16_t acctType, bool pr
     add(std::move(s));
 }
 
+void CfgPlan::removeFolder(platform::fs::HeldFolder& held, std::string_view winParent, std::string_view name,
+                           const std::vector<platform::fs::FolderId>& guarded) {
+    Step s;
+    s.op = kRemoveFolder;
+    s.primary = false;
+    s.folder = std::string(winParent);
+    s.name = std::string(name);
+    s.text = identitiesText(held.id(), guarded);
+    s.held = &held;
+    s.valid = held.held() && !s.folder.empty() && cmnCfgIsPlainName(name);
+    add(std::move(s));
+}
+
 CfgPlan::~CfgPlan() { abandon(); }
 
 void CfgPlan::abandon() noexcept {
@@ -247,7 +348,11 @@ int32_t CfgPlan::prepare(std::string_view caller) {
             Step& s = steps_[i];
             const std::string folder = installDir + s.folder;
             bool ok = s.valid;
-            if (ok && s.op == kWrite) {
+            if (s.op == kRemoveFolder) {
+                // Only while its name still leads to the folder checked.
+                s.removal = platform::fs::HeldRemoval::kReplaced;
+                ok = ok && s.held && s.held->stillNamed();
+            } else if (ok && s.op == kWrite) {
                 files_[i] = iocCfgWriteFileBegin(folder, s.name, kExt, s.text);
                 ok = files_[i] != 0;
             } else if (ok) {
@@ -302,6 +407,18 @@ int32_t CfgPlan::run(std::string_view caller) {
                 s.done = iocCfgWriteFileFinish(folder, s.name, kExt, n, s.backup) == 0;
             } else if (s.op == kToBackup) {
                 s.done = iocCfgBackupFile(folder, s.name, kExt) == 0;
+            } else if (s.op == kRemoveFolder) {
+                int entries = 0;
+                const int step = point + 1;
+                const std::function<void()> afterEach = [&] {
+                    if (step == stopAt().step && ++entries == stopAt().entry) stopNow();
+                };
+                std::vector<platform::fs::TreeFailure> failures;
+                s.removal = s.held->remove(identitiesGuarded(s.text), &failures, afterEach);
+                for (const platform::fs::TreeFailure& f : failures)
+                    logWrite(f.error.number, "Not removed: " + f.path, std::string(caller), "SERV");
+                // Done either way: what stays is told by removal().
+                s.done = true;
             } else {
                 s.done = iocCfgDeleteFile(folder, s.name, kExt) == 0;
             }
@@ -349,8 +466,10 @@ int32_t cmnCfgPlanComplete(std::string_view installDir, std::string_view caller)
         for (const CfgPlan::Step& s : steps) {
             // What the writer that was cut short left in the folder (and in
             // its backup folder, for a step that keeps a backup) goes too.
-            iocCfgSweepFolder(dir + s.folder);
-            if (s.backup || s.op == CfgPlan::kToBackup) iocCfgSweepFolder(dir + s.folder + "\\backup");
+            if (s.op != CfgPlan::kRemoveFolder) {
+                iocCfgSweepFolder(dir + s.folder);
+                if (s.backup || s.op == CfgPlan::kToBackup) iocCfgSweepFolder(dir + s.folder + "\\backup");
+            }
             if (complete(dir, s)) continue;
             all = false;
             logWrite(1, "A step of an earlier change could not be completed: " + s.folder + "\\" + s.name,

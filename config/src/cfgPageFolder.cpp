@@ -7,6 +7,7 @@
 #include "config/cfgPublish.h"
 
 #include "common/modCmnCfg.h"
+#include "common/modCmnCfgHomes.h"
 #include "common/modCmnHtml.h"
 #include "common/modCmnInstall.h"
 #include "common/modCmnLanguage.h"
@@ -85,6 +86,7 @@ bool cfgpfHomeFolderAllowed(std::string_view path) {
 void cfgpfDataProcess4Folder(int16_t id) {
     try {
         const std::string path = cmnFormDataRetrieve(kCfgFldPathName, "");
+        const std::string replaced = cfgMain.property(propertyOf(id));
         cfgMain.setProperty(propertyOf(id), path);
         // A path names a folder only from the root of its drive ("C:\..."),
         // and the home folder is checked before anything is created.
@@ -97,6 +99,12 @@ void cfgpfDataProcess4Folder(int16_t id) {
             code = cfgpProcessFolderExistence("", path);
         if (code != 0) {
             cfgsShowConfig(id, cfgpProcessErrMsg4FolderExistence(code), kCfgMsgError);
+            return;
+        }
+        // The home folders below the User Home Folder replaced stay where
+        // they are: it is kept in the list of earlier ones first.
+        if (id == 58 && cmnCfgHomeFolderEarlierAdd(replaced) != 0) {
+            cfgsShowConfig(id, cmnText(12248, "*Failed to save the changes"), kCfgMsgError);
             return;
         }
         cfgpCfgFileMainSave(id, "*The following data has been saved");

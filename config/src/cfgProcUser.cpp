@@ -16,6 +16,7 @@
 #include "config/cfgProc.h"
 
 #include "common/modCmnCfg.h"
+#include "common/modCmnCfgHomes.h"
 #include "common/modCmnHtml.h"
 #include "common/modCmnInstall.h"
 #include "common/modCmnLanguage.h"
@@ -28,6 +29,7 @@
 #include "platform/treewalk.h"
 
 #include <algorithm>
+#include <map>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -74,6 +76,9 @@ void setRows(const std::vector<std::string>& rows) {
 struct Guarded {
     std::string path;     // Windows path
     std::string subject;  // "the folder of the root pub", escaped for the page
+    // Another account's home folder (of this or an earlier User Home
+    // Folder): the home folder may not lie in it either.
+    bool home = false;
 };
 
 // The names (without ".cfg") of the configuration files of a folder under
@@ -95,12 +100,6 @@ std::optional<std::vector<std::string>> cfgNamesIn(std::string_view folder) {
     }
     std::sort(names.begin(), names.end());
     return names;
-}
-
-// The key under which Windows finds an entry of this name: trailing dots
-// and blanks dropped, any letter case.
-std::string entryKey(std::string_view ansiName) {
-    return platform::nameFoldKey(platform::ansiToUtf8(platform::fs::storedName(ansiName)));
 }
 
 // The published folders: every root's folder, every permission's and every
@@ -167,70 +166,71 @@ void publishedFolders(std::vector<Guarded>& out, std::vector<std::string>& unkno
     cfgAnonymous = anonymousKept;
 }
 
-// The folders above a home folder, up to the drive's root, that carry the
-// name of an account (by the name rule of the walk below): the home folder
-// then lies inside that account's home folder of an earlier User Home
-// Folder. One reason each.
-std::vector<std::string> namedAbove(const std::string& folder,
-                                    const std::unordered_map<std::string, std::string>& accountKeys) {
+// What the check of a home folder found: why it must stay (none when it is
+// the account's own alone), the folder itself held open (so that what goes
+// is what was checked), and the identities of every folder it must leave
+// alone.
+struct HomeCheck {
     std::vector<std::string> reasons;
-    std::vector<std::string_view> parts;
-    std::string_view rest(folder);
-    const std::string_view drive = rest.substr(0, rest.size() >= 2 && rest[1] == ':' ? 2 : 0);
-    rest.remove_prefix(drive.size());
-    while (!rest.empty()) {
-        const size_t cut = std::min(rest.find('\\'), rest.size());
-        const std::string_view part = rest.substr(0, cut);
-        rest.remove_prefix(std::min(cut + 1, rest.size()));
-        if (part == "..") {
-            if (!parts.empty()) parts.pop_back();
-        } else if (!part.empty() && part != ".") {
-            parts.push_back(part);
-        }
-    }
-    std::string path(drive);
-    for (size_t i = 0; i + 1 < parts.size(); ++i) {
-        path += "\\" + std::string(parts[i]);
-        const auto account = accountKeys.find(entryKey(parts[i]));
-        if (account != accountKeys.end())
-            reasons.push_back("it lies in the folder " + htmEscape(path) + " named by the account " +
-                              htmEscape(account->second));
-    }
-    return reasons;
-}
+    platform::fs::HeldFolder held;
+    std::vector<platform::fs::FolderId> guarded;
+};
 
-// Why the home folder <base>\<name> must stay, one reason each; none when
-// it is the account's own alone. It stays when, by real location, it is or
-// holds another account's home folder under the User Home Folder, a
-// published folder, the User Home Folder itself, the upload temporary
-// folder or one of the installation's own folders; when it lies in or holds
-// a folder named by another account's id (left from an earlier User Home
-// Folder) or holds a link to any of these; and when that cannot be told.
-// The account being deleted has no file any more, so every account listed
-// is another one.
-std::vector<std::string> keepReasons(const std::string& base, const std::string& folder) {
+// Checks the home folder <base>\<name> of the suspended account whose file
+// is ownName of the type ownType (every other account file is another
+// account, also one Windows would take for the same name). It stays when, by where it lies as the file
+// system finds it (links followed, the same folder under a bind mount or
+// in another letter case), it is or holds another account's home folder
+// under the User Home Folder or under an earlier one, or lies in one, or is
+// or holds a published folder, the User Home Folder itself, the upload
+// temporary folder or one of the installation's own folders; when it holds
+// a link to any of these or a folder mounted there; and when that cannot be
+// told.
+HomeCheck keepReasons(const std::string& base, const std::string& folder, int16_t ownType,
+                      const std::string& ownName) {
+    HomeCheck check;
     std::vector<std::string> found, unknown;
     // Many names are looked up in the same folders (every account's below
     // the User Home Folder): each is read once.
     const platform::fs::NameIndexScope names;
-    const auto real = platform::fs::realLocation(folder);
+    const auto home = platform::fs::placeOf(folder);
     // A link that leads to itself, or a part that cannot be read.
-    if (!real) return {"its own location could not be resolved"};
+    if (!home) {
+        check.reasons = {"its own location could not be resolved"};
+        return check;
+    }
+    // A link or no folder is never removed (the delete says it failed).
+    platform::fs::HeldFolder::open(folder, check.held);
 
+    std::vector<std::string> bases{base};
+    const auto earlier = cmnCfgHomeFoldersEarlier();
+    if (!earlier) unknown.push_back("the earlier User Home Folders could not be checked");
+    const auto basePlace = platform::fs::placeOf(base);
+    for (const std::string& e : earlier.value_or(std::vector<std::string>())) {
+        const auto place = platform::fs::placeOf(e);
+        if (place && basePlace && platform::fs::samePlace(*place, *basePlace)) continue;
+        bases.push_back(e);
+    }
     std::vector<Guarded> guarded;
-    std::unordered_map<std::string, std::string> accountKeys;  // entry key -> id
     bool accountsKnown = true;
+    std::vector<std::string> ids;
     for (int16_t type : {int16_t(1), int16_t(2)})
         for (bool suspended : {false, true}) {
-            const auto ids = cfgNamesIn(accountFolder(type, suspended));
-            if (!ids) {
+            const auto list = cfgNamesIn(accountFolder(type, suspended));
+            if (!list) {
                 accountsKnown = false;
                 continue;
             }
-            for (const std::string& id : *ids) {
-                guarded.push_back({cfgpPathJoin(base, id), "the home folder of the account " + htmEscape(id)});
-                accountKeys.emplace(entryKey(id), id);
-            }
+            for (const std::string& id : *list)
+                if (!(type == ownType && suspended && id == ownName)) ids.push_back(id);
+        }
+    for (size_t b = 0; b < bases.size(); ++b)
+        for (const std::string& id : ids) {
+            const std::string path = cfgpPathJoin(bases[b], id);
+            guarded.push_back({path,
+                               b == 0 ? "the home folder of the account " + htmEscape(id)
+                                      : "the earlier home folder " + htmEscape(path) + " of the account " + htmEscape(id),
+                               true});
         }
     if (!accountsKnown) unknown.push_back("the other accounts' home folders could not be checked");
     publishedFolders(guarded, unknown);
@@ -239,46 +239,75 @@ std::vector<std::string> keepReasons(const std::string& base, const std::string&
     if (!upload.empty()) guarded.push_back({upload, "the upload temporary folder"});
     for (const std::string& own : cmnOwnFolders()) guarded.push_back({own, "a folder of the installation"});
 
+    // How each guarded folder meets the home folder: 0 not, 1 it is, 2 it
+    // holds, 3 it lies in.
+    std::vector<int> met(guarded.size(), 0);
+    const std::vector<platform::fs::FolderId> above =
+        check.held.held() ? check.held.above() : std::vector<platform::fs::FolderId>();
+    const auto isAbove = [&](const platform::fs::FolderId& id) {
+        return std::find(above.begin(), above.end(), id) != above.end();
+    };
     std::vector<std::optional<platform::fs::RealLocation>> places;
-    for (const Guarded& g : guarded) {
-        places.push_back(platform::fs::realLocation(g.path));
-        const auto& place = places.back();
-        if (!place || !platform::fs::atOrBelow(*place, *real)) continue;
-        found.push_back((*place == *real ? "it is " : "it holds ") + g.subject);
+    // The guarded folders of each identity (device and inode).
+    std::map<std::pair<uint64_t, uint64_t>, std::vector<size_t>> byId;
+    for (size_t i = 0; i < guarded.size(); ++i) {
+        auto place = platform::fs::placeOf(guarded[i].path);
+        // Another account's home folder counts only where it is: every id
+        // below an earlier User Home Folder inside this one is no folder.
+        if (place && guarded[i].home && !place->id) place.reset();
+        places.push_back(place ? std::optional(place->listed) : std::nullopt);
+        if (!place) continue;
+        if (place->id) {
+            check.guarded.push_back(*place->id);
+            byId[{place->id->dev, place->id->ino}].push_back(i);
+        }
+        if (platform::fs::samePlace(*place, *home))
+            met[i] = 1;
+        else if (platform::fs::atOrBelow(place->listed, home->listed))
+            met[i] = 2;
+        else if (guarded[i].home &&
+                 (platform::fs::atOrBelow(home->listed, place->listed) || (place->id && isAbove(*place->id))))
+            met[i] = 3;
     }
-    const std::vector<std::string> above = namedAbove(folder, accountKeys);
-    found.insert(found.end(), above.begin(), above.end());
+    static const std::vector<size_t> kNone;
+    const auto guardedOf = [&](const std::optional<platform::fs::FolderId>& id) -> const std::vector<size_t>& {
+        if (!id) return kNone;
+        const auto hit = byId.find({id->dev, id->ino});
+        return hit == byId.end() ? kNone : hit->second;
+    };
     // Looked up once per link.
     const platform::fs::RealLocationSet placeSet(places);
 
-    // Below a folder of its own (a link there is never followed by the
-    // delete, which then fails): every entry, as the delete meets it.
-    if (platform::fs::folderExists(folder)) {
-        std::vector<std::string> walked;
-        std::unordered_set<std::string> named;
+    // Below the folder checked: every entry, as the delete meets it.
+    std::vector<std::string> walked;
+    if (check.held.held()) {
         std::vector<bool> linked(guarded.size(), false);
-        const platform::WinError e = platform::fs::walkTree(folder, [&](const platform::fs::TreeEntry& entry) {
+        const platform::WinError e = check.held.walk([&](const platform::fs::TreeEntry& entry) {
+            if (entry.folder || entry.mounted) {
+                // The same folder as a guarded one, under whatever name.
+                for (const size_t g : guardedOf(entry.id))
+                    if (met[g] == 0) met[g] = entry.path == folder ? 1 : 2;
+            }
             if (entry.mounted) {
                 // Its content is another file system's, reached by a second
                 // name: never the account's own.
                 walked.push_back(entry.path == folder ? std::string("it is a folder mounted from elsewhere")
                                                       : "it holds the folder " + htmEscape(entry.path) +
                                                             " mounted from elsewhere");
-            } else if (entry.folder) {
-                const auto account = accountKeys.find(entryKey(entry.name));
-                if (account != accountKeys.end() && named.insert(account->first).second)
-                    walked.push_back("it holds the folder " + htmEscape(entry.path) + " named by the account " +
-                                     htmEscape(account->second));
-            } else if (entry.link && entry.target) {
+            } else if (entry.link && (entry.target || entry.id)) {
                 // One sentence a link: what it points at, else the first
                 // thing the folder it points at holds.
-                const std::optional<size_t> hit = placeSet.firstAtOrBelow(*entry.target);
+                const std::vector<size_t>& same = guardedOf(entry.id);
+                std::optional<size_t> hit = same.empty() ? std::nullopt : std::optional(same.front());
+                bool exact = bool(hit);
+                if (!hit && entry.target) {
+                    hit = placeSet.firstAtOrBelow(*entry.target);
+                    exact = hit && *places[*hit] == *entry.target;
+                }
                 if (!hit || linked[*hit]) return;
-                const size_t reached = *hit;
-                linked[reached] = true;
+                linked[*hit] = true;
                 walked.push_back("it holds the link " + htmEscape(entry.path) + " to " +
-                                 (*places[reached] == *entry.target ? "" : "a folder that holds ") +
-                                 guarded[reached].subject);
+                                 (exact ? "" : "a folder that holds ") + guarded[*hit].subject);
             }
         });
         if (!e.ok()) {
@@ -286,10 +315,14 @@ std::vector<std::string> keepReasons(const std::string& base, const std::string&
             unknown.push_back("its content could not be checked");
         }
         std::sort(walked.begin(), walked.end());
-        found.insert(found.end(), walked.begin(), walked.end());
     }
+    for (size_t i = 0; i < guarded.size(); ++i)
+        if (met[i])
+            found.push_back((met[i] == 1 ? "it is " : met[i] == 2 ? "it holds " : "it lies in ") + guarded[i].subject);
+    found.insert(found.end(), walked.begin(), walked.end());
     found.insert(found.end(), unknown.begin(), unknown.end());
-    return found;
+    check.reasons = std::move(found);
+    return check;
 }
 
 // The sentence that names a home folder a delete kept, and why.
@@ -620,39 +653,62 @@ void cfgprDataProcess4UserDelete(int16_t id) {
         if (!readPostedAccount(id, true, type, name)) return;
         const std::vector<std::string> permissions = cfgUser.rows();
         const bool hadHomeFolder = cfgUser.property(kCfgUserHomeFolder) == "1";
-        // The account file goes together with the references to it.
+        // Only the account's own folder, only when it has one, and only when
+        // it holds nothing that is not the account's own: otherwise it stays
+        // whole, and the page says why. It is checked before anything
+        // changes, and what goes is the folder checked.
+        std::string kept;
+        std::vector<std::string> failed;
+        const std::string base = homeFolderBase();
+        const std::string folder = base.empty() ? std::string() : cfgpPathJoin(base, name);
+        HomeCheck check;
+        bool removing = false;
+        if (!folder.empty() && cmnFormDataRetrieve(kCfgFldDeleteFolder, "") == "1" &&
+            platform::fs::entryExists(folder)) {
+            if (hadHomeFolder)
+                check = keepReasons(base, folder, type, name);
+            else
+                check.reasons = {"the account had no home folder"};
+            for (const std::string& why : check.reasons) kept += (kept.empty() ? "" : " ") + keptFolderText(folder, why);
+            if (check.reasons.empty()) {
+                // A link or anything but a folder is never removed.
+                removing = check.held.held();
+                if (!removing) failed.push_back(cmnText(11873, "*Home Folder") + " " + folder);
+            }
+        }
+        // The account file goes together with the references to it and its
+        // home folder: a delete cut short is finished by the next save.
         CfgPlan plan;
         plan.deleteFile4User(name, type, true);
         PlannedFiles planned;
         std::vector<std::string> unchanged;
         for (const std::string& alias : permissions)
             if (!alias.empty()) planPermission(plan, alias, name, false, planned, unchanged);
+        const size_t removal = plan.size();
+        if (removing) plan.removeFolder(check.held, base, name, check.guarded);
         if (plan.run("cfgprDataProcess4UserDelete") != 0) {
             cfgpuDataProcess4UserFormDataRetrieve();
             cfgsShowConfig(id, cmnText(12236, "*Failed to delete an user"), kCfgMsgError);
             return;
         }
         collectFailed(plan, planned, unchanged);
-        std::vector<std::string> failed;
-        for (const std::string& alias : unchanged) failed.push_back(cmnText(11851, "*Permission") + " " + alias);
-        // Only the account's own folder, only when it has one, and only when
-        // it holds nothing that is not the account's own: otherwise it stays
-        // whole, and the page says why.
-        std::string kept;
-        const std::string base = homeFolderBase();
-        const std::string folder = base.empty() ? std::string() : cfgpPathJoin(base, name);
-        if (!folder.empty() && cmnFormDataRetrieve(kCfgFldDeleteFolder, "") == "1" &&
-            platform::fs::entryExists(folder)) {
-            const std::vector<std::string> reasons =
-                hadHomeFolder ? keepReasons(base, folder) : std::vector<std::string>{"the account had no home folder"};
-            for (const std::string& why : reasons) kept += (kept.empty() ? "" : " ") + keptFolderText(folder, why);
-            if (reasons.empty() && cfgpProcessFolderDelete(folder) != 0)
-                failed.push_back(cmnText(11873, "*Home Folder") + " " + folder);
+        std::vector<std::string> notDeleted;
+        for (const std::string& alias : unchanged) notDeleted.push_back(cmnText(11851, "*Permission") + " " + alias);
+        notDeleted.insert(notDeleted.end(), failed.begin(), failed.end());
+        if (removing) {
+            const platform::fs::HeldRemoval r = plan.removal(removal);
+            if (r == platform::fs::HeldRemoval::kFailed)
+                notDeleted.push_back(cmnText(11873, "*Home Folder") + " " + folder);
+            else if (r == platform::fs::HeldRemoval::kReplaced)
+                kept += (kept.empty() ? "" : " ") +
+                        keptFolderText(folder, platform::fs::entryExists(folder)
+                                                   ? "another folder took its place while it was checked"
+                                                   : "it was moved away while it was checked");
         }
         cfgpuDataProcess4UserFormDataRetrieve();
-        if (!failed.empty())
+        if (!notDeleted.empty())
             cfgsShowConfig(id,
-                           cmnText(11952, "*Failed to delete following data") + ": " + joinEscaped(failed) +
+                           cmnText(11952, "*Failed to delete following data") + ": " + joinEscaped(notDeleted) +
                                (kept.empty() ? "" : " " + kept),
                            kCfgMsgErrorFinal);
         else

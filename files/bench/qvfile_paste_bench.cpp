@@ -14,12 +14,20 @@
 // the same way. The target is emptied between runs. The large file (128
 // MiB) is pasted into the empty target next to `cp` of it, and downloaded
 // (its bytes read through the pipe and checked) next to `cat` of it.
+//
+//   qvfile_paste_bench [<bin folder>] [<parent>] [<repeats>] [<depths,...>] [deep]
+//
+// The deep cases paste a chain of folders <depth> levels deep, one small
+// file in each (default depths 250, 500 and 1000; "0" leaves them out),
+// next to `cp -r` of the chain; "deep" runs them alone.
 #include "qvtest/bench.h"
 #include "qvtest/install.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 
 namespace {
 
@@ -29,6 +37,32 @@ using qvtest::millisSince;
 
 size_t entriesIn(const std::string& folder) {
     return size_t(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()));
+}
+
+std::string loadAverage() {
+    double load[3] = {0, 0, 0};
+    if (getloadavg(load, 3) != 3) return "?";
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f %.2f %.2f", load[0], load[1], load[2]);
+    return text;
+}
+
+std::vector<int> numberList(const char* text) {
+    std::vector<int> out;
+    std::stringstream in(text);
+    for (std::string item; std::getline(in, item, ',');)
+        if (std::atoi(item.c_str()) > 0) out.push_back(std::atoi(item.c_str()));
+    return out;
+}
+
+// The depth of the chain of folders "d" at folder, each holding f.txt.
+int chainDepth(std::string folder) {
+    int depth = 0;
+    while (std::filesystem::is_directory(folder + "/d") && std::filesystem::is_regular_file(folder + "/d/f.txt")) {
+        folder += "/d";
+        ++depth;
+    }
+    return depth;
 }
 
 void emptyFolder(const std::string& folder) {
@@ -53,6 +87,19 @@ public:
             char file[64];
             std::snprintf(file, sizeof file, "/document-%06d.%s", i, i % 3 ? "bin" : "txt");
             std::ofstream(folder + file) << "content of document " << i << '\n';
+        }
+        inst_.writeRoot(name, inst_.win("shares/" + name));
+    }
+
+    // A chain of depth folders "d" below shares/<name>/chain, one small file
+    // in each, published as the root alias name.
+    void deepSource(const std::string& name, int depth) {
+        std::string folder = inst_.path("shares/" + name + "/chain").string();
+        std::filesystem::create_directories(folder);
+        for (int i = 0; i < depth; ++i) {
+            folder += "/d";
+            std::filesystem::create_directory(folder);
+            std::ofstream(folder + "/f.txt") << "content of level " << i + 1 << '\n';
         }
         inst_.writeRoot(name, inst_.win("shares/" + name));
     }
@@ -110,15 +157,18 @@ int main(int argc, char** argv) {
     const std::string binDir = argc > 1 && *argv[1] ? argv[1] : QV_BIN_DIR;
     const std::string tmpParent = argc > 2 ? argv[2] : "/tmp";
     const int repeats = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
+    const std::vector<int> depths = numberList(argc > 4 ? argv[4] : "250,500,1000");
+    const bool deepOnly = argc > 5 && std::string(argv[5]) == "deep";
 
     try {
         Bench bench(binDir, tmpParent);
         const std::string target = bench.inst().path("shares/target").string();
         std::printf("qvfile.exe Paste into an empty folder: whole requests (median of %d) and cp -r of the\n"
-                    "same files, wall-clock and CPU (user + system) milliseconds\n\n", repeats);
+                    "same files, wall-clock and CPU (user + system) milliseconds\n"
+                    "load average at the start: %s\n\n", repeats, loadAverage().c_str());
         std::printf("%7s %-7s | %9s %8s %8s | %9s %8s | %10s %9s\n", "files", "paste", "qvfile ms", "cpu ms",
                     "ms/1000", "cp -r ms", "cpu ms", "wall ratio", "cpu ratio");
-        for (const int count : {1000, 10000}) {
+        for (const int count : deepOnly ? std::vector<int>() : std::vector<int>{1000, 10000}) {
             const std::string alias = "s" + std::to_string(count);
             bench.source(alias, count);
             const std::string files = bench.inst().path("shares/" + alias + "/files").string();
@@ -162,6 +212,45 @@ int main(int argc, char** argv) {
             }
             emptyFolder(target);
             std::filesystem::remove_all(bench.inst().path("shares/" + alias));
+        }
+
+        // A deep chain of folders: the folder that holds it pasted, next to
+        // cp -r of it.
+        if (!depths.empty()) {
+            std::printf("\n%7s %-7s | %9s %8s %8s | %9s %8s | %10s %9s\n", "levels", "paste", "qvfile ms", "cpu ms",
+                        "ms/1000", "cp -r ms", "cpu ms", "wall ratio", "cpu ratio");
+        }
+        for (const int depth : depths) {
+            const std::string alias = "deep" + std::to_string(depth);
+            bench.deepSource(alias, depth);
+            const std::string chain = bench.inst().path("shares/" + alias + "/chain").string();
+            std::vector<double> qvWall, qvCpu, cpWall, cpCpu;
+            for (int r = 0; r <= repeats; ++r) {
+                emptyFolder(target);
+                const auto [ms, cpu] = bench.paste(alias, "", alias, "057chain");
+                const int pasted = chainDepth(target + "/chain");
+                if (pasted != depth) {
+                    std::fprintf(stderr, "qvfile_paste_bench: %d of %d levels pasted\n", pasted, depth);
+                    return 1;
+                }
+                emptyFolder(target);
+                const auto [cpMs, cpCpuMs] = Bench::cp({"-r", chain, target});
+                if (r == 0) continue;
+                qvWall.push_back(ms);
+                qvCpu.push_back(cpu);
+                cpWall.push_back(cpMs);
+                cpCpu.push_back(cpCpuMs);
+            }
+            const double qw = median(qvWall), qc = median(qvCpu), cw = median(cpWall), cc = median(cpCpu);
+            std::printf("%7d %-7s | %9.1f %8.1f %8.1f | %9.1f %8.1f | %10.2f %9.2f\n", depth, "chain", qw, qc,
+                        qw * 1000.0 / depth, cw, cc, qw / cw, cc > 0 ? qc / cc : 0.0);
+            std::fflush(stdout);
+            emptyFolder(target);
+            std::filesystem::remove_all(bench.inst().path("shares/" + alias));
+        }
+        if (deepOnly) {
+            std::printf("\nload average at the end: %s\n", loadAverage().c_str());
+            return 0;
         }
 
         // One large file: Paste next to cp, Download next to cat.
@@ -209,6 +298,7 @@ int main(int argc, char** argv) {
             std::fflush(stdout);
         }
         emptyFolder(target);
+        std::printf("\nload average at the end: %s\n", loadAverage().c_str());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "qvfile_paste_bench: %s\n", e.what());
         return 1;

@@ -5,7 +5,7 @@
 // the copy's (1.0: as fast as the copy); run directly also the CPU (user +
 // system) milliseconds of each process and their ratio.
 //
-//   qvfile_upload_bench [<bin folder>] [<repeats>] [<direct MiB,...>] [<Apache MiB,...>]
+//   qvfile_upload_bench [<bin folder>] [<repeats>] [<direct MiB,...>] [<Apache MiB,...>] [<entries>]
 //
 // Defaults: the build's bin folder, 5 repeats (after one warm-up of each),
 // 64 MiB run directly, 64 and 1024 MiB through Apache. The installation
@@ -19,6 +19,12 @@
 // serve configuration of tools/apache-conf.sh on a free loopback port,
 // started by the benchmark (as root it runs the programs as www-data), each
 // body sent over a new connection from a file.
+//
+// Then 15 small files in one request, run directly, into a folder of
+// <entries> files (default 100,000; 0 leaves it out) next to the same
+// request into an empty folder, alternated: each file's free-name test and
+// save look for its name in any letter case among the folder's entries.
+// Empty size lists ("") leave the single-file uploads out.
 #include "qvtest/bench.h"
 #include "qvtest/install.h"
 
@@ -129,6 +135,32 @@ public:
     ~Bench() { stopApache(); }
 
     fs::path target() const { return inst_.path("shares/target"); }
+    fs::path crowded() const { return inst_.path("shares/crowded"); }
+
+    // A folder of entries files next to the target, published as "crowded".
+    void fillCrowded(size_t entries) {
+        fs::create_directories(crowded());
+        for (size_t i = 0; i < entries; ++i) {
+            char name[64];
+            std::snprintf(name, sizeof name, "/entry-%07zu.dat", i);
+            std::ofstream(crowded().string() + name) << i;
+        }
+        inst_.writeRoot("crowded", inst_.win("shares/crowded"));
+    }
+
+    // One request uploading the files into the published folder alias
+    // (run directly): wall and CPU milliseconds.
+    std::pair<double, double> uploadMany(const std::string& alias, const std::vector<qvtest::UploadFile>& files) const {
+        const auto fields = qvtest::with(qvtest::session(qvtest::Kind::administrator, "bench", "87"),
+                                         {{"dfdrttp", "01"}, {"dfdrtpa", alias}, {"dfdrpr", ""}, {"dfdrcn", alias}});
+        const auto [body, type] = qvtest::multipart(fields, files);
+        const qvtest::Request request = qvtest::Request::post(body, type);
+        const auto t = Clock::now();
+        const qvtest::Response r = inst_.run("qvfile.exe", request);
+        const double ms = millisSince(t);
+        check(r.exitedOk() && r.has("NAME=\"frmUpload\"") && !r.has("Not stored"), "the upload of many files failed");
+        return {ms, r.cpuMs};
+    }
     fs::path stored() const { return target() / "upload.bin"; }
     fs::path copied() const { return inst_.path("qvinst/qvtmp/stdin-copy.bin"); }
 
@@ -266,6 +298,7 @@ int main(int argc, char** argv) {
     const int repeats = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
     const std::vector<size_t> directSizes = sizeList(argc > 3 ? argv[3] : "64");
     const std::vector<size_t> apacheSizes = sizeList(argc > 4 ? argv[4] : "64,1024");
+    const size_t crowdedEntries = argc > 5 ? size_t(std::stoul(argv[5])) : 100000;
 
     try {
         Bench bench(binDir);
@@ -330,8 +363,43 @@ int main(int argc, char** argv) {
             }
             bench.stopApache();
         }
-        std::printf("\nload average at the end: %s\n", loadAverage().c_str());
         fs::remove(content);
+
+        if (crowdedEntries > 0) {
+            bench.fillCrowded(crowdedEntries);
+            std::vector<qvtest::UploadFile> files;
+            for (int i = 1; i <= 15; ++i)
+                files.push_back({"file" + std::to_string(i), "small-" + std::to_string(i) + ".txt",
+                                 "small file " + std::to_string(i) + "\n"});
+            const auto clearSmall = [&](const fs::path& folder) {
+                for (const auto& f : files) {
+                    const fs::path stored = folder / f.fileName;
+                    check(fs::file_size(stored) == f.content.size(), "an uploaded file is missing or short");
+                    fs::remove(stored);
+                }
+            };
+            std::vector<double> full, fullCpu, empty, emptyCpu;
+            for (int r = 0; r <= repeats; ++r) {
+                const auto [f, fc] = bench.uploadMany("crowded", files);
+                clearSmall(bench.crowded());
+                const auto [e, ec] = bench.uploadMany("target", files);
+                clearSmall(bench.target());
+                if (r == 0) continue;
+                full.push_back(f);
+                fullCpu.push_back(fc);
+                empty.push_back(e);
+                emptyCpu.push_back(ec);
+            }
+            const double fw = median(full), fc = median(fullCpu), ew = median(empty), ec = median(emptyCpu);
+            std::printf("\n15 small files in one request into a folder of %zu entries and into an empty one\n"
+                        "(run directly, median of %d, alternated)\n\n", crowdedEntries, repeats);
+            std::printf("%-9s | %9s %8s | %9s %8s\n", "folder", "ms", "cpu ms", "ratio", "cpu ratio");
+            std::printf("%-9s | %9.1f %8.1f | %9s %8s\n", "empty", ew, ec, "", "");
+            std::printf("%-9s | %9.1f %8.1f | %9.2f %8.2f\n", "crowded", fw, fc, fw / ew, ec > 0 ? fc / ec : 0.0);
+            std::printf("CPU ms per file added by the crowded folder: %.2f\n", (fc - ec) / 15.0);
+            fs::remove_all(bench.crowded());
+        }
+        std::printf("\nload average at the end: %s\n", loadAverage().c_str());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "qvfile_upload_bench: %s\n", e.what());
         return 1;

@@ -32,6 +32,19 @@ constexpr int kMaxFormDataKB = kFileManagerFormDataKB;
 
 using B = FileManagerButton;
 
+// The answer to a form that did not arrive whole (cut at the form data
+// limit, or shorter than announced), its TransferData already retrieved:
+// nothing is done, and the page stays on the folder it was posted from and
+// says the changes failed. It carries no clipboard: the clipboard's last
+// item may be a name cut short, and a Paste from the page would copy
+// whatever that shorter name names.
+void formNotWholeShow(const char* where) {
+    logWrite(1, "The form data did not arrive whole", where, "WARN");
+    TransferData& t = requestContext().transfer;
+    for (int i = kTnfsClipTopType; i <= kTnfsClipItems; ++i) t[size_t(i)].clear();
+    tnfPageTransferShow(cmnText(12248, "*Failed to save the changes"));
+}
+
 // Every id the program accepts; any other is refused. 91 (the script's empty
 // case) and 97 (View clipboard, which opens the viewer and never posts
 // here) among them.
@@ -162,6 +175,11 @@ int32_t qvmnMenuTransferClick() {
     try {
         tnfsFrmBtnClk4TransferDataRetrieve();
         trnsfsFolderCurrent(requestContext().transfer);
+        // A page printed from a cut form would hand on what was cut.
+        if (!cmnFormDataWhole()) {
+            formNotWholeShow("qvmnMenuTransferClick");
+            return 0;
+        }
         tnfPageTransferShow("");
         return 0;
     } catch (...) {
@@ -179,9 +197,8 @@ void tnfFrmBtnClk4Transfer(int16_t buttonId) {
         // would be acted on in part, its last name naming another entry.
         // The page says so and nothing is done.
         if (!cmnFormDataWhole()) {
-            logWrite(1, "The form data did not arrive whole", "tnfFrmBtnClk4Transfer", "WARN");
             tnfsFrmBtnClk4TransferDataRetrieve();
-            tnfPageTransferShow(cmnText(12248, "*Failed to save the changes"));
+            formNotWholeShow("tnfFrmBtnClk4Transfer");
             return;
         }
         b->handler(buttonId);

@@ -214,24 +214,24 @@ void tnfFrmBtnClk4TransferUpload(int16_t buttonId) {
         std::vector<std::string> notStored;
         if (!folder.empty() && allowed(shown.rights, buttonId)) {
             const int32_t count = wts::countUploadFiles();
+            // The free-name tests of the request read the folder's names
+            // once; each file the runtime library saves is added to them
+            // (the library's own test of the name reads the folder again).
+            const fs::NameIndexScope names;
             for (int32_t i = 0; i < count; ++i) {
                 const std::string client = wts::getUploadFileName(i).value_or("");
                 // An empty row of the form: no name, nothing to store. A
                 // named file without content is stored as an empty file.
                 if (cmnTrimBlanks(client).empty()) continue;
-                // The free-name tests of one upload read the folder's names
-                // once. The save is the runtime library's, which the kept
-                // names would not see: they last for this upload only.
-                std::string name;
-                {
-                    const fs::NameIndexScope names;
-                    name = tnfFrmBtnClk4TransferUploadFileName(folder, client);
-                }
+                const std::string name = tnfFrmBtnClk4TransferUploadFileName(folder, client);
                 // A file the library could not spool (a full disk) keeps its
                 // name but cannot be saved: it is named with the others, and
                 // the files after it are still taken.
-                if (name.empty() || wts::saveUploadFileAs(i, fs::joinPath(folder, name)) != 0)
+                const std::string path = name.empty() ? std::string() : fs::joinPath(folder, name);
+                if (path.empty() || wts::saveUploadFileAs(i, path) != 0)
                     notStored.push_back(client);
+                else
+                    fs::NameIndexScope::learn(path);
             }
         }
         std::string message;

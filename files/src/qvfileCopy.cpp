@@ -21,7 +21,7 @@ int32_t cflFolderContentList(std::string_view folder, std::string_view pattern, 
         std::string dir(folder);
         if (!dir.empty() && dir.back() == '\\') dir.pop_back();
         // System entries (symbolic links among them) are never listed.
-        const platform::WinError e = fs::listFolder(dir, pattern, entries);
+        const platform::WinError e = fs::listFolder(dir, pattern, entries, false);
         for (auto& entry : entries) {
             if (entry.isDirectory()) {
                 out.folders.push_back(std::move(entry.name));

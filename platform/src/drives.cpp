@@ -90,8 +90,13 @@ std::optional<std::pair<const Drive*, std::vector<std::string>>> parse(std::stri
 struct FolderIndexes {
     int scopes = 0;
     std::unordered_map<std::string, std::unordered_map<std::string, std::string>> folders;
-    // Folders on the way to an entry, found once: native folder, NUL and the
-    // part as given, to the part's native path.
+    // Each index's folder's naming generation just before it was read (or
+    // as this process's own naming left it): a folder found at another one
+    // is read again.
+    std::unordered_map<std::string, uint64_t> stamps;
+    // Folders found once, to their native paths: by the drive letter and the
+    // parts as given down to the folder ("C/a/b"), and by the text of the
+    // path that named them ("C:\a\b", never the same as the first kind).
     std::unordered_map<std::string, std::string> resolved;
 };
 
@@ -122,6 +127,8 @@ std::string findFolded(const std::string& folder, const std::string& key) {
     }
     auto it = ix.folders.find(folder);
     if (it == ix.folders.end()) {
+        if (const auto before = namingGeneration(folder)) ix.stamps[folder] = *before;
+        else ix.stamps.erase(folder);
         it = ix.folders.emplace(folder, std::unordered_map<std::string, std::string>()).first;
         auto& names = it->second;
         build([&](const char* name) {
@@ -146,6 +153,7 @@ void nameIndexClose() {
     FolderIndexes& ix = indexes();
     if (--ix.scopes == 0) {
         ix.folders.clear();
+        ix.stamps.clear();
         ix.resolved.clear();
     }
 }
@@ -184,7 +192,24 @@ void nameIndexRemoved(const std::string& nativePath) {
                                                                                        : std::next(r);
 }
 
+void nameIndexCheck(const std::string& folder, std::optional<uint64_t> now) {
+    FolderIndexes& ix = indexes();
+    if (ix.scopes == 0 || !ix.folders.count(folder)) return;
+    const auto stamp = ix.stamps.find(folder);
+    if (now && stamp != ix.stamps.end() && stamp->second == *now) return;
+    ix.folders.erase(folder);
+    ix.stamps.erase(folder);
+}
+
+void nameIndexRestamp(const std::string& folder, uint64_t before, uint64_t after) {
+    FolderIndexes& ix = indexes();
+    if (ix.scopes == 0) return;
+    const auto stamp = ix.stamps.find(folder);
+    if (stamp != ix.stamps.end() && stamp->second == before) stamp->second = after;
+}
+
 void nameIndexForget() {
+    indexes().stamps.clear();
     indexes().folders.clear();
     indexes().resolved.clear();
 }
@@ -209,54 +234,157 @@ std::optional<std::string> toNativePathLexical(std::string_view winPath) {
     return cur;
 }
 
+namespace {
+
+// The key of a folder kept while an index scope is open: the drive letter
+// and the parts as given down to it ("C/a/b"); ends receives the end of
+// each part's key in the text.
+std::string folderKeys(char letter, const std::vector<std::string>& parts, size_t count, std::vector<size_t>& ends) {
+    std::string given(1, letter);
+    for (size_t i = 0; i < count; ++i) {
+        given += '/';
+        given += parts[i];
+        ends.push_back(given.size());
+    }
+    return given;
+}
+
+} // namespace
+
+void nameIndexFolderMade(std::string_view winPath, const std::string& nativePath) {
+    FolderIndexes& ix = indexes();
+    if (ix.scopes == 0) return;
+    nameIndexAdded(nativePath);
+    const auto p = parse(winPath);
+    if (!p || p->second.empty()) return;
+    std::vector<size_t> ends;
+    ix.resolved[folderKeys(p->first->letter, p->second, p->second.size(), ends)] = nativePath;
+    ix.resolved[std::string(winPath)] = nativePath;
+    // Made a moment ago by this process: nothing in it yet.
+    ix.folders[nativePath];
+}
+
+namespace {
+
+// The last part of a path in the folder cur (native), as toNativePath
+// resolves it; found tells whether an entry holds it.
+std::string resolveLast(FolderIndexes& ix, const std::string& cur, const std::string& part, bool& found,
+                        bool& folder) {
+    // The exact name first, with or without kept names: where a folder
+    // holds the name in two letter cases (made by another program), every
+    // lookup meets the same entry.
+    struct stat st;
+    std::string next = joinNative(cur, part);
+    found = ::lstat(next.c_str(), &st) == 0;
+    folder = found && S_ISDIR(st.st_mode);
+    if (found) return next;
+    // In a folder whose names are kept: they answer.
+    if (ix.scopes > 0) {
+        if (const auto f = ix.folders.find(cur); f != ix.folders.end()) {
+            const auto hit = f->second.find(nameFoldKey(part));
+            found = hit != f->second.end();
+            return joinNative(cur, found ? hit->second : part);
+        }
+    }
+    const std::string onDisk = findFolded(cur, nameFoldKey(part));
+    found = !onDisk.empty();
+    return found ? joinNative(cur, onDisk) : next;
+}
+
+} // namespace
+
+std::string toNativeChild(const std::string& folder, std::string_view part) {
+    // As the last part of a path: the exact name first, then the folder's
+    // index while a scope keeps one, then the folder itself.
+    bool found = false, isFolder = false;
+    return resolveLast(indexes(), folder, ansiToUtf8(storedNamePart(part)), found, isFolder);
+}
+
 std::optional<std::string> toNativePath(std::string_view winPath) {
+    FolderIndexes& ix = indexes();
+    // While an index scope is open, a path whose folder was resolved before
+    // under the same text ("C:\a\b" of "C:\a\b\c.txt") takes it as it
+    // was kept, and only its last part is looked up: the work is a look-up
+    // of the text, not a walk down its parts.
+    std::string_view lastText;
+    size_t sep = std::string_view::npos;
+    if (ix.scopes > 0 && winPath.size() >= 2 && winPath[1] == ':') {
+        if (const auto whole = ix.resolved.find(std::string(winPath)); whole != ix.resolved.end())
+            return whole->second;
+        sep = winPath.find_last_of("\\/");
+        if (sep != std::string_view::npos && sep >= 2) lastText = winPath.substr(sep + 1);
+        if (lastText == "." || lastText == ".." || lastText.find('\0') != std::string_view::npos) lastText = {};
+        if (!lastText.empty()) {
+            if (const auto folder = ix.resolved.find(std::string(winPath.substr(0, sep)));
+                folder != ix.resolved.end()) {
+                const std::string_view stored = storedNamePart(lastText);
+                if (stored.empty()) return std::nullopt;
+                bool found = false, isFolder = false;
+                std::string native = resolveLast(ix, folder->second, ansiToUtf8(stored), found, isFolder);
+                if (isFolder) ix.resolved.emplace(std::string(winPath), native);
+                return native;
+            }
+        }
+    }
     auto p = parse(winPath);
     if (!p) return std::nullopt;
+    const std::vector<std::string>& parts = p->second;
     std::string cur = p->first->root;
-    bool resolving = true;
-    FolderIndexes& ix = indexes();
-    const size_t last = p->second.size();
-    size_t i = 0;
-    for (const auto& part : p->second) {
-        ++i;
-        if (resolving) {
-            // While an index scope is open, a folder on the way is looked
-            // up once.
-            std::string key;
-            if (ix.scopes > 0 && i < last) {
-                key = cur + '\0' + part;
-                if (const auto hit = ix.resolved.find(key); hit != ix.resolved.end()) {
-                    cur = hit->second;
-                    continue;
-                }
+    const size_t last = parts.size();
+    // Otherwise each folder is looked up once, and kept by the path as
+    // given down to it (its drive letter and parts). A folder is found
+    // after the folders above it, and goes with them, so the kept ones of a
+    // path are the folders down to some depth: the deepest is found by
+    // halving, and the walk goes on below it. The work grows with the
+    // path's length, not with its square.
+    std::string given;
+    std::vector<size_t> ends;  // the end of each folder's key in given
+    size_t from = 0;           // parts[0, from) are resolved in cur
+    if (ix.scopes > 0 && last > 0) {
+        given = folderKeys(p->first->letter, parts, last, ends);
+        size_t lo = 0, hi = last;
+        std::string found;
+        while (lo < hi) {
+            const size_t mid = (lo + hi + 1) / 2;
+            const auto hit = ix.resolved.find(given.substr(0, ends[mid - 1]));
+            if (hit != ix.resolved.end()) {
+                lo = mid;
+                found = hit->second;
+            } else {
+                hi = mid - 1;
             }
-            // The exact name first, with or without kept names: where a
-            // folder holds the name in two letter cases (made by another
-            // program), every lookup meets the same entry.
-            struct stat st;
-            std::string next = joinNative(cur, part);
-            bool found = ::lstat(next.c_str(), &st) == 0;
-            // The last part, in a folder whose names are kept: they answer.
-            if (!found && ix.scopes > 0 && i == last) {
-                if (const auto f = ix.folders.find(cur); f != ix.folders.end()) {
-                    const auto hit = f->second.find(nameFoldKey(part));
-                    cur = joinNative(cur, hit == f->second.end() ? part : hit->second);
-                    continue;
-                }
-            }
-            if (!found) {
-                const std::string onDisk = findFolded(cur, nameFoldKey(part));
-                found = !onDisk.empty();
-                if (found) next = joinNative(cur, onDisk);
-            }
-            if (found) {
-                if (!key.empty()) ix.resolved.emplace(std::move(key), next);
-                cur = std::move(next);
-                continue;
-            }
-            resolving = false;
         }
-        cur = joinNative(cur, part);
+        if (lo > 0) {
+            cur = std::move(found);
+            from = lo;
+        }
+    }
+    bool resolving = true;
+    for (size_t k = from; k < last; ++k) {
+        const std::string& part = parts[k];
+        if (!resolving) {
+            cur = joinNative(cur, part);
+            continue;
+        }
+        if (k + 1 == last && !ends.empty() && !lastText.empty()) {
+            // The folder of the last part, under the text that named it.
+            ix.resolved.emplace(std::string(winPath.substr(0, sep)), cur);
+        }
+        bool found = false, isFolder = false;
+        std::string next = resolveLast(ix, cur, part, found, isFolder);
+        if (!found) {
+            // A name the kept names answered for is taken as they give it.
+            if (k + 1 == last) return next;
+            resolving = false;
+            cur = joinNative(cur, part);
+            continue;
+        }
+        // A folder on the way, or a folder (never a link) at the end.
+        if (!ends.empty() && (k + 1 < last || isFolder)) {
+            ix.resolved.emplace(given.substr(0, ends[k]), next);
+            if (k + 1 == last) ix.resolved.emplace(std::string(winPath), next);
+        }
+        cur = std::move(next);
     }
     return cur;
 }

@@ -3,6 +3,7 @@
 #include "internal.h"
 #include "nameindex.h"
 #include "naming.h"
+#include "platform/codepage.h"
 #include "platform/drives.h"
 #include "platform/fs.h"
 #include "platform/system.h"
@@ -333,6 +334,9 @@ void sweepStaleCopies(const std::string& folder) {
     for (const auto& f : swept)
         if (f == folder) return;
     swept.push_back(folder);
+    // A killed step's copy takes the name it had reserved first; the copy
+    // that a live step is naming is never swept.
+    const std::string naming = finishInterruptedNaming(folder);
     const int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd < 0) return;
     DIR* dir = ::fdopendir(dfd);
@@ -342,7 +346,7 @@ void sweepStaleCopies(const std::string& folder) {
     }
     const time_t now = ::time(nullptr);
     while (const dirent* e = ::readdir(dir)) {
-        if (!isCopyTempName(e->d_name)) continue;
+        if (!isCopyTempName(e->d_name) || naming == folder + "/" + e->d_name) continue;
         const File f = FileAccess::adopt(::openat(dfd, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         struct ::stat st;
         if (!f || ::fstat(FileAccess::fd(f), &st) != 0 || !S_ISREG(st.st_mode)) continue;
@@ -468,6 +472,12 @@ void sweepNamedSpools(const std::string& folder) {
 }
 
 } // namespace
+
+namespace detail {
+
+bool isHiddenWorkName(std::string_view name) { return isCopyTempName(name) || isSpoolName(name); }
+
+} // namespace detail
 
 void forceNamedFilesForTest(bool on) { namedFilesForced = on; }
 
@@ -630,6 +640,18 @@ WinError Replacement::begin(std::string_view winPath) {
             claim = std::move(f);
     }
     if (!claim) return error_ = winError(kPermissionDenied);
+    // The claim stands in no writer's way once its holder is gone: it
+    // belongs to the folder's owner and group and may be opened by whoever
+    // may write in the folder, so that any writer of the file (the web
+    // server's user after a privileged set-up tool, say) can take its lock
+    // and sweep it. As far as this process may give it.
+    struct ::stat in;
+    if (::stat(folder.c_str(), &in) == 0) {
+        const unsigned mode = 0600 | ((in.st_mode & S_IWGRP) ? 0060u : 0u) | ((in.st_mode & S_IWOTH) ? 0006u : 0u);
+        if (in.st_uid != ::geteuid() || in.st_gid != ::getegid())
+            (void)::fchown(FileAccess::fd(claim), in.st_uid, in.st_gid);
+        (void)::fchmod(FileAccess::fd(claim), mode);
+    }
     claim_ = std::move(claim);
     claimPath_ = claimPath;
     target_ = *native;
@@ -746,7 +768,9 @@ bool namesFile(int dfd, const std::string& name, const File& f) {
 
 } // namespace
 
-int sweepStaleReplacements(std::string_view winFolder) {
+int sweepStaleReplacements(std::string_view winFolder) { return sweepStaleReplacements(winFolder, nullptr); }
+
+int sweepStaleReplacements(std::string_view winFolder, const std::function<bool(std::string_view)>& ownTarget) {
     const auto folder = toNativePath(winFolder);
     if (!folder) return 0;
     const int dfd = ::open(folder->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -760,7 +784,11 @@ int sweepStaleReplacements(std::string_view winFolder) {
     while (const dirent* e = ::readdir(dir)) {
         const std::string_view name = e->d_name;
         if (!endsWith(name, kReplacementSuffix)) continue;
-        (copyTarget(name).empty() ? claims : copies).emplace_back(name);
+        const std::string_view copyOf = copyTarget(name);
+        const std::string_view target =
+            copyOf.empty() ? name.substr(0, name.size() - kReplacementSuffix.size()) : copyOf;
+        if (ownTarget && (target.empty() || !ownTarget(utf8ToAnsi(target)))) continue;
+        (copyOf.empty() ? claims : copies).emplace_back(name);
     }
     int removed = 0;
     // A copy lives only while its writer holds the target's claim: with the
@@ -842,7 +870,9 @@ WinError SpoolFile::saveAs(std::string_view winTarget) {
     if (!file_) return winError(kFileNotFound);
     NewEntry n;
     if (WinError e = prepareNew(winTarget, n); !e.ok()) return e;
-    if (taken(winTarget)) return winError(kFileAlreadyExists);
+    // The name as looked up (in any letter case): the folder is read once.
+    struct ::stat existing;
+    if (::lstat(n.resolved.c_str(), &existing) == 0) return winError(kFileAlreadyExists);
     const unsigned mode = 0666 & ~processMask();
     int err = 0;
     // Where the spool cannot simply take the name (another file system),

@@ -5,6 +5,7 @@
 #include "platform/drives.h"
 #include "platform/file.h"
 #include "nameindex.h"
+#include "naming.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -106,13 +107,18 @@ WinError prepareNew(std::string_view win, NewEntry& out, bool checkParent) {
     std::string_view given = lastPart(win);
     if (given.empty()) return winError(kPathFileAccess);  // a drive's root
     if (!isValidName(given)) return winError(kBadFileName);
+    // The folder's naming generation before the free-name test: the naming
+    // step trusts the test while no name was given there since.
+    const auto folder = toNativePath(win.substr(0, size_t(given.data() - win.data())));
+    if (!folder) return winError(kPathNotFound);
+    const std::optional<uint64_t> before = namingGeneration(*folder);
+    nameIndexCheck(*folder, before);
     given = storedNamePart(given);  // stored as Windows stores it
-    const auto native = toNativePath(win);
-    if (!native || isDriveRoot(win, *native)) return winError(kPathNotFound);
-    out.parent = nativeParent(*native);
+    out.resolved = toNativeChild(*folder, given);
+    out.parent = nativeParent(out.resolved);
     out.name = ansiToUtf8(given);
     out.native = out.parent == "/" ? "/" + out.name : out.parent + "/" + out.name;
-    out.resolved = *native;
+    noteNameTested(out.parent, out.name, before);
     if (checkParent && !isFolder(out.parent)) return winError(kPathNotFound);
     return ok();
 }
@@ -142,6 +148,20 @@ File openRegular(const std::string& native, struct ::stat& st, WinError& err, bo
     if (!S_ISREG(st.st_mode)) {
         err = winError(S_ISDIR(st.st_mode) ? kPathFileAccess : kFileNotFound);
         return {};
+    }
+    // An empty file may be the reservation of a name that a killed request
+    // left: once that is finished, the name is opened again.
+    static bool finishing = false;
+    if (st.st_size == 0 && !finishing) {
+        const std::string folder = nativeParent(native);
+        const File dir = FileAccess::adopt(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (dir && interruptedNamingIn(FileAccess::fd(dir))) {
+            finishInterruptedNaming(folder);
+            finishing = true;
+            File again = openRegular(native, st, err, followLink);
+            finishing = false;
+            return again;
+        }
     }
     ::fcntl(fd, F_SETFL, 0);
     return f;
@@ -266,6 +286,10 @@ std::string joinPath(std::string_view folder, std::string_view sub) {
 
 NameIndexScope::NameIndexScope() { nameIndexOpen(); }
 NameIndexScope::~NameIndexScope() { nameIndexClose(); }
+
+void NameIndexScope::learn(std::string_view winPath) {
+    if (const auto native = toNativePath(winPath)) nameIndexAdded(*native);
+}
 
 bool wildcardMatch(std::string_view pattern, std::string_view name) {
     return matches(compilePattern(pattern), name);
@@ -410,6 +434,9 @@ WinError forEachNamedEntry(std::string_view winFolder, std::string_view pattern,
     if (!native) return winError(kPathNotFound);
     const int fd = ::open(native->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return failureFromErrno(errno, true);
+    // A name a killed request left reserved is given or freed first: the
+    // listing never shows the empty reservation.
+    if (interruptedNamingIn(fd)) finishInterruptedNaming(*native);
     opened(fd);
     DIR* dir = ::fdopendir(fd);  // the stream owns the descriptor from here
     if (!dir) {
@@ -532,10 +559,10 @@ WinError createFolderFor(std::string_view winPath, const std::optional<std::stri
         if (::lstat(n.resolved.c_str(), &existing) == 0) return winError(kPathFileAccess);
         n.resolved = copyTarget(n, *sourceNative);
     }
-    if (::mkdir(n.resolved.c_str(), 0777) != 0) {
-        return errno == EEXIST ? winError(kPathFileAccess) : failureFromErrno(errno, true);
+    if (const int err = makeFolder(n.resolved); err != 0) {
+        return err == EEXIST ? winError(kPathFileAccess) : failureFromErrno(err, true);
     }
-    nameIndexAdded(n.resolved);
+    nameIndexFolderMade(winPath, n.resolved);
     return ok();
 }
 
@@ -660,6 +687,22 @@ bool linkBelow(std::string_view winBase, std::string_view winPath) {
 namespace detail {
 
 std::optional<RealLocation> realOfNative(const std::string& native) {
+    // An existing entry: the kernel walks the path once, links and all, and
+    // names where it arrived. (Asking for each folder on the way whether it
+    // is a link costs a walk down the path per folder: at depth d, d walks.)
+    if (const int fd = ::open(native.c_str(), O_PATH | O_CLOEXEC); fd >= 0) {
+        char where[4096];
+        const std::string self = "/proc/self/fd/" + std::to_string(fd);
+        const ssize_t n = ::readlink(self.c_str(), where, sizeof where);
+        ::close(fd);
+        constexpr std::string_view kGone = " (deleted)";
+        const std::string_view real(where, n > 0 ? size_t(n) : 0);
+        // A name that the kernel cannot give whole, or an entry removed
+        // meanwhile (marked as such), is looked up part by part.
+        if (n > 0 && size_t(n) < sizeof where && real.front() == '/' &&
+            !(real.size() > kGone.size() && real.substr(real.size() - kGone.size()) == kGone))
+            return RealLocation{std::string(real)};
+    }
     std::error_code ec;
     const std::filesystem::path p = std::filesystem::weakly_canonical(std::filesystem::path(native), ec);
     if (ec) return std::nullopt;

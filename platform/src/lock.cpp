@@ -19,12 +19,14 @@
 
 namespace platform::fs {
 
-FileLock::FileLock(FileLock&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
+FileLock::FileLock(FileLock&& other) noexcept
+    : handle_(std::exchange(other.handle_, -1)), busy_(std::exchange(other.busy_, false)) {}
 
 FileLock& FileLock::operator=(FileLock&& other) noexcept {
     if (this != &other) {
         release();
         handle_ = std::exchange(other.handle_, -1);
+        busy_ = std::exchange(other.busy_, false);
     }
     return *this;
 }
@@ -100,7 +102,9 @@ FileLock lockFile(std::string_view winPath, WinError* err, int waitMs) {
             if (now >= deadline) {
                 ::close(fd);
                 if (err) *err = winError(kPermissionDenied);
-                return FileLock{};
+                FileLock busy;
+                busy.busy_ = true;
+                return busy;
             }
             std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
             pause = std::min(pause * 2, std::chrono::milliseconds(10));

@@ -13,11 +13,16 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdint>
+#include <map>
+#include <optional>
 
 namespace platform::fs {
 namespace detail {
@@ -35,6 +40,254 @@ bool linksUnsupported(int err) { return err == EPERM || err == EOPNOTSUPP || err
 bool sameEntry(const struct ::stat& a, const struct ::stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
+
+// ---- The naming lock of a folder ----------------------------------------------
+
+// The locks live outside the users' folders, in a folder of the user's own
+// in the scratch area, as one of a fixed number of files: a folder's lock
+// is the one its device and inode number fall on (two folders may share
+// one; they then take turns). Each file also holds, in its first 8 bytes,
+// the generation of its folders: a count moved on by every naming step
+// under the lock, by which a process tells that no name was given there
+// since it looked.
+constexpr unsigned kLockFiles = 256;
+constexpr int kLockWaitMs = 10000;
+
+const std::string& lockArea() {
+    static const std::string area = [] {
+        std::string dir = scratchParent() + "/qvnames-" + std::to_string(::geteuid());
+        ::mkdir(dir.c_str(), 0700);
+        struct ::stat st;
+        // Only a folder of this user's that no one else may write: a folder
+        // another made in its place is not used.
+        if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() ||
+            (st.st_mode & 077) != 0)
+            return std::string();
+        return dir;
+    }();
+    return area;
+}
+
+struct LockFile {
+    int fd = -1;
+    int depth = 0;  // how often this process holds it now
+};
+
+std::map<unsigned, LockFile>& lockFiles() {
+    static std::map<unsigned, LockFile> files;
+    static const bool watched = [] {
+        // A lock is held by an open file: a child made by fork would share
+        // its parent's, and opens its own instead.
+        return ::pthread_atfork(nullptr, nullptr, [] {
+                   for (auto& [number, h] : files) {
+                       if (h.fd >= 0) ::close(h.fd);
+                       h = LockFile();
+                   }
+               }) == 0;
+    }();
+    (void)watched;
+    return files;
+}
+
+unsigned lockNumber(const struct ::stat& folder) {
+    return unsigned((uint64_t(folder.st_dev) * 1000003u ^ uint64_t(folder.st_ino) * 2654435761u) % kLockFiles);
+}
+
+// The open lock file of the number; null where none can be had.
+LockFile* openLockFile(unsigned number) {
+    if (lockArea().empty()) return nullptr;
+    LockFile& h = lockFiles()[number];
+    if (h.fd < 0) {
+        char name[16];
+        std::snprintf(name, sizeof name, "/%03x", number);
+        h.fd = ::open((lockArea() + name).c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+        if (h.fd < 0) return nullptr;
+    }
+    return &h;
+}
+
+std::optional<uint64_t> generationOf(const LockFile& h) {
+    uint64_t g = 0;
+    const ssize_t n = ::pread(h.fd, &g, sizeof g, 0);
+    if (n == 0) return 0;
+    if (n != ssize_t(sizeof g)) return std::nullopt;
+    return g;
+}
+
+// The folder's lock, held for the life of the value (where none can be
+// had, nothing is held: the steps then go on as before there were locks).
+class FolderLock {
+public:
+    explicit FolderLock(const struct ::stat& folder) {
+        LockFile* h = openLockFile(lockNumber(folder));
+        if (!h) return;
+        if (h->depth == 0) {
+            for (int waited = 0; ::flock(h->fd, LOCK_EX | LOCK_NB) != 0; ++waited) {
+                if (errno != EWOULDBLOCK && errno != EINTR) return;
+                if (waited >= kLockWaitMs) {
+                    timedOut_ = true;
+                    return;
+                }
+                ::usleep(1000);
+            }
+        }
+        ++h->depth;
+        held_ = h;
+    }
+    ~FolderLock() {
+        if (held_ && --held_->depth == 0) ::flock(held_->fd, LOCK_UN);
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+    bool timedOut() const { return timedOut_; }
+    // The generation, read and moved on only while held.
+    std::optional<uint64_t> generation() const {
+        return held_ ? generationOf(*held_) : std::nullopt;
+    }
+    void setGeneration(uint64_t g) {
+        if (held_) (void)::pwrite(held_->fd, &g, sizeof g, 0);
+    }
+
+private:
+    LockFile* held_ = nullptr;
+    bool timedOut_ = false;
+};
+
+// The free-name tests begun by this process: folder, NUL and the name's
+// fold key, to the folder's naming generation when the test began.
+std::map<std::string, uint64_t>& testedNames() {
+    static std::map<std::string, uint64_t> tested;
+    return tested;
+}
+
+// True when the folder holds an entry whose name is name's letters in
+// another case, other than the entry at self (the entry being renamed; on a
+// file system that ignores case, self may be spelled otherwise than the
+// folder lists it).
+bool heldInAnotherCase(const std::string& folder, const std::string& name, const std::string* self) {
+    const std::string key = nameFoldKey(name);
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return false;
+    struct ::stat own;
+    const bool haveOwn = self && ::lstat(self->c_str(), &own) == 0;
+    const bool selfHere = self && nativeParent(*self) == folder;
+    const std::string selfName = selfHere ? nativeBase(*self) : std::string();
+    bool selfListed = false;
+    int others = 0;
+    while (const dirent* e = ::readdir(dir)) {
+        if (selfHere && selfName == e->d_name) selfListed = true;
+        if (name == e->d_name || nameFoldKey(e->d_name) != key) continue;
+        const std::string path = (folder == "/" ? "" : folder) + "/" + e->d_name;
+        struct ::stat st;
+        if (self && (path == *self || (haveOwn && ::lstat(path.c_str(), &st) == 0 && sameEntry(st, own))))
+            continue;
+        ++others;
+    }
+    ::closedir(dir);
+    // Self reached under a spelling the folder does not list: the one entry
+    // of its letters that is listed is self.
+    if (others == 1 && haveOwn && selfHere && !selfListed && nameFoldKey(selfName) == key) others = 0;
+    return others > 0;
+}
+
+// Where a name is held by an empty entry until the rename over it, the step
+// first records itself in the folder: the entry that takes the name and
+// the name. A record whose lock no live process holds is a killed step's.
+constexpr char kRecordName[] = "qvnaming.tmp.";
+
+// One naming step: the folder's lock held, what a killed step left there
+// finished, and the name refused when another entry holds it in another
+// letter case. Names that no Windows name reaches (hidden work files, whose
+// names end in a dot) and the names of replacements' new content on their
+// way into place ("<name>.<16 hex digits>.qvtmp") need none of it.
+class NamingStep {
+public:
+    NamingStep(const std::string& target, const std::string* self) : folder_(nativeParent(target)) {
+        const std::string name = nativeBase(target);
+        const std::string_view replacement = ".qvtmp";
+        if (name.empty() || name.back() == '.' || name.back() == ' ' ||
+            (name.size() > replacement.size() && name.compare(name.size() - replacement.size(), std::string::npos,
+                                                              replacement) == 0))
+            return;
+        struct ::stat st;
+        if (::stat(folder_.c_str(), &st) != 0) return;
+        lock_.emplace(st);
+        if (lock_->timedOut()) {
+            refused_ = EBUSY;
+            return;
+        }
+        if (::lstat(((folder_ == "/" ? "" : folder_) + "/" + kRecordName).c_str(), &st) == 0)
+            finishInterruptedNaming(folder_);
+        generation_ = lock_->generation();
+        // The test made when the request looked for a free name holds while
+        // no name was given in the folder since; otherwise it is made again.
+        auto& tested = testedNames();
+        const auto t = tested.find(folder_ + '\0' + nameFoldKey(name));
+        const bool holds = t != tested.end() && generation_ && t->second == *generation_;
+        if (t != tested.end()) tested.erase(t);
+        if (!holds && heldInAnotherCase(folder_, name, self)) refused_ = EEXIST;
+    }
+    ~NamingStep() {
+        if (!generation_) return;
+        lock_->setGeneration(*generation_ + 1);
+        nameIndexRestamp(folder_, *generation_, *generation_ + 1);
+    }
+    NamingStep(const NamingStep&) = delete;
+    NamingStep& operator=(const NamingStep&) = delete;
+    // 0, or why the name may not be given (EEXIST: taken in another case).
+    int refused() const { return refused_; }
+
+private:
+    std::string folder_;
+    std::optional<FolderLock> lock_;
+    std::optional<uint64_t> generation_;
+    int refused_ = 0;
+};
+
+// ---- The record of a step under way ------------------------------------------
+
+
+// The record of one step, written before its reservation and removed once
+// the step is over (while still locked, so that no one takes it for a
+// killed step's).
+class StepRecord {
+public:
+    StepRecord(const std::string& from, const std::string& to, bool folder) {
+        path_ = nativeParent(to);
+        path_ = (path_ == "/" ? "" : path_) + "/" + kRecordName;
+        for (int attempt = 0; attempt < 2 && fd_ < 0; ++attempt) {
+            fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (fd_ >= 0 || errno != EEXIST) break;
+            // A killed step's record is finished first; a live one's (a
+            // process that could not take the folder's lock) stays, and this
+            // step goes on without a record.
+            finishInterruptedNaming(nativeParent(to));
+        }
+        if (fd_ < 0) return;
+        ::flock(fd_, LOCK_EX | LOCK_NB);
+        std::string content = from;
+        content += '\0';
+        content += nativeBase(to);
+        content += '\0';
+        content += folder ? 'd' : 'f';
+        if (!writeAllTo(fd_, content.data(), content.size())) {
+            ::unlink(path_.c_str());
+            ::close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~StepRecord() {
+        if (fd_ < 0) return;
+        ::unlink(path_.c_str());
+        ::close(fd_);
+    }
+    StepRecord(const StepRecord&) = delete;
+    StepRecord& operator=(const StepRecord&) = delete;
+
+private:
+    std::string path_;
+    int fd_ = -1;
+};
 
 // True when the folder lists an entry spelled exactly name.
 bool listed(const std::string& folder, const std::string& name) {
@@ -81,6 +334,7 @@ int linkThenUnlink(const std::string& from, const std::string& to) {
 // (an entry in the reserved folder, another file in the reserved file's
 // place) makes it fail and stays.
 int renameOverReservation(const std::string& from, const std::string& to, bool folder) {
+    const StepRecord record(from, to, folder);
     struct ::stat reserved;
     if (folder) {
         if (::mkdir(to.c_str(), 0700) != 0) return errno == EEXIST ? renameOntoItself(from, to) : errno;
@@ -136,6 +390,8 @@ bool ownSpelling(const std::string& from, const std::string& to) {
 }
 
 int renameNoReplace(const std::string& from, const std::string& to) {
+    const NamingStep step(to, &from);
+    if (step.refused()) return step.refused();
     if (!fallbackForced) {
         if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
         if (errno == EEXIST) return renameOntoItself(from, to);
@@ -154,11 +410,79 @@ int renameNoReplace(const std::string& from, const std::string& to) {
 }
 
 int nameUnnamed(const File& f, const std::string& target) {
+    const NamingStep step(target, nullptr);
+    if (step.refused()) return step.refused();
     const std::string self = "/proc/self/fd/" + std::to_string(FileAccess::fd(f));
     if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
     if (errno == EEXIST) return EEXIST;
     if (::linkat(FileAccess::fd(f), "", AT_FDCWD, target.c_str(), AT_EMPTY_PATH) == 0) return 0;
     return errno;
+}
+
+int makeFolder(const std::string& path) {
+    const NamingStep step(path, nullptr);
+    if (step.refused()) return step.refused();
+    return ::mkdir(path.c_str(), 0777) == 0 ? 0 : errno;
+}
+
+void noteNameTested(const std::string& folder, const std::string& name, std::optional<uint64_t> before) {
+    auto& tested = testedNames();
+    const std::string key = folder + '\0' + nameFoldKey(name);
+    if (before) tested[key] = *before;
+    else tested.erase(key);
+}
+
+bool interruptedNamingIn(int dirfd) {
+    struct ::stat st;
+    return ::fstatat(dirfd, kRecordName, &st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+std::string finishInterruptedNaming(const std::string& folder) {
+    struct ::stat folderState;
+    if (::stat(folder.c_str(), &folderState) != 0) return "";
+    const FolderLock lock(folderState);
+    const std::string path = (folder == "/" ? "" : folder) + "/" + kRecordName;
+    const File f = FileAccess::adopt(::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct ::stat held, named;
+    // Only a record and a reservation of this user's own are acted on (or,
+    // where the file system shows one owner for every entry, as FAT and
+    // exFAT do, the folder's owner's).
+    const auto own = [&](const struct ::stat& st) {
+        return st.st_uid == ::geteuid() || st.st_uid == folderState.st_uid;
+    };
+    if (!f || ::fstat(FileAccess::fd(f), &held) != 0 || !S_ISREG(held.st_mode) || !own(held)) return "";
+    char buf[3 * 4096];
+    const std::size_t n = readUpTo(FileAccess::fd(f), buf, sizeof buf);
+    const std::string content(buf, n);
+    const std::size_t a = content.find('\0');
+    const std::size_t b = a == std::string::npos ? a : content.find('\0', a + 1);
+    const std::string from = a == std::string::npos ? "" : content.substr(0, a);
+    if (::flock(FileAccess::fd(f), LOCK_EX | LOCK_NB) != 0) return from;  // a live step's
+    if (::lstat(path.c_str(), &named) != 0 || !sameEntry(held, named)) return "";
+    if (b != std::string::npos && b + 2 == content.size()) {
+        const std::string base = content.substr(a + 1, b - a - 1);
+        const bool folderStep = content[b + 1] == 'd';
+        const std::string to = (folder == "/" ? "" : folder) + "/" + base;
+        struct ::stat src, dst;
+        // Only while the entry is still under its old name: the rename never
+        // happened, and what holds the name is the empty reservation.
+        if (!base.empty() && base.find('/') == std::string::npos && ::lstat(from.c_str(), &src) == 0 &&
+            ::lstat(to.c_str(), &dst) == 0 && !sameEntry(src, dst) && own(dst)) {
+            if (folderStep) {
+                if (S_ISDIR(dst.st_mode)) ::rmdir(to.c_str());  // only while it is empty
+            } else if (S_ISREG(dst.st_mode) && dst.st_size == 0) {
+                // A whole hidden copy of this layer's, beside it, takes the
+                // name it was given; anything else keeps its old name, and
+                // the name is free again.
+                if (S_ISREG(src.st_mode) && nativeParent(from) == folder && isHiddenWorkName(nativeBase(from)))
+                    ::rename(from.c_str(), to.c_str());
+                else
+                    ::unlink(to.c_str());
+            }
+        }
+    }
+    ::unlink(path.c_str());
+    return "";
 }
 
 } // namespace detail
@@ -204,3 +528,14 @@ void forceNoReplaceFallbackForTest(bool on, bool withoutLinks) {
 }
 
 } // namespace platform::fs
+
+namespace platform {
+
+std::optional<uint64_t> namingGeneration(const std::string& folder) {
+    struct ::stat st;
+    if (::stat(folder.c_str(), &st) != 0) return std::nullopt;
+    const fs::detail::LockFile* h = fs::detail::openLockFile(fs::detail::lockNumber(st));
+    return h ? fs::detail::generationOf(*h) : std::nullopt;
+}
+
+} // namespace platform

@@ -4,7 +4,10 @@
 
 #include "platform/file.h"
 
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace platform::fs::detail {
 
@@ -25,5 +28,35 @@ bool ownSpelling(const std::string& from, const std::string& to);
 // Gives an unnamed file (made with O_TMPFILE) the native name target;
 // never replaces anything. 0, or the errno value (EEXIST when taken).
 int nameUnnamed(const File& f, const std::string& target);
+
+// Makes the folder at the native path, never over an entry of its name in
+// any letter case: 0, or the errno value (EEXIST when taken).
+int makeFolder(const std::string& path);
+
+// Every new name given in a folder (renameNoReplace, nameUnnamed,
+// makeFolder) is given under the folder's naming lock, which the processes
+// of the same user take in turn (kept outside the users' folders), and
+// only when no other entry holds the name in another letter case then: two
+// requests at the same moment never leave one name in two spellings.
+// Called when the free-name test of the name in the native folder begins
+// (before: the folder's naming generation then, namingGeneration): where no
+// name was given in the folder since, that test holds and is not made again
+// under the lock.
+void noteNameTested(const std::string& folder, const std::string& name, std::optional<uint64_t> before);
+
+// A naming step that its process did not finish (killed between the
+// reservation of the name and the rename over it) leaves its record in the
+// folder: the next access to the folder finishes it. True when the folder
+// (open as dirfd) holds such a record.
+bool interruptedNamingIn(int dirfd);
+// Finishes it: a hidden copy or upload spool takes the name it had
+// reserved; any other entry keeps its old name and the empty reservation
+// goes. Returns the native name of a hidden copy that a live step still
+// means to name ("" when none), which no sweep may remove.
+std::string finishInterruptedNaming(const std::string& folder);
+
+// True for the names of the hidden copies and named upload spools that
+// this layer writes before it names them (file.cpp).
+bool isHiddenWorkName(std::string_view name);
 
 } // namespace platform::fs::detail

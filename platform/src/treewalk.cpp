@@ -8,10 +8,15 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cstring>
+#include <unordered_set>
 
 namespace platform::fs {
 
@@ -22,6 +27,36 @@ namespace {
 bool isDotOrDotDot(const char* name) {
     return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
+
+// The identity of an entry of the open folder dirfd ("" with AT_EMPTY_PATH:
+// the folder itself), its birth where the file system keeps one.
+std::optional<FolderId> idAt(int dirfd, const char* name, bool follow) {
+    struct ::statx sx;
+    const int flags = (follow ? 0 : AT_SYMLINK_NOFOLLOW) | AT_NO_AUTOMOUNT | (*name ? 0 : AT_EMPTY_PATH);
+    if (::statx(dirfd, name, flags, STATX_TYPE | STATX_INO | STATX_BTIME, &sx) != 0) return std::nullopt;
+    FolderId id;
+    id.dev = uint64_t(makedev(sx.stx_dev_major, sx.stx_dev_minor));
+    id.ino = sx.stx_ino;
+    if (sx.stx_mask & STATX_BTIME) {
+        id.birthNs = int64_t(sx.stx_btime.tv_sec) * 1000000000 + sx.stx_btime.tv_nsec;
+        if (id.birthNs == 0) id.birthNs = 1;
+    }
+    return id;
+}
+
+FolderId idOf(const struct ::stat& st) { return {uint64_t(st.st_dev), uint64_t(st.st_ino), 0}; }
+
+// Forgets the folders placeOf looked up (a tree is being removed).
+void forgetListedFolders();
+
+// Guarded identities, by device and inode.
+struct IdKey {
+    size_t operator()(const FolderId& id) const { return std::hash<uint64_t>()(id.dev * 1000003u ^ id.ino); }
+};
+struct IdSame {
+    bool operator()(const FolderId& a, const FolderId& b) const { return a.dev == b.dev && a.ino == b.ino; }
+};
+using IdSet = std::unordered_set<FolderId, IdKey, IdSame>;
 
 // What tells the mount an entry lies on: its mount id where the system
 // gives it, else its device. Null when it cannot be told.
@@ -46,6 +81,9 @@ int readFolder(int dfd, Each&& each) {
         if (dup >= 0) ::close(dup);
         return err;
     }
+    // A copy of a descriptor shares its place in the folder: from the start,
+    // whoever read it before.
+    ::rewinddir(dir);
     errno = 0;
     int err = 0;
     while (const dirent* d = ::readdir(dir)) {
@@ -151,21 +189,32 @@ struct TreeDeleter {
         if (failures && failures->size() < kMostReportedFailures) failures->push_back({winPath, e});
     }
 
-    // Empties the open folder dfd of every entry that is not a folder
+    const IdSet* guarded = nullptr;
+    const std::function<void()>* afterEach = nullptr;
+
+    void removed() {
+        if (afterEach && *afterEach) (*afterEach)();
+    }
+
+    // Empties the open folder (at's) of every entry that is not a folder
     // (links only unlinked; a read-only file stays, as on Windows), and
-    // gives its sub-folders.
-    static Pending clearFiles(int dfd) {
+    // gives its sub-folders; a guarded one stays whole.
+    Pending clearFiles(const Descent& at) {
+        const int dfd = at.fd();
         Pending p;
         readFolder(dfd, [&](const char* name) {
             struct ::stat st;
             if (::fstatat(dfd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return true;
             if (S_ISDIR(st.st_mode)) {
-                p.names.emplace_back(name);
+                if (guarded && guarded->count(idOf(st)))
+                    fail(at.entryPath(name), winError(kPathFileAccess));
+                else
+                    p.names.emplace_back(name);
                 return true;
             }
             const bool ro = S_ISREG(st.st_mode) &&
                             ((st.st_mode & 0222) == 0 || ::faccessat(dfd, name, W_OK, AT_EACCESS) != 0);
-            if (!ro) ::unlinkat(dfd, name, 0);
+            if (!ro && ::unlinkat(dfd, name, 0) == 0) removed();
             return true;
         });
         return p;
@@ -176,19 +225,36 @@ struct TreeDeleter {
     // one stays, then the folder itself. True when it is gone.
     bool removeTree(int parent, const std::string& name, const std::string& winPath) {
         File top = FileAccess::adopt(::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!top) {
+            fail(winPath, failureFromErrno(errno, true));
+            return false;
+        }
+        if (!emptyTree(std::move(top), winPath)) return false;
+        if (::unlinkat(parent, name.c_str(), AT_REMOVEDIR) != 0) {
+            fail(winPath, failureFromErrno(errno, true));
+            return false;
+        }
+        removed();
+        return true;
+    }
+
+    // Removes everything below the open folder top (its Windows path
+    // winPath) that can go. False when the walk had to stop (the way back
+    // up led elsewhere).
+    bool emptyTree(File top, const std::string& winPath) {
         Descent at;
-        if (!top || !at.start(std::move(top), winPath)) {
+        if (!at.start(std::move(top), winPath)) {
             fail(winPath, failureFromErrno(errno, true));
             return false;
         }
         std::vector<Pending> levels;
-        levels.push_back(clearFiles(at.fd()));
+        levels.push_back(clearFiles(at));
         while (levels.size() > 1 || levels.back().more()) {
             Pending& level = levels.back();
             if (level.more()) {
                 const std::string& sub = level.names[level.next++];
                 if (at.down(sub.c_str())) {
-                    levels.push_back(clearFiles(at.fd()));
+                    levels.push_back(clearFiles(at));
                 } else {
                     // It stays, and so do the sub-folders after it.
                     fail(at.entryPath(sub.c_str()), failureFromErrno(errno, true));
@@ -211,12 +277,12 @@ struct TreeDeleter {
             if (::unlinkat(at.fd(), own.c_str(), AT_REMOVEDIR) != 0) {
                 fail(here, failureFromErrno(errno, true));
                 above.next = above.names.size();
+            } else {
+                removed();
             }
         }
-        if (::unlinkat(parent, name.c_str(), AT_REMOVEDIR) != 0) {
-            fail(winPath, failureFromErrno(errno, true));
-            return false;
-        }
+        // What stays (a guarded folder, a read-only file) shows when the
+        // folder itself is removed.
         return true;
     }
 };
@@ -276,6 +342,12 @@ struct TreeWalker {
             e.folder = S_ISDIR(st.st_mode) && !e.mounted;
             e.link = S_ISLNK(st.st_mode);
             if (e.link && !real.empty()) e.target = linkTarget(dfd, name, real);
+            if (S_ISDIR(st.st_mode)) {
+                e.id = idOf(st);
+            } else if (e.link) {
+                struct ::stat to;
+                if (::fstatat(dfd, name, &to, 0) == 0) e.id = idOf(to);
+            }
             if (e.folder) subs.names.emplace_back(name);
             visit(e);
             return true;
@@ -329,6 +401,7 @@ struct TreeWalker {
 
 WinError deleteTree(std::string_view winFolder, std::vector<TreeFailure>* failures) {
     nameIndexForget();
+    forgetListedFolders();
     TreeDeleter del{failures, {}};
     const std::string win(winFolder);
     const auto native = toNativePath(winFolder);
@@ -347,6 +420,256 @@ WinError deleteTree(std::string_view winFolder, std::vector<TreeFailure>* failur
     }
     del.removeTree(FileAccess::fd(parent), nativeBase(*native), win);
     return del.first;
+}
+
+// ---- Places and held folders ----------------------------------------------
+
+std::string FolderId::text() const {
+    return std::to_string(dev) + ":" + std::to_string(ino) + ":" + std::to_string(birthNs);
+}
+
+std::optional<FolderId> FolderId::parse(std::string_view text) {
+    FolderId id;
+    uint64_t* whole[] = {&id.dev, &id.ino};
+    size_t at = 0;
+    for (int part = 0; part < 3; ++part) {
+        const size_t end = part < 2 ? text.find(':', at) : text.size();
+        if (end == std::string_view::npos || end == at || end - at > 20) return std::nullopt;
+        uint64_t n = 0;
+        for (size_t i = at; i < end; ++i) {
+            if (text[i] < '0' || text[i] > '9') return std::nullopt;
+            n = n * 10 + uint64_t(text[i] - '0');
+        }
+        if (part < 2)
+            *whole[part] = n;
+        else
+            id.birthNs = int64_t(n);
+        at = end + 1;
+    }
+    return id;
+}
+
+namespace {
+
+std::string joinN(const std::string& base, const std::string& part) {
+    return base == "/" ? "/" + part : base + "/" + part;
+}
+
+// The devices found to tell letter case apart: an entry found under one
+// spelling was not found under another. Asked once per device.
+std::unordered_set<uint64_t>& caseKeepingDevices() {
+    static std::unordered_set<uint64_t> devices;
+    return devices;
+}
+
+// The listed spelling of the name of an existing entry in the native
+// folder (on the device dev): the name itself when the folder lists it,
+// else the one entry it lists under the same key in another letter case (a
+// drive that ignores case finds it under either). Looked for only where the
+// name is found in another letter case too.
+std::string listedName(const std::string& folder, uint64_t dev, const std::string& name) {
+    if (caseKeepingDevices().count(dev)) return name;
+    std::string other = name;
+    for (char& c : other) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        c = char(std::islower(u) ? std::toupper(u) : std::tolower(u));
+    }
+    if (other == name) return name;
+    struct ::stat st;
+    if (::lstat(joinN(folder, other).c_str(), &st) != 0) {
+        caseKeepingDevices().insert(dev);
+        return name;
+    }
+    const File dir = FileAccess::adopt(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dir) return name;
+    const std::string key = nameFoldKey(name);
+    std::vector<std::string> alike;
+    bool exact = false;
+    readFolder(FileAccess::fd(dir), [&](const char* entry) {
+        if (name == entry) {
+            exact = true;
+            return false;
+        }
+        if (nameFoldKey(entry) == key) alike.emplace_back(entry);
+        return true;
+    });
+    return !exact && alike.size() == 1 ? alike.front() : name;
+}
+
+// A folder in its listed spelling: whether it exists, and the device of
+// what it holds.
+struct ListedFolder {
+    std::string listed;
+    uint64_t dev = 0;
+    bool exists = false;
+};
+
+// The folders looked up so far: the many places of one check share their
+// folders (every account's home folder lies in the User Home Folder).
+// Forgotten whenever this process removes a tree.
+std::unordered_map<std::string, ListedFolder>& listedFolders() {
+    static std::unordered_map<std::string, ListedFolder> folders;
+    return folders;
+}
+
+void forgetListedFolders() { listedFolders().clear(); }
+
+ListedFolder listedFolder(const std::string& real) {
+    auto& known = listedFolders();
+    if (const auto hit = known.find(real); hit != known.end()) return hit->second;
+    ListedFolder f;
+    struct ::stat st;
+    if (real == "/") {
+        f.listed = "/";
+        f.exists = ::lstat("/", &st) == 0;
+        f.dev = f.exists ? uint64_t(st.st_dev) : 0;
+    } else {
+        const ListedFolder up = listedFolder(nativeParent(real));
+        const std::string name = nativeBase(real);
+        f.exists = up.exists && ::lstat(joinN(up.listed, name).c_str(), &st) == 0;
+        f.listed = joinN(up.listed, f.exists ? listedName(up.listed, up.dev, name) : name);
+        f.dev = f.exists ? uint64_t(st.st_dev) : 0;
+    }
+    known.emplace(real, f);
+    return f;
+}
+
+// The real native location with every existing part in its listed spelling.
+std::string listedLocation(const std::string& real) {
+    if (real.empty() || real[0] != '/' || real == "/") return real;
+    const ListedFolder up = listedFolder(nativeParent(real));
+    const std::string name = nativeBase(real);
+    struct ::stat st;
+    if (!up.exists || ::lstat(joinN(up.listed, name).c_str(), &st) != 0) return joinN(up.listed, name);
+    return joinN(up.listed, listedName(up.listed, up.dev, name));
+}
+
+} // namespace
+
+std::optional<Place> placeOf(std::string_view winPath) {
+    const auto native = toNativePath(winPath);
+    if (!native || native->empty()) return std::nullopt;
+    const auto real = realOfNative(*native);
+    if (!real) return std::nullopt;
+    Place p;
+    p.listed.path = listedLocation(real->path);
+    p.id = idAt(AT_FDCWD, p.listed.path.c_str(), true);
+    return p;
+}
+
+bool samePlace(const Place& a, const Place& b) {
+    if (a.id && b.id && *a.id == *b.id) return true;
+    return a.listed == b.listed;
+}
+
+WinError HeldFolder::open(std::string_view winFolder, HeldFolder& out) {
+    out = HeldFolder();
+    const auto native = toNativePath(winFolder);
+    if (!native) return winError(kPathNotFound);
+    if (isDriveRoot(winFolder, *native)) return winError(kPathFileAccess);
+    File parent = FileAccess::adopt(::open(nativeParent(*native).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!parent) return failureFromErrno(errno, true);
+    const std::string name = nativeBase(*native);
+    File folder = FileAccess::adopt(
+        ::openat(FileAccess::fd(parent), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!folder) {
+        const int err = errno;
+        return err == ELOOP || err == ENOTDIR ? winError(kPathFileAccess) : failureFromErrno(err, true);
+    }
+    const auto id = idAt(FileAccess::fd(folder), "", false);
+    if (!id) return failureFromErrno(errno, true);
+    out.parent_ = std::move(parent);
+    out.folder_ = std::move(folder);
+    out.name_ = name;
+    out.win_ = std::string(winFolder);
+    out.id_ = *id;
+    return {};
+}
+
+std::vector<FolderId> HeldFolder::above() const {
+    std::vector<FolderId> out;
+    if (!folder_) return out;
+    File here = FileAccess::adopt(::dup(FileAccess::fd(folder_)));
+    std::optional<FolderId> hereId = id_;
+    // A bound on the way up: a file system that gives no end stops there.
+    for (int i = 0; here && i < 4096; ++i) {
+        File up = FileAccess::adopt(::openat(FileAccess::fd(here), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!up) break;
+        const auto upId = idAt(FileAccess::fd(up), "", false);
+        if (!upId || (hereId && *upId == *hereId)) break;
+        out.push_back(*upId);
+        here = std::move(up);
+        hereId = upId;
+    }
+    return out;
+}
+
+bool HeldFolder::stillNamed() const {
+    if (!folder_) return false;
+    const auto now = idAt(FileAccess::fd(parent_), name_.c_str(), false);
+    return now && *now == id_;
+}
+
+WinError HeldFolder::walk(const std::function<void(const TreeEntry&)>& visit) const {
+    if (!folder_) return winError(kPathNotFound);
+    const auto self = mountOf(FileAccess::fd(folder_), "");
+    const auto parent = mountOf(FileAccess::fd(parent_), "");
+    if (!self || !parent) return failureFromErrno(errno, true);
+    if (*self != *parent) {
+        TreeEntry e;
+        e.path = win_;
+        e.name = utf8ToAnsi(name_);
+        e.mounted = true;
+        e.id = id_;
+        visit(e);
+        return {};
+    }
+    TreeWalker walker{visit, {}, {}};
+    if (const auto native = toNativePath(win_))
+        if (const auto real = realOfNative(nativeParent(*native)))
+            walker.real = joinN(real->path, name_);
+    walker.walk(FileAccess::adopt(::dup(FileAccess::fd(folder_))), win_);
+    return walker.failure;
+}
+
+HeldRemoval HeldFolder::remove(const std::vector<FolderId>& guarded, std::vector<TreeFailure>* failures,
+                               const std::function<void()>& afterEach) {
+    nameIndexForget();
+    forgetListedFolders();
+    if (!stillNamed()) return HeldRemoval::kReplaced;
+    IdSet ids(guarded.begin(), guarded.end());
+    TreeDeleter del{failures, {}};
+    del.guarded = &ids;
+    del.afterEach = &afterEach;
+    if (del.emptyTree(FileAccess::adopt(::dup(FileAccess::fd(folder_))), win_)) {
+        // By its name, only while the name still leads to it (an empty
+        // folder that took its place stays).
+        if (!stillNamed())
+            del.fail(win_, winError(kPathFileAccess));
+        else if (::unlinkat(FileAccess::fd(parent_), name_.c_str(), AT_REMOVEDIR) != 0)
+            del.fail(win_, failureFromErrno(errno, true));
+        else
+            del.removed();
+    }
+    return del.first.ok() ? HeldRemoval::kRemoved : HeldRemoval::kFailed;
+}
+
+bool waitWhileExists(std::string_view winPath, int maxMs) {
+    for (int waited = 0; entryExists(winPath); waited += 10) {
+        if (waited >= maxMs) return false;
+        struct ::timespec t{0, 10 * 1000 * 1000};
+        ::nanosleep(&t, nullptr);
+    }
+    return true;
+}
+
+HeldRemoval removeFolderIf(std::string_view winParent, std::string_view name, const FolderId& expected,
+                           const std::vector<FolderId>& guarded, std::vector<TreeFailure>* failures,
+                           const std::function<void()>& afterEach) {
+    HeldFolder held;
+    if (!HeldFolder::open(joinPath(winParent, name), held).ok() || !(held.id() == expected))
+        return HeldRemoval::kReplaced;
+    return held.remove(guarded, failures, afterEach);
 }
 
 WinError walkTree(std::string_view winFolder, const std::function<void(const TreeEntry&)>& visit) {

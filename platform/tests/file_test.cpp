@@ -3,6 +3,7 @@
 // system's random bytes, boot id, clock and addresses; the run bit of a
 // deployed file.
 #include "platform/clock.h"
+#include "platform/codepage.h"
 #include "platform/desktop.h"
 #include "platform/drives.h"
 #include "platform/file.h"
@@ -21,11 +22,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <chrono>
@@ -428,6 +431,71 @@ TEST_F(FileTest, StaleReplacementTemporariesAreSweptAndLiveOnesKept) {
     EXPECT_EQ(fs::sweepStaleReplacements(*platform::toWindowsPath(root_.string())), 0);
 }
 
+// A sweep of the targets its caller names takes their claims and copies
+// (letter case not counting) and leaves every other name as it is.
+TEST_F(FileTest, ASweepOfNamedTargetsLeavesEveryOtherName) {
+    file("mine.cfg.qvtmp", "");
+    file("MINE.CFG.0123456789abcdef.qvtmp", "half");
+    file("other.cfg.qvtmp", "");
+    file("other.cfg.fedcba9876543210.qvtmp", "half");
+    file("notes.qvtmp", "keep");
+    const std::set<std::string> before = names();
+    std::vector<std::string> asked;
+    const int removed = fs::sweepStaleReplacements(*platform::toWindowsPath(root_.string()), [&](std::string_view t) {
+        asked.emplace_back(t);
+        return platform::namesEqualNoCase(t, "mine.cfg");
+    });
+    EXPECT_EQ(removed, 2);
+    EXPECT_EQ(names(), (std::set<std::string>{"other.cfg.qvtmp", "other.cfg.fedcba9876543210.qvtmp", "notes.qvtmp"}));
+    std::sort(asked.begin(), asked.end());
+    EXPECT_EQ(asked, (std::vector<std::string>{"MINE.CFG", "mine.cfg", "notes", "other.cfg", "other.cfg"}));
+}
+
+// A writer that ends before it finishes leaves its claim; one made by a
+// privileged process in another user's folder belongs to that user, who
+// may then sweep it and write the file.
+TEST_F(FileTest, AClaimLeftByAPrivilegedWriterStandsInNoWayOfTheFoldersOwner) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to write as two users";
+    const struct passwd* other = ::getpwnam("nobody");
+    ASSERT_NE(other, nullptr);
+    ASSERT_EQ(::chown(root_.c_str(), other->pw_uid, other->pw_gid), 0);
+    ::chmod(root_.c_str(), 0700);
+    file("site.cfg", "old");
+    ASSERT_EQ(::chown(disk("site.cfg").c_str(), other->pw_uid, other->pw_gid), 0);
+    const std::string target = win("site.cfg");
+    const auto child = [](const std::function<int()>& body) {
+        const pid_t pid = ::fork();
+        if (pid == 0) ::_exit(body());
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    // The privileged writer, under a mask that closes everything, ends
+    // while it holds the claim.
+    EXPECT_EQ(child([&] {
+                  ::umask(077);
+                  fs::Replacement r;
+                  if (!r.begin(target).ok() || !r.write("half")) return 1;
+                  ::_exit(0);
+              }),
+              0);
+    ASSERT_TRUE(stdfs::exists(disk("site.cfg.qvtmp")));
+    struct ::stat st {};
+    ASSERT_EQ(::lstat(disk("site.cfg.qvtmp").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, other->pw_uid);
+    // The folder's owner sweeps it and writes the file.
+    EXPECT_EQ(child([&] {
+                  if (::setgid(other->pw_gid) != 0 || ::setuid(other->pw_uid) != 0) return 2;
+                  if (fs::sweepStaleReplacements(*platform::toWindowsPath(root_.string())) != 1) return 3;
+                  fs::Replacement r;
+                  if (!r.begin(target).ok() || !r.write("new") || !r.commit().ok()) return 4;
+                  return 0;
+              }),
+              0);
+    EXPECT_EQ(slurp(disk("site.cfg")), "new");
+    EXPECT_EQ(names(), (std::set<std::string>{"site.cfg"}));
+}
+
 TEST_F(FileTest, LockWaitGivesUpAfterItsBound) {
     const std::string path = win("wait.lck");
     fs::FileLock held = fs::lockFile(path);
@@ -437,6 +505,7 @@ TEST_F(FileTest, LockWaitGivesUpAfterItsBound) {
     fs::FileLock second = fs::lockFile(path, &err, 300);
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
     EXPECT_FALSE(second.held());
+    EXPECT_TRUE(second.busy());  // held by another, not a file that cannot be opened
     EXPECT_EQ(err.number, 70);
     EXPECT_GE(ms, 290);
     EXPECT_LT(ms, 2000);
@@ -463,7 +532,15 @@ TEST_F(FileTest, LockWaitGivesUpAfterItsBound) {
     held.release();
     second = fs::lockFile(path, &err, 300);
     EXPECT_TRUE(second.held());
+    EXPECT_FALSE(second.busy());
     EXPECT_TRUE(err.ok());
+
+    // A lock file that cannot be opened is not busy, whatever its number.
+    stdfs::create_directories(disk("locked.lck"));
+    fs::FileLock folder = fs::lockFile(win("locked.lck"), &err, 300);
+    EXPECT_FALSE(folder.held());
+    EXPECT_FALSE(folder.busy());
+    EXPECT_FALSE(err.ok());
 }
 
 TEST_P(BothKinds, KilledCopyLeavesNoPartUnderItsNameAndNothingListed) {

@@ -792,6 +792,114 @@ TEST_F(FsTest, NameIndexScopeKeepsLookupsRight) {
     EXPECT_EQ(fs::stat(win("d\\sub2\\in.txt"), e).number, 76);
 }
 
+// A real location is where the path leads as the system resolves it at the
+// moment: links above, on the way and at the end followed, a tail that does
+// not exist yet taken as written (the reference: the standard library's
+// resolution part by part).
+TEST_F(FsTest, RealLocationsAreWhereThePathLeads) {
+    stdfs::create_directories(disk("inst/cfg"));
+    stdfs::create_directories(disk("tree/a/b"));
+    stdfs::create_directories(disk("x (deleted)"));
+    stdfs::create_directory_symlink(disk("inst"), disk("tree/a/b/in"));
+    stdfs::create_directory_symlink(disk("tree"), disk("via"));
+    stdfs::create_directory_symlink(disk("via/a"), disk("via2"));
+    stdfs::create_directory_symlink(outside_, disk("tree/out"));
+    stdfs::create_symlink(disk("nowhere"), disk("tree/dangling"));
+    stdfs::create_symlink(disk("tree/loop"), disk("tree/loop"));
+    file("tree/a/f.txt");
+    const stdfs::path real = stdfs::canonical(root_);
+    const struct {
+        const char* path;
+        std::string expected;  // "" where only the reference tells
+    } cases[] = {
+        {"inst\\cfg", (real / "inst/cfg").string()},
+        {"tree\\a\\b\\in", (real / "inst").string()},
+        {"tree\\a\\b\\in\\cfg", (real / "inst/cfg").string()},
+        {"via\\a\\b\\in\\cfg\\not\\yet", (real / "inst/cfg/not/yet").string()},
+        {"via2\\b\\IN\\Cfg", (real / "inst/cfg").string()},
+        {"VIA\\A\\f.txt", (real / "tree/a/f.txt").string()},
+        {"via\\out", stdfs::canonical(outside_).string()},
+        {"x (deleted)", (real / "x (deleted)").string()},
+        {"tree\\dangling", ""},
+        {"tree\\dangling\\below", ""},
+        {"tree\\a\\f.txt\\below", ""},
+        {"missing\\part", (real / "missing/part").string()},
+    };
+    for (const auto& c : cases) {
+        const auto got = fs::realLocation(win(c.path));
+        std::error_code ec;
+        const stdfs::path reference = stdfs::weakly_canonical(fs::nativePath(win(c.path)), ec);
+        if (ec) {
+            EXPECT_FALSE(got) << c.path;
+            continue;
+        }
+        ASSERT_TRUE(got) << c.path;
+        EXPECT_EQ(got->path, reference.lexically_normal().string()) << c.path;
+        if (!c.expected.empty()) {
+            EXPECT_EQ(got->path, c.expected) << c.path;
+        }
+    }
+    // A link that leads to itself has no location, as before.
+    std::error_code ec;
+    (void)stdfs::weakly_canonical(fs::nativePath(win("tree\\loop")), ec);
+    EXPECT_EQ(fs::realLocation(win("tree\\loop")).has_value(), !ec);
+
+    // Deep below a link: every level leads where its path leads.
+    std::string chain = "via";
+    stdfs::path made = real / "tree";
+    for (int i = 0; i < 300; ++i) {
+        chain += "\\d";
+        made /= "d";
+    }
+    stdfs::create_directories(made);
+    const auto deep = fs::realLocation(win(chain));
+    ASSERT_TRUE(deep);
+    EXPECT_EQ(deep->path, made.string());
+    EXPECT_TRUE(fs::atOrBelow(*deep, *fs::realLocation(win("tree"))));
+}
+
+// Folders found or made while an index scope is open are kept with the
+// path that named them; spellings, removals and renames keep every lookup
+// right, at any depth.
+TEST_F(FsTest, NameIndexScopeKeepsFoldersOnTheWayRight) {
+    stdfs::create_directories(disk("d/Found"));
+    const fs::NameIndexScope scope;
+    fs::EntryInfo e;
+    ASSERT_TRUE(fs::folderExists(win("d\\found")));
+    EXPECT_EQ(fs::nativePath(win("d\\FOUND\\x.txt")), disk("d/Found/x.txt").string());
+    // A chain made level by level: each new folder is known at once, in
+    // any letter case, and holds nothing yet.
+    std::string path = "d\\Found";
+    stdfs::path native = disk("d/Found");
+    for (int i = 0; i < 60; ++i) {
+        path += "\\Lvl";
+        native /= "Lvl";
+        ASSERT_TRUE(fs::createFolder(win(path)).ok()) << i;
+        EXPECT_EQ(fs::createFolder(win(path + "\\..\\LVL")).number, platform::kPathFileAccess) << i;
+    }
+    std::string upper = path;
+    std::transform(upper.begin(), upper.end(), upper.begin(), [](char c) { return char(std::toupper(c)); });
+    EXPECT_EQ(fs::nativePath(win(upper + "\\New.txt")), (native / "New.txt").string());
+    ASSERT_TRUE(fs::writeFile(win(upper + "\\New.txt"), "n").ok());
+    EXPECT_EQ(slurp(native / "New.txt"), "n");
+    EXPECT_TRUE(fs::stat(win(path + "\\new.TXT"), e).ok());
+    // A folder made by another program after its parent's names were read
+    // is still found by its exact name.
+    stdfs::create_directories(disk("d/Found/Lvl/Other"));
+    EXPECT_TRUE(fs::folderExists(win("d\\Found\\Lvl\\Other")));
+    // Removed, then made again in another letter case: the new spelling.
+    ASSERT_TRUE(fs::deleteFile(win(path + "\\new.txt")).ok());
+    ASSERT_TRUE(fs::removeFolder(win(path)).ok());
+    const std::string parent = path.substr(0, path.rfind('\\'));
+    ASSERT_TRUE(fs::createFolder(win(parent + "\\lVL")).ok());
+    EXPECT_EQ(fs::nativePath(win(path + "\\a.txt")), (native.parent_path() / "lVL/a.txt").string());
+    // Renamed: what was known below it goes with it.
+    ASSERT_TRUE(fs::rename(win("d\\Found"), win("d\\Moved")).ok());
+    EXPECT_FALSE(fs::folderExists(win("d\\found\\lvl")));
+    EXPECT_TRUE(fs::folderExists(win("d\\moved\\LVL\\lvl")));
+    EXPECT_EQ(fs::nativePath(win("d\\MOVED\\lvl")), disk("d/Moved/Lvl").string());
+}
+
 // A folder may hold one name in two letter cases when another program made
 // them (a shell, a file server): every lookup then meets the entry of the
 // exact name, with or without an index scope, as the last part of a path

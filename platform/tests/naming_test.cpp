@@ -8,13 +8,23 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace fs = platform::fs;
 namespace stdfs = std::filesystem;
@@ -143,6 +153,252 @@ TEST_P(Naming, NewFilesTakeOnlyAFreeNameAndLandWhole) {
                                                        {"up.bin", "(the big bytes)"},
                                                        {"src.bin", "(the big bytes)"}}))
         << "nothing but the six entries, each whole";
+}
+
+// Runs op in a child process that is killed at its first rename(2) system
+// call, before the call takes effect: a request killed at that moment.
+// True when it was killed there; a skip when no tracer can be attached.
+enum class Ended { kKilledAtRename, kFinished, kNoTracer };
+
+Ended runKilledAtFirstRename(const std::function<void()>& op) {
+    int go[2];
+    if (::pipe(go) != 0) return Ended::kNoTracer;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(go[1]);
+        char c;
+        if (::read(go[0], &c, 1) != 1) ::_exit(3);
+        op();
+        ::_exit(0);
+    }
+    ::close(go[0]);
+    const std::string pid = std::to_string(child);
+    const pid_t tracer = ::fork();
+    if (tracer == 0) {
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        ::execlp("strace", "strace", "-qq", "-o", "/dev/null", "-e", "trace=rename", "-e",
+                 "inject=rename:error=EIO:signal=KILL:when=1", "-p", pid.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    bool attached = false;
+    for (int i = 0; i < 10000 && !attached; ++i) {
+        std::ifstream status("/proc/" + pid + "/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("TracerPid:", 0) == 0) attached = std::atoi(line.c_str() + 10) != 0;
+        int ts;
+        if (!attached && ::waitpid(tracer, &ts, WNOHANG) == tracer) break;
+        if (!attached) ::usleep(1000);
+    }
+    if (!attached) {
+        ::kill(child, SIGKILL);
+        ::close(go[1]);
+        ::waitpid(child, nullptr, 0);
+        ::waitpid(tracer, nullptr, 0);
+        return Ended::kNoTracer;
+    }
+    if (::write(go[1], "g", 1) != 1) return Ended::kNoTracer;
+    ::close(go[1]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::waitpid(tracer, nullptr, 0);
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL ? Ended::kKilledAtRename : Ended::kFinished;
+}
+
+// Where there are neither no-replace renames nor hard links, a name is held
+// by an empty entry until the rename over it. A request killed right there
+// leaves the name whole or free, whatever reaches the folder next: never an
+// empty file that the folder lists or that is read as the file, never the
+// whole copy swept while the empty entry holds its name. A hidden copy
+// beside the name takes it; anything else keeps its old name.
+TEST_P(Naming, AKilledNamingLeavesTheNameWholeOrFree) {
+    if (GetParam() == Road::kBindfs) GTEST_SKIP() << "bindfs makes hard links: no reservation";
+    if (GetParam() == Road::kLocalWithoutLinks) platform::fs::forceNamedFilesForTest(true);
+    const std::string big(200000, 'z');
+    struct ::stat tempDisk, drive;
+    ASSERT_EQ(::stat(stdfs::temp_directory_path().c_str(), &tempDisk), 0);
+    ASSERT_EQ(::stat(root_.c_str(), &drive), 0);
+    const bool farSpool = tempDisk.st_dev != drive.st_dev;
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& dir)> op;  // dir: the case's Windows folder
+        std::map<std::string, std::string> after;        // the case's folder, less its "tmp"
+    };
+    const std::vector<Case> cases = {
+        {"a paste", [&](const std::string& dir) { fs::copyFile(dir + "\\src.bin", dir + "\\Copy.bin"); },
+         {{"src.bin", big}, {"Copy.bin", big}}},
+        {"an upload spooled on the drive",
+         [&](const std::string& dir) {
+             fs::SpoolFile spool = fs::SpoolFile::create(dir + "\\tmp");
+             if (spool && spool.write(big)) spool.saveAs(dir + "\\Up.bin");
+         },
+         {{"src.bin", big}}},  // the spool is in another folder: the name is freed
+        {"an upload spooled on another disk",
+         [&](const std::string& dir) {
+             fs::SpoolFile spool = fs::SpoolFile::create("");
+             if (spool && spool.write(big)) spool.saveAs(dir + "\\Far.bin");
+         },
+         // Copied into a hidden file beside the name where the spool is on
+         // another file system (it takes the name), else named from there
+         // (the name is freed).
+         farSpool ? std::map<std::string, std::string>{{"src.bin", big}, {"Far.bin", big}}
+                  : std::map<std::string, std::string>{{"src.bin", big}}},
+        {"a file's rename", [&](const std::string& dir) { fs::rename(dir + "\\src.bin", dir + "\\Renamed.bin"); },
+         {{"src.bin", big}}},
+        {"a folder's rename", [&](const std::string& dir) { fs::rename(dir + "\\Sub", dir + "\\Moved"); },
+         {{"src.bin", big}}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        // Reached next by a listing, by a read of the name, or by the next
+        // save in the folder (whose sweep a minute later meets the copy).
+        for (const char* next : {"listing", "read", "save"}) {
+            const bool folderCase = std::string(c.what).find("folder") != std::string::npos;
+            if (folderCase && std::string(next) == "read") continue;  // a folder is listed, not read
+            const std::string rel = "case" + std::to_string(++n);
+            const std::string dir = win(rel);
+            qvtest::writeFile(disk(rel + "/src.bin"), big);
+            stdfs::create_directories(disk(rel + "/tmp"));
+            if (folderCase) qvtest::writeFile(disk(rel + "/Sub/in.txt"), "in");
+            const Ended ended = runKilledAtFirstRename([&] { c.op(dir); });
+            if (ended == Ended::kNoTracer) GTEST_SKIP() << "strace cannot trace a child here";
+            ASSERT_EQ(ended, Ended::kKilledAtRename) << c.what;
+
+            // A minute later: what the killed request left is old.
+            const auto old = stdfs::file_time_type::clock::now() - std::chrono::minutes(5);
+            for (const auto& e : stdfs::directory_iterator(disk(rel))) stdfs::last_write_time(e.path(), old);
+            std::map<std::string, std::string> want = c.after;
+            if (std::string(next) == "listing") {
+                std::vector<fs::EntryInfo> listed;
+                ASSERT_TRUE(fs::listFolder(dir, "*", listed).ok());
+                for (const auto& e : listed)
+                    EXPECT_FALSE(e.name != "tmp" && e.name != "Sub" && e.size == 0)
+                        << c.what << ": the listing shows " << e.name << " empty";
+            } else if (std::string(next) == "read") {
+                for (const auto& [name, bytes] : c.after) {
+                    std::string got;
+                    EXPECT_TRUE(fs::readFile(dir + "\\" + name, got).ok()) << c.what << ": " << name;
+                    EXPECT_EQ(got.size(), bytes.size()) << c.what << ": " << name;
+                }
+                for (const char* name : {"Copy.bin", "Up.bin", "Far.bin", "Renamed.bin"}) {
+                    if (c.after.count(name)) continue;
+                    std::string got;
+                    EXPECT_FALSE(fs::readFile(dir + "\\" + name, got).ok()) << c.what << ": " << name << " read";
+                }
+            } else {
+                qvtest::writeFile(disk(rel + "/tmp/other.txt"), "other");
+                EXPECT_TRUE(fs::copyFile(dir + "\\tmp\\other.txt", dir + "\\other.txt").ok()) << c.what;
+                want["other.txt"] = "other";
+            }
+            if (folderCase) want["Sub"] = "dir", want["Sub/in.txt"] = "in";
+            auto got = qvtest::snapshot(disk(rel), {"tmp"});
+            for (auto* m : {&got, &want})
+                for (auto& [name, bytes] : *m)
+                    if (bytes == big) bytes = "(the big bytes)";
+            EXPECT_EQ(got, want) << c.what << ", reached next by a " << next;
+        }
+    }
+    platform::fs::forceNamedFilesForTest(false);
+}
+
+// Runs the two ops in two processes that start at the same moment; their
+// exit codes.
+std::pair<int, int> race(const std::function<int()>& one, const std::function<int()>& two) {
+    int go[2];
+    if (::pipe(go) != 0) return {-1, -1};
+    pid_t pids[2];
+    const std::function<int()>* ops[2] = {&one, &two};
+    for (int i = 0; i < 2; ++i) {
+        pids[i] = ::fork();
+        if (pids[i] == 0) {
+            ::close(go[1]);
+            char c;
+            (void)::read(go[0], &c, 1);  // returns at the end of the pipe: both go at once
+            ::_exit((*ops[i])());
+        }
+    }
+    ::close(go[0]);
+    ::usleep(2000);
+    ::close(go[1]);
+    int codes[2];
+    for (int i = 0; i < 2; ++i) {
+        int status = 0;
+        ::waitpid(pids[i], &status, 0);
+        codes[i] = WIFEXITED(status) ? WEXITSTATUS(status) : 255;
+    }
+    return {codes[0], codes[1]};
+}
+
+// Two requests that give one name in two letter cases at the same moment:
+// one of them gets it, the other is refused; no file is lost.
+TEST_P(Naming, OneNamePerLetterCaseAtTheSameMoment) {
+    struct Pair {
+        const char* what;
+        std::function<void(const std::string& dir)> setUp;
+        std::function<int(const std::string& dir)> one, two;
+        const char* fold;                  // the name's letters, lower case
+        std::set<std::string> contents;    // every file's bytes after, wherever it is
+    };
+    const auto upload = [](const std::string& dir, const char* name, const char* bytes) {
+        fs::SpoolFile spool = fs::SpoolFile::create(dir + "\\tmp");
+        if (!spool || !spool.write(bytes)) return 100;
+        return int(spool.saveAs(dir + "\\" + name).number);
+    };
+    const std::vector<Pair> pairs = {
+        {"two renames",
+         [&](const std::string& dir) {
+             fs::createNewFile(dir + "\\a.txt", "A", 0644);
+             fs::createNewFile(dir + "\\b.txt", "B", 0644);
+         },
+         [](const std::string& dir) { return int(fs::rename(dir + "\\a.txt", dir + "\\T.txt").number); },
+         [](const std::string& dir) { return int(fs::rename(dir + "\\b.txt", dir + "\\t.TXT").number); },
+         "t.txt", {"A", "B"}},
+        {"two uploads", [](const std::string&) {},
+         [&](const std::string& dir) { return upload(dir, "same.bin", "one"); },
+         [&](const std::string& dir) { return upload(dir, "SAME.bin", "two"); }, "same.bin", {}},
+        {"a paste and a rename",
+         [&](const std::string& dir) {
+             fs::createNewFile(dir + "\\tmp\\src.txt", "S", 0644);
+             fs::createNewFile(dir + "\\c.txt", "C", 0644);
+         },
+         [](const std::string& dir) { return int(fs::copyFile(dir + "\\tmp\\src.txt", dir + "\\P.txt").number); },
+         [](const std::string& dir) { return int(fs::rename(dir + "\\c.txt", dir + "\\p.TXT").number); }, "p.txt",
+         {"C", "S"}},
+        {"two new folders", [](const std::string&) {},
+         [](const std::string& dir) { return int(fs::createFolder(dir + "\\New").number); },
+         [](const std::string& dir) { return int(fs::createFolder(dir + "\\NEW").number); }, "new", {}},
+    };
+    constexpr int kRounds = 30;
+    int n = 0;
+    for (const Pair& p : pairs) {
+        int both = 0;
+        for (int round = 0; round < kRounds; ++round) {
+            const std::string rel = "r" + std::to_string(++n);
+            stdfs::create_directories(disk(rel + "/tmp"));
+            const std::string dir = win(rel);
+            p.setUp(dir);
+            const auto [a, b] = race([&] { return p.one(dir); }, [&] { return p.two(dir); });
+            EXPECT_TRUE((a == 0) != (b == 0)) << p.what << ": " << a << ", " << b;
+            int spellings = 0;
+            std::set<std::string> contents;
+            for (const auto& e : stdfs::directory_iterator(disk(rel))) {
+                std::string name = e.path().filename().string();
+                if (name == "tmp") continue;
+                std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+                if (name == p.fold) ++spellings;
+                if (e.is_regular_file()) contents.insert(qvtest::readFile(e.path()));
+            }
+            for (const auto& e : stdfs::directory_iterator(disk(rel + "/tmp")))
+                if (e.is_regular_file() && e.path().filename().string()[0] != 'q')
+                    contents.insert(qvtest::readFile(e.path()));
+            if (spellings != 1) ++both;
+            if (!p.contents.empty()) {
+                EXPECT_EQ(contents, p.contents) << p.what << ": a file lost";
+            }
+        }
+        EXPECT_EQ(both, 0) << p.what << ": rounds of " << kRounds << " that left the name in two spellings (or none)";
+    }
 }
 
 } // namespace

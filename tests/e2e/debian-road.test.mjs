@@ -6,7 +6,7 @@
 // the scripts folder as serve-cgi-bin.conf gives it, the configuration
 // files the guide enables, the drive table's default C=/) on a loopback
 // port in place of the apt-get and service lines; every line runs under
-// umask 077. The built-in
+// umask 077, with the programs' code page 65001 passed on. The built-in
 // administrator logs on and saves a configuration page through the site
 // before and after the upgrade; the settings stay and every configuration
 // file keeps its owner and mode. Of the scripts folder only the programs
@@ -73,6 +73,9 @@ function runBlock(lines) {
     cmd = cmd.replace(/(^|\s)build\//g, `$1${buildDir}/`).replace(/(\s)build(\s)/g, `$1${buildDir}$2`);
     const env = { ...process.env };
     for (const name of ['QUORVEL_DRIVES', 'QUORVEL_ADMIN_PASSWORD', 'QUORVEL_EXTRA_DRIVES', 'QUORVEL_MAX_UPLOAD']) delete env[name];
+    // UTF-8 names: the code page whose addresses grow longest (a Chinese
+    // character is 3 bytes, 9 percent-encoded).
+    env.QUORVEL_ANSI_CODEPAGE = '65001';
     // Under root's strictest mask: nothing the road lays out for the web
     // server's user may depend on a mask that leaves files open.
     const res = spawnSync('bash', ['-euo', 'pipefail', '-c', `umask 077\n${cmd}`], { cwd: sourceDir, env, encoding: 'utf8' });
@@ -331,6 +334,94 @@ test('on the Debian road no session stamp reaches a log', { skip }, async () => 
   const access = fs.readFileSync(path.join(logDir, 'access.log'), 'utf8');
   assert.doesNotMatch(access, /\/cgi-bin\/qv\/|qvimg/, 'the default log leaves the site\'s requests out');
   assert.match(access, /"GET \/qv\/ HTTP\/1\.1" 200 .*somewhere\?q=1/, 'and logs the rest as before');
+});
+
+// A folder 15 levels down a tree of Chinese names (85 characters each, the
+// 255 bytes a name may have), near the path limit: the addresses the file
+// manager page builds for its folder view and its header's images are far
+// longer than Debian's default request line (8,190 bytes) and reach the
+// programs. A request line over the limit is answered 414; no log holds a
+// stamp of either.
+test('on the Debian road every address the pages build reaches the programs, and no refused one is logged', { skip }, async () => {
+  assert.ok(base, 'Apache runs with the road\'s configuration (the first test)');
+  const names = [];
+  let deep = path.join(tmp, 'deep');
+  for (let i = 0; ; ++i) {
+    const name = String.fromCodePoint(0x6587 + i).repeat(85);
+    if (Buffer.byteLength(path.join(deep, name, 'x'.repeat(12))) >= 4000) break;
+    deep = path.join(deep, name);
+    names.push(name);
+  }
+  assert.ok(names.length >= 14, `${names.length} levels`);
+  fs.mkdirSync(deep, { recursive: true });
+  for (let d = deep; d !== tmp; d = path.dirname(d)) fs.chmodSync(d, 0o755);
+  fs.writeFileSync(path.join(deep, '文件.txt'), 'deep\n', { mode: 0o644 });
+
+  const logon = await post('/cgi-bin/qv/qvlogon.exe', { fcb: '7', ui: '1', pw: adminPassword, lng: 'eng', uuc: '0' });
+  const m = handOff(logon.text);
+  assert.ok(m, logon.text.slice(0, 400));
+  const [, , , ui, ut, , pts, lf] = m;
+  // The file manager opens the deepest folder from its parent, as a click does.
+  const parent = ['C:', ...path.dirname(deep).split('/').filter(Boolean)];
+  const fields = { pts, ui, ut, fcb: '92', lf, lng: 'eng', uuc: '0', dfdrttp: '4', dfdrtpa: 'C',
+    dfdrpr: parent.slice(0, -1).join('/'), dfdrcn: parent.at(-1), dfdrsk: '', ddrlst: `057${names.at(-1)}` };
+  const res = await fetchOnce(new URL('/cgi-bin/qv/qvfile.exe', base), {
+    method: 'POST', redirect: 'manual', body: new URLSearchParams(fields).toString(),
+    headers: { 'content-type': 'application/x-www-form-urlencoded' },
+  });
+  const page = Buffer.from(await res.arrayBuffer()).toString('utf8');
+  assert.equal(res.status, 200);
+  const built = [...page.matchAll(/SRC="((?:qvdir|qvimg)\.exe\?[^"]*)"/g)].map((a) => a[1].replace(/&amp;/g, '&'));
+  assert.equal(built.filter((a) => a.startsWith('qvdir.exe?')).length, 1, page.slice(0, 2000));
+  assert.equal(built.filter((a) => a.startsWith('qvimg.exe?')).length, 2, page.slice(0, 2000));
+  const referer = `${base}/cgi-bin/qv/qvfile.exe`;
+  for (const address of built) {
+    assert.ok(address.toLowerCase().includes(encodeURIComponent(names.at(-1)).toLowerCase()), address.slice(0, 300));
+    const line = `GET /cgi-bin/qv/${address} HTTP/1.1`.length;
+    assert.ok(line > 8190 && line < 16384, `${line} bytes`);
+    const answer = await fetchOnce(new URL(`/cgi-bin/qv/${address}`, base), { redirect: 'manual', headers: { referer } });
+    const body = Buffer.from(await answer.arrayBuffer());
+    // The logo's program answers with the image's address (302).
+    assert.equal(answer.status, address.startsWith('qvimg.exe?') ? 302 : 200, `${address.slice(0, 40)}: ${answer.status}`);
+    if (address.startsWith('qvdir.exe?')) {
+      assert.match(body.toString('utf8'), /NAME="ddrlst" SIZE="15PX" VALUE="077文件\.txt"/);
+    }
+  }
+  // One byte over the limit, and far over it.
+  const session = `pts=${pts}&ui=${ui}&ut=${ut}&lf=${lf}&lng=eng&uuc=0&fcb=13`;
+  // Apache takes a line one byte longer than its LimitRequestLine (130048).
+  const room = 130049 - `GET /cgi-bin/qv/qvdir.exe?${session}&x= HTTP/1.1`.length;
+  for (const extra of [room + 1, 1024 * 1024]) {
+    const address = `/cgi-bin/qv/qvdir.exe?${session}&x=${'a'.repeat(extra)}`;
+    const answer = await fetchOnce(new URL(address, base), { redirect: 'manual', headers: { referer } });
+    await answer.arrayBuffer();
+    assert.equal(answer.status, 414, `${extra}`);
+  }
+  // A Referer longer than a header field may be (8,190 bytes): refused with
+  // 400 once the request line, stamps and all, was read.
+  const longReferer = `${base}/cgi-bin/qv/qvdir.exe?${session}&x=${'a'.repeat(9000)}`;
+  const refused = await fetchOnce(new URL(`/cgi-bin/qv/qvimg.exe?img=l&${session}`, base), {
+    redirect: 'manual', headers: { referer: longReferer },
+  });
+  await refused.arrayBuffer();
+  assert.equal(refused.status, 400);
+  // And the longest line taken reaches the program.
+  const longest = `/cgi-bin/qv/qvdir.exe?${session}&x=${'a'.repeat(room)}`;
+  const taken = await fetchOnce(new URL(longest, base), { redirect: 'manual', headers: { referer } });
+  await taken.arrayBuffer();
+  assert.notEqual(taken.status, 414);
+  assert.notEqual(taken.status, 500);
+
+  await new Promise((r) => setTimeout(r, 500));
+  const logs = logText();
+  for (const stamp of [lf, `pts=${pts}`, `lf=${lf}`]) {
+    assert.ok(!logs.includes(stamp), `${stamp} in the logs:\n${logs.slice(0, 4000)}`);
+  }
+  assert.doesNotMatch(logs, /[?&](pts|lf)=/);
+  const ours = fs.readFileSync(path.join(tmp, 'apache', 'log', 'quorvel_access.log'), 'utf8');
+  assert.match(ours, /"GET \/cgi-bin\/qv\/qvdir\.exe HTTP\/1\.1" 200/);
+  assert.equal((ours.match(/"- - HTTP\/1\.0" 414/g) ?? []).length, 2, ours);
+  assert.match(ours, /"GET \/cgi-bin\/qv\/qvimg\.exe HTTP\/1\.1" 400/);
 });
 
 // The logs the road's Apache writes (every one, or those of the given

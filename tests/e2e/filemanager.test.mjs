@@ -218,3 +218,27 @@ test('a delete whose form is cut at the program\'s limit deletes nothing and say
     assert.equal(fs.readFileSync(path.join(docs, name), 'utf8'), text, name);
   }
 });
+
+// A form that runs more than a pipe buffer past the program's 1 MB limit,
+// with a clipboard of 20,000 items (a page that carries it is larger than
+// a pipe buffer too): Apache writes the whole body before it reads the
+// answer, so a program that stopped reading at the limit and wrote its page
+// would wait for Apache and Apache for it until the server's timeout
+// (120 s). The answer comes at once, for the menu's page and a command
+// alike; nothing of the cut form is acted on or handed on.
+test('a form far past the limit with a large clipboard is answered at once', async () => {
+  const limit = 1024 * 1024;
+  const items = Array.from({ length: 20000 }, (_, i) => `074file${i}.txt`).join('|');
+  const clip = { fcfdtpt: '02', fcfdals: 'DocsRW', fcfdprn: '', fcfdcrt: 'docs', fcitm: items };
+  for (const fcb of ['16', '96']) {
+    const before = fs.readdirSync(docs).sort();
+    const body = `${new URLSearchParams({ ...session(fcb), ...inDocs, ...clip, ddrlst: '074p.htm' })}` +
+      `&pad=${'p'.repeat(limit + 256 * 1024)}`;
+    const res = await qv.post('qvfile.exe', {}, { body, signal: AbortSignal.timeout(30000) });
+    assert.equal(res.status, 200, qv.errorLog());
+    assert.match(res.text, /&nbsp; Failed to save the changes<\/TD>/, fcb);
+    assert.match(res.text, /NAME="dfdrcn" VALUE="docs"/, `${fcb}: the page stays on the folder`);
+    assert.doesNotMatch(res.text, /074file1/, `${fcb}: the cut form's clipboard is not handed on`);
+    assert.deepEqual(fs.readdirSync(docs).sort(), before, fcb);
+  }
+});

@@ -139,8 +139,8 @@ test('a delete after the User Home Folder moved up a level keeps the earlier hom
   assert.match((await admin('73', { sui: '2homes' })).text, /NAME="fcb" VALUE="72"/);
   res = await admin('72', { cuct: '2', cuid: 'homes', cfdlt: '1' });
   assert.deepEqual(message(res.text), ['0033FF', 'The following data has been deleted.' +
-    ` Home Folder ${w} was kept: it holds the folder ${w}\\u1 named by the account u1.` +
-    ` Home Folder ${w} was kept: it holds the folder ${w}\\u2 named by the account U2..`]);
+    ` Home Folder ${w} was kept: it holds the earlier home folder ${w}\\U2. of the account U2..` +
+    ` Home Folder ${w} was kept: it holds the earlier home folder ${w}\\u1 of the account u1.`]);
   assert.equal(fs.readFileSync(path.join(earlier, 'u1', 'cv.txt'), 'utf8'), "u1's");
   assert.equal(fs.readFileSync(path.join(earlier, 'u2', 'deep', 'plan.txt'), 'utf8'), "U2.'s");
   const cfg = (...p) => path.join(qv.installDir, 'cfg', 'user', ...p);

@@ -80,6 +80,31 @@ test('the serve command ends with the entry page at the printed address', { time
     const logon = await fetch(new URL(box[1], entry));
     assert.match(await logon.text(), /NAME="fmUser"/);
 
+    // README's first steps: the built-in administrator sets the user home
+    // folder to a folder under C:\shares, made by the page. The page's own
+    // example lies beside the installation, where the web server's user
+    // (www-data, when started as root) may not make a folder.
+    const password = /password (\S{16})\b/.exec(out)[1];
+    const post = async (program, fields) => {
+      const res = await fetch(new URL(program, entry), {
+        method: 'POST', redirect: 'manual', body: new URLSearchParams(fields).toString(),
+        headers: { 'content-type': 'application/x-www-form-urlencoded' },
+      });
+      return decodeAnsi(Buffer.from(await res.arrayBuffer()));
+    };
+    const handOff = await post('qvlogon.exe', { fcb: '7', ui: '1', pw: password, lng: 'eng', uuc: '0' });
+    const m = /top\.to_settings\(top\.document\.\w+, '([^']*)', '([^']*)', '(\d+)', '(-?\d+)', '([^']*)'\)/.exec(handOff);
+    assert.ok(m, handOff.slice(0, 400));
+    const saveHome = (folder) => post('qvcfg.exe', {
+      ui: m[1], ut: m[2], fcb: '58', pts: m[4], lf: m[5], lng: 'eng', uuc: '0', cfpthnm: folder, cfcrt: '1',
+    });
+    if (process.getuid() === 0) {
+      assert.match(await saveHome('C:\\qvuserhome'), /Faild to create the folder/);
+      assert.ok(!fs.existsSync(path.join(root, 'qvuserhome')));
+    }
+    assert.match(await saveHome('C:\\shares\\homes'), /The following data has been saved/);
+    assert.ok(fs.statSync(path.join(root, 'shares', 'homes')).isDirectory());
+
     // It built what it serves, no test, on every core.
     const builds = fs.readFileSync(calls, 'utf8').split('\n').filter((l) => l.startsWith('--build'));
     assert.deepEqual(builds, [`--build build --target qv_deliverables -j ${execFileSync('nproc', { encoding: 'utf8' }).trim()}`]);
@@ -98,7 +123,8 @@ test('the serve command ends with the entry page at the printed address', { time
 
 // What the serve command cannot serve it refuses before anything is built,
 // laid out or printed: a port that is not one, or that another server
-// holds; an administrator password the pages would not take; started as
+// holds; an administrator password the pages would not take; an upload
+// limit the programs could not take or that is not a size; started as
 // root, where the web server runs as www-data, a serve root below a folder
 // that user cannot enter (the folder named).
 test('the serve command refuses what it cannot serve before it makes anything', {
@@ -136,6 +162,8 @@ test('the serve command refuses what it cannot serve before it makes anything', 
       { root: path.join(open, 'root'), password: 'abc', says: ['QUORVEL_ADMIN_PASSWORD is refused: it is not 6 to 16 characters long'] },
       { root: path.join(open, 'root'), password: 'seventeen-letters', says: ['QUORVEL_ADMIN_PASSWORD is refused: it is not 6 to 16'] },
       { root: path.join(open, 'root'), password: 'tab\there', says: ['QUORVEL_ADMIN_PASSWORD is refused: it holds a control character'] },
+      { root: path.join(open, 'root'), upload: '3G', says: ['QUORVEL_MAX_UPLOAD: from 1 to 2147483647 bytes'] },
+      { root: path.join(open, 'root'), upload: '1.5M', says: ['QUORVEL_MAX_UPLOAD: a number of bytes'] },
       // The root itself still to be made, and folders on the way too.
       { asRoot: true, root: path.join(closed, 'root'), says: [`www-data cannot enter ${closed}`, 'choose a serve root that every user can reach'] },
       { asRoot: true, root: path.join(closed, 'a', 'b', 'root'), says: [`www-data cannot enter ${closed}`] },
@@ -145,6 +173,8 @@ test('the serve command refuses what it cannot serve before it makes anything', 
       const env = { ...process.env, QUORVEL_PORT: c.port ?? String(await freePort()), PATH: `${stubDir}:${process.env.PATH}` };
       delete env.QUORVEL_ADMIN_PASSWORD;
       if (c.password !== undefined) env.QUORVEL_ADMIN_PASSWORD = c.password;
+      delete env.QUORVEL_MAX_UPLOAD;
+      if (c.upload !== undefined) env.QUORVEL_MAX_UPLOAD = c.upload;
       const res = await new Promise((resolve) => {
         const child = spawn(path.join(sourceDir, 'tools', 'serve.sh'), [c.root], { cwd: tmp, env });
         let stdout = '';
@@ -154,7 +184,7 @@ test('the serve command refuses what it cannot serve before it makes anything', 
         const timer = setTimeout(() => child.kill('SIGKILL'), 45000);
         child.on('close', (status) => { clearTimeout(timer); resolve({ status, stdout, stderr }); });
       });
-      const said = `${c.root} ${c.port ?? ''} ${c.password ?? ''}:\n${res.stdout}\n${res.stderr}`;
+      const said = `${c.root} ${c.port ?? ''} ${c.password ?? ''} ${c.upload ?? ''}:\n${res.stdout}\n${res.stderr}`;
       assert.notEqual(res.status, 0, said);
       for (const text of c.says) assert.ok(res.stderr.includes(text), said);
       assert.doesNotMatch(`${res.stdout}${res.stderr}`, /the password |Quorvel is served at|Installing/, said);

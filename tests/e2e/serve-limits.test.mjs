@@ -1,8 +1,9 @@
 // The limits of the served Apache configuration: a request body over
 // QUORVEL_MAX_UPLOAD is refused with a clear answer before any program runs
 // (nothing is spooled), the setting takes no value the programs could not
-// handle, and request lines are long enough for the clipboard viewer's
-// address with a large clipboard.
+// handle, request lines are long enough for the clipboard viewer's
+// address with a large clipboard, and a request line no program could be
+// started with is answered 414.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -82,4 +83,21 @@ test('the clipboard viewer shows a clipboard of 400 copied items', async () => {
   const res = await qv.get(`qvclpbd.exe?${query}`);
   assert.equal(res.status, 200, `${res.location}\n${qv.errorLog()}`);
   assert.equal((res.text.match(/>report-\d{3} \(final\)\.txt<\/TD>/g) ?? []).length, 400);
+});
+
+// A program starts with its address in one environment string, which Linux
+// takes up to 128 KiB: a longer request line is refused before any program
+// runs, with 414 (not 500 and "Argument list too long" in the error log);
+// the longest line taken reaches the program.
+test('a request line over 127 KiB is answered 414, the longest one taken reaches the program', async () => {
+  const { pts, ui, ut, lf } = session('13');
+  const head = `pts=${pts}&ui=${ui}&ut=${ut}&fcb=13&lf=${lf}&lng=eng&uuc=0&x=`;
+  // Apache takes a line one byte longer than its LimitRequestLine (130048).
+  const room = 130049 - `GET /cgi-bin/qv/qvdir.exe?${head} HTTP/1.1`.length;
+  for (const [n, refused] of [[room, false], [room + 1, true], [200 * 1024, true], [2 * 1024 * 1024, true]]) {
+    const res = await qv.get(`qvdir.exe?${head}${'a'.repeat(n)}`);
+    if (refused) assert.equal(res.status, 414, `${n}: ${res.status}`);
+    else assert.equal(res.status, 200, `${n}: ${res.status}\n${qv.errorLog().slice(-2000)}`);
+  }
+  assert.doesNotMatch(qv.errorLog(), /Argument list too long/);
 });

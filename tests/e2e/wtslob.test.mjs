@@ -108,6 +108,36 @@ test('browser uploads are saved byte for byte and leave no temporary file', asyn
   assert.deepEqual(fs.readdirSync(path.join(qv.installDir, 'qvtmp')), []);
 });
 
+// Apache writes the whole request body to the program before it reads the
+// answer. A program that stopped reading at its form limit and then wrote
+// more than a pipe holds would wait for Apache, and Apache for it, until the
+// server's timeout (120 s): what the program does not take of the body is
+// read and dropped before it answers. Each body here runs 2 MB past what
+// the program takes, and the page is 2 MB.
+test('a body longer than the program takes is answered at once, not at the server\'s timeout', async () => {
+  const past = 'p'.repeat(2 << 20);
+  const boundary = 'qvE2eBoundary91';
+  const cases = [
+    { what: 'a form past the limit', type: 'application/x-www-form-urlencoded', body: `a=hello&pad=${past}` },
+    { what: 'a body of a type the program does not read', type: 'text/plain', body: past, a: '' },
+    {
+      what: 'bytes after a multipart form\'s closing line',
+      type: `multipart/form-data; boundary=${boundary}`,
+      body: `--${boundary}\r\nContent-Disposition: form-data; name="a"\r\n\r\nhello\r\n--${boundary}--\r\n${past}`,
+      query: '&multipart=1',
+    },
+  ];
+  for (const c of cases) {
+    const res = await qv.post(`qvlobcgi.exe?do=form&lines=2048${c.query ?? ''}`, {}, {
+      headers: { 'content-type': c.type }, body: c.body, signal: AbortSignal.timeout(30000),
+    });
+    assert.equal(res.status, 200, c.what + qv.errorLog());
+    const lines = res.text.split('\r\n');
+    assert.match(lines[0], new RegExp(`^a=${c.a ?? 'hello'} read=`), c.what);
+    assert.equal(lines.length, 2048 + 2, c.what);
+  }
+});
+
 test('a cookie line goes out with the header', async () => {
   const res = await qv.get('qvlobcgi.exe?do=cookie', { headers: { cookie: 'c=7; d=8' } });
   assert.equal(res.status, 200);

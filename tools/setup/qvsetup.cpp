@@ -7,7 +7,8 @@
 //   qvsetup backup <installation root> <document root> <scripts folder>
 //       before the package is installed over an installation: Backup keeps
 //       the records, the main configuration, the built-in administrator's
-//       and the anonymous folders' files in cfg\original
+//       and the anonymous folders' files in cfg\original (refused, exit
+//       status 1, when no site is recorded: there is nothing to back up)
 //   qvsetup deploy <installation root> <document root> <scripts folder>
 //       after the package is installed: Upgrade (when a backup is there)
 //       and then Modify to refresh the site, or New on a fresh installation
@@ -22,11 +23,13 @@
 //
 // Paths are Windows paths through the drive table (QUORVEL_DRIVES), without
 // a trailing "\", e.g. C:\qvinst C:\htdocs C:\cgi-bin, given in UTF-8 and
-// taken in the ANSI code page (QUORVEL_ANSI_CODEPAGE). The site is an
-// Apache site reached under "/qv", with no address or port of its own.
+// taken in the ANSI code page (QUORVEL_ANSI_CODEPAGE). A new site is an
+// Apache site reached under "/qv", with no address or port of its own; a
+// recorded site keeps its server kind, address option, address and port.
 // Exit status: 0 completed, 3 the action ran but a step failed or was
 // refused (the Finish page and the log say which), 1 it could not run (a
-// page refused a folder: its message says why), 2 usage, a path the code
+// page refused a folder, or no site is recorded to back up or delete: its
+// message says why), 2 usage, a path the code
 // page cannot hold, or a refused password. The Finish
 // page's texts are printed; a password that New generates for the built-in
 // administrator is printed this once and stored only as its digest.
@@ -85,20 +88,38 @@ void remakeProgramsFolder(const wizard::Wizard& w) {
     wizard::wcpFolderMake(scripts, "qv");
 }
 
-// From page 1 on, the pages 1, 6, 7 and 14 as an administrator fills them
-// for this site, then the confirmation and the Finish page.
+// From page 1 on, the pages 1, 6, the folders page and 14 as an
+// administrator fills them for this site, then the confirmation and the
+// Finish page. A Modify keeps what the record filled in (the server kind,
+// how the site is reached, its address and port), as the window's Modify
+// does; only a choice the record leaves open is made here: an Apache site
+// reached under "/qv".
 // A page that refuses what it was given has said why (once): the road
 // stops there.
 int fillRoadAndFinish(wizard::Wizard& w, const Setup& s, const std::string& earlier = "") {
     if (w.page() != wizard::kPageServerExist) return finished(w, earlier);
-    wizard::selectOption(w.form, wizard::ServerExistOption::Apache);
+    wizard::Form& f = w.form;
+    if (!f.optInstalledIIS && !f.optInstalledApache && !f.optInstalledOther && !f.optInstalledNothing)
+        wizard::selectOption(f, wizard::ServerExistOption::Apache);
     w.next();  // page 6
-    wizard::selectUrlOption(w.form, false);
-    w.next();  // page 7 (the folders of a Modify are already there)
-    if (w.page() != wizard::kPageApacheFolders) return finished(w, earlier);
-    w.form.txtFolderHomeApache = s.docroot;
-    w.form.txtFolderScriptsApache = s.scripts;
-    w.next();  // page 14: no address or port of its own
+    if (!f.optUrlDefault && !f.optUrlQv) wizard::selectUrlOption(f, false);
+    w.next();  // the folders page of the server kind
+    switch (w.page()) {
+    case wizard::kPageApacheFolders:
+        f.txtFolderHomeApache = s.docroot;
+        f.txtFolderScriptsApache = s.scripts;
+        break;
+    case wizard::kPageIISFolders:
+        f.txtFolderHomeIIS = s.docroot;
+        f.txtFolderScriptsIIS = s.scripts;
+        break;
+    case wizard::kPageOthersFolders:
+        f.txtFolderHomeOthers = s.docroot;
+        f.txtFolderScriptsOthers = s.scripts;
+        break;
+    default: return finished(w, earlier);
+    }
+    w.next();  // page 14: the address and port the record holds (none for New)
     if (w.page() != wizard::kPageIPAddressAndPort) return finished(w, earlier);
     w.next();  // page 10
     if (w.page() != wizard::kPageWritingConfirm) return finished(w, earlier);
@@ -124,9 +145,17 @@ int backup(const Setup& s) {
     adoptUnrecorded(s);
     wizard::Wizard w(s.installRoot + "\\bin", printingHooks());
     w.start();
-    if (w.page() == wizard::kPageError) return 0;  // nothing installed yet
+    if (w.page() == wizard::kPageError) {
+        std::fprintf(stderr, "qvsetup: the installation's records file cannot be read, so there is nothing to "
+                             "back up\n");
+        return 1;
+    }
     w.next();
-    if (w.page() != wizard::kPageAction || !w.form.cmdBackup.enabled) return 0;  // nothing recorded
+    // The wizard offers Backup only for a recorded site.
+    if (w.page() != wizard::kPageAction || !w.form.cmdBackup.enabled) {
+        std::fprintf(stderr, "qvsetup: no site is recorded, so there is nothing to back up\n");
+        return 1;
+    }
     w.clickBackup();
     w.next();
     return finished(w);
@@ -180,7 +209,16 @@ int deploy(const Setup& s) {
     wizard::Wizard w(bin, printingHooks());
     w.start();
     w.next();
-    if (w.page() != wizard::kPageAction || !w.form.cmdModify.enabled) return finished(w, upgradeLine);
+    if (w.page() != wizard::kPageAction || !w.form.cmdModify.enabled) {
+        // An Upgrade that could not restore all the settings left the site
+        // unrecorded, as it found it: its Finish page says so, and the next
+        // run upgrades again.
+        if (!upgradeLine.empty()) {
+            std::printf("%s\n", upgradeLine.c_str());
+            return upgraded != 0 ? upgraded : 3;
+        }
+        return finished(w, upgradeLine);
+    }
     w.clickModify();
     const int modified = fillRoadAndFinish(w, s, upgradeLine);
     return modified != 0 ? modified : upgraded;

@@ -143,10 +143,75 @@ void Wizard::copyCounted(const std::string& source, const std::string& target, d
     stepProgress(step);
 }
 
+// The writability probe's files: "qvwcfg", 16 hex digits, ".tmp".
+static std::string wcpProbeName() {
+    unsigned char random[8];
+    platform::randomBytes(random, sizeof random);
+    std::string name = "qvwcfg";
+    for (unsigned char b : random) {
+        name += "0123456789abcdef"[b >> 4];
+        name += "0123456789abcdef"[b & 15];
+    }
+    return name + ".tmp";
+}
+
+static bool wcpProbeNameIs(std::string_view name) {
+    if (name.size() != 6 + 16 + 4 || !name.starts_with("qvwcfg") || !name.ends_with(".tmp")) return false;
+    return std::all_of(name.begin() + 6, name.end() - 4,
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
 // A copy or a rewrite cut short (the wizard killed) leaves its claim and
 // maybe its whole new content under a name of its own beside the target;
-// they go before the wizard works in the folder again.
-void wcpLeftoversSweep(std::string_view folder) { platform::fs::sweepStaleReplacements(folder); }
+// they go before the wizard works in the folder again. Only those of the
+// files the wizard writes there (and of its probes) go: whatever else
+// bears such a name is not the wizard's.
+void wcpLeftoversSweep(std::string_view folder, const std::vector<std::string>& names) {
+    platform::fs::sweepStaleReplacements(folder, [&](std::string_view target) {
+        if (wcpProbeNameIs(target)) return true;
+        const std::string onDisk = platform::ansiToUtf8(target);
+        return std::any_of(names.begin(), names.end(), [&](const std::string& name) {
+            return platform::namesEqualNoCase(platform::ansiToUtf8(name), onDisk);
+        });
+    });
+}
+
+void Wizard::wcpConfigLeftoversSweep() {
+    const std::string cfg = installRoot + "\\cfg";
+    wcpLeftoversSweep(programFolder + "\\qvi", {"qvi.cfg"});
+    wcpLeftoversSweep(cfg + "\\original", {"qvi.bak", "quorvel.bak", "qvadm.bak", "qvan.bak"});
+    wcpLeftoversSweep(cfg + "\\general", {"quorvel.cfg"});
+    wcpLeftoversSweep(cfg + "\\user\\dadmin", {"qvadm.cfg"});
+    wcpLeftoversSweep(cfg + "\\user\\anony", {"qvan.cfg"});
+    wcpLeftoversSweep(installRoot + "\\hlp\\eng", {"qvhexiteng.html"});
+}
+
+// The folders the writability probe writes in, for a deployment into
+// documentRoot and scriptsFolder.
+std::vector<std::string> Wizard::wcpProbeFolders(std::string_view documentRoot, std::string_view scriptsFolder) const {
+    const std::string docroot(documentRoot), scripts(scriptsFolder);
+    std::vector<std::string> folders;
+    if (form.optUrlDefault) folders.push_back(docroot);
+    for (const char* sub : {"\\qv", "\\images", "\\images\\qv", "\\images\\qv\\cimg", "\\images\\qv\\qvimg"})
+        folders.push_back(docroot + sub);
+    if (serverKind() == ServerKind::IIS) folders.push_back(scripts);
+    folders.push_back(scripts + "\\qv");
+    folders.push_back(scripts + "\\qv\\qvi");
+    return folders;
+}
+
+// What a probe cut short left in the folders of a deployment, the document
+// root itself included (named as the probe names its files, nothing else).
+static void wcpProbeLeftoversSweep(std::string_view documentRoot, std::string_view scriptsFolder) {
+    const std::string docroot(documentRoot), scripts(scriptsFolder);
+    std::vector<std::string> folders;
+    if (!docroot.empty())
+        folders = {docroot, docroot + "\\qv", docroot + "\\images", docroot + "\\images\\qv",
+                   docroot + "\\images\\qv\\cimg", docroot + "\\images\\qv\\qvimg"};
+    if (!scripts.empty())
+        folders.insert(folders.end(), {scripts, scripts + "\\qv", scripts + "\\qv\\qvi"});
+    for (const std::string& folder : folders) wcpLeftoversSweep(folder, {});
+}
 
 void Wizard::wcpWebFoldersCreate(std::string_view documentRoot, std::string_view scriptsFolder, double step) {
     const std::string docroot(documentRoot), scripts(scriptsFolder);
@@ -171,13 +236,13 @@ void Wizard::wcpWebFoldersCreate(std::string_view documentRoot, std::string_view
 }
 
 void Wizard::wcpProgramFilesCopy(std::string_view scriptsFolder, double step) {
-    wcpLeftoversSweep(join(scriptsFolder, "qv"));
+    wcpLeftoversSweep(join(scriptsFolder, "qv"), kProgramFiles);
     for (const auto& name : kProgramFiles)
         copyCounted(join(installRoot + "\\bin", name), join(join(scriptsFolder, "qv"), name), step);
 }
 
 void Wizard::wcpLibraryFilesCopy(std::string_view scriptsFolder, double step) {
-    wcpLeftoversSweep(join(scriptsFolder, "qv"));
+    wcpLeftoversSweep(join(scriptsFolder, "qv"), kLibraryFiles);
     for (const auto& name : kLibraryFiles)
         copyCounted(join(installRoot + "\\bin", name), join(join(scriptsFolder, "qv"), name), step);
 }
@@ -186,14 +251,14 @@ void Wizard::wcpWebFilesCopy(std::string_view documentRoot, std::string_view scr
     wcpProgramFilesCopy(scriptsFolder, step);
     wcpLibraryFilesCopy(scriptsFolder, step);
     const std::string webRoot = installRoot + "\\web-root";
-    wcpLeftoversSweep(join(documentRoot, "qv"));
+    wcpLeftoversSweep(join(documentRoot, "qv"), kPageFiles);
     for (const auto& name : kPageFiles)
         copyCounted(join(webRoot + "\\qv", name), join(join(documentRoot, "qv"), name), step);
     if (form.optUrlDefault) {
-        wcpLeftoversSweep(documentRoot);
+        wcpLeftoversSweep(documentRoot, kPageFiles);
         for (const auto& name : kPageFiles) copyCounted(join(webRoot, name), join(documentRoot, name), step);
     }
-    wcpLeftoversSweep(join(documentRoot, "images\\qv\\qvimg"));
+    wcpLeftoversSweep(join(documentRoot, "images\\qv\\qvimg"), kImageFiles);
     for (const auto& name : kImageFiles) {
         copyCounted(join(webRoot + "\\images\\qvimg", name), join(join(documentRoot, "images\\qv\\qvimg"), name),
                     step);
@@ -202,27 +267,21 @@ void Wizard::wcpWebFilesCopy(std::string_view documentRoot, std::string_view scr
 
 bool Wizard::placeRefused(std::string_view docroot, std::string_view scripts, std::string_view oldDocroot,
                           std::string_view oldScripts) {
-    for (const std::string_view folder : {docroot, scripts}) {
-        const std::string refused = wcpFolderPlaceRefused(folder, oldDocroot, oldScripts);
-        if (refused.empty()) continue;
-        logWrite(1, refused, "wcpFolderPlaceRefused", "WARN");
-        actionFailed = true;
-        completeAction(kCompletedTitle, kCompletedText, (refused + " Nothing was changed").c_str());
-        return true;
-    }
-    return false;
+    std::string refused = wcpFolderPlaceRefused(docroot, oldDocroot, oldScripts);
+    if (refused.empty()) refused = wcpFolderPlaceRefused(scripts, oldDocroot, oldScripts);
+    if (refused.empty()) refused = wcpFoldersPairRefused(docroot, scripts);
+    if (refused.empty()) return false;
+    logWrite(1, refused, "wcpFolderPlaceRefused", "WARN");
+    actionFailed = true;
+    completeAction(kCompletedTitle, kCompletedText, (refused + " Nothing was changed").c_str());
+    return true;
 }
 
 bool Wizard::wcpWebFoldersWritable(std::string_view documentRoot, std::string_view scriptsFolder,
                                    std::string* failed) {
-    const std::string docroot(documentRoot), scripts(scriptsFolder);
-    std::vector<std::string> folders;
-    if (form.optUrlDefault) folders.push_back(docroot);
-    for (const char* sub : {"\\qv", "\\images", "\\images\\qv", "\\images\\qv\\cimg", "\\images\\qv\\qvimg"})
-        folders.push_back(docroot + sub);
-    if (serverKind() == ServerKind::IIS) folders.push_back(scripts);
-    folders.push_back(scripts + "\\qv");
-    folders.push_back(scripts + "\\qv\\qvi");
+    const std::vector<std::string> folders = wcpProbeFolders(documentRoot, scriptsFolder);
+    // What an earlier probe cut short left goes first.
+    wcpProbeLeftoversSweep(documentRoot, scriptsFolder);
     std::vector<std::string> made;
     bool writable = true;
     for (const auto& folder : folders) {
@@ -232,18 +291,11 @@ bool Wizard::wcpWebFoldersWritable(std::string_view documentRoot, std::string_vi
             if (e.ok()) made.push_back(folder);
         }
         if (e.ok()) {
-            // A file of a few bytes, under a name nothing else uses.
-            unsigned char random[8];
-            platform::randomBytes(random, sizeof random);
-            std::string name = "qvwcfg";
-            for (unsigned char b : random) {
-                name += "0123456789abcdef"[b >> 4];
-                name += "0123456789abcdef"[b & 15];
-            }
-            // Written as any replacement is, and dropped: a wizard killed
+            // A file of a few bytes, under a name nothing else uses,
+            // written as any replacement is, and dropped: a wizard killed
             // meanwhile leaves only what the next sweep of the folder takes.
             platform::fs::Replacement probe;
-            e = probe.begin(join(folder, name + ".tmp"));
+            e = probe.begin(join(folder, wcpProbeName()));
             if (e.ok() && !probe.write("Quorvel")) e = probe.error();
             probe.abandon();
         }
@@ -270,19 +322,38 @@ void Wizard::wcpWebFilesDelete(std::string_view documentRoot, std::string_view s
         }
         stepProgress(step);
     };
-    remove(join(scripts, "qvi\\qvi.cfg"));
-    for (const auto& name : kProgramFilesDelete) remove(join(scripts, name));
-    for (const auto& name : kLibraryFiles) remove(join(scripts, name));
-    for (const auto& name : kPageFiles) remove(join(join(documentRoot, "qv"), name));
-    for (const auto& name : kImageFiles) remove(join(join(documentRoot, "images\\qv\\qvimg"), name));
+    if (!scriptsFolder.empty()) {
+        remove(join(scripts, "qvi\\qvi.cfg"));
+        for (const auto& name : kProgramFilesDelete) remove(join(scripts, name));
+        for (const auto& name : kLibraryFiles) remove(join(scripts, name));
+    }
+    if (!documentRoot.empty()) {
+        for (const auto& name : kPageFiles) remove(join(join(documentRoot, "qv"), name));
+        for (const auto& name : kImageFiles) remove(join(join(documentRoot, "images\\qv\\qvimg"), name));
+    }
 }
 
 void Wizard::wcpWebFoldersDelete(std::string_view documentRoot, std::string_view scriptsFolder, double step) {
     const std::string docroot(documentRoot), scripts(scriptsFolder);
     keptFolders.clear();
-    for (const std::string& folder : {scripts + "\\qv\\qvi", scripts + "\\qv", docroot + "\\images\\qv\\qvimg",
-                                      docroot + "\\images\\qv\\cimg", docroot + "\\images\\qv", docroot + "\\qv"}) {
-        wcpLeftoversSweep(folder);
+    std::vector<std::string> programs = kProgramFiles;
+    programs.insert(programs.end(), kLibraryFiles.begin(), kLibraryFiles.end());
+    // Each folder with the files the deployment writes there (cimg and
+    // images\qv hold none of its own); a side given empty stays.
+    std::vector<std::pair<std::string, std::vector<std::string>>> folders;
+    if (!scripts.empty()) {
+        folders.push_back({scripts + "\\qv\\qvi", {"qvi.cfg"}});
+        folders.push_back({scripts + "\\qv", programs});
+    }
+    if (!docroot.empty()) {
+        folders.push_back({docroot + "\\images\\qv\\qvimg", kImageFiles});
+        folders.push_back({docroot + "\\images\\qv\\cimg", {}});
+        folders.push_back({docroot + "\\images\\qv", {}});
+        folders.push_back({docroot + "\\qv", kPageFiles});
+    }
+    wcpProbeLeftoversSweep(docroot, scripts);
+    for (const auto& [folder, own] : folders) {
+        wcpLeftoversSweep(folder, own);
         if (ioDeleteDirectory(folder) != 0 && platform::fs::folderExists(folder)) {
             // A folder that holds what is not the site's stays, and is named;
             // one that stays for any other reason is a failure.
@@ -293,6 +364,15 @@ void Wizard::wcpWebFoldersDelete(std::string_view documentRoot, std::string_view
         }
         stepProgress(step);
     }
+    // Named are the folders that stay: one that a later step emptied and
+    // removed (the scripts folder's qv inside images\qv, say) is not, nor
+    // one named twice.
+    std::vector<std::string> kept;
+    for (const std::string& folder : keptFolders) {
+        if (!platform::fs::folderExists(folder)) continue;
+        if (std::find(kept.begin(), kept.end(), folder) == kept.end()) kept.push_back(folder);
+    }
+    keptFolders = std::move(kept);
 }
 
 // ---- Actions -------------------------------------------------------------------
@@ -338,6 +418,10 @@ void Wizard::wcpActionRun() {
         logFlush();
         return;
     }
+    // What a run cut short left beside the files the wizard writes in the
+    // installation goes first, whichever action runs now: no claim of its
+    // stands in the way of the site's own saves.
+    wcpConfigLeftoversSweep();
     switch (action) {
     case kActionNew: wcpActionRun4New(); break;
     case kActionModify: wcpActionRun4Modify(); break;
@@ -353,9 +437,14 @@ void Wizard::wcpActionRun() {
 // the records and the pointer file.
 void Wizard::deployAndRecord(std::string_view docroot, std::string_view scripts, double step, bool replaceRecords) {
     setFinishTexts(nullptr, "Ceating folders...");
+    wcpProbeLeftoversSweep(docroot, scripts);
     wcpWebFoldersCreate(docroot, scripts, step);
     setFinishTexts(nullptr, "Copying files...");
     wcpWebFilesCopy(docroot, scripts, step);
+    recordAndPoint(docroot, scripts, replaceRecords);
+}
+
+void Wizard::recordAndPoint(std::string_view docroot, std::string_view scripts, bool replaceRecords) {
     setFinishTexts(nullptr, "Writing settings to configuration file...");
     const int32_t written = replaceRecords ? wcpConfigInstallWrite4Modify(docroot, scripts)
                                            : wcpConfigInstallWrite4New(docroot, scripts);
@@ -388,8 +477,9 @@ void Wizard::wcpActionRun4Modify() {
     wcpFoldersFromRecord(install.records, oldDocroot, oldScripts);
     wcpFoldersFromForm(docroot, scripts);
     form.finishEnabled = false;
-    // The old site goes only once the new one can be put in place: else the
-    // site would be left with nothing.
+    // The old site goes only once the new one is in place: a Modify that
+    // cannot finish leaves the old site answering and its records as they
+    // were.
     if (placeRefused(docroot, scripts, oldDocroot, oldScripts)) return;
     std::string failed;
     if (!wcpWebFoldersWritable(docroot, scripts, &failed)) {
@@ -398,11 +488,46 @@ void Wizard::wcpActionRun4Modify() {
                        ("The new folder " + failed + ", so the current configuration was kept").c_str());
         return;
     }
-    setFinishTexts("Modifying configuration settings", "Deleting files...");
-    wcpWebFilesDelete(oldDocroot, oldScripts, 50);
+    // A side (document root or scripts folder) that stays where it was is
+    // refreshed in place, file by file, and not removed afterwards.
+    const auto samePlace = [](const std::string& a, const std::string& b) {
+        return !a.empty() && !b.empty() && platform::fs::pathAtOrBelow(a, b) && platform::fs::pathAtOrBelow(b, a);
+    };
+    const bool docrootStays = samePlace(docroot, oldDocroot), scriptsStay = samePlace(scripts, oldScripts);
+    // What the new deployment makes that is not there yet, to take away
+    // again when it cannot be completed.
+    std::vector<std::string> madeFolders;
+    if (wcpFolderMissing(docroot, "images") != 0) madeFolders.push_back(docroot + "\\images");
+    if (serverKind() == ServerKind::IIS && !platform::fs::folderExists(scripts)) madeFolders.push_back(scripts);
+    setFinishTexts("Modifying configuration settings", "Ceating folders...");
+    wcpWebFoldersCreate(docroot, scripts, 50);
+    setFinishTexts(nullptr, "Copying files...");
+    wcpWebFilesCopy(docroot, scripts, 50);
+    if (actionFailed && !(docrootStays && scriptsStay)) {
+        // The new deployment goes again where it is not the old site, which
+        // keeps answering; the records stay as they are. (In the folders it
+        // is in, the site was refreshed in place: a copy that failed there
+        // left its file as it was.)
+        const std::string newDocroot = docrootStays ? "" : docroot, newScripts = scriptsStay ? "" : scripts;
+        setFinishTexts(nullptr, "Deleting files...");
+        wcpWebFilesDelete(newDocroot, newScripts, 50);
+        setFinishTexts(nullptr, "Deleting folders...");
+        wcpWebFoldersDelete(newDocroot, newScripts, 50);
+        for (auto it = madeFolders.rbegin(); it != madeFolders.rend(); ++it) platform::fs::removeFolder(*it);
+        logWrite(1, "the new deployment in " + docroot + " and " + scripts + " could not be completed; the "
+                    "current one in " + oldDocroot + " and " + oldScripts + " was kept",
+                 "wcpActionRun4Modify", "WARN");
+        completeAction(kCompletedTitle, kCompletedText,
+                       ("The site could not be put in place in \"" + docroot + "\" and \"" + scripts +
+                        "\", so the current configuration was kept")
+                           .c_str());
+        return;
+    }
+    setFinishTexts(nullptr, "Deleting files...");
+    wcpWebFilesDelete(docrootStays ? "" : oldDocroot, scriptsStay ? "" : oldScripts, 50);
     setFinishTexts(nullptr, "Deleting folders...");
-    wcpWebFoldersDelete(oldDocroot, oldScripts, 50);
-    deployAndRecord(docroot, scripts, 50, true);
+    wcpWebFoldersDelete(docrootStays ? "" : oldDocroot, scriptsStay ? "" : oldScripts, 50);
+    recordAndPoint(docroot, scripts, true);
     completeAction(kCompletedTitle, kCompletedText);
 }
 
@@ -429,7 +554,7 @@ void Wizard::wcpActionRun4Backup() {
     setFinishTexts("Backing up configuration settings", "backing up files...");
     const std::string original = installRoot + "\\cfg\\original";
     const std::string cfg = installRoot + "\\cfg";
-    wcpLeftoversSweep(original);
+    wcpLeftoversSweep(original, {"qvi.bak", "quorvel.bak", "qvadm.bak", "qvan.bak"});
     // Each copy belongs to whom the file it keeps belongs, with its mode: a
     // backup opens nothing that the file itself keeps closed.
     const auto keep = [&](const std::string& source, const std::string& target) {
@@ -512,13 +637,19 @@ void Wizard::wcpConfigRestore(double step) {
             stepProgress(step);
             return;
         }
-        wcpLeftoversSweep(beforeLastBackslash(target));
+        const std::string targetFolder = beforeLastBackslash(target);
+        wcpLeftoversSweep(targetFolder, {target.substr(targetFolder.size() + 1)});
         const std::optional<platform::fs::Ownership> owner = ownershipToKeep(target, folder);
         if (ioCopyFile(source, target, 1) != 0) actionFailed = true;
         else if (owner) giveOwnershipCounted(target, *owner);
         stepProgress(step);
     };
-    restore(original + "\\qvi.bak", installRoot + "\\bin\\qvi\\qvi.cfg", installRoot + "\\bin\\qvi");
+    // The records come back last, and only once the settings all have: until
+    // then the installation counts as not recorded, so the next run (the
+    // window's or the set-up program's) offers Upgrade again and finishes
+    // the restore, instead of taking the site for done.
+    const bool failedBefore = actionFailed;
+    actionFailed = false;
     if (wcpConfigMainMerge(isNewer(cfg + "\\general\\quorvel.cfg")) != 0) actionFailed = true;
     stepProgress(step);
     restore(original + "\\qvadm.bak", cfg + "\\user\\dadmin\\qvadm.cfg", cfg);
@@ -528,7 +659,20 @@ void Wizard::wcpConfigRestore(double step) {
     } else {
         stepProgress(step);
     }
+    if (actionFailed) {
+        logWrite(1, "the settings were not all restored, so the records stay as they are: the next Upgrade "
+                    "restores the rest",
+                 "wcpConfigRestore", "WARN");
+        stepProgress(step);
+    } else {
+        restore(original + "\\qvi.bak", installRoot + "\\bin\\qvi\\qvi.cfg", installRoot + "\\bin\\qvi");
+    }
+    actionFailed = actionFailed || failedBefore;
 }
+
+// True when the main file's settings are those the restore would give it
+// from its kept copy (defined with the merge below).
+static bool wcpMainSettingsAsKept(const std::string& installRoot, const std::string& live, const std::string& kept);
 
 std::vector<std::string> wcpBackupSetOlder(std::string_view installRoot, bool withRecords) {
     const std::string root(installRoot);
@@ -546,8 +690,13 @@ std::vector<std::string> wcpBackupSetOlder(std::string_view installRoot, bool wi
         // Nothing of the site's is lost where it has no such file.
         if (!platform::fs::entryExists(p.live)) continue;
         std::string live, kept;
-        const bool same = platform::fs::readFile(p.live, live).ok() && platform::fs::readFile(p.kept, kept).ok() &&
-                          live == kept;
+        bool same = platform::fs::readFile(p.live, live).ok() && platform::fs::readFile(p.kept, kept).ok() &&
+                    live == kept;
+        // The main file is the merge's work: it holds nothing newer while its
+        // settings are the kept ones (a restore cut short after the merge,
+        // a newer version's comments and properties).
+        if (!same && p.live.ends_with("\\quorvel.cfg") && !kept.empty())
+            same = wcpMainSettingsAsKept(root, live, kept);
         if (!same) older.push_back(p.live);
     }
     return older;
@@ -637,6 +786,33 @@ bool wcpConfigMainReadable(const std::string& text) {
     return iocCfgReadFileParseData(text, content.header, content.properties, rows) == 0;
 }
 
+// The thirteen settings of a main file's lines: each key's first line.
+static std::vector<std::pair<std::string, std::string>> mainSettings(const std::vector<std::string>& lines) {
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const char* merged : kMergedKeys) {
+        for (const auto& line : lines) {
+            std::string key;
+            if (lineKind(line, key) == LineKind::Value && key == merged) {
+                out.emplace_back(key, line);
+                break;
+            }
+        }
+    }
+    return out;
+}
+
+static bool wcpMainSettingsAsKept(const std::string& installRoot, const std::string& live, const std::string& kept) {
+    if (!wcpConfigMainReadable(live) || !wcpConfigMainReadable(kept)) return false;
+    // The restore merges the kept settings into the package's fresh file
+    // when there is one, else into the site's own.
+    std::string fresh;
+    if (!platform::fs::readFile(installRoot + "\\cfg\\general\\quorvel.new", fresh).ok()) fresh = live;
+    std::vector<std::string> restored = splitLines(fresh);
+    const std::vector<std::string> keptLines = splitLines(kept);
+    if (!wcpConfigMainMergeLines(restored, &keptLines)) return false;
+    return mainSettings(restored) == mainSettings(splitLines(live));
+}
+
 int32_t Wizard::wcpConfigMainMerge(bool keepSiteSettings) {
     const std::string general = installRoot + "\\cfg\\general";
     std::string newText, oldText;
@@ -676,7 +852,7 @@ int32_t Wizard::wcpConfigMainMerge(bool keepSiteSettings) {
     std::string current;
     if (iocCfgReadFile(general, "quorvel", "cfg", current, 0) == 0 && current == merged) return 0;
     const std::optional<platform::fs::Ownership> owner = ownershipToKeep(target, installRoot + "\\cfg");
-    wcpLeftoversSweep(general);
+    wcpLeftoversSweep(general, {"quorvel.cfg"});
     int file = 0;
     try {
         file = ioOpenFile4Write(target);

@@ -40,12 +40,22 @@ bool splitFolder(std::string_view path, std::string& parent, std::string& name) 
     return !name.empty();
 }
 
+// A drive's root folder as a box holds it once its trailing "\" is dropped
+// ("C:").
+bool driveRoot(std::string_view path) {
+    return path.size() == 2 && path[1] == ':' &&
+           ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+}
+
 // A folder a box names is found as the file manager finds a folder: a
 // name's trailing blanks and dots do not count ("htdocs " is "htdocs"), and
 // a symbolic link at its end is followed to the folder it stands for (a web
 // server's folders are often links). The letter case of its name must be
 // that on disk.
 bool folderThere(std::string_view path) {
+    // A drive's root is there with its drive; what it may hold is the
+    // place check's to say.
+    if (driveRoot(path)) return platform::fs::folderExists(std::string(path) + "\\");
     std::string parent, name;
     if (!splitFolder(path, parent, name)) return false;
     platform::fs::EntryInfo found;
@@ -474,7 +484,10 @@ int Wizard::wcpFolderValidate(std::string& box) {
 int Wizard::wcpFolderValidate4Parent(std::string& box) {
     if (!folderBoxGiven(box)) return 1;
     std::string parent, name;
-    if (!splitFolder(box, parent, name) || !folderThere(parent)) {
+    const bool split = splitFolder(box, parent, name);
+    // A drive's root has no parent: it is there or not, itself.
+    if (!split && driveRoot(box) && folderThere(box)) return 0;
+    if (!split || !folderThere(parent)) {
         showMessage(notThere(parent.empty() ? box : parent));
         return 2;
     }
@@ -510,6 +523,30 @@ std::string Wizard::wcpFolderPlaceRefused(std::string_view folder, std::string_v
     return {};
 }
 
+std::string Wizard::wcpFoldersPairRefused(std::string_view documentRoot, std::string_view scriptsFolder) const {
+    const std::string docroot(documentRoot), scripts(scriptsFolder);
+    // The web server would send the programs, the libraries and the
+    // pointer file (which names the installation) as plain files.
+    if (platform::fs::pathAtOrBelow(scripts, docroot)) {
+        return "\"" + scripts + "\" is in the document root \"" + docroot +
+               "\", which the web server serves as files: it cannot hold the scripts folder.";
+    }
+    // The site of another installation, which that installation records
+    // and would remove with its own Delete.
+    InstallRecords pointer;
+    if (wcpFileMissing(scripts + "\\qv\\qvi", "qvi.cfg") == 0 &&
+        wcpConfigInstallRead(scripts + "\\qv\\qvi", "cfg", "", pointer) == 0 && !pointer.property.empty()) {
+        const std::string other = withoutTrailingBackslash(trimmed(pointer.property[0]));
+        const bool same = platform::fs::pathAtOrBelow(other, installRoot) &&
+                          platform::fs::pathAtOrBelow(installRoot, other);
+        if (!other.empty() && !same && platform::fs::folderExists(other)) {
+            return "\"" + scripts + "\" holds the site of the Quorvel installation \"" + other +
+                   "\"; only that installation's wizard may change or delete it.";
+        }
+    }
+    return {};
+}
+
 // The last check of a folder box: a place the deployment may use. For
 // Modify, the folders the current deployment lies in are those of the
 // first record.
@@ -529,7 +566,11 @@ int Wizard::wcfFoldersValidate() {
     const auto both = [&](std::string& home, std::string& scripts, bool scriptsMayBeMissing) {
         if (wcpFolderValidate(home) != 0 || wcpFolderValidate4Place(home) != 0) return 1;
         const int there = scriptsMayBeMissing ? wcpFolderValidate4Parent(scripts) : wcpFolderValidate(scripts);
-        return there != 0 || wcpFolderValidate4Place(scripts) != 0 ? 1 : 0;
+        if (there != 0 || wcpFolderValidate4Place(scripts) != 0) return 1;
+        const std::string refused = wcpFoldersPairRefused(trimmed(home), trimmed(scripts));
+        if (refused.empty()) return 0;
+        showMessage(refused);
+        return 1;
     };
     switch (serverKind()) {
     case ServerKind::Apache: return both(form.txtFolderHomeApache, form.txtFolderScriptsApache, false);

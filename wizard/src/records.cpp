@@ -6,6 +6,7 @@
 #include "common/modCmnCfg.h"
 #include "common/modCmnLog.h"
 #include "common/modQvCommon.h"
+#include "common/modQvIO.h"
 #include "platform/lock.h"
 #include "platform/tick.h"
 
@@ -27,7 +28,22 @@ int32_t wcpConfigInstallFileWrite(const InstallRecords& read, const std::string&
     CfgList property = read.property;
     if (property.empty()) property.push_back(installRoot + "\\");
     cmnCfgHeaderSet(header, kCfgKindInstall, 1, int16_t(data.size()), "");
-    return iocCfgWriteFile(folder, "qvi", "cfg", header, property, data, 0);
+    std::string text;
+    if (iocCfgFileText(header, property, data, text) != 0) return 1;
+    // Written as the configuration store writes, but what a cut write left
+    // in the folder goes only where it is this file's.
+    wcpLeftoversSweep(folder, {"qvi.cfg"});
+    int file = 0;
+    try {
+        file = ioOpenFile4Write(folder + "\\qvi.cfg");
+        ioPutString(file, text);
+        ioCloseFile(file);
+        return 0;
+    } catch (...) {
+        if (file) ioAbandonFile(file);
+        cmnLogCaught("iocCfgWriteFile");
+        return 1;
+    }
 }
 
 // How long an action waits for another wizard's action to end, and how
@@ -44,13 +60,18 @@ platform::fs::FileLock Wizard::wcpActionLock(std::string& failure) {
     const std::string path = programFolder + "\\qvi\\qvwcfg.lck";
     platform::WinError err;
     platform::fs::FileLock lock = platform::fs::lockFile(path, &err, 0);
-    if (!lock.held() && err.number == platform::kPermissionDenied) {
-        // Another wizard's action runs: this one says so and waits its turn.
+    // Only a lock that another holder keeps means another wizard at work;
+    // a lock file that cannot be opened at all is said at once.
+    bool closed = false;
+    if (!lock.held() && lock.busy()) {
+        // Another wizard's action runs: this one says so and waits its turn,
+        // unless its window is closed meanwhile: then it runs nothing.
         showMessage(kWizardBusy);
         setFinishTexts(nullptr, "Waiting for the other configuration wizard to finish...");
         const uint64_t deadline = platform::tickCount64() + kWizardWaitMs;
-        while (!lock.held() && err.number == platform::kPermissionDenied && platform::tickCount64() < deadline) {
+        while (!lock.held() && lock.busy() && platform::tickCount64() < deadline) {
             refresh();
+            if ((closed = windowClosed())) break;
             lock = platform::fs::lockFile(path, &err, kWizardPollMs);
         }
     }
@@ -60,14 +81,24 @@ platform::fs::FileLock Wizard::wcpActionLock(std::string& failure) {
         lock.release();
         return platform::fs::FileLock{};
     };
+    if (closed) {
+        return refuse(1, "the window was closed while this wizard waited for another configuration wizard: "
+                         "nothing was changed",
+                      "The wizard was closed while it waited for another Quorvel Configuration Wizard, so "
+                      "nothing was changed");
+    }
     if (!lock.held()) {
-        if (err.number == platform::kPermissionDenied) {
+        if (lock.busy()) {
             return refuse(err.number, "another configuration wizard kept working on this installation: " + path,
                           "Another Quorvel Configuration Wizard kept working on this installation, so nothing "
                           "was changed");
         }
-        return refuse(err.number ? err.number : 1, err.description + ": " + path,
-                      "The wizard's lock file " + path + " cannot be taken, so nothing was changed");
+        const int32_t number = err.number ? err.number : 1;
+        std::string why = err.description.empty() ? "it cannot be opened" : err.description;
+        if (number == platform::kPermissionDenied)
+            why += ": this account may not write it or its folder, or the folder is read-only";
+        return refuse(number, "the wizard's lock file " + path + " cannot be opened (" + why + ")",
+                      "The wizard's lock file " + path + " cannot be taken (" + why + "), so nothing was changed");
     }
     // Under the lock the records are read again: the action works on what
     // the file holds now, and only when that is what this wizard was shown.

@@ -193,8 +193,15 @@ TEST_F(ActionsTest, ModifyMovesTheSiteToOtherFolders) {
     EXPECT_EQ(read.records[0].folderHome, "D:\\srv\\www\\");
     EXPECT_EQ(read.records[0].websitePort, "8080");
     EXPECT_EQ(readCfg("D:\\srv\\cgi\\qv\\qvi", "qvi", "cfg").data, CfgList{"D:\\srv\\www\\"});
-    EXPECT_EQ(steps.front(), "Modifying configuration settings | Deleting files...");
-    EXPECT_EQ(steps.back(), "Configuration completed | The configuration completed, click on Finish to exit.");
+    // The new site is in place before the old one goes.
+    EXPECT_EQ(steps, (std::vector<std::string>{
+                         "Modifying configuration settings | Ceating folders...",
+                         "Modifying configuration settings | Copying files...",
+                         "Modifying configuration settings | Deleting files...",
+                         "Modifying configuration settings | Deleting folders...",
+                         "Modifying configuration settings | Writing settings to configuration file...",
+                         "Configuration completed | The configuration completed, click on Finish to exit.",
+                     }));
 }
 
 // Modify checks the new folders before it removes anything: onto folders

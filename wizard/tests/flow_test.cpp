@@ -160,8 +160,11 @@ TEST_F(FlowTest, FolderChecks) {
         {"C:\\web\\missing", 2, "C:\\web\\missing", "\"C:\\web\\missing\" does not exist."},
         {"C:\\web\\afile", 2, "C:\\web\\afile", "\"C:\\web\\afile\" does not exist."},
         {"C:\\web\\mixed", 2, "C:\\web\\mixed", "\"C:\\web\\mixed\" does not exist."},
-        {"C:", 2, "C:", "\"C:\" does not exist."},
-        {"C:\\", 2, "C:", "\"C:\" does not exist."},
+        // A drive's root is there with its drive (what it may hold is the
+        // place check's to say).
+        {"C:", 0, "C:", nullptr},
+        {"C:\\", 0, "C:", nullptr},
+        {"Q:\\", 2, "Q:", "\"Q:\" does not exist."},
         {"htdocs", 2, "htdocs", "\"htdocs\" does not exist."},
         {"Q:\\web", 2, "Q:\\web", "\"Q:\\web\" does not exist."},
     };
@@ -178,7 +181,8 @@ TEST_F(FlowTest, FolderChecks) {
         const char* typed;
         int result;
     } parents[] = {{"C:\\web\\newscripts", 0}, {"C:\\web\\htdocs\\", 0}, {"C:\\nowhere\\scripts", 2},
-                   {"C:\\scripts", 2},          {"C:", 2},                {"C:\\", 2}};
+                   {"C:\\scripts", 0},          {"C:", 0},                {"C:\\", 0},
+                   {"Q:\\scripts", 2},          {"Q:", 2}};
     for (const auto& k : parents) {
         std::string box = k.typed;
         EXPECT_EQ(w->wcpFolderValidate4Parent(box), k.result) << k.typed;
@@ -204,7 +208,7 @@ TEST_F(FlowTest, AFolderTypedIsReadAsAPickedOne) {
         {nativeC + "/w\xC3\xA9" "b", "C:\\w\xE9" "b", 0, ""},
         {nativeC + "/w\xC3\xA9" "b/", "C:\\w\xE9" "b", 0, ""},
         {nativeC + "/web/cgi-bin/../htdocs", "C:\\web\\htdocs", 0, ""},
-        {d.string(), "D:\\", 2, "\"D:\" does not exist."},
+        {d.string(), "D:\\", 0, ""},
         {"C:\\W\xC3\x89" "B", "C:\\W\xC9" "B", 2, "\"C:\\W\xC9" "B\" does not exist."},  // letter case counts
         {outside.string(), outside.string(), 2, "\"" + outside.string() + "\" does not exist."},
         {nativeC + "/../elsewhere", nativeC + "/../elsewhere", 2,

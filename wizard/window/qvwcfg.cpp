@@ -36,6 +36,7 @@ WizardWindow::WizardWindow() : wiz_(platform::programFolder()) {
         Fl::check();
     };
     wiz_.setHooks(std::move(hooks));
+    wiz_.setClosedCheck([this] { return closed_; });
     wiz_.start();
     show();
 }
@@ -50,6 +51,7 @@ int WizardWindow::run() {
 }
 
 void WizardWindow::end() {
+    closed_ = true;
     win_->hide();
 }
 

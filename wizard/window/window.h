@@ -69,7 +69,8 @@ private:
     // ---- the controls and the wizard's Form (qvwcfg.cpp) ---------------------
 
     // Yes to Cancel, Finish or the system's close command: the window goes
-    // and the program ends.
+    // and the program ends; an action still waiting for another wizard
+    // then runs nothing.
     void end();
     void act(const std::function<void()>& handler);
     std::array<std::pair<Fl_Round_Button*, bool wizard::Form::*>, 10> options() const;
@@ -99,7 +100,8 @@ private:
     static constexpr int kPanelLeft = 1560;
     int ox_ = 0;
     Wizard wiz_;
-    int16_t focusedPage_ = -1;  // the page whose control took the keys last
+    int16_t focusedPage_ = -1;
+    bool closed_ = false;  // the window was closed: nothing more runs  // the page whose control took the keys last
     platform::File textsLog_;
     static inline WizardWindow* owner_ = nullptr;
     std::vector<std::function<void()>> clicks_;

@@ -18,6 +18,8 @@ display. Every page and box the runs reach is kept as a screenshot in
 its own widgets when QVWCFG_TEXTS names a file) are checked against the
 pages' texts below, with every caption fitting its box.
 """
+import ctypes
+import fcntl
 import os
 import re
 import shutil
@@ -158,6 +160,9 @@ TEXT = {
     'missing': '"{}" does not exist.',
     'ip wrong': 'The Web site IP address is incorrect.',
     'port wrong': 'The Web site Port is incorrect.',
+    'waiting': 'Waiting for the other configuration wizard to finish...',
+    'busy': 'Another Quorvel Configuration Wizard is at work on this installation. This one goes on when the other '
+            'has finished.',
 }
 
 
@@ -777,6 +782,71 @@ def upgrade_run(root):
         os.replace(records + '.away', records)
 
 
+def close_window(wid):
+    """The system's close command, as a window manager gives it: the
+    WM_DELETE_WINDOW message of the WM_PROTOCOLS to the window."""
+    x = ctypes.CDLL('libX11.so.6')
+    x.XOpenDisplay.restype = ctypes.c_void_p
+    x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x.XInternAtom.restype = ctypes.c_ulong
+    x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+    x.XFlush.argtypes = [ctypes.c_void_p]
+    x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+
+    class ClientMessage(ctypes.Structure):
+        _fields_ = [('type', ctypes.c_int), ('serial', ctypes.c_ulong), ('send_event', ctypes.c_int),
+                    ('display', ctypes.c_void_p), ('window', ctypes.c_ulong), ('message_type', ctypes.c_ulong),
+                    ('format', ctypes.c_int), ('data', ctypes.c_long * 5), ('pad', ctypes.c_long * 12)]
+
+    display = x.XOpenDisplay(None)
+    if not display:
+        raise RuntimeError('no X display')
+    try:
+        event = ClientMessage()
+        event.type = 33  # ClientMessage
+        event.window = int(wid)
+        event.message_type = x.XInternAtom(display, b'WM_PROTOCOLS', 0)
+        event.format = 32
+        event.data[0] = x.XInternAtom(display, b'WM_DELETE_WINDOW', 0)
+        event.data[1] = 0  # CurrentTime
+        x.XSendEvent(display, int(wid), 0, 0, ctypes.byref(event))
+        x.XFlush(display)
+    finally:
+        x.XCloseDisplay(display)
+
+
+def closed_while_waiting_run(root):
+    """A Delete that waits for another wizard's action; the system's close
+    command then ends the wizard at once, and it runs nothing, then or once
+    the other has finished."""
+    qvi = os.path.join(root, 'qvinst', 'bin', 'qvi')
+    with open(os.path.join(qvi, 'qvi.cfg'), 'rb') as f:
+        before = f.read()
+    held = os.open(os.path.join(qvi, 'qvwcfg.lck'), os.O_RDWR | os.O_CREAT, 0o600)
+    fcntl.flock(held, fcntl.LOCK_EX)
+    w = Wizard(root, 'closed')
+    try:
+        w.action_page('welcome modify', ACTION_MODE2, ())
+        w.key('Tab', 'Tab', 'space')  # the third action button: Delete
+        w.page(10)
+        w.key('Return')
+        w.message('message|' + TEXT['busy'])
+        w.wait_for(lambda e: e[0] == 'page' and e[1] == 11 and
+                   label('waiting') in e[2], 'the Finish page to say it waits')
+        close_window(w.wid)
+        check(w.ended(15) is not None, 'closed: the wizard ends at once when its window is closed')
+    finally:
+        fcntl.flock(held, fcntl.LOCK_UN)
+        os.close(held)
+        w.ended(5)  # a wizard still there would now run its Delete
+        w.close()
+    with open(os.path.join(qvi, 'qvi.cfg'), 'rb') as f:
+        check(f.read() == before, 'closed: the records are as they were')
+    check(os.path.exists(os.path.join(root, 'cgi-bin2', 'qv', 'qv.exe')), 'closed: the programs stay')
+    check(os.path.exists(os.path.join(root, 'htdocs2', 'qv', 'index.html')), 'closed: the pages stay')
+
+
 def error_run(root):
     records = os.path.join(root, 'qvinst', 'bin', 'qvi', 'qvi.cfg')
     os.rename(records, records + '.away')
@@ -840,6 +910,7 @@ def main():
         check(not os.path.exists(os.path.join(root, 'cgi-bin', 'qv', 'qv.exe')), 'modify: old programs removed')
         check(os.path.exists(os.path.join(root, 'htdocs2', 'qv', 'index.html')), 'modify: pages in the new folder')
 
+        closed_while_waiting_run(root)
         os.makedirs(os.path.join(root, 'Inetpub', 'wwwroot'))
         roads_run(root)
         upgrade_run(root)

@@ -18,9 +18,16 @@
 // A save that must do something else first (make a folder) only once its
 // files are sure to be written prepares the plan, does it, then runs the
 // plan; a plan that is not run drops what it prepared.
+//
+// A plan may also remove a folder outside the configuration (the home
+// folder of a deleted account): the folder held open since it was checked,
+// recorded by its place and identity, so that a removal cut short is
+// finished by the next holder of the lock, and only while that place still
+// holds the very folder that was checked.
 #pragma once
 
 #include "common/modQvIOCfg.h"
+#include "platform/treewalk.h"
 
 #include <cstdint>
 #include <string>
@@ -49,6 +56,11 @@ public:
     // A suspended account's file deleted outright, as cmnCfgDeleteFile4User
     // does (refused while it is read-only).
     void deleteFile4User(std::string_view userId, int16_t acctType, bool primary);
+    // The held folder removed with everything in it (never primary); the
+    // folders of the guarded identities met inside stay. held must live
+    // until the plan has run. Its outcome: removal().
+    void removeFolder(platform::fs::HeldFolder& held, std::string_view winParent, std::string_view name,
+                      const std::vector<platform::fs::FolderId>& guarded);
 
     // Everything that can fail before a file changes, done now: the new
     // texts are written beside their targets, the files to remove are
@@ -67,16 +79,23 @@ public:
     size_t size() const { return steps_.size(); }
     // True when step i (in the order added) was not done.
     bool failed(size_t i) const { return i < steps_.size() && !steps_[i].done; }
+    // How the folder removal of step i ended (kReplaced when it was not
+    // started: the folder's name no longer led to the folder checked).
+    platform::fs::HeldRemoval removal(size_t i) const {
+        return i < steps_.size() ? steps_[i].removal : platform::fs::HeldRemoval::kReplaced;
+    }
 
     // The kinds of step, as the plan file names them.
-    enum Op : char { kWrite = 'W', kToBackup = 'B', kErase = 'D' };
+    enum Op : char { kWrite = 'W', kToBackup = 'B', kErase = 'D', kRemoveFolder = 'R' };
     struct Step {
         Op op = kWrite;
         bool backup = false;
         bool primary = false;
-        std::string folder;  // under the installation directory ("cfg\perm")
-        std::string name;    // without ".cfg"
-        std::string text;    // kWrite: the file's whole new text
+        std::string folder;  // under the installation directory ("cfg\perm"); kRemoveFolder: a Windows path
+        std::string name;    // without ".cfg"; kRemoveFolder: the folder's name in it
+        std::string text;    // kWrite: the file's whole new text; kRemoveFolder: the identities
+        platform::fs::HeldFolder* held = nullptr;  // kRemoveFolder, while the request runs
+        platform::fs::HeldRemoval removal = platform::fs::HeldRemoval::kReplaced;
         bool valid = true;   // the step's record and name could be used
         bool done = false;
     };

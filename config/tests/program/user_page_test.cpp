@@ -492,14 +492,21 @@ TEST_F(UserPage, DeleteReportsAHomeFolderThatIsALink) {
 
 // A published folder mounted inside the home folder, or as the home folder
 // (a second name of the same folder, as a folder mounted on Windows): its
-// content is not the account's own, and the delete keeps it whole.
+// content is not the account's own, and the delete keeps it whole, naming
+// the published folders it is (the root and its two permissions).
 TEST_F(UserPage, DeleteKeepsAHomeFolderThatHoldsAFolderMountedThere) {
     struct Case {
-        std::string id, at, why;
+        std::string id, at;
+        std::vector<std::string> why;
     };
     const Case cases[] = {
-        {"bob", "data", "it holds the folder " + inst.win("shares\\homes\\bob\\data") + " mounted from elsewhere"},
-        {"ben", "", "it is a folder mounted from elsewhere"},
+        {"bob", "data",
+         {"it holds the folder of the root pub", "it holds the folder of the permission alpha",
+          "it holds the folder of the permission beta",
+          "it holds the folder " + inst.win("shares\\homes\\bob\\data") + " mounted from elsewhere"}},
+        {"ben", "",
+         {"it is the folder of the root pub", "it is the folder of the permission alpha",
+          "it is the folder of the permission beta", "it is a folder mounted from elsewhere"}},
     };
     qvtest::writeFile(inst.path("shares/pub/p.txt"), "published");
     for (const Case& c : cases) {
@@ -515,9 +522,10 @@ TEST_F(UserPage, DeleteKeepsAHomeFolderThatHoldsAFolderMountedThere) {
             ~Unmount() { ::umount2(p.c_str(), MNT_DETACH); }
         } unmount{point};
         const Response r = post("72", {{"cuct", "2"}, {"cuid", c.id}, {"cfdlt", "1"}});
-        EXPECT_EQ(result(r), "The following data has been deleted. Home Folder " +
-                                 inst.win("shares\\homes\\" + c.id) + " was kept: " + c.why + ".")
-            << c.id;
+        std::string expected = "The following data has been deleted.";
+        for (const std::string& w : c.why)
+            expected += " Home Folder " + inst.win("shares\\homes\\" + c.id) + " was kept: " + w + ".";
+        EXPECT_EQ(result(r), expected) << c.id;
         EXPECT_FALSE(fs::exists(userFile("user/susp/" + c.id)));
         EXPECT_EQ(qvtest::readFile(inst.path("shares/pub/p.txt")), "published") << c.id;
         if (!c.at.empty()) EXPECT_EQ(qvtest::readFile(inst.path("shares/homes/" + c.id + "/mine.txt")), "mine");
@@ -615,7 +623,8 @@ TEST_F(UserPage, DeleteKeepsAHomeFolderLeftFromAnEarlierUserHomeFolder) {
     qvtest::writeFile(inst.path("shares/homes/u2/notes/n.txt"), "u2's");
     qvtest::writeFile(inst.path("shares/homes/a3/deep/er/d.txt"), "A3's");
     qvtest::writeFile(inst.path("shares/homes/a4/e.txt"), "a4's");
-    inst.writeMain({{kCfgMainUserHomeFolder, inst.win("shares")}});
+    // The page keeps the User Home Folder it replaces.
+    ASSERT_EQ(result(post("58", {{"cfpthnm", inst.win("shares")}})), "The following data has been saved.");
 
     const std::string homes = inst.win("shares\\homes");
     Response r = post("69", newAccount("homes", {{"cuhf", "1"}, {"calispms0", "beta"}}));
@@ -624,10 +633,10 @@ TEST_F(UserPage, DeleteKeepsAHomeFolderLeftFromAnEarlierUserHomeFolder) {
     ASSERT_TRUE(post("73", {{"sui", "2homes"}}).has("NAME=\"fcb\" VALUE=\"72\""));
     const auto before = qvtest::snapshot(inst.path("shares"));
     r = post("72", {{"cuct", "2"}, {"cuid", "homes"}, {"cfdlt", "1"}});
-    const std::string kept = " Home Folder " + homes + " was kept: it holds the folder " + homes;
-    EXPECT_EQ(result(r), "The following data has been deleted." + kept + "\\a3 named by the account A3." + kept +
-                             "\\a4 named by the account a4." + kept + "\\u1 named by the account U1." + kept +
-                             "\\u2 named by the account u2..");
+    const std::string kept = " Home Folder " + homes + " was kept: it holds the earlier home folder " + homes;
+    EXPECT_EQ(result(r), "The following data has been deleted." + kept + "\\a4 of the account a4." + kept +
+                             "\\A3 of the account A3." + kept + "\\U1 of the account U1." + kept +
+                             "\\u2. of the account u2..");
     EXPECT_EQ(qvtest::snapshot(inst.path("shares")), before);
     EXPECT_EQ(qvtest::readFile(inst.path("shares/homes/u1/cv.txt")), "u1's");
     // The account and its references go; the other accounts stay as they were.
@@ -751,11 +760,13 @@ const KeepCase kKeepCases[] = {
      [](const qvtest::Installation&, const fs::path&, const std::string&) {
          return Rows{"it holds a folder of the installation"};
      }},
-    {"FolderNamedByAnotherAccount", "n1", "shares\\homes",
-     [](const qvtest::Installation& inst, const fs::path& home, const std::string& homeWin) {
+        // A folder named like another account is that account's only where a
+    // User Home Folder puts it: here it is the account's own and goes.
+    {"AFolderNamedLikeAnotherAccountGoes", "n1", "shares\\homes",
+     [](const qvtest::Installation& inst, const fs::path& home, const std::string&) {
          inst.writeAccount(2, "Ann.", false);
          plant(home / "archive/ANN/old.txt");
-         return Rows{"it holds the folder " + homeWin + "\\archive\\ANN named by the account Ann."};
+         return Rows{};
      }},
     {"LinkToAnotherAccountsHomeFolder", "l1", "shares\\homes",
      [](const qvtest::Installation& inst, const fs::path& home, const std::string& homeWin) {
@@ -798,7 +809,9 @@ const KeepCase kKeepCases[] = {
          inst.writeAccount(2, "Al.", false);
          plant(home / "a.txt");
          plant(inst.path("shares/h1/al/own.txt"));
-         return Rows{"it lies in the folder " + inst.win("shares\\h1\\al") + " named by the account Al."};
+         // The User Home Folder was shares\h1 before (the folders page keeps it).
+         qvtest::writeFile(inst.path("qvinst/cfg/general/qvhomes.lst"), inst.win("shares\\h1") + "\r\n");
+         return Rows{"it lies in the earlier home folder " + inst.win("shares\\h1\\Al.") + " of the account Al."};
      }},
 };
 
@@ -824,33 +837,31 @@ TEST_F(UserPage, DeleteKeepsAHomeFolderThatLeadsToItself) {
 // or a file server): the check and the delete meet the same folder, the one
 // of the exact name, whichever of the two the folder lists first.
 TEST_F(UserPage, DeleteChecksTheFolderItWouldDelete) {
-    inst.writeAccount(2, "carolC2", false);
     inst.writeAccount(2, "dave", false);  // no home folder: its name is looked up in another case
     const fs::path full = inst.path("shares/homes/zzC2"), empty = inst.path("shares/homes/ZZC2");
-    qvtest::writeFile(full / "carolC2/cv.txt", "carol's");
+    qvtest::writeFile(full / "site/index.html", "published");
     fs::create_directories(empty);
-    // The account of each spelling in turn, its folder holding carol's
-    // earlier home folder and the other one empty.
+    // The account of each spelling in turn, its folder holding a published
+    // folder and the other one empty.
     for (const std::string id : {"zzC2", "ZZC2"}) {
         const fs::path mine = inst.path("shares/homes/" + id);
-        if (!fs::exists(mine / "carolC2")) {
-            fs::rename((mine == full ? empty : full) / "carolC2", mine / "carolC2");
-        }
+        if (!fs::exists(mine / "site")) fs::rename((mine == full ? empty : full) / "site", mine / "site");
+        inst.writeRoot("site", inst.win("shares\\homes\\" + id + "\\site"));
         inst.writeAccount(2, id, true);
         ASSERT_EQ(result(post("74", {{"cuct", "2"}, {"cuid", id}})), "The following data has been saved.") << id;
         const Response r = post("72", {{"cuct", "2"}, {"cuid", id}, {"cfdlt", "1"}});
         const std::string homeWin = inst.win("shares\\homes\\" + id);
-        EXPECT_EQ(result(r), "The following data has been deleted. Home Folder " + homeWin + " was kept: it holds the folder " +
-                                 homeWin + "\\carolC2 named by the account carolC2.")
+        EXPECT_EQ(result(r), "The following data has been deleted. Home Folder " + homeWin +
+                                 " was kept: it holds the folder of the root site.")
             << id;
-        EXPECT_EQ(qvtest::readFile(mine / "carolC2/cv.txt"), "carol's") << id;
+        EXPECT_EQ(qvtest::readFile(mine / "site/index.html"), "published") << id;
         EXPECT_TRUE(fs::is_directory(full) && fs::is_directory(empty)) << id;
     }
 }
 
 // A home folder deeper than a path can name (a chain made by a shell): the
 // check goes all the way down, and the delete takes it all, or keeps it
-// all when another account's folder lies at the bottom.
+// all when a link to another account's home folder lies at the bottom.
 TEST_F(UserPage, DeleteOfADeepHomeFolder) {
     constexpr int kDepth = 15000;
     // The User Home Folder in memory where a file system can be mounted:
@@ -861,6 +872,7 @@ TEST_F(UserPage, DeleteOfADeepHomeFolder) {
     const std::string homesWin = inst.win(homesRel);
     inst.writeMain({{kCfgMainUserHomeFolder, homesWin}});
     inst.writeAccount(2, "ann", false);
+    fs::create_directories(inst.root() / homesRel / "ann");
     struct Case {
         std::string id, atBottom;
     };
@@ -870,7 +882,8 @@ TEST_F(UserPage, DeleteOfADeepHomeFolder) {
         qvtest::writeFile(home / "top.txt", "top");
         qvtest::makeFolderChain(home, "d", kDepth, [&](int bottom) {
             ::close(::openat(bottom, "bottom.txt", O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
-            if (!c.atBottom.empty()) ::mkdirat(bottom, c.atBottom.c_str(), 0755);
+            if (!c.atBottom.empty())
+                ::symlinkat((inst.root() / homesRel / "ann").c_str(), bottom, c.atBottom.c_str());
         });
         ASSERT_EQ(result(post("74", {{"cuct", "2"}, {"cuid", c.id}})), "The following data has been saved.");
         const Response r = post("72", {{"cuct", "2"}, {"cuid", c.id}, {"cfdlt", "1"}});
@@ -884,8 +897,8 @@ TEST_F(UserPage, DeleteOfADeepHomeFolder) {
         }
         std::string bottom = homeWin;
         for (int i = 0; i < kDepth; ++i) bottom += "\\d";
-        EXPECT_EQ(result(r), "The following data has been deleted. Home Folder " + homeWin +
-                                 " was kept: it holds the folder " + bottom + "\\Ann named by the account ann.");
+        EXPECT_EQ(result(r), "The following data has been deleted. Home Folder " + homeWin + " was kept: it holds the link " +
+                                 bottom + "\\Ann to the home folder of the account ann.");
         EXPECT_EQ(qvtest::readFile(home / "top.txt"), "top");
         qvtest::removeTree(home);
     }

@@ -5,6 +5,7 @@
 #include "qvtest/tempdir.h"
 
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -184,6 +185,68 @@ TEST_F(Commands, UploadFreeNames) {
     EXPECT_EQ(slurp(shares / "Copy of a.txt"), "lower");
     EXPECT_EQ(slurp(shares / "Copy of d.txt"), "dee");
     EXPECT_TRUE(fs::is_directory(shares / "d.txt"));
+}
+
+// Counts the opens of one folder itself (its listings), as the kernel
+// reports them, from the moment it is made.
+class FolderOpens {
+public:
+    explicit FolderOpens(const fs::path& folder) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        EXPECT_GE(fd_, 0);
+        // Closes too: the kernel merges an event into an unread one just
+        // like it, and opens and closes take turns.
+        EXPECT_GE(::inotify_add_watch(fd_, folder.c_str(), IN_OPEN | IN_CLOSE_NOWRITE), 0);
+    }
+    ~FolderOpens() { ::close(fd_); }
+    // The opens since the last call.
+    int take() {
+        int opens = 0;
+        alignas(inotify_event) char buf[65536];
+        for (ssize_t n; (n = ::read(fd_, buf, sizeof buf)) > 0;)
+            for (char* p = buf; p < buf + n;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(p);
+                if ((e->mask & IN_OPEN) && (e->mask & IN_ISDIR) && e->len == 0) ++opens;
+                p += sizeof(inotify_event) + e->len;
+            }
+        return opens;
+    }
+
+private:
+    int fd_;
+};
+
+TEST_F(Commands, UploadReadsTheFolderOncePerFile) {
+    for (int i = 0; i < 40; ++i) spit(shares / ("entry-" + std::to_string(i) + ".dat"), "e");
+    const Fields f = ann("87", "PermAll", "", "shares");
+    const auto uploads = [](int from, int count) {
+        std::vector<UploadFile> files;
+        for (int i = from; i < from + count; ++i)
+            files.push_back({"file" + std::to_string(i - from + 1), "up-" + std::to_string(i) + ".txt", "u"});
+        return files;
+    };
+    FolderOpens opens(shares);
+    ASSERT_TRUE(postMultipart(f, uploads(0, 1)).has("NAME=\"frmUpload\""));
+    const int one = opens.take();
+    ASSERT_TRUE(postMultipart(f, uploads(1, 11)).has("NAME=\"frmUpload\""));
+    const int eleven = opens.take();
+    for (int i = 0; i < 12; ++i) EXPECT_EQ(slurp(shares / ("up-" + std::to_string(i) + ".txt")), "u") << i;
+    // Ten files more cost ten reads of the folder (the runtime library's
+    // test of each name), not one more for each look-up.
+    EXPECT_LE(eleven - one, 10) << one << " " << eleven;
+
+    // The names one request stores are taken for the files after them, in
+    // any letter case and without trailing dots and blanks.
+    const Response r = postMultipart(f, {{"file1", "twin.txt", "1"},
+                                         {"file2", "TWIN.TXT", "2"},
+                                         {"file3", "dot.txt. ", "3"},
+                                         {"file4", "Dot.Txt", "4"},
+                                         {"file5", "twin.txt", "5"}});
+    EXPECT_FALSE(r.has("Not stored")) << r.body;
+    EXPECT_EQ(slurp(shares / "twin.txt"), "1");
+    EXPECT_EQ(slurp(shares / "Copy of TWIN.TXT"), "2");
+    EXPECT_EQ(slurp(shares / "dot.txt"), "3");
+    EXPECT_EQ(slurp(shares / "Copy of Dot.Txt"), "4");
+    EXPECT_EQ(slurp(shares / "Copy (2) of twin.txt"), "5");
 }
 
 TEST_F(Commands, UploadThatIsNotStoredIsNamed) {
@@ -572,6 +635,44 @@ TEST_F(Commands, PasteSkipsLinksAndNeverOverwrites) {
     EXPECT_EQ(slurp(home / "n.txt"), "notes");
 }
 
+// The installation's own folders stay out of a pasted tree at every depth,
+// wherever the paths that reach them lead: the tree reached through a link
+// above it, links inside it (never followed), and folders that only bear
+// an own folder's name (copied like any other).
+TEST_F(Commands, PasteThroughALinkKeepsTheInstallationOutAtEveryDepth) {
+    spit(root / "htdocs/index.htm", "welcome");
+    spit(root / "htdocs/images/logo.gif", "gif");
+    spit(root / "htdocs/images/qv/qvimg/b.gif", "own");
+    const fs::path deep = root / "htdocs/images/a/b/c";
+    fs::create_directories(deep / "qvinst");
+    spit(deep / "qvinst/look.txt", "alike");
+    spit(deep / "c.txt", "c");
+    fs::create_directory_symlink(root / "qvinst", deep / "inst");
+    fs::create_directory_symlink(root / "htdocs/qv", deep / "pages");
+    fs::create_directory_symlink(root, root / "data/via");
+    site->writeRoot("Via", "C:\\data\\via");
+    const Fields clip = {{"fcfdtpt", "01"}, {"fcfdals", "Via"}, {"fcfdprn", ""}, {"fcfdcrt", "Via"},
+                         {"fcitm", "057htdocs"}};
+    auto before = snapshot();
+    post(boss("94", "Public", "", "shares", clip));
+    auto after = snapshot();
+    std::vector<std::string> added;
+    for (const auto& [path, content] : after)
+        if (!before.count(path)) added.push_back(path);
+    const std::vector<std::string> expected = {
+        "data/shares/htdocs",
+        "data/shares/htdocs/images",
+        "data/shares/htdocs/images/a",
+        "data/shares/htdocs/images/a/b",
+        "data/shares/htdocs/images/a/b/c",
+        "data/shares/htdocs/images/a/b/c/c.txt",
+        "data/shares/htdocs/images/a/b/c/qvinst",
+        "data/shares/htdocs/images/a/b/c/qvinst/look.txt",
+        "data/shares/htdocs/images/logo.gif",
+        "data/shares/htdocs/index.htm"};
+    EXPECT_EQ(added, expected);
+}
+
 TEST_F(Commands, WriteZeroRefusesChangesPostedByHand) {
     const Fields clip = {{"fcfdtpt", "02"}, {"fcfdals", "PermAll"}, {"fcfdcrt", "shares"}, {"fcitm", "074n.txt"}};
     const auto before = snapshot();
@@ -710,6 +811,78 @@ TEST_F(Commands, AFormCutAtItsLimitIsNotActedOn) {
     EXPECT_TRUE(r.has(cutMessage)) << r.body.substr(0, 300);
     EXPECT_FALSE(fs::exists(shares / "third.txt"));
     EXPECT_TRUE(fs::is_empty(root / "qvinst/qvtmp"));
+
+    // An upload whose header line passes its 8 KB limit just after
+    // "victim.txt." of the file name "...\victim.txt.exe": the name read
+    // from the part that came would be "victim.txt". Nothing is stored.
+    const std::string lineHead = "Content-Disposition: form-data; name=\"file1\"; filename=\"C:\\";
+    const std::string longName =
+        "C:\\" + std::string(8192 - lineHead.size() - 1 - 11, 'd') + "\\victim.txt.exe";
+    const auto [cutName, cutNameType] =
+        multipart(ann("87", "PermAll", "", "shares"), {{"file1", longName, "cut name"}});
+    request = qvtest::Request::post(cutName, cutNameType, "192.0.2.7");
+    request.set("SERVER_ADDR", "192.0.2.1");
+    r = site->run("qvfile.exe", request);
+    EXPECT_TRUE(r.has(cutMessage)) << r.body.substr(0, 300);
+    EXPECT_FALSE(fs::exists(shares / "victim.txt"));
+    EXPECT_TRUE(fs::is_empty(root / "qvinst/qvtmp"));
+}
+
+// The menu's page (13, 16) from a form cut at the limit just after "074vic"
+// of the clipboard's last item "074victim.txt": the page says the changes
+// failed, stays on its folder and hands on no clipboard, so that a Paste
+// from it copies neither "vic" nor anything else of the cut list.
+TEST_F(Commands, TheMenuPageOfACutFormHandsOnNothingOfIt) {
+    constexpr size_t kLimit = 1024 * 1024;
+    spit(shares / "vic", "not on the clipboard");
+    spit(shares / "victim.txt", "on the clipboard");
+    const fs::path home = root / "data/homes/ann";
+    const auto inHome = [&](const std::string& fcb, const Fields& more) {
+        return with(with(session("ann", "2", fcb), {{"dfdrttp", "00"}, {"dfdrtpa", "qvuhm"}, {"dfdrcn", "Home"}}),
+                    more);
+    };
+    const auto send = [&](const std::string& body) {
+        qvtest::Request request = qvtest::Request::post(body, "application/x-www-form-urlencoded", "192.0.2.7");
+        request.set("SERVER_ADDR", "192.0.2.1");
+        return site->run("qvfile.exe", request);
+    };
+    const std::string cutMessage = "&nbsp; Failed to save the changes</TD>";
+    for (const std::string fcb : {"13", "16"}) {
+        // The page's own forms are smaller than this one by the padding,
+        // so that a Paste from the page arrives whole.
+        std::string body = formBody(inHome(fcb, {{"fcfdtpt", "02"}, {"fcfdals", "PermAll"}, {"fcfdprn", ""},
+                                                 {"fcfdcrt", "shares"}, {"pad", std::string(1000, 'p')}})) +
+                           "&fcitm=074n.txt%7C";
+        // Items of a kind no command acts on fill the list up to the cut.
+        const size_t room = kLimit - body.size() - 6;
+        const size_t fillers = room / 7 - 1;
+        for (size_t i = 0; i < fillers; ++i) body += "099x%7C";
+        body += "099" + std::string(room - 7 * fillers - 6, 'y') + "%7C074victim.txt";
+        ASSERT_EQ(body.substr(kLimit - 6, 13), "074victim.txt");
+
+        Response r = send(body);
+        EXPECT_TRUE(r.has(cutMessage)) << fcb << r.body.substr(0, 300);
+        EXPECT_EQ(hidden(r, "dfdrcn"), "Home") << fcb << ": the page stays on its folder";
+        EXPECT_TRUE(hidden(r, "fcitm").empty()) << fcb << ": no clipboard handed on";
+        EXPECT_FALSE(r.has("074vic")) << fcb;
+
+        // A Paste from that page.
+        Fields paste = inHome("94", {});
+        for (const char* name : {"fcfdtpt", "fcfdals", "fcfdprn", "fcfdcrt", "fcitm"})
+            paste = with(paste, {{name, hidden(r, name)}});
+        ASSERT_LT(formBody(paste).size(), kLimit);
+        send(formBody(paste));
+        EXPECT_FALSE(fs::exists(home / "vic")) << fcb;
+        EXPECT_FALSE(fs::exists(home / "n.txt")) << fcb;
+
+        // The same form ending at the limit is whole: its page carries the
+        // clipboard as it came.
+        r = send(body.substr(0, kLimit));
+        EXPECT_FALSE(r.has(cutMessage)) << fcb;
+        const std::string items = hidden(r, "fcitm");
+        EXPECT_EQ(items.substr(0, 9), "074n.txt|") << fcb;
+        EXPECT_EQ(items.substr(items.size() - 7), "|074vic") << fcb;
+    }
 }
 
 // Trees deeper than a path can name (chains made by a shell): the delete

@@ -9,6 +9,7 @@
 #include "qvtest/tempdir.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -121,6 +122,43 @@ TEST_P(FuseDrive, UploadsAndPastesLandWholeUnderFreeNames) {
                                                        {"n.txt", "notes"},
                                                        {"up.bin", "(the big bytes)"}}));
     EXPECT_TRUE(fs::is_empty(root / "qvinst/qvtmp"));
+}
+
+// On exFAT (no hard links) an upload's whole copy takes its name by a rename
+// over an empty file that holds the name. The program killed right before
+// that rename: the folder view that lists the folder next finds the upload
+// whole under its name, never the empty file, and nothing left beside it.
+TEST_P(FuseDrive, AnUploadKilledBeforeTheRenameOverItsNameEndsWhole) {
+    if (GetParam() != qvtest::FuseFolder::kExfat) GTEST_SKIP() << "bindfs makes hard links: no reservation";
+    if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace to kill the program at a system call";
+    const std::string big(300000, 'u');
+    qvtest::Request killed = postRequest(ann("87"), {{"file1", "up.bin", big}}, drives);
+    killed.args = {"-f", "-qq", "-o", "/dev/null", "-e", "trace=rename", "-e",
+                   "inject=rename:error=EIO:signal=KILL:when=1", (site->scripts() / "qvfile.exe").string()};
+    killed.workDir = site->scripts().string();
+    qvtest::runCgi("/usr/bin/strace", killed);
+    // Killed where meant: the name is held, the bytes are in a hidden copy.
+    ASSERT_TRUE(fs::exists(far / "up.bin"));
+    ASSERT_EQ(fs::file_size(far / "up.bin"), 0u);
+
+    // The folder view lists the folder.
+    fs::copy_file(fs::path(QV_BIN_DIR) / "qvdir.exe", site->scripts() / "qvdir.exe",
+                  fs::copy_options::overwrite_existing);
+    qvtest::Request view = qvtest::Request::get(formBody(ann("13")), "192.0.2.7");
+    view.set("SERVER_ADDR", "192.0.2.1");
+    view.env["QUORVEL_DRIVES"] = drives;
+    const Response page = site->run("qvdir.exe", view);
+    EXPECT_TRUE(page.has("up.bin")) << page.raw.substr(0, 300);
+    auto got = qvtest::snapshot(far);
+    for (auto& [name, bytes] : got)
+        if (bytes == big) bytes = "(the upload)";
+    EXPECT_EQ(got, (std::map<std::string, std::string>{{"Photos", "dir"},
+                                                       {"Photos/2005", "dir"},
+                                                       {"Photos/2005/x.jpg", "x"},
+                                                       {"Photos/top.txt", "top"},
+                                                       {"m.txt", "m"},
+                                                       {"n.txt", "notes"},
+                                                       {"up.bin", "(the upload)"}}));
 }
 
 // The installation's drive C: seen through bindfs (an installation on a

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -160,6 +161,10 @@ private:
 // whose target's claim no live writer holds. What a live writer holds
 // stays. The number of entries removed.
 int sweepStaleReplacements(std::string_view winFolder);
+// The same for the targets that ownTarget (given a target's name on disk,
+// in ANSI) takes for its caller's own: the claims and copies of every
+// other name stay, whatever they look like.
+int sweepStaleReplacements(std::string_view winFolder, const std::function<bool(std::string_view)>& ownTarget);
 
 // A writer's upload spool: a file that only this process can reach, in a
 // given folder. Where the file system allows it the file has no name at all

@@ -78,9 +78,11 @@ std::string joinPath(std::string_view winFolder, std::string_view sub);
 // While one lives, each folder that a lookup must search for a name in
 // another letter case is read once and its names are kept, together with
 // the entries this process adds (copies, new folders, new and replaced
-// files, saved spools, renames and deletes keep them right). For
-// operations that test many new names in the same folders: free names for
-// copies and uploads, the files of a copied tree.
+// files, saved spools, renames and deletes keep them right); and each
+// folder found on the way to an entry, or at the end of a path, or made by
+// this process, is looked up once and kept with the path that named it.
+// For operations that test many new names in the same folders, or walk
+// deep trees: free names for copies and uploads, the files of a copied tree.
 // Entries that other processes add meanwhile, or this process through
 // another module's copy of this layer (the runtime library's upload save),
 // are not seen by the lookup (the exclusive create still refuses an exact
@@ -89,6 +91,10 @@ class NameIndexScope {
 public:
     NameIndexScope();
     ~NameIndexScope();
+    // An entry that another module of this process has just made at the
+    // path (the runtime library's upload save): the kept names of its
+    // folder learn it.
+    static void learn(std::string_view winPath);
     NameIndexScope(const NameIndexScope&) = delete;
     NameIndexScope& operator=(const NameIndexScope&) = delete;
 };

@@ -6,9 +6,46 @@
 // the depth.
 #pragma once
 
+#include "platform/file.h"
 #include "platform/fs.h"
 
+#include <cstdint>
+#include <functional>
+
 namespace platform::fs {
+
+// What tells one folder from every other while it exists, whatever name or
+// mount leads to it: its device and inode, and its birth time where the
+// file system keeps one (so that a folder made later under a reused inode
+// is another). Equal means the same folder.
+struct FolderId {
+    uint64_t dev = 0;
+    uint64_t ino = 0;
+    int64_t birthNs = 0;  // 0: not kept by the file system
+    // The same folder: same device and inode, and the same birth where both
+    // know it.
+    bool operator==(const FolderId& o) const {
+        return dev == o.dev && ino == o.ino && (birthNs == 0 || o.birthNs == 0 || birthNs == o.birthNs);
+    }
+    // As text ("dev:ino:birth"), and back; null for a text that is none.
+    std::string text() const;
+    static std::optional<FolderId> parse(std::string_view text);
+};
+
+// A place as the file system knows it: the real location with every link on
+// the way followed and every existing part spelled as its folder lists it
+// (a drive that ignores letter case finds "FZ3" for the listed "fz3"), and,
+// when something is there, its identity.
+struct Place {
+    RealLocation listed;
+    std::optional<FolderId> id;
+};
+// Null when the path has no drive of the table or its location cannot be
+// told (a loop, a part that cannot be read).
+std::optional<Place> placeOf(std::string_view winPath);
+// True when the places are one: the same identity, or the same listed
+// location.
+bool samePlace(const Place& a, const Place& b);
 
 // A folder that could not be removed during deleteTree.
 struct TreeFailure {
@@ -42,6 +79,9 @@ struct TreeEntry {
     // For a link, the real location of what it points to; none when that
     // cannot be told (a loop, a part that cannot be read).
     std::optional<RealLocation> target;
+    // A folder's identity; for a link, the identity of what it points to
+    // when that is there.
+    std::optional<FolderId> id;
 };
 
 // Visits every entry below the folder that deleteTree would remove: every
@@ -54,5 +94,64 @@ struct TreeEntry {
 // file system (mounted) is visited, never walked into; the folder itself
 // mounted where it is is visited alone, as such an entry.
 WinError walkTree(std::string_view winFolder, const std::function<void(const TreeEntry&)>& visit);
+
+// Waits while an entry exists at the Windows path, at most maxMs
+// milliseconds (a test that changes the disk at a fixed moment of a program
+// holds it there so). True when it is gone.
+bool waitWhileExists(std::string_view winPath, int maxMs);
+
+// How a removal of a held folder ended.
+enum class HeldRemoval {
+    kRemoved,   // it is gone, with everything in it
+    kReplaced,  // its name leads elsewhere (another folder, a link, nothing): nothing was removed
+    kFailed,    // some of it stays (see the failures)
+};
+
+// A folder opened once, never through a link at its end, in the folder
+// that holds it: what is walked through it and what is removed through it
+// is that one folder, wherever it is moved meanwhile and whatever takes its
+// name.
+class HeldFolder {
+public:
+    HeldFolder() = default;
+    HeldFolder(HeldFolder&&) noexcept = default;
+    HeldFolder& operator=(HeldFolder&&) noexcept = default;
+
+    // Opens the folder of the Windows path. Fails (53/76 missing, 75 a link
+    // or not a folder) on anything but a folder there.
+    static WinError open(std::string_view winFolder, HeldFolder& out);
+    bool held() const { return bool(folder_); }
+    const FolderId& id() const { return id_; }
+    const std::string& winPath() const { return win_; }
+
+    // The identities of the folders above it, the nearest first, up to the
+    // root, as its ".." leads (through a mount as the mount leads).
+    std::vector<FolderId> above() const;
+    // True while its name in the folder that held it leads to it.
+    bool stillNamed() const;
+    // walkTree through the held folder. The folder itself is not visited.
+    WinError walk(const std::function<void(const TreeEntry&)>& visit) const;
+    // Removes everything in it (as deleteTree does), then itself, only
+    // while its name still leads to it: when it does not at the start,
+    // nothing is removed. A folder of one of the guarded identities met on
+    // the way stays with what it holds (and so do the folders above it).
+    // afterEach is called after every entry removed.
+    HeldRemoval remove(const std::vector<FolderId>& guarded, std::vector<TreeFailure>* failures = nullptr,
+                       const std::function<void()>& afterEach = {});
+
+private:
+    File parent_;
+    File folder_;
+    std::string name_;  // native
+    std::string win_;
+    FolderId id_;
+};
+
+// Removes the folder name of the folder winParent only when it is the
+// folder of the identity given (never through a link), as
+// HeldFolder::remove does; kReplaced when another or nothing is there.
+HeldRemoval removeFolderIf(std::string_view winParent, std::string_view name, const FolderId& expected,
+                           const std::vector<FolderId>& guarded, std::vector<TreeFailure>* failures = nullptr,
+                           const std::function<void()>& afterEach = {});
 
 } // namespace platform::fs

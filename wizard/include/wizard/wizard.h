@@ -130,6 +130,9 @@ public:
 
     // A window built after the wizard hands its hooks over here.
     void setHooks(Hooks hooks) { hooks_ = std::move(hooks); }
+    // Tells whether the window is gone (closed): an action that still
+    // waits for another wizard then runs nothing.
+    void setClosedCheck(std::function<bool()> closed) { closed_ = std::move(closed); }
 
     // Start-up: log folder, page stack, reading the records file, first page.
     void start();
@@ -166,6 +169,11 @@ public:
     // away. Compared by real location, as the file system finds both.
     std::string wcpFolderPlaceRefused(std::string_view folder, std::string_view oldDocroot,
                                       std::string_view oldScripts) const;
+    // Why the two folders cannot take a deployment together, "" when they
+    // can: the scripts folder lies at or inside the document root, or holds
+    // the site of another installation (its pointer file names another
+    // installation root that is there).
+    std::string wcpFoldersPairRefused(std::string_view documentRoot, std::string_view scriptsFolder) const;
 
     // The action of the Finish page.
     void wcpActionRun();
@@ -207,6 +215,7 @@ private:
     void wcfConfirmTextSet();
     void wcfErrorTextSet();
     void showMessage(const std::string& text);
+    bool windowClosed() const { return closed_ && closed_(); }
     bool folderBoxGiven(std::string& box);
     void fillFromRecord(const InstallRecord& r);
     InstallRecord recordFromForm(std::string_view installedDirectory, std::string_view documentRoot,
@@ -214,7 +223,8 @@ private:
     void wcpFoldersFromForm(std::string& documentRoot, std::string& scriptsFolder) const;
 
     // One action at a time among the wizards of an installation: waits
-    // (saying why) while another wizard's action runs, then reads the
+    // (saying why) while another wizard's action runs (and gives up when
+    // the window is closed meanwhile), then reads the
     // records file again under the lock. Held while the action runs; holds
     // nothing, with the reason in failure (logged), when the lock could not
     // be had or the records changed since this wizard read them.
@@ -225,11 +235,20 @@ private:
     // reason.
     bool wcpWebFoldersWritable(std::string_view documentRoot, std::string_view scriptsFolder,
                                std::string* failed = nullptr);
+    // The folders that check writes in.
+    std::vector<std::string> wcpProbeFolders(std::string_view documentRoot, std::string_view scriptsFolder) const;
+    // Removes what a run cut short left beside the files the wizard writes
+    // in the installation (records, backup set, configuration files, help
+    // page): their claims and named new contents.
+    void wcpConfigLeftoversSweep();
     // New's and Modify's check of the two folders before anything changes
     // (wcpFolderPlaceRefused): true when the action ended refused.
     bool placeRefused(std::string_view docroot, std::string_view scripts, std::string_view oldDocroot,
                       std::string_view oldScripts);
     void deployAndRecord(std::string_view docroot, std::string_view scripts, double step, bool replaceRecords);
+    // The records (added to, or replaced by, the site's record) and the
+    // pointer file beside the programs.
+    void recordAndPoint(std::string_view docroot, std::string_view scripts, bool replaceRecords);
     void wcpActionRun4New();
     void wcpActionRun4Modify();
     void wcpActionRun4Delete();
@@ -237,7 +256,9 @@ private:
     void wcpActionRun4Upgrade();
 
 public:
-    // Deployment and removal (each unit advances the progress by step).
+    // Deployment and removal (each unit advances the progress by step). The
+    // removal leaves alone a side (document root or scripts folder) given
+    // empty.
     void wcpWebFoldersCreate(std::string_view documentRoot, std::string_view scriptsFolder, double step);
     void wcpWebFilesCopy(std::string_view documentRoot, std::string_view scriptsFolder, double step);
     void wcpProgramFilesCopy(std::string_view scriptsFolder, double step);
@@ -275,6 +296,7 @@ private:
     void openCounted(const std::string& path);
 
     Hooks hooks_;
+    std::function<bool()> closed_;
     uint64_t logWrittenAtStart_ = 0;  // the log's written lines when the action started
     std::string finishNote_;          // a sentence the Finish page adds to its text
     std::array<int16_t, 16> pageStack_{};
@@ -304,8 +326,11 @@ int32_t wcpFileMissing(std::string_view folder, std::string_view name);
 // Makes <parent>\<name> when it is missing. 0 made or there, 1 failed.
 int32_t wcpFolderMake(std::string_view parent, std::string_view name);
 // Removes what copies and rewrites cut short (a wizard killed) left in a
-// folder: claims and whole new contents under names of their own.
-void wcpLeftoversSweep(std::string_view folder);
+// folder: the claims "<name>.qvtmp" and whole new contents
+// "<name>.<16 hex digits>.qvtmp" of the files named (letter case not
+// counting) and of the wizard's writability probes ("qvwcfg<16 hex
+// digits>.tmp"), none of which a live writer holds. Nothing else goes.
+void wcpLeftoversSweep(std::string_view folder, const std::vector<std::string>& names);
 
 // Merges the thirteen property lines of the kept main file's lines into the
 // new file's lines: each takes the first kept line of its key, lines being

@@ -1,0 +1,396 @@
+// The users page's delete of a suspended account with its home folder,
+// through qvcfg.exe run as a CGI process, where others meet it: a local user
+// who swaps folders between the check and the delete, places that are the
+// same folder under another name (a link, a bind mount, another letter case
+// on a drive that ignores it), the User Home Folders the site had before,
+// and a delete killed on the way.
+#include "cfg_invariants.h"
+#include "qvtest/install.h"
+#include "qvtest/tempdir.h"
+
+#include "common/modCmnCfg.h"
+
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <future>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+using qvtest::Fields;
+using qvtest::Response;
+using Rows = std::vector<std::string>;
+
+const std::string kServer = "127.0.0.1";
+
+class HomeDelete : public ::testing::Test {
+protected:
+    HomeDelete() : inst({.programs = {"qvcfg.exe"}}) {}
+    qvtest::Installation inst;
+    std::string drives;  // the programs' drive table, when a test adds a drive
+
+    void SetUp() override {
+        fs::create_directories(inst.path("shares/homes"));
+        fs::create_directories(inst.path("shares/pub"));
+        inst.writeMain({{kCfgMainUserHomeFolder, inst.win("shares\\homes")}});
+        inst.writeDefaultAdmin();
+        inst.writeCfg("cfg\\root", "pub", kCfgKindRoot, {"pub", inst.win("shares\\pub"), "1"}, {"alpha"});
+        inst.writePermission("alpha", "pub", "", {});
+    }
+
+    void TearDown() override {
+        inst.activate();
+        const Rows v = cfgInvariantViolations();
+        EXPECT_TRUE(v.empty()) << ::testing::PrintToString(v);
+    }
+
+    qvtest::Request request(const std::string& fcb, const Fields& more) const {
+        qvtest::Request rq = qvtest::Request::post(qvtest::formBody(qvtest::with(qvtest::session("0", "1", fcb), more)),
+                                                   "application/x-www-form-urlencoded", kServer);
+        if (!drives.empty()) rq.set("QUORVEL_DRIVES", drives);
+        return rq;
+    }
+    Response post(const std::string& fcb, const Fields& more = {}) const {
+        return inst.run("qvcfg.exe", request(fcb, more));
+    }
+
+    // The page's message: its text, after "(error) " when it is red.
+    static std::string message(const Response& r) {
+        const std::string cell = "<TD HEIGHT=\"13PX\" VALIGN=\"BOTTOM\"><FONT ";
+        size_t at = r.body.find(cell);
+        if (at == std::string::npos) return "(no message)";
+        const size_t colour = r.body.find("COLOR: #", at);
+        const size_t text = r.body.find(";\">&nbsp;", at);
+        const size_t end = r.body.find("</FONT></TD>", at);
+        if (colour == std::string::npos || text == std::string::npos || end == std::string::npos) return "(no message)";
+        std::string t = r.body.substr(text + 9, end - text - 9);
+        for (const std::string blink : {"<BLINK>", "</BLINK>"})
+            if (const size_t b = t.find(blink); b != std::string::npos) t.erase(b, blink.size());
+        return (r.body.compare(colour + 8, 6, "FF0000") == 0 ? "(error) " : "") + t;
+    }
+
+    // A suspended user holding alpha, with a home folder (the flag) and
+    // a file in it.
+    void suspendedUser(const std::string& id, const std::string& base = "shares/homes") const {
+        inst.writeAccount(2, id, true, {"alpha"});
+        inst.activate();
+        EXPECT_EQ(cmnCfgReadFilePermission("alpha"), 0);
+        Rows rows = cfgPermission.rows();
+        rows.push_back(id);
+        inst.writePermission("alpha", "pub", "", {}, rows);
+        qvtest::writeFile(inst.path(base + "/" + id + "/mine/own.txt"), id + "'s");
+        EXPECT_EQ(message(post("74", {{"cuct", "2"}, {"cuid", id}})), "The following data has been saved.") << id;
+    }
+    Response remove(const std::string& id) const {
+        return post("72", {{"cuct", "2"}, {"cuid", id}, {"cfdlt", "1"}});
+    }
+    std::string kept(const std::string& homeRel, const Rows& why) const {
+        std::string out = "The following data has been deleted.";
+        for (const std::string& w : why) out += " Home Folder " + inst.win(homeRel) + " was kept: " + w + ".";
+        return out;
+    }
+    bool accountGone(const std::string& id) const {
+        return !fs::exists(inst.path("qvinst/cfg/user/user/susp/" + id + ".cfg"));
+    }
+};
+
+// ---- the folder deleted is the folder checked
+
+// A local user who may write the User Home Folder swaps another account's
+// home folder (or a link to it) into the name of the folder being deleted,
+// at a fixed moment between the check and the delete: the plan laid down
+// (0) and the last step before the folder's removal. What took the name
+// stays, and the page says the home folder was not deleted.
+TEST_F(HomeDelete, OnlyTheFolderCheckedIsDeleted) {
+    inst.writeAccount(2, "al", false);
+    const fs::path al = inst.path("shares/homes/al");
+    qvtest::writeFile(al / "docs/al-notes.txt", "al's");
+    struct Case {
+        std::string id;
+        bool link;
+        std::string at;
+    };
+    const Case cases[] = {{"bob", false, "0"}, {"ben", false, "2"}, {"bea", true, "0"}, {"bev", true, "2"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id + (c.link ? " link" : " swap") + " at " + c.at);
+        suspendedUser(c.id);
+        const fs::path home = inst.path("shares/homes/" + c.id);
+        const fs::path pause = inst.path("shares/pause");
+        qvtest::Request rq = request("72", {{"cuct", "2"}, {"cuid", c.id}, {"cfdlt", "1"}});
+        rq.set("QV_CFG_PAUSE_AT", c.at);
+        rq.set("QV_CFG_PAUSE_FILE", inst.win("shares\\pause"));
+        auto running = std::async(std::launch::async, [&] { return inst.run("qvcfg.exe", rq); });
+        bool paused = false;
+        for (int i = 0; i < 3000 && !paused; ++i) {
+            if (running.wait_for(std::chrono::milliseconds(10)) == std::future_status::ready) break;
+            paused = fs::exists(pause);
+        }
+        EXPECT_TRUE(paused) << "the delete did not wait at its point";
+        // The swap: the checked folder moves aside, al's home folder (or a
+        // link to it) takes its name.
+        fs::rename(home, inst.path("shares/homes/" + c.id + "-away"));
+        if (c.link)
+            fs::create_directory_symlink(al, home);
+        else
+            fs::rename(al, home);
+        fs::remove(pause);
+        const Response r = running.get();
+        EXPECT_EQ(message(r), kept("shares\\homes\\" + c.id, {"another folder took its place while it was checked"}));
+        EXPECT_TRUE(accountGone(c.id));
+        EXPECT_EQ(qvtest::readFile(home / "docs/al-notes.txt"), "al's");
+        // Put back as it was.
+        if (c.link)
+            fs::remove(home);
+        else
+            fs::rename(home, al);
+        EXPECT_EQ(qvtest::readFile(al / "docs/al-notes.txt"), "al's");
+        EXPECT_EQ(qvtest::readFile(inst.path("shares/homes/" + c.id + "-away/mine/own.txt")), c.id + "'s");
+    }
+    // Without a swap the folder goes.
+    suspendedUser("solo");
+    EXPECT_EQ(message(remove("solo")), "The following data has been deleted.");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(inst.path("shares/homes/solo"))));
+}
+
+// ---- the same folder under any name
+
+// The User Home Folder saved as a link into another account's home folder
+// (the page keeps the one it replaces): a new account's folder there is a
+// folder of al's.
+TEST_F(HomeDelete, AHomeFolderReachedThroughALinkIntoAnotherAccountsHomeStays) {
+    post("69", {{"cuid", "al"}, {"cupwnw", "secret1"}, {"cupwcf", "secret1"}, {"cuct", "2"}, {"cuhf", "1"}});
+    qvtest::writeFile(inst.path("shares/homes/al/docs/al-notes.txt"), "al's");
+    fs::create_directory_symlink(inst.path("shares/homes/al"), inst.path("shares/nh"));
+    ASSERT_EQ(message(post("58", {{"cfpthnm", inst.win("shares\\nh")}})), "The following data has been saved.");
+    Response r = post("69", {{"cuid", "docs"}, {"cupwnw", "secret1"}, {"cupwcf", "secret1"}, {"cuct", "2"}, {"cuhf", "1"}});
+    ASSERT_EQ(message(r), "The following data has been saved. Home Folder " + inst.win("shares\\nh\\docs") +
+                              " existed already.");
+    ASSERT_EQ(message(post("74", {{"cuct", "2"}, {"cuid", "docs"}})), "The following data has been saved.");
+    r = remove("docs");
+    EXPECT_EQ(message(r), kept("shares\\nh\\docs", {"it lies in the earlier home folder " +
+                                                    inst.win("shares\\homes\\al") + " of the account al"}));
+    EXPECT_EQ(qvtest::readFile(inst.path("shares/homes/al/docs/al-notes.txt")), "al's");
+    EXPECT_TRUE(accountGone("docs"));
+}
+
+// A published folder reached through a bind mount: of a folder in the home
+// folder (the root names the mount), or the User Home Folder itself seen
+// through one (the root names the folder below the mount). Bind mounts need
+// root.
+TEST_F(HomeDelete, APublishedFolderThroughABindMountStays) {
+    struct Mount {
+        fs::path point;
+        ~Mount() {
+            if (!point.empty()) ::umount2(point.c_str(), MNT_DETACH);
+        }
+    };
+    // 1: the root's folder below a mount of a folder of the home folder.
+    suspendedUser("bm1");
+    qvtest::writeFile(inst.path("shares/homes/bm1/data/pub2/p.txt"), "published");
+    fs::create_directories(inst.path("shares/mnt1"));
+    Mount m1;
+    if (::mount(inst.path("shares/homes/bm1/data").c_str(), inst.path("shares/mnt1").c_str(), nullptr, MS_BIND,
+                nullptr) != 0)
+        GTEST_SKIP() << "no bind mount here (they need root): " << std::strerror(errno);
+    m1.point = inst.path("shares/mnt1");
+    inst.writeCfg("cfg\\root", "pubm", kCfgKindRoot, {"pubm", inst.win("shares\\mnt1\\pub2"), "1"});
+    EXPECT_EQ(message(remove("bm1")), kept("shares\\homes\\bm1", {"it holds the folder of the root pubm"}));
+    EXPECT_EQ(qvtest::readFile(inst.path("shares/homes/bm1/data/pub2/p.txt")), "published");
+    EXPECT_EQ(qvtest::readFile(inst.path("shares/homes/bm1/mine/own.txt")), "bm1's");
+
+    // 2: the User Home Folder through a mount; the root names the folder
+    // where it lies.
+    fs::create_directories(inst.path("shares/real"));
+    fs::create_directories(inst.path("shares/hb"));
+    Mount m2;
+    ASSERT_EQ(::mount(inst.path("shares/real").c_str(), inst.path("shares/hb").c_str(), nullptr, MS_BIND, nullptr), 0)
+        << std::strerror(errno);
+    m2.point = inst.path("shares/hb");
+    inst.writeMain({{kCfgMainUserHomeFolder, inst.win("shares\\hb")}});
+    suspendedUser("bm2", "shares/hb");
+    qvtest::writeFile(inst.path("shares/real/bm2/site/index.html"), "published");
+    inst.writeCfg("cfg\\root", "pubh", kCfgKindRoot, {"pubh", inst.win("shares\\real\\bm2\\site"), "1"});
+    EXPECT_EQ(message(remove("bm2")), kept("shares\\hb\\bm2", {"it holds the folder of the root pubh"}));
+    EXPECT_EQ(qvtest::readFile(inst.path("shares/real/bm2/site/index.html")), "published");
+    // Without the published folder the same home folder goes.
+    fs::remove(inst.path("qvinst/cfg/root/pubh.cfg"));
+    suspendedUser("bm3", "shares/hb");
+    EXPECT_EQ(message(remove("bm3")), "The following data has been deleted.");
+    EXPECT_FALSE(fs::exists(inst.path("shares/real/bm3")));
+}
+
+// On a drive that ignores letter case (exFAT through FUSE: two spellings of
+// one folder even get two inode numbers), published folders that spell the
+// home folder, or a folder in it, in another case.
+TEST_F(HomeDelete, OnADriveThatIgnoresCaseAnotherSpellingIsTheSameFolder) {
+    qvtest::FuseFolder exfat(qvtest::FuseFolder::kExfat, "qvdelcase");
+    if (!exfat) GTEST_SKIP() << exfat.why();
+    const char* table = std::getenv("QUORVEL_DRIVES");
+    drives = std::string(table && *table ? table : "C=/") + ";D=" + exfat.native().string();
+    const fs::path d = exfat.native();
+    inst.writeMain({{kCfgMainUserHomeFolder, "D:\\homes"}});
+    inst.writeCfg("cfg\\root", "far", kCfgKindRoot, {"far", "D:\\", "1"}, {"pe1", "pe2"});
+    inst.writeCfg("cfg\\root", "farc", kCfgKindRoot, {"farc", "D:\\HOMES\\Fz3\\docs", "1"});
+    inst.writePermission("pe1", "far", "homes\\FZ1", {});
+    inst.writePermission("pe2", "far", "Homes\\fZ2\\Sub", {});
+    for (const std::string id : {"fz1", "fz2", "fz3", "fz4"}) {
+        qvtest::writeFile(d / "homes" / id / "docs/d.txt", id);
+        fs::create_directories(d / "homes" / id / "sub");
+        inst.writeAccount(2, id, true);
+        ASSERT_EQ(message(post("74", {{"cuct", "2"}, {"cuid", id}})), "The following data has been saved.") << id;
+    }
+    const std::pair<std::string, std::string> cases[] = {
+        {"fz1", "it is the folder of the permission pe1"},
+        {"fz2", "it holds the folder of the permission pe2"},
+        {"fz3", "it holds the folder of the root farc"},
+    };
+    for (const auto& [id, why] : cases) {
+        EXPECT_EQ(message(remove(id)), "The following data has been deleted. Home Folder D:\\homes\\" + id +
+                                           " was kept: " + why + ".");
+        EXPECT_EQ(qvtest::readFile(d / "homes" / id / "docs/d.txt"), id);
+    }
+    EXPECT_EQ(message(remove("fz4")), "The following data has been deleted.");
+    EXPECT_FALSE(fs::exists(d / "homes/fz4"));
+}
+
+// ---- what may be another's stays, what is the account's own goes
+
+TEST_F(HomeDelete, FoldersNamedLikeOtherAccountsAreNoReasonToKeep) {
+    // An account named like a folder above the User Home Folder, and one
+    // named like a folder inside the home folder.
+    inst.writeAccount(2, "shares", false);
+    inst.writeAccount(2, "photos", false);
+    suspendedUser("own1");
+    qvtest::writeFile(inst.path("shares/homes/own1/Photos/2005/x.jpg"), "x");
+    EXPECT_EQ(message(remove("own1")), "The following data has been deleted.");
+    EXPECT_FALSE(fs::exists(inst.path("shares/homes/own1")));
+    // Unless it is photos' home folder of an earlier User Home Folder.
+    ASSERT_EQ(message(post("58", {{"cfpthnm", inst.win("shares\\homes\\own2")}, {"cfcrt", "1"}})),
+              "The following data has been saved.");
+    ASSERT_EQ(message(post("58", {{"cfpthnm", inst.win("shares\\homes")}})), "The following data has been saved.");
+    suspendedUser("own2");
+    qvtest::writeFile(inst.path("shares/homes/own2/Photos/p.jpg"), "photos'");
+    EXPECT_EQ(message(remove("own2")),
+              kept("shares\\homes\\own2", {"it holds the earlier home folder " + inst.win("shares\\homes\\own2\\photos") +
+                                               " of the account photos"}));
+    EXPECT_EQ(qvtest::readFile(inst.path("shares/homes/own2/Photos/p.jpg")), "photos'");
+}
+
+// The user home folder page keeps every User Home Folder it replaced, each
+// once, beside the main configuration.
+TEST_F(HomeDelete, TheUserHomeFolderPageKeepsTheFoldersItReplaced) {
+    const fs::path list = inst.path("qvinst/cfg/general/qvhomes.lst");
+    EXPECT_FALSE(fs::exists(list));
+    fs::create_directories(inst.path("shares/h2"));
+    for (const std::string to : {"shares\\h2", "shares\\homes", "shares\\h2"})
+        ASSERT_EQ(message(post("58", {{"cfpthnm", inst.win(to)}})), "The following data has been saved.") << to;
+    EXPECT_EQ(qvtest::readFile(list), inst.win("shares\\homes") + "\r\n" + inst.win("shares\\h2") + "\r\n");
+    // A refused path adds nothing.
+    EXPECT_EQ(message(post("58", {{"cfpthnm", inst.win("shares\\missing")}})).rfind("(error) ", 0), 0u);
+    EXPECT_EQ(qvtest::readFile(list), inst.win("shares\\homes") + "\r\n" + inst.win("shares\\h2") + "\r\n");
+}
+
+// ---- a killed delete is finished
+
+// The delete ends (as a kill would) at fixed points: once its plan is laid
+// down, after the account's file, after the permission, and inside the
+// removal of the home folder. The next save finishes it: the account and
+// its folder are gone, and a new account of the same id gets an empty
+// folder of its own.
+TEST_F(HomeDelete, AKilledDeleteIsFinishedByTheNextSave) {
+    for (const std::string at : {"0", "1", "2", "3.1", "3.20", "3.61"}) {
+        SCOPED_TRACE("stopped at " + at);
+        suspendedUser("gone");
+        const fs::path home = inst.path("shares/homes/gone");
+        for (int f = 0; f < 6; ++f)
+            for (int i = 0; i < 10; ++i)
+                qvtest::writeFile(home / ("f" + std::to_string(f)) / ("x" + std::to_string(i) + ".txt"), "old");
+        qvtest::Request rq = request("72", {{"cuct", "2"}, {"cuid", "gone"}, {"cfdlt", "1"}});
+        rq.set("QV_CFG_STOP_AT", at);
+        const Response cut = inst.run("qvcfg.exe", rq);
+        ASSERT_EQ(cut.signal, SIGKILL) << cut.raw << cut.err;
+        ASSERT_TRUE(fs::exists(home)) << "cut before the folder was gone";
+
+        const Response next =
+            post("69", {{"cuid", "gone"}, {"cupwnw", "secret1"}, {"cupwcf", "secret1"}, {"cuct", "2"}, {"cuhf", "1"}});
+        EXPECT_EQ(message(next), "The following data has been saved.");
+        EXPECT_TRUE(fs::is_directory(home));
+        EXPECT_TRUE(fs::is_empty(home));
+        EXPECT_FALSE(fs::exists(inst.path("qvinst/cfg/qvcfg.pln")));
+        // Gone again for the next round.
+        ASSERT_EQ(message(post("74", {{"cuct", "2"}, {"cuid", "gone"}})), "The following data has been saved.");
+        ASSERT_EQ(message(remove("gone")), "The following data has been deleted.");
+    }
+}
+
+// Killed from outside at random moments of the whole request: after the
+// next save either nothing of the delete happened (the account and its
+// whole folder are there) or all of it did (both are gone).
+TEST_F(HomeDelete, ADeleteKilledAtRandomMomentsIsWholeAfterTheNextSave) {
+    const unsigned seed = unsigned(std::chrono::steady_clock::now().time_since_epoch().count());
+    std::srand(seed);
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    const fs::path home = inst.path("shares/homes/rnd");
+    const auto layOut = [&] {
+        suspendedUser("rnd");
+        for (int f = 0; f < 20; ++f)
+            for (int i = 0; i < 50; ++i)
+                qvtest::writeFile(home / ("f" + std::to_string(f)) / ("x" + std::to_string(i) + ".txt"), "old");
+    };
+    layOut();
+    auto t0 = std::chrono::steady_clock::now();
+    ASSERT_EQ(message(remove("rnd")), "The following data has been deleted.");
+    const long fullUs =
+        long(std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0).count());
+    int cut = 0, none = 0, whole = 0;
+    // Most of a request is its start and its page: the kills aim at the
+    // first two thirds of it.
+    for (int run = 0; run < 10; ++run) {
+        layOut();
+        qvtest::Request rq = request("72", {{"cuct", "2"}, {"cuid", "rnd"}, {"cfdlt", "1"}});
+        rq.killAfterUs = 1 + long(unsigned(std::rand()) % unsigned(fullUs * 2 / 3 + 1));
+        SCOPED_TRACE("killed after " + std::to_string(rq.killAfterUs) + " us");
+        cut += inst.run("qvcfg.exe", rq).signal == SIGKILL;
+        ASSERT_EQ(message(post("59", {{"calisrt", "r" + std::to_string(run)}, {"cfpthnm", inst.win("shares\\pub")}})),
+                  "The following data has been saved.");
+        if (accountGone("rnd")) {
+            ++whole;
+            EXPECT_FALSE(fs::exists(home));
+        } else {
+            ++none;
+            EXPECT_EQ(qvtest::snapshot(home).size(), 1000u + 20u + 2u);
+            ASSERT_EQ(message(remove("rnd")), "The following data has been deleted.");
+        }
+        EXPECT_FALSE(fs::exists(inst.path("qvinst/cfg/qvcfg.pln")));
+    }
+    std::printf("random kills: %d cut short, %d deletes whole after the next save, %d not begun\n", cut, whole, none);
+}
+
+// A folder that took the place of the home folder while its delete was cut
+// short stays when the next save finishes the delete.
+TEST_F(HomeDelete, AFinishedDeleteLeavesAFolderThatTookThePlace) {
+    inst.writeAccount(2, "al", false);
+    qvtest::writeFile(inst.path("shares/homes/al/docs/al-notes.txt"), "al's");
+    suspendedUser("cut");
+    qvtest::Request rq = request("72", {{"cuct", "2"}, {"cuid", "cut"}, {"cfdlt", "1"}});
+    rq.set("QV_CFG_STOP_AT", "0");
+    ASSERT_EQ(inst.run("qvcfg.exe", rq).signal, SIGKILL);
+    fs::rename(inst.path("shares/homes/cut"), inst.path("shares/homes/cut-away"));
+    fs::rename(inst.path("shares/homes/al"), inst.path("shares/homes/cut"));
+    ASSERT_EQ(message(post("59", {{"calisrt", "later"}, {"cfpthnm", inst.win("shares\\pub")}})),
+              "The following data has been saved.");
+    EXPECT_FALSE(fs::exists(inst.path("qvinst/cfg/qvcfg.pln")));
+    EXPECT_TRUE(accountGone("cut"));
+    EXPECT_EQ(qvtest::readFile(inst.path("shares/homes/cut/docs/al-notes.txt")), "al's");
+    EXPECT_EQ(qvtest::readFile(inst.path("shares/homes/cut-away/mine/own.txt")), "cut's");
+    fs::rename(inst.path("shares/homes/cut"), inst.path("shares/homes/al"));
+}
+
+} // namespace
