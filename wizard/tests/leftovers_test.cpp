@@ -13,6 +13,7 @@
 #include <pwd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -35,6 +36,10 @@ protected:
             rq.args = args;
             return qvtest::runCgi(setupProgram(), rq);
         }
+        // A leak check stops the program's threads through ptrace, which a
+        // program already traced cannot do: none under strace.
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        rq.env["ASAN_OPTIONS"] = std::string(asan && *asan ? std::string(asan) + ":" : "") + "detect_leaks=0";
         rq.args = strace;
         rq.args.insert(rq.args.end(), {"-qq", "--", setupProgram().string()});
         rq.args.insert(rq.args.end(), args.begin(), args.end());
