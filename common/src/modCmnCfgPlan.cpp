@@ -449,6 +449,9 @@ int32_t cmnCfgPlanComplete(std::string_view installDir, std::string_view caller)
         const std::string dir = withSlash(installDir);
         const std::string planFile = cmnCfgPlanPath(dir);
         const size_t cut = planFile.rfind('\\');
+        // A writer killed while it laid down its plan left a copy and a
+        // claim beside it, and no plan: they go here, whatever comes next.
+        iocCfgSweepFolder(planFile.substr(0, cut));
         std::string text;
         const int32_t r = iocCfgReadFile(planFile.substr(0, cut), "qvcfg", "pln", text, 0);
         if (r == 53 || r == 76) return 0;

@@ -271,13 +271,17 @@ class Wizard:
         env = dict(os.environ, QUORVEL_DRIVES=f'C={root}', QVWCFG_TEXTS=self.texts,
                    PATH=os.path.join(root, 'stub') + os.pathsep + os.environ.get('PATH', ''),
                    QUORVEL_ADMIN_PASSWORD='Window1Test', HOME=root)
+        # The window of a wizard that has just ended may still be listed
+        # until the server has taken in its end: only a window that was not
+        # there before this wizard started is its own.
+        self.earlier = earlier = set(windows(CAPTION))
         self.proc = subprocess.Popen([os.path.join(root, 'qvinst', 'bin', 'qvwcfg')], env=env)
         self.seen = 0
 
         def shown():
             if self.proc.poll() is not None:
                 raise RuntimeError('the wizard ended before its window appeared')
-            return windows(CAPTION)
+            return [w for w in windows(CAPTION) if w not in earlier]
         self.wid = wait_until(shown, 'the wizard window')[0]
         xdotool('windowfocus', '--sync', self.wid)
 
@@ -344,7 +348,8 @@ class Wizard:
         screenshot and answers it with key."""
         self.wait_for(lambda e: e == ('line', text), f'message {text}')
         shown = self.wait_for(lambda e: e[0] == 'line' and e[1].startswith('messagebox|'), f'the box of {text}')
-        box = wait_until(lambda: [b for b in windows(CAPTION) if b != self.wid], f'the window of {text}')[0]
+        box = wait_until(lambda: [b for b in windows(CAPTION) if b != self.wid and b not in self.earlier],
+                         f'the window of {text}')[0]
         screen, at, first = shown[1].split('|')[1:4]
         sw, sh = (int(v) for v in screen.split('x'))
         x, y, w, h = (int(v) for v in at.split(','))

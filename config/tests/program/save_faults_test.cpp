@@ -188,6 +188,17 @@ TEST_F(SaveFaultsKilled, EverySaveStoppedAtEveryStepIsCompletedByTheNext) {
     }
 }
 
+// A save killed while it laid down its plan leaves the plan's named copy
+// and no plan; the next save, whatever it writes, takes the copy away.
+TEST_F(SaveFaultsKilled, ACopyOfAPlanCutShortGoesWithTheNextSave) {
+    const fs::path copy = cfg("qvcfg.pln.0123456789abcdef.qvtmp");
+    qvtest::writeFile(copy, "partial");
+    ordinarySave("later");
+    EXPECT_FALSE(fs::exists(copy));
+    EXPECT_EQ(leftovers(), Rows{});
+    EXPECT_EQ(violations(), Rows{});
+}
+
 // A save killed while it copied a file into its backup folder leaves the
 // named copy there; the completion of its plan removes it with the rest.
 TEST_F(SaveFaultsKilled, CompletionRemovesWhatTheCutSaveLeftInItsBackupFolders) {
