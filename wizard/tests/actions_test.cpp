@@ -41,16 +41,6 @@ protected:
         runNewApache(*w, "C:\\web\\htdocs", "C:\\web\\cgi-bin", siteRoot);
         return w;
     }
-
-    std::unique_ptr<wizard::Wizard> runFromActionPage(void (wizard::Wizard::*click)()) {
-        auto w = started();
-        w->next();
-        ((*w).*click)();
-        EXPECT_EQ(w->page(), wizard::kPageWritingConfirm);
-        w->next();
-        EXPECT_EQ(w->page(), wizard::kPageFinish);
-        return w;
-    }
 };
 
 TEST_F(ActionsTest, NewDeploysTheSiteAndRecordsIt) {

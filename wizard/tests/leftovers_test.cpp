@@ -89,16 +89,6 @@ protected:
         return out;
     }
 
-    std::unique_ptr<wizard::Wizard> runFromActionPage(void (wizard::Wizard::*click)()) {
-        auto w = started();
-        w->next();
-        ((*w).*click)();
-        EXPECT_EQ(w->page(), wizard::kPageWritingConfirm);
-        w->next();
-        EXPECT_EQ(w->page(), wizard::kPageFinish);
-        return w;
-    }
-
     static std::string replaced(std::string text, const std::string& from, const std::string& to) {
         const size_t at = text.find(from);
         EXPECT_NE(at, std::string::npos) << from;

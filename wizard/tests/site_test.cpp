@@ -225,12 +225,7 @@ TEST_F(SiteTest, NewIntoAnotherInstallationsSiteIsRefused) {
     const auto onFolders = [&] {
         auto w = std::make_unique<wizard::Wizard>("C:\\qv2\\bin", hooks());
         w->start();
-        w->next();
-        wizard::selectOption(w->form, wizard::ServerExistOption::Apache);
-        w->next();
-        wizard::selectUrlOption(w->form, false);
-        w->next();
-        EXPECT_EQ(w->page(), wizard::kPageApacheFolders);
+        toNewFolders(*w);
         return w;
     };
     {

@@ -194,16 +194,33 @@ protected:
         return w;
     }
 
-    // A wizard on the folders page of New, on the Apache road with the
-    // site under "/qv".
+    // A started wizard taken from its first page to the folders page of
+    // New, on the Apache road with the site under "/qv".
+    static void toNewFolders(wizard::Wizard& w) {
+        w.next();
+        wizard::selectOption(w.form, wizard::ServerExistOption::Apache);
+        w.next();
+        wizard::selectUrlOption(w.form, false);
+        w.next();
+        EXPECT_EQ(w.page(), wizard::kPageApacheFolders);
+    }
+
+    // A wizard on the folders page of New (as toNewFolders).
     std::unique_ptr<wizard::Wizard> onNewFolders() {
         auto w = started();
+        toNewFolders(*w);
+        return w;
+    }
+
+    // A wizard that went from the action page through the button click to
+    // the Finish page.
+    std::unique_ptr<wizard::Wizard> runFromActionPage(void (wizard::Wizard::*click)()) {
+        auto w = started();
         w->next();
-        wizard::selectOption(w->form, wizard::ServerExistOption::Apache);
+        ((*w).*click)();
+        EXPECT_EQ(w->page(), wizard::kPageWritingConfirm);
         w->next();
-        wizard::selectUrlOption(w->form, false);
-        w->next();
-        EXPECT_EQ(w->page(), wizard::kPageApacheFolders);
+        EXPECT_EQ(w->page(), wizard::kPageFinish);
         return w;
     }
 
