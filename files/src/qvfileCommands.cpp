@@ -424,7 +424,10 @@ void flsFrmBtnClk4FilesListPaste(int16_t buttonId) {
         if (!source.empty() && !target.empty() && allowed(from.rights, 93) && allowed(to.rights, buttonId)) {
             // Each free-name test, and each new entry of a copied tree, is one
             // lookup: every folder's names are read once for the whole paste.
-            const fs::NameIndexScope names;
+            // The folders are kept open as first reached, so that the copy
+            // of a deep tree does not walk down its whole path at every
+            // call, and goes on in the folders it checked.
+            const fs::NameIndexScope names(true);
             for (const std::string& item : splitItems(transfer()[kTnfsClipItems])) {
                 const std::string kind = itemKind(item);
                 const std::string name = itemName(item);

@@ -4,12 +4,16 @@
 #include "nameindex.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace platform {
 namespace {
@@ -98,6 +102,14 @@ struct FolderIndexes {
     // parts as given down to the folder ("C/a/b"), and by the text of the
     // path that named them ("C:\a\b", never the same as the first kind).
     std::unordered_map<std::string, std::string> resolved;
+    // Scopes that keep folders open, and the folders kept open: native
+    // path to a descriptor of the folder as first reached by it.
+    int keepOpen = 0;
+    std::unordered_map<std::string, int> open;
+    int last = -1;  // the descriptor at() gave last
+    // The folders made here meanwhile, by native path: never opened through
+    // a link.
+    std::unordered_set<std::string> made;
 };
 
 FolderIndexes& indexes() {
@@ -110,10 +122,14 @@ FolderIndexes& indexes() {
 std::string findFolded(const std::string& folder, const std::string& key) {
     FolderIndexes& ix = indexes();
     auto build = [&](auto&& visit) {
-        if (DIR* dir = ::opendir(folder.c_str())) {
+        const PathAt a = at(folder);
+        const int fd = ::openat(a.fd, a.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (DIR* dir = fd >= 0 ? ::fdopendir(fd) : nullptr) {
             while (dirent* e = ::readdir(dir))
                 if (!visit(e->d_name)) break;
             ::closedir(dir);
+        } else if (fd >= 0) {
+            ::close(fd);
         }
     };
     if (ix.scopes == 0) {
@@ -147,17 +163,6 @@ std::string_view storedNamePart(std::string_view name) {
     return name;
 }
 
-void nameIndexOpen() { ++indexes().scopes; }
-
-void nameIndexClose() {
-    FolderIndexes& ix = indexes();
-    if (--ix.scopes == 0) {
-        ix.folders.clear();
-        ix.stamps.clear();
-        ix.resolved.clear();
-    }
-}
-
 namespace {
 
 std::string parentOf(const std::string& nativePath) {
@@ -166,7 +171,129 @@ std::string parentOf(const std::string& nativePath) {
     return slash == 0 ? "/" : nativePath.substr(0, slash);
 }
 
+void closeOpenFolders(FolderIndexes& ix) {
+    for (const auto& [path, fd] : ix.open) ::close(fd);
+    ix.open.clear();
+    ix.last = -1;
+}
+
+// Past the limit: all but the descriptor that at() gave last (a call that
+// names two paths asks for both before it uses them).
+void closeOpenFoldersButTheLast(FolderIndexes& ix) {
+    for (auto f = ix.open.begin(); f != ix.open.end();) {
+        if (f->second == ix.last) {
+            ++f;
+            continue;
+        }
+        ::close(f->second);
+        f = ix.open.erase(f);
+    }
+}
+
+// Closes the kept descriptors of the folder at nativePath and below it.
+void closeOpenFoldersAt(FolderIndexes& ix, const std::string& nativePath) {
+    const std::string below = nativePath == "/" ? nativePath : nativePath + "/";
+    for (auto f = ix.open.begin(); f != ix.open.end();) {
+        if (f->first == nativePath || f->first.compare(0, below.size(), below) == 0) {
+            if (f->second == ix.last) ix.last = -1;
+            ::close(f->second);
+            f = ix.open.erase(f);
+        } else {
+            ++f;
+        }
+    }
+    for (auto f = ix.made.begin(); f != ix.made.end();)
+        f = *f == nativePath || f->compare(0, below.size(), below) == 0 ? ix.made.erase(f) : std::next(f);
+}
+
+// How many folders are kept open at most: 256, or a quarter of what the
+// process may open where that is less. Past it they are all closed, and
+// opened again as needed.
+size_t openFolderLimit() {
+    static const size_t limit = [] {
+        struct rlimit r;
+        if (::getrlimit(RLIMIT_NOFILE, &r) != 0 || r.rlim_cur == RLIM_INFINITY) return size_t(256);
+        return std::clamp<size_t>(size_t(r.rlim_cur / 4), 16, 256);
+    }();
+    return limit;
+}
+
+// The kept descriptor of the folder (opened now when not kept yet: from its
+// own folder where that is kept, else down its whole path, links followed
+// as a walk down the path follows them, but never as the last part of a
+// folder this process made); -1 when it cannot be opened, kRefused when
+// what holds the name of a folder made here is no folder (a link put in
+// its place).
+constexpr int kRefused = -2;
+
+int openFolder(FolderIndexes& ix, const std::string& folder) {
+    if (const auto kept = ix.open.find(folder); kept != ix.open.end()) return ix.last = kept->second;
+    if (ix.open.size() >= openFolderLimit()) closeOpenFoldersButTheLast(ix);
+    const bool made = ix.made.count(folder) > 0;
+    int from = AT_FDCWD;
+    std::string rel = folder;
+    if (const std::string up = parentOf(folder); !up.empty() && up != folder) {
+        if (const auto kept = ix.open.find(up); kept != ix.open.end()) {
+            from = kept->second;
+            rel = folder.substr(folder.rfind('/') + 1);
+        }
+    }
+    const int fd = ::openat(from, rel.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC | (made ? O_NOFOLLOW : 0));
+    if (fd >= 0) ix.open.emplace(folder, ix.last = fd);
+    else if (made && (errno == ENOTDIR || errno == ELOOP)) return kRefused;
+    return fd;
+}
+
 } // namespace
+
+void nameIndexOpen(bool keepFoldersOpen) {
+    FolderIndexes& ix = indexes();
+    ++ix.scopes;
+    if (keepFoldersOpen) ++ix.keepOpen;
+}
+
+void nameIndexClose(bool keepFoldersOpen) {
+    FolderIndexes& ix = indexes();
+    if (keepFoldersOpen && --ix.keepOpen == 0) {
+        closeOpenFolders(ix);
+        ix.made.clear();
+    }
+    if (--ix.scopes == 0) {
+        ix.folders.clear();
+        ix.stamps.clear();
+        ix.resolved.clear();
+    }
+}
+
+PathAt at(const std::string& nativePath) {
+    FolderIndexes& ix = indexes();
+    if (ix.keepOpen > 0) {
+        const size_t slash = nativePath.rfind('/');
+        if (slash != std::string::npos && slash + 1 < nativePath.size()) {
+            const std::string folder = slash == 0 ? "/" : nativePath.substr(0, slash);
+            // In a folder made here that a link (or anything else) took the
+            // place of, every call fails (a descriptor that is none).
+            if (const int fd = openFolder(ix, folder); fd >= 0 || fd == kRefused)
+                return {fd, nativePath.substr(slash + 1)};
+        }
+    }
+    return {AT_FDCWD, nativePath};
+}
+
+void keepFolderMade(const std::string& nativePath) {
+    FolderIndexes& ix = indexes();
+    if (ix.keepOpen == 0) return;
+    // A folder of the name kept before (gone since): it and what was kept
+    // below it go.
+    if (ix.open.count(nativePath)) closeOpenFoldersAt(ix, nativePath);
+    ix.made.insert(nativePath);
+    openFolder(ix, nativePath);
+}
+
+int statAt(const std::string& nativePath, struct ::stat* st, bool followLink) {
+    const PathAt a = at(nativePath);
+    return ::fstatat(a.fd, a.c_str(), st, followLink ? 0 : AT_SYMLINK_NOFOLLOW);
+}
 
 void nameIndexAdded(const std::string& nativePath) {
     FolderIndexes& ix = indexes();
@@ -184,6 +311,7 @@ void nameIndexRemoved(const std::string& nativePath) {
     // letters in another case may still be there); a folder takes the
     // indexes below it along.
     ix.folders.erase(parentOf(nativePath));
+    closeOpenFoldersAt(ix, nativePath);
     const std::string below = nativePath + "/";
     for (auto f = ix.folders.begin(); f != ix.folders.end();)
         f = f->first.compare(0, below.size(), below) == 0 ? ix.folders.erase(f) : std::next(f);
@@ -209,6 +337,7 @@ void nameIndexRestamp(const std::string& folder, uint64_t before, uint64_t after
 }
 
 void nameIndexForget() {
+    closeOpenFolders(indexes());
     indexes().stamps.clear();
     indexes().folders.clear();
     indexes().resolved.clear();
@@ -275,7 +404,7 @@ std::string resolveLast(FolderIndexes& ix, const std::string& cur, const std::st
     // lookup meets the same entry.
     struct stat st;
     std::string next = joinNative(cur, part);
-    found = ::lstat(next.c_str(), &st) == 0;
+    found = statAt(next, &st, false) == 0;
     folder = found && S_ISDIR(st.st_mode);
     if (found) return next;
     // In a folder whose names are kept: they answer.

@@ -223,7 +223,8 @@ File openUnnamed(const std::string& folder, unsigned mode) {
         errno = EOPNOTSUPP;
         return {};
     }
-    return FileAccess::adopt(::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode));
+    const PathAt a = at(folder);
+    return FileAccess::adopt(::openat(a.fd, a.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode));
 }
 
 // A new file under a fresh random name beside base ("<base>.<hex><suffix>"),
@@ -337,7 +338,8 @@ void sweepStaleCopies(const std::string& folder) {
     // A killed step's copy takes the name it had reserved first; the copy
     // that a live step is naming is never swept.
     const std::string naming = finishInterruptedNaming(folder);
-    const int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const PathAt a = at(folder);
+    const int dfd = ::openat(a.fd, a.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd < 0) return;
     DIR* dir = ::fdopendir(dfd);
     if (!dir) {
@@ -403,7 +405,8 @@ WinError putWhole(const File& in, unsigned mode, const struct timespec* modified
     File out;
     for (int attempt = 0; attempt < 16 && !out; ++attempt) {
         temp = parent + "/" + kCopyPrefix + randomHex(8) + kCopySuffix;
-        out = FileAccess::adopt(::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        const PathAt a = at(temp);
+        out = FileAccess::adopt(::openat(a.fd, a.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (!out && errno != EEXIST) return failureFromErrno(errno, true);
     }
     if (!out) return winError(kPermissionDenied);

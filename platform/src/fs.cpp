@@ -49,7 +49,7 @@ std::string_view lastPart(std::string_view win) {
 
 bool isFolder(const std::string& native) {
     struct ::stat st;
-    return ::stat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return statAt(native, &st, true) == 0 && S_ISDIR(st.st_mode);
 }
 
 WinError missing(const std::string& native) {
@@ -82,7 +82,8 @@ uint16_t attributesOf(int dirfd, const char* path, const struct ::stat& st) {
 }
 
 uint16_t attributesOf(const std::string& native, const struct ::stat& st) {
-    return attributesOf(AT_FDCWD, native.c_str(), st);
+    const PathAt a = at(native);
+    return attributesOf(a.fd, a.c_str(), st);
 }
 
 EntryInfo entryOf(std::string ansiName, uint16_t attributes, const struct ::stat& st) {
@@ -126,14 +127,15 @@ WinError prepareNew(std::string_view win, NewEntry& out, bool checkParent) {
 bool taken(std::string_view win, struct ::stat* st) {
     const auto native = toNativePath(win);
     struct ::stat local;
-    return native && ::lstat(native->c_str(), st ? st : &local) == 0;
+    return native && statAt(*native, st ? st : &local, false) == 0;
 }
 
 File openRegular(const std::string& native, struct ::stat& st, WinError& err, bool followLink) {
     // Non-blocking while it is not known to be a regular file: opening a
     // FIFO must not wait for a writer.
     const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW);
-    File f = FileAccess::adopt(::open(native.c_str(), flags));
+    const PathAt a = at(native);
+    File f = FileAccess::adopt(::openat(a.fd, a.c_str(), flags));
     if (!f) {
         const int e = errno;
         err = e == ENOENT ? missing(native) : failureFromErrno(e);
@@ -284,8 +286,10 @@ std::string joinPath(std::string_view folder, std::string_view sub) {
     return out;
 }
 
-NameIndexScope::NameIndexScope() { nameIndexOpen(); }
-NameIndexScope::~NameIndexScope() { nameIndexClose(); }
+NameIndexScope::NameIndexScope(bool keepFoldersOpen) : keepFoldersOpen_(keepFoldersOpen) {
+    nameIndexOpen(keepFoldersOpen);
+}
+NameIndexScope::~NameIndexScope() { nameIndexClose(keepFoldersOpen_); }
 
 void NameIndexScope::learn(std::string_view winPath) {
     if (const auto native = toNativePath(winPath)) nameIndexAdded(*native);
@@ -303,7 +307,7 @@ WinError stat(std::string_view winPath, EntryInfo& out, bool followLink) {
     const auto native = toNativePath(winPath);
     if (!native) return winError(kPathNotFound);
     struct ::stat st;
-    const int rc = followLink ? ::stat(native->c_str(), &st) : ::lstat(native->c_str(), &st);
+    const int rc = statAt(*native, &st, followLink);
     if (rc != 0) {
         return errno == ENOENT ? missing(*native) : failureFromErrno(errno);
     }
@@ -432,7 +436,8 @@ template <class Take, class Opened>
 WinError forEachNamedEntry(std::string_view winFolder, std::string_view pattern, Take take, Opened opened) {
     const auto native = toNativePath(winFolder);
     if (!native) return winError(kPathNotFound);
-    const int fd = ::open(native->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const PathAt a = at(*native);
+    const int fd = ::openat(a.fd, a.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return failureFromErrno(errno, true);
     // A name a killed request left reserved is given or freed first: the
     // listing never shows the empty reservation.
@@ -556,13 +561,14 @@ WinError createFolderFor(std::string_view winPath, const std::optional<std::stri
     if (WinError e = prepareNew(winPath, n, false); !e.ok()) return e;
     if (sourceNative) {
         struct ::stat existing;
-        if (::lstat(n.resolved.c_str(), &existing) == 0) return winError(kPathFileAccess);
+        if (statAt(n.resolved, &existing, false) == 0) return winError(kPathFileAccess);
         n.resolved = copyTarget(n, *sourceNative);
     }
     if (const int err = makeFolder(n.resolved); err != 0) {
         return err == EEXIST ? winError(kPathFileAccess) : failureFromErrno(err, true);
     }
     nameIndexFolderMade(winPath, n.resolved);
+    keepFolderMade(n.resolved);
     return ok();
 }
 
@@ -590,7 +596,7 @@ WinError copyFile(std::string_view winFrom, std::string_view winTo) {
     NewEntry n;
     if (WinError e = prepareNew(winTo, n, false); !e.ok()) return e;
     struct ::stat existing;
-    if (::lstat(n.resolved.c_str(), &existing) == 0) return winError(kFileAlreadyExists);
+    if (statAt(n.resolved, &existing, false) == 0) return winError(kFileAlreadyExists);
     n.resolved = copyTarget(n, *from);
     const WinError result = putCopy(in, src, nativeParent(n.resolved), n.resolved);
     if (result.ok()) nameIndexAdded(n.resolved);
@@ -690,7 +696,8 @@ std::optional<RealLocation> realOfNative(const std::string& native) {
     // An existing entry: the kernel walks the path once, links and all, and
     // names where it arrived. (Asking for each folder on the way whether it
     // is a link costs a walk down the path per folder: at depth d, d walks.)
-    if (const int fd = ::open(native.c_str(), O_PATH | O_CLOEXEC); fd >= 0) {
+    const PathAt a = at(native);
+    if (const int fd = ::openat(a.fd, a.c_str(), O_PATH | O_CLOEXEC); fd >= 0) {
         char where[4096];
         const std::string self = "/proc/self/fd/" + std::to_string(fd);
         const ssize_t n = ::readlink(self.c_str(), where, sizeof where);

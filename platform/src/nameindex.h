@@ -8,13 +8,38 @@
 #include <string>
 #include <string_view>
 
+struct stat;
+
 namespace platform {
 
 // The name as Windows keeps it: without trailing blanks and dots.
 std::string_view storedNamePart(std::string_view name);
 
-void nameIndexOpen();
-void nameIndexClose();
+void nameIndexOpen(bool keepFoldersOpen);
+void nameIndexClose(bool keepFoldersOpen);
+// A native path as a folder and a name in it, for the calls that take a
+// folder's descriptor (openat, fstatat, mkdirat, linkat). While a scope
+// that keeps folders open is open, the path's folder is opened once (as
+// the path reached it then) and the name is looked up in it: the kernel
+// does not walk the whole path again, and every call acts on the folder
+// first reached. Otherwise, and where the folder cannot be opened: AT_FDCWD
+// and the whole path. The descriptor is the layer's, good until the
+// second call of at() after it or the scope's end: at most two at() per
+// call.
+struct PathAt {
+    int fd;
+    std::string name;
+    const char* c_str() const { return name.c_str(); }
+};
+PathAt at(const std::string& nativePath);
+// A folder this process has just made at the native path: while folders
+// are kept open, it is kept as the folder that now holds the name, never
+// reached through a link; where something else holds the name already,
+// every call in it fails.
+void keepFolderMade(const std::string& nativePath);
+// stat (followLink) or lstat of the native path, through at(): 0 or -1
+// with errno.
+int statAt(const std::string& nativePath, struct ::stat* st, bool followLink);
 // An entry this process has just made (native path): its folder's index,
 // if one is kept, learns it.
 void nameIndexAdded(const std::string& nativePath);

@@ -166,8 +166,13 @@ std::map<std::string, uint64_t>& testedNames() {
 // folder lists it).
 bool heldInAnotherCase(const std::string& folder, const std::string& name, const std::string* self) {
     const std::string key = nameFoldKey(name);
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir) return false;
+    const PathAt a = at(folder);
+    const int fd = ::openat(a.fd, a.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* dir = fd >= 0 ? ::fdopendir(fd) : nullptr;
+    if (!dir) {
+        if (fd >= 0) ::close(fd);
+        return false;
+    }
     struct ::stat own;
     const bool haveOwn = self && ::lstat(self->c_str(), &own) == 0;
     const bool selfHere = self && nativeParent(*self) == folder;
@@ -179,7 +184,9 @@ bool heldInAnotherCase(const std::string& folder, const std::string& name, const
         if (name == e->d_name || nameFoldKey(e->d_name) != key) continue;
         const std::string path = (folder == "/" ? "" : folder) + "/" + e->d_name;
         struct ::stat st;
-        if (self && (path == *self || (haveOwn && ::lstat(path.c_str(), &st) == 0 && sameEntry(st, own))))
+        if (self && (path == *self ||
+                     (haveOwn && ::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                      sameEntry(st, own))))
             continue;
         ++others;
     }
@@ -210,13 +217,13 @@ public:
                                                               replacement) == 0))
             return;
         struct ::stat st;
-        if (::stat(folder_.c_str(), &st) != 0) return;
+        if (statAt(folder_, &st, true) != 0) return;
         lock_.emplace(st);
         if (lock_->timedOut()) {
             refused_ = EBUSY;
             return;
         }
-        if (::lstat(((folder_ == "/" ? "" : folder_) + "/" + kRecordName).c_str(), &st) == 0)
+        if (statAt((folder_ == "/" ? "" : folder_) + "/" + kRecordName, &st, false) == 0)
             finishInterruptedNaming(folder_);
         generation_ = lock_->generation();
         // The test made when the request looked for a free name holds while
@@ -393,7 +400,8 @@ int renameNoReplace(const std::string& from, const std::string& to) {
     const NamingStep step(to, &from);
     if (step.refused()) return step.refused();
     if (!fallbackForced) {
-        if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+        const PathAt a = at(from), b = at(to);
+        if (::renameat2(a.fd, a.c_str(), b.fd, b.c_str(), RENAME_NOREPLACE) == 0) return 0;
         if (errno == EEXIST) return renameOntoItself(from, to);
         if (!noReplaceUnsupported(errno)) return errno;
     }
@@ -413,16 +421,18 @@ int nameUnnamed(const File& f, const std::string& target) {
     const NamingStep step(target, nullptr);
     if (step.refused()) return step.refused();
     const std::string self = "/proc/self/fd/" + std::to_string(FileAccess::fd(f));
-    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+    const PathAt to = at(target);
+    if (::linkat(AT_FDCWD, self.c_str(), to.fd, to.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
     if (errno == EEXIST) return EEXIST;
-    if (::linkat(FileAccess::fd(f), "", AT_FDCWD, target.c_str(), AT_EMPTY_PATH) == 0) return 0;
+    if (::linkat(FileAccess::fd(f), "", to.fd, to.c_str(), AT_EMPTY_PATH) == 0) return 0;
     return errno;
 }
 
 int makeFolder(const std::string& path) {
     const NamingStep step(path, nullptr);
     if (step.refused()) return step.refused();
-    return ::mkdir(path.c_str(), 0777) == 0 ? 0 : errno;
+    const PathAt a = at(path);
+    return ::mkdirat(a.fd, a.c_str(), 0777) == 0 ? 0 : errno;
 }
 
 void noteNameTested(const std::string& folder, const std::string& name, std::optional<uint64_t> before) {
@@ -533,7 +543,7 @@ namespace platform {
 
 std::optional<uint64_t> namingGeneration(const std::string& folder) {
     struct ::stat st;
-    if (::stat(folder.c_str(), &st) != 0) return std::nullopt;
+    if (statAt(folder, &st, true) != 0) return std::nullopt;
     const fs::detail::LockFile* h = fs::detail::openLockFile(fs::detail::lockNumber(st));
     return h ? fs::detail::generationOf(*h) : std::nullopt;
 }

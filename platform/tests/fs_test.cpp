@@ -860,44 +860,106 @@ TEST_F(FsTest, RealLocationsAreWhereThePathLeads) {
 
 // Folders found or made while an index scope is open are kept with the
 // path that named them; spellings, removals and renames keep every lookup
-// right, at any depth.
+// right, at any depth, whether or not the scope keeps the folders open.
 TEST_F(FsTest, NameIndexScopeKeepsFoldersOnTheWayRight) {
-    stdfs::create_directories(disk("d/Found"));
-    const fs::NameIndexScope scope;
-    fs::EntryInfo e;
-    ASSERT_TRUE(fs::folderExists(win("d\\found")));
-    EXPECT_EQ(fs::nativePath(win("d\\FOUND\\x.txt")), disk("d/Found/x.txt").string());
-    // A chain made level by level: each new folder is known at once, in
-    // any letter case, and holds nothing yet.
-    std::string path = "d\\Found";
-    stdfs::path native = disk("d/Found");
-    for (int i = 0; i < 60; ++i) {
-        path += "\\Lvl";
-        native /= "Lvl";
-        ASSERT_TRUE(fs::createFolder(win(path)).ok()) << i;
-        EXPECT_EQ(fs::createFolder(win(path + "\\..\\LVL")).number, platform::kPathFileAccess) << i;
+    for (const bool keepOpen : {false, true}) {
+        SCOPED_TRACE(keepOpen ? "folders kept open" : "folders looked up");
+        const std::string d = keepOpen ? "k" : "d";
+        stdfs::create_directories(disk(d + "/Found"));
+        const fs::NameIndexScope scope(keepOpen);
+        fs::EntryInfo e;
+        ASSERT_TRUE(fs::folderExists(win(d + "\\found")));
+        EXPECT_EQ(fs::nativePath(win(d + "\\FOUND\\x.txt")), disk(d + "/Found/x.txt").string());
+        // A chain made level by level: each new folder is known at once, in
+        // any letter case, and holds nothing yet.
+        std::string path = d + "\\Found";
+        stdfs::path native = disk(d + "/Found");
+        for (int i = 0; i < 60; ++i) {
+            path += "\\Lvl";
+            native /= "Lvl";
+            ASSERT_TRUE(fs::createFolder(win(path)).ok()) << i;
+            EXPECT_EQ(fs::createFolder(win(path + "\\..\\LVL")).number, platform::kPathFileAccess) << i;
+        }
+        std::string upper = path;
+        std::transform(upper.begin(), upper.end(), upper.begin(), [](char c) { return char(std::toupper(c)); });
+        EXPECT_EQ(fs::nativePath(win(upper + "\\New.txt")), (native / "New.txt").string());
+        ASSERT_TRUE(fs::writeFile(win(upper + "\\New.txt"), "n").ok());
+        EXPECT_EQ(slurp(native / "New.txt"), "n");
+        EXPECT_TRUE(fs::stat(win(path + "\\new.TXT"), e).ok());
+        // A folder made by another program after its parent's names were read
+        // is still found by its exact name.
+        stdfs::create_directories(disk(d + "/Found/Lvl/Other"));
+        EXPECT_TRUE(fs::folderExists(win(d + "\\Found\\Lvl\\Other")));
+        // Removed, then made again in another letter case: the new spelling,
+        // and what is made in it lands in the new folder.
+        ASSERT_TRUE(fs::deleteFile(win(path + "\\new.txt")).ok());
+        ASSERT_TRUE(fs::removeFolder(win(path)).ok());
+        const std::string parent = path.substr(0, path.rfind('\\'));
+        ASSERT_TRUE(fs::createFolder(win(parent + "\\lVL")).ok());
+        EXPECT_EQ(fs::nativePath(win(path + "\\a.txt")), (native.parent_path() / "lVL/a.txt").string());
+        ASSERT_TRUE(fs::createFolder(win(path + "\\again")).ok());
+        EXPECT_TRUE(stdfs::is_directory(native.parent_path() / "lVL/again"));
+        // Renamed: what was known below it goes with it, and nothing more is
+        // made under the old name.
+        ASSERT_TRUE(fs::rename(win(d + "\\Found"), win(d + "\\Moved")).ok());
+        EXPECT_FALSE(fs::folderExists(win(d + "\\found\\lvl")));
+        EXPECT_TRUE(fs::folderExists(win(d + "\\moved\\LVL\\lvl")));
+        EXPECT_EQ(fs::nativePath(win(d + "\\MOVED\\lvl")), disk(d + "/Moved/Lvl").string());
+        EXPECT_EQ(fs::createFolder(win(d + "\\Found\\Lvl\\late")).number, platform::kPathNotFound);
+        EXPECT_FALSE(stdfs::exists(disk(d + "/Moved/Lvl/late")));
     }
-    std::string upper = path;
-    std::transform(upper.begin(), upper.end(), upper.begin(), [](char c) { return char(std::toupper(c)); });
-    EXPECT_EQ(fs::nativePath(win(upper + "\\New.txt")), (native / "New.txt").string());
-    ASSERT_TRUE(fs::writeFile(win(upper + "\\New.txt"), "n").ok());
-    EXPECT_EQ(slurp(native / "New.txt"), "n");
-    EXPECT_TRUE(fs::stat(win(path + "\\new.TXT"), e).ok());
-    // A folder made by another program after its parent's names were read
-    // is still found by its exact name.
-    stdfs::create_directories(disk("d/Found/Lvl/Other"));
-    EXPECT_TRUE(fs::folderExists(win("d\\Found\\Lvl\\Other")));
-    // Removed, then made again in another letter case: the new spelling.
-    ASSERT_TRUE(fs::deleteFile(win(path + "\\new.txt")).ok());
-    ASSERT_TRUE(fs::removeFolder(win(path)).ok());
-    const std::string parent = path.substr(0, path.rfind('\\'));
-    ASSERT_TRUE(fs::createFolder(win(parent + "\\lVL")).ok());
-    EXPECT_EQ(fs::nativePath(win(path + "\\a.txt")), (native.parent_path() / "lVL/a.txt").string());
-    // Renamed: what was known below it goes with it.
-    ASSERT_TRUE(fs::rename(win("d\\Found"), win("d\\Moved")).ok());
-    EXPECT_FALSE(fs::folderExists(win("d\\found\\lvl")));
-    EXPECT_TRUE(fs::folderExists(win("d\\moved\\LVL\\lvl")));
-    EXPECT_EQ(fs::nativePath(win("d\\MOVED\\lvl")), disk("d/Moved/Lvl").string());
+}
+
+// A scope that keeps its folders open goes on in the folder it reached: one
+// that another program replaces by a link meanwhile never leads the next
+// calls through the link; a chain deeper than the folders it may keep open
+// is made whole, and each descriptor goes with the scope.
+TEST_F(FsTest, AScopeThatKeepsFoldersOpenStaysInTheFoldersItReached) {
+    // Descriptors of folders (the naming locks' files stay open with the
+    // process).
+    const auto openDescriptors = [] {
+        long folders = 0;
+        for (const auto& fd : stdfs::directory_iterator("/proc/self/fd")) {
+            std::error_code ec;
+            folders += stdfs::is_directory(fd.path(), ec);
+        }
+        return folders;
+    };
+    const auto before = openDescriptors();
+    file("src.txt", "copied");
+    stdfs::create_directories(disk("s/B"));
+    {
+        const fs::NameIndexScope scope(true);
+        ASSERT_TRUE(fs::createFolder(win("s\\B\\first")).ok());
+        stdfs::rename(disk("s/B"), disk("s/C"));
+        stdfs::create_directory_symlink(outside_, disk("s/B"));
+        EXPECT_TRUE(fs::copyFile(win("src.txt"), win("s\\B\\f.txt")).ok());
+        EXPECT_TRUE(fs::createFolder(win("s\\B\\x")).ok());
+        EXPECT_TRUE(stdfs::is_empty(outside_)) << "a call went through the link";
+        EXPECT_EQ(slurp(disk("s/C/f.txt")), "copied");
+        EXPECT_TRUE(stdfs::is_directory(disk("s/C/x")));
+
+        std::string path = "deep";
+        ASSERT_TRUE(fs::createFolder(win(path)).ok());
+        for (int i = 0; i < 1200; ++i) {
+            path += "\\d";
+            ASSERT_TRUE(fs::createFolder(win(path)).ok()) << i;
+            ASSERT_TRUE(fs::copyFile(win("src.txt"), win(path + "\\f.txt")).ok()) << i;
+            ASSERT_LE(openDescriptors(), before + 300) << i;  // not one per level
+        }
+        for (int i = 0; i < 1200; ++i) {
+            path.resize(path.size() - 2);
+            ASSERT_TRUE(fs::copyFile(win("src.txt"), win(path + "\\g.txt")).ok()) << i;
+        }
+    }
+    EXPECT_EQ(openDescriptors(), before);
+    stdfs::path native = disk("deep");
+    for (int i = 0; i < 1200; ++i) {
+        native /= "d";
+        ASSERT_EQ(slurp(native / "f.txt"), "copied") << i;
+        if (i < 1199) ASSERT_EQ(slurp(native / "g.txt"), "copied") << i;
+    }
+    EXPECT_FALSE(stdfs::exists(native / "d"));
 }
 
 // A folder may hold one name in two letter cases when another program made

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <random>
+#include <thread>
 
 namespace {
 
@@ -621,6 +622,60 @@ TEST_F(Commands, KilledPastesLeaveEachEntryWholeOrAbsent) {
         if (r.signal == SIGKILL && present < expected.size()) ++partial;
     }
     RecordProperty("pastes cut short", partial);
+}
+
+// A Paste goes on in the folders it reached. Another program puts a link to
+// a folder outside in place of a folder of the pasted tree's copy the moment
+// it is made (each folder the paste makes is held up at its making): the
+// copy goes on in the folder where it went, or fails there, and nothing
+// arrives through the link.
+TEST_F(Commands, APasteNeverGoesThroughALinkPutInPlaceOfAFolderItMade) {
+    if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace to hold the program at a system call";
+    const fs::path src = shares / "src", dst = shares / "dst", away = root / "outside/away";
+    fs::create_directories(src / "Tree/a/b");
+    spit(src / "Tree/t.txt", "t");
+    spit(src / "Tree/a/a.txt", "a");
+    spit(src / "Tree/a/b/b.txt", "b");
+    const Fields clip = {{"fcfdtpt", "02"}, {"fcfdals", "PermAll"}, {"fcfdprn", "shares"}, {"fcfdcrt", "src"},
+                         {"fcitm", "057Tree"}};
+    struct Case {
+        std::string swapped;                              // replaced by the link once dst/Tree/a is made
+        std::map<std::string, std::string> movedHolds;    // what the moved folder then holds
+    };
+    const Case cases[] = {
+        {"Tree/a", {}},
+        {"Tree", {{"a", "dir"}, {"a/a.txt", "a"}, {"a/b", "dir"}, {"a/b/b.txt", "b"}, {"t.txt", "t"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.swapped);
+        fs::remove_all(dst);
+        fs::remove_all(away);
+        fs::create_directories(dst);
+        fs::create_directories(away);
+        qvtest::Request paste = qvtest::Request::post(formBody(ann("94", "PermAll", "shares", "dst", clip)),
+                                                      "application/x-www-form-urlencoded", "192.0.2.7");
+        paste.set("SERVER_ADDR", "192.0.2.1");
+        paste.args = {"-f", "-qq", "-o", "/dev/null", "-e", "trace=mkdir,mkdirat", "-e",
+                      "inject=mkdir,mkdirat:delay_exit=300000", (site->scripts() / "qvfile.exe").string()};
+        paste.workDir = site->scripts().string();
+        const fs::path moved = dst / (c.swapped + "-moved");
+        bool swappedInTime = false;
+        std::thread other([&] {
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (!fs::is_directory(dst / "Tree/a") && std::chrono::steady_clock::now() < end)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            std::error_code ec;
+            fs::rename(dst / c.swapped, moved, ec);
+            if (!ec) fs::create_directory_symlink(away, dst / c.swapped, ec);
+            swappedInTime = !ec;
+        });
+        const Response r = qvtest::runCgi("/usr/bin/strace", paste);
+        other.join();
+        ASSERT_TRUE(swappedInTime);
+        EXPECT_TRUE(r.has("NAME=\"frmUpload\"")) << r.raw.substr(0, 300);
+        EXPECT_EQ(qvtest::snapshot(away), (std::map<std::string, std::string>{})) << "the paste went through the link";
+        EXPECT_EQ(qvtest::snapshot(moved), c.movedHolds);
+    }
 }
 
 TEST_F(Commands, PasteSkipsLinksAndNeverOverwrites) {

@@ -87,9 +87,17 @@ std::string joinPath(std::string_view winFolder, std::string_view sub);
 // another module's copy of this layer (the runtime library's upload save),
 // are not seen by the lookup (the exclusive create still refuses an exact
 // name taken meanwhile).
+//
+// With keepFoldersOpen, each folder that the calls inside reach is also
+// kept open as they first reached it, and the entries in it are looked up
+// from there: the kernel does not walk the whole path again at each call
+// (a tree's copy costs no more per folder at its bottom than at its top),
+// and a folder that another process moves or replaces meanwhile (by a
+// link, say) does not redirect the calls: they go on in the folder first
+// reached, or fail.
 class NameIndexScope {
 public:
-    NameIndexScope();
+    explicit NameIndexScope(bool keepFoldersOpen = false);
     ~NameIndexScope();
     // An entry that another module of this process has just made at the
     // path (the runtime library's upload save): the kept names of its
@@ -97,6 +105,9 @@ public:
     static void learn(std::string_view winPath);
     NameIndexScope(const NameIndexScope&) = delete;
     NameIndexScope& operator=(const NameIndexScope&) = delete;
+
+private:
+    bool keepFoldersOpen_;
 };
 
 // Windows wildcard matching, letter case ignored: "*" any run of
