@@ -107,6 +107,7 @@ struct FolderIndexes {
     int keepOpen = 0;
     std::unordered_map<std::string, int> open;
     int last = -1;  // the descriptor at() gave last
+    size_t openLimit = 0;
     // The folders made here meanwhile, by native path: never opened through
     // a link.
     std::unordered_set<std::string> made;
@@ -206,16 +207,21 @@ void closeOpenFoldersAt(FolderIndexes& ix, const std::string& nativePath) {
         f = *f == nativePath || f->compare(0, below.size(), below) == 0 ? ix.made.erase(f) : std::next(f);
 }
 
-// How many folders are kept open at most: 256, or a quarter of what the
-// process may open where that is less. Past it they are all closed, and
-// opened again as needed.
+// How many folders may be kept open at once: a quarter of what the process
+// may open, at most 2,048 (a chain of 1,000 folders copied into another).
+// A soft limit below 8,192 is raised first, as far as the hard limit lets
+// it (nothing here waits on descriptors with select()). Past the limit they
+// are all closed, and opened again as needed.
 size_t openFolderLimit() {
-    static const size_t limit = [] {
-        struct rlimit r;
-        if (::getrlimit(RLIMIT_NOFILE, &r) != 0 || r.rlim_cur == RLIM_INFINITY) return size_t(256);
-        return std::clamp<size_t>(size_t(r.rlim_cur / 4), 16, 256);
-    }();
-    return limit;
+    struct rlimit r;
+    if (::getrlimit(RLIMIT_NOFILE, &r) != 0) return 256;
+    if (r.rlim_cur != RLIM_INFINITY && r.rlim_cur < 8192 && (r.rlim_max == RLIM_INFINITY || r.rlim_max > r.rlim_cur)) {
+        struct rlimit raised = r;
+        raised.rlim_cur = r.rlim_max == RLIM_INFINITY ? 8192 : std::min<rlim_t>(r.rlim_max, 8192);
+        if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) r = raised;
+    }
+    if (r.rlim_cur == RLIM_INFINITY) return 2048;
+    return std::clamp<size_t>(size_t(r.rlim_cur / 4), 16, 2048);
 }
 
 // The kept descriptor of the folder (opened now when not kept yet: from its
@@ -228,7 +234,7 @@ constexpr int kRefused = -2;
 
 int openFolder(FolderIndexes& ix, const std::string& folder) {
     if (const auto kept = ix.open.find(folder); kept != ix.open.end()) return ix.last = kept->second;
-    if (ix.open.size() >= openFolderLimit()) closeOpenFoldersButTheLast(ix);
+    if (ix.open.size() >= ix.openLimit) closeOpenFoldersButTheLast(ix);
     const bool made = ix.made.count(folder) > 0;
     int from = AT_FDCWD;
     std::string rel = folder;
@@ -249,7 +255,7 @@ int openFolder(FolderIndexes& ix, const std::string& folder) {
 void nameIndexOpen(bool keepFoldersOpen) {
     FolderIndexes& ix = indexes();
     ++ix.scopes;
-    if (keepFoldersOpen) ++ix.keepOpen;
+    if (keepFoldersOpen && ix.keepOpen++ == 0) ix.openLimit = openFolderLimit();
 }
 
 void nameIndexClose(bool keepFoldersOpen) {

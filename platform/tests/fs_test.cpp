@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -913,7 +914,8 @@ TEST_F(FsTest, NameIndexScopeKeepsFoldersOnTheWayRight) {
 // A scope that keeps its folders open goes on in the folder it reached: one
 // that another program replaces by a link meanwhile never leads the next
 // calls through the link; a chain deeper than the folders it may keep open
-// is made whole, and each descriptor goes with the scope.
+// (with the descriptors a web server's process is usually given) is made
+// whole, and each descriptor goes with the scope.
 TEST_F(FsTest, AScopeThatKeepsFoldersOpenStaysInTheFoldersItReached) {
     // Descriptors of folders (the naming locks' files stay open with the
     // process).
@@ -938,26 +940,39 @@ TEST_F(FsTest, AScopeThatKeepsFoldersOpenStaysInTheFoldersItReached) {
         EXPECT_TRUE(stdfs::is_empty(outside_)) << "a call went through the link";
         EXPECT_EQ(slurp(disk("s/C/f.txt")), "copied");
         EXPECT_TRUE(stdfs::is_directory(disk("s/C/x")));
-
-        std::string path = "deep";
-        ASSERT_TRUE(fs::createFolder(win(path)).ok());
-        for (int i = 0; i < 1200; ++i) {
-            path += "\\d";
-            ASSERT_TRUE(fs::createFolder(win(path)).ok()) << i;
-            ASSERT_TRUE(fs::copyFile(win("src.txt"), win(path + "\\f.txt")).ok()) << i;
-            ASSERT_LE(openDescriptors(), before + 300) << i;  // not one per level
-        }
-        for (int i = 0; i < 1200; ++i) {
-            path.resize(path.size() - 2);
-            ASSERT_TRUE(fs::copyFile(win("src.txt"), win(path + "\\g.txt")).ok()) << i;
-        }
     }
     EXPECT_EQ(openDescriptors(), before);
+
+    constexpr int kLevels = 1200;
+    // In a child process of its own, with its limits.
+    const auto deepChain = [&] {
+        struct ::rlimit usual;
+        usual.rlim_cur = usual.rlim_max = 1024;
+        if (::setrlimit(RLIMIT_NOFILE, &usual) != 0) std::_Exit(10);
+        const auto at = openDescriptors();
+        {
+            const fs::NameIndexScope scope(true);
+            std::string path = "deep";
+            if (!fs::createFolder(win(path)).ok()) std::_Exit(11);
+            for (int i = 0; i < kLevels; ++i) {
+                path += "\\d";
+                if (!fs::createFolder(win(path)).ok()) std::_Exit(12);
+                if (!fs::copyFile(win("src.txt"), win(path + "\\f.txt")).ok()) std::_Exit(13);
+                if (openDescriptors() > at + 300) std::_Exit(14);  // not one per level
+            }
+            for (int i = 0; i < kLevels; ++i) {
+                path.resize(path.size() - 2);
+                if (!fs::copyFile(win("src.txt"), win(path + "\\g.txt")).ok()) std::_Exit(15);
+            }
+        }
+        std::_Exit(openDescriptors() == at ? 0 : 16);
+    };
+    EXPECT_EXIT(deepChain(), ::testing::ExitedWithCode(0), "");
     stdfs::path native = disk("deep");
-    for (int i = 0; i < 1200; ++i) {
+    for (int i = 0; i < kLevels; ++i) {
         native /= "d";
         ASSERT_EQ(slurp(native / "f.txt"), "copied") << i;
-        if (i < 1199) ASSERT_EQ(slurp(native / "g.txt"), "copied") << i;
+        if (i + 1 < kLevels) ASSERT_EQ(slurp(native / "g.txt"), "copied") << i;
     }
     EXPECT_FALSE(stdfs::exists(native / "d"));
 }
