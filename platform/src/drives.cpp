@@ -111,6 +111,8 @@ struct FolderIndexes {
     // The folders made here meanwhile, by native path: never opened through
     // a link.
     std::unordered_set<std::string> made;
+    // Those of them whose name something else holds (a link put there).
+    std::unordered_set<std::string> refused;
 };
 
 FolderIndexes& indexes() {
@@ -203,8 +205,9 @@ void closeOpenFoldersAt(FolderIndexes& ix, const std::string& nativePath) {
             ++f;
         }
     }
-    for (auto f = ix.made.begin(); f != ix.made.end();)
-        f = *f == nativePath || f->compare(0, below.size(), below) == 0 ? ix.made.erase(f) : std::next(f);
+    for (auto* set : {&ix.made, &ix.refused})
+        for (auto f = set->begin(); f != set->end();)
+            f = *f == nativePath || f->compare(0, below.size(), below) == 0 ? set->erase(f) : std::next(f);
 }
 
 // How many folders may be kept open at once: a quarter of what the process
@@ -246,7 +249,10 @@ int openFolder(FolderIndexes& ix, const std::string& folder) {
     }
     const int fd = ::openat(from, rel.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC | (made ? O_NOFOLLOW : 0));
     if (fd >= 0) ix.open.emplace(folder, ix.last = fd);
-    else if (made && (errno == ENOTDIR || errno == ELOOP)) return kRefused;
+    else if (made && (errno == ENOTDIR || errno == ELOOP)) {
+        ix.refused.insert(folder);
+        return kRefused;
+    }
     return fd;
 }
 
@@ -263,6 +269,7 @@ void nameIndexClose(bool keepFoldersOpen) {
     if (keepFoldersOpen && --ix.keepOpen == 0) {
         closeOpenFolders(ix);
         ix.made.clear();
+        ix.refused.clear();
     }
     if (--ix.scopes == 0) {
         ix.folders.clear();
@@ -271,9 +278,16 @@ void nameIndexClose(bool keepFoldersOpen) {
     }
 }
 
-PathAt at(const std::string& nativePath) {
+PathAt at(const std::string& nativePath, bool itself) {
     FolderIndexes& ix = indexes();
     if (ix.keepOpen > 0) {
+        // A folder kept open is itself named by its descriptor: a link put
+        // in its place later is not followed.
+        if (itself) {
+            if (const auto kept = ix.open.find(nativePath); kept != ix.open.end())
+                return {ix.last = kept->second, "."};
+            if (!ix.refused.empty() && ix.refused.count(nativePath)) return {kRefused, "."};
+        }
         const size_t slash = nativePath.rfind('/');
         if (slash != std::string::npos && slash + 1 < nativePath.size()) {
             const std::string folder = slash == 0 ? "/" : nativePath.substr(0, slash);
@@ -291,7 +305,7 @@ void keepFolderMade(const std::string& nativePath) {
     if (ix.keepOpen == 0) return;
     // A folder of the name kept before (gone since): it and what was kept
     // below it go.
-    if (ix.open.count(nativePath)) closeOpenFoldersAt(ix, nativePath);
+    if (ix.open.count(nativePath) || ix.refused.count(nativePath)) closeOpenFoldersAt(ix, nativePath);
     ix.made.insert(nativePath);
     openFolder(ix, nativePath);
 }

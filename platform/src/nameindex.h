@@ -31,7 +31,9 @@ struct PathAt {
     std::string name;
     const char* c_str() const { return name.c_str(); }
 };
-PathAt at(const std::string& nativePath);
+// A folder kept open is named by its own descriptor ("."), unless only the
+// entry in its folder will do (itself false: a rename's two names).
+PathAt at(const std::string& nativePath, bool itself = true);
 // A folder this process has just made at the native path: while folders
 // are kept open, it is kept as the folder that now holds the name, never
 // reached through a link; where something else holds the name already,

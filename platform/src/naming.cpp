@@ -400,7 +400,7 @@ int renameNoReplace(const std::string& from, const std::string& to) {
     const NamingStep step(to, &from);
     if (step.refused()) return step.refused();
     if (!fallbackForced) {
-        const PathAt a = at(from), b = at(to);
+        const PathAt a = at(from, false), b = at(to, false);
         if (::renameat2(a.fd, a.c_str(), b.fd, b.c_str(), RENAME_NOREPLACE) == 0) return 0;
         if (errno == EEXIST) return renameOntoItself(from, to);
         if (!noReplaceUnsupported(errno)) return errno;

@@ -940,6 +940,14 @@ TEST_F(FsTest, AScopeThatKeepsFoldersOpenStaysInTheFoldersItReached) {
         EXPECT_TRUE(stdfs::is_empty(outside_)) << "a call went through the link";
         EXPECT_EQ(slurp(disk("s/C/f.txt")), "copied");
         EXPECT_TRUE(stdfs::is_directory(disk("s/C/x")));
+        // The folder itself too: it is listed and looked at as reached.
+        file("s/C/x/in.txt");
+        std::ofstream(outside_ / "o.txt") << "o";
+        std::vector<fs::EntryInfo> listed;
+        ASSERT_TRUE(fs::listFolder(win("s\\B\\x"), "*", listed).ok());
+        EXPECT_EQ(names(listed), std::vector<std::string>{"in.txt"});
+        ASSERT_TRUE(fs::listFolder(win("s\\B"), "*", listed).ok());
+        EXPECT_EQ(names(listed), (std::vector<std::string>{"f.txt", "first", "x"}));
     }
     EXPECT_EQ(openDescriptors(), before);
 
