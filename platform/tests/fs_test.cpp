@@ -980,7 +980,9 @@ TEST_F(FsTest, AScopeThatKeepsFoldersOpenStaysInTheFoldersItReached) {
     for (int i = 0; i < kLevels; ++i) {
         native /= "d";
         ASSERT_EQ(slurp(native / "f.txt"), "copied") << i;
-        if (i + 1 < kLevels) ASSERT_EQ(slurp(native / "g.txt"), "copied") << i;
+        if (i + 1 < kLevels) {
+            ASSERT_EQ(slurp(native / "g.txt"), "copied") << i;
+        }
     }
     EXPECT_FALSE(stdfs::exists(native / "d"));
 }
