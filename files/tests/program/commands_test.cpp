@@ -678,6 +678,54 @@ TEST_F(Commands, APasteNeverGoesThroughALinkPutInPlaceOfAFolderItMade) {
     }
 }
 
+// A Paste of a tree killed at each folder it makes and each copy it names:
+// what it leaves is each entry whole or absent, and the next Paste into the
+// same folder copies the whole tree beside it.
+TEST_F(Commands, APasteKilledAtEachNamingLeavesEachEntryWholeOrAbsent) {
+    if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace to kill the program at a system call";
+    const fs::path src = shares / "src", dst = shares / "dst";
+    fs::create_directories(src / "Tree/a/b");
+    const std::map<std::string, std::string> tree = {{"Tree", "dir"},          {"Tree/t.txt", "top"},
+                                                     {"Tree/a", "dir"},        {"Tree/a/a.txt", "a"},
+                                                     {"Tree/a/b", "dir"},      {"Tree/a/b/b.txt", "b"}};
+    for (const auto& [rel, content] : tree)
+        if (content != "dir") spit(src / rel, content);
+    const Fields clip = {{"fcfdtpt", "02"}, {"fcfdals", "PermAll"}, {"fcfdprn", "shares"}, {"fcfdcrt", "src"},
+                         {"fcitm", "057Tree"}};
+    const auto request = [&] {
+        qvtest::Request r = qvtest::Request::post(formBody(ann("94", "PermAll", "shares", "dst", clip)),
+                                                  "application/x-www-form-urlencoded", "192.0.2.7");
+        r.set("SERVER_ADDR", "192.0.2.1");
+        return r;
+    };
+    for (const char* call : {"mkdirat", "linkat"}) {
+        for (int n = 1; n <= 3; ++n) {
+            SCOPED_TRACE(std::string(call) + " " + std::to_string(n));
+            fs::remove_all(dst);
+            fs::create_directories(dst);
+            qvtest::Request killed = request();
+            killed.args = {"-f", "-qq", "-o", "/dev/null", "-e", std::string("trace=") + call, "-e",
+                           std::string("inject=") + call + ":signal=KILL:when=" + std::to_string(n),
+                           (site->scripts() / "qvfile.exe").string()};
+            killed.workDir = site->scripts().string();
+            qvtest::runCgi("/usr/bin/strace", killed);
+            const auto left = qvtest::snapshot(dst);
+            EXPECT_LT(left.size(), tree.size()) << "not killed where meant";
+            for (const auto& [rel, content] : left) {
+                const auto it = tree.find(rel);
+                EXPECT_TRUE(it != tree.end() && it->second == content) << rel << " is not whole";
+            }
+            // The next Paste copies the tree whole, beside what was left.
+            ASSERT_TRUE(site->run("qvfile.exe", request()).has("NAME=\"frmUpload\""));
+            const auto after = qvtest::snapshot(dst);
+            const std::string copy = left.empty() ? "Tree" : "Copy of Tree";
+            for (const auto& [rel, content] : tree)
+                EXPECT_EQ(after.count(copy + rel.substr(4)) ? after.at(copy + rel.substr(4)) : "(none)", content)
+                    << copy + rel.substr(4);
+        }
+    }
+}
+
 TEST_F(Commands, PasteSkipsLinksAndNeverOverwrites) {
     fs::create_symlink(root / "outside/keep", shares / "Photos/outlink");
     const Fields clip = {{"fcfdtpt", "02"}, {"fcfdals", "PermAll"}, {"fcfdcrt", "shares"},
