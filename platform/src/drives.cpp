@@ -213,8 +213,8 @@ void closeOpenFoldersAt(FolderIndexes& ix, const std::string& nativePath) {
 // How many folders may be kept open at once: a quarter of what the process
 // may open, at most 2,048 (a chain of 1,000 folders copied into another).
 // A soft limit below 8,192 is raised first, as far as the hard limit lets
-// it (nothing here waits on descriptors with select()). Past the limit they
-// are all closed, and opened again as needed.
+// it (nothing here waits on descriptors with select()). Past the limit all
+// but the last one handed out are closed, and opened again as needed.
 size_t openFolderLimit() {
     struct rlimit r;
     if (::getrlimit(RLIMIT_NOFILE, &r) != 0) return 256;
