@@ -559,7 +559,9 @@ TEST_P(BothKinds, KilledCopyLeavesNoPartUnderItsNameAndNothingListed) {
         }
         int status = 0;
         ::waitpid(child, &status, 0);
-        if (delayUs < 0) EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        if (delayUs < 0) {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        }
         for (const auto& e : stdfs::directory_iterator(disk("to"))) {
             const std::string name = e.path().filename().string();
             if (name == "copy.bin") {

@@ -587,9 +587,7 @@ TEST_F(Commands, KilledPastesLeaveEachEntryWholeOrAbsent) {
     expected["Tree"] = expected["Tree/deep"] = "/";
     const Fields clip = {{"fcfdtpt", "02"}, {"fcfdals", "PermAll"}, {"fcfdprn", "shares"}, {"fcfdcrt", "src"},
                          {"fcitm", "087big1.bin|087big2.bin|057Tree"}};
-    qvtest::Request paste = qvtest::Request::post(formBody(ann("94", "PermAll", "shares", "dst", clip)),
-                                                  "application/x-www-form-urlencoded", "192.0.2.7");
-    paste.set("SERVER_ADDR", "192.0.2.1");
+    qvtest::Request paste = postRequest(ann("94", "PermAll", "shares", "dst", clip));
 
     // Every entry of the target is absent or whole; nothing else is there.
     const auto check = [&](const std::string& when) {
@@ -652,12 +650,9 @@ TEST_F(Commands, APasteNeverGoesThroughALinkPutInPlaceOfAFolderItMade) {
         fs::remove_all(away);
         fs::create_directories(dst);
         fs::create_directories(away);
-        qvtest::Request paste = qvtest::Request::post(formBody(ann("94", "PermAll", "shares", "dst", clip)),
-                                                      "application/x-www-form-urlencoded", "192.0.2.7");
-        paste.set("SERVER_ADDR", "192.0.2.1");
-        paste.args = {"-f", "-qq", "-o", "/dev/null", "-e", "trace=mkdir,mkdirat", "-e",
-                      "inject=mkdir,mkdirat:delay_exit=300000", (site->scripts() / "qvfile.exe").string()};
-        paste.workDir = site->scripts().string();
+        const qvtest::Request paste =
+            traced(postRequest(ann("94", "PermAll", "shares", "dst", clip)), "qvfile.exe",
+                   {"-e", "trace=mkdir,mkdirat", "-e", "inject=mkdir,mkdirat:delay_exit=300000"});
         const fs::path moved = dst / (c.swapped + "-moved");
         bool swappedInTime = false;
         std::thread other([&] {
@@ -692,23 +687,16 @@ TEST_F(Commands, APasteKilledAtEachNamingLeavesEachEntryWholeOrAbsent) {
         if (content != "dir") spit(src / rel, content);
     const Fields clip = {{"fcfdtpt", "02"}, {"fcfdals", "PermAll"}, {"fcfdprn", "shares"}, {"fcfdcrt", "src"},
                          {"fcitm", "057Tree"}};
-    const auto request = [&] {
-        qvtest::Request r = qvtest::Request::post(formBody(ann("94", "PermAll", "shares", "dst", clip)),
-                                                  "application/x-www-form-urlencoded", "192.0.2.7");
-        r.set("SERVER_ADDR", "192.0.2.1");
-        return r;
-    };
+    const qvtest::Request paste = postRequest(ann("94", "PermAll", "shares", "dst", clip));
     for (const char* call : {"mkdirat", "linkat"}) {
         for (int n = 1; n <= 3; ++n) {
             SCOPED_TRACE(std::string(call) + " " + std::to_string(n));
             fs::remove_all(dst);
             fs::create_directories(dst);
-            qvtest::Request killed = request();
-            killed.args = {"-f", "-qq", "-o", "/dev/null", "-e", std::string("trace=") + call, "-e",
-                           std::string("inject=") + call + ":signal=KILL:when=" + std::to_string(n),
-                           (site->scripts() / "qvfile.exe").string()};
-            killed.workDir = site->scripts().string();
-            qvtest::runCgi("/usr/bin/strace", killed);
+            qvtest::runCgi("/usr/bin/strace",
+                           traced(paste, "qvfile.exe",
+                                  {"-e", std::string("trace=") + call, "-e",
+                                   std::string("inject=") + call + ":signal=KILL:when=" + std::to_string(n)}));
             const auto left = qvtest::snapshot(dst);
             EXPECT_LT(left.size(), tree.size()) << "not killed where meant";
             for (const auto& [rel, content] : left) {
@@ -716,7 +704,7 @@ TEST_F(Commands, APasteKilledAtEachNamingLeavesEachEntryWholeOrAbsent) {
                 EXPECT_TRUE(it != tree.end() && it->second == content) << rel << " is not whole";
             }
             // The next Paste copies the tree whole, beside what was left.
-            ASSERT_TRUE(site->run("qvfile.exe", request()).has("NAME=\"frmUpload\""));
+            ASSERT_TRUE(site->run("qvfile.exe", paste).has("NAME=\"frmUpload\""));
             const auto after = qvtest::snapshot(dst);
             const std::string copy = left.empty() ? "Tree" : "Copy of Tree";
             for (const auto& [rel, content] : tree)
@@ -905,12 +893,8 @@ TEST_F(Commands, AFormCutAtItsLimitIsNotActedOn) {
 
     // An upload whose fields pass the limit (the body itself arrives whole):
     // the fields after the cut are lost, so nothing of it is stored either.
-    const auto [crowded, crowdedType] =
-        multipart(ann("87", "PermAll", "", "shares", {{"fcitm", std::string(kLimit + 4096, 'x')}}),
-                  {{"file1", "third.txt", "whole"}});
-    request = qvtest::Request::post(crowded, crowdedType, "192.0.2.7");
-    request.set("SERVER_ADDR", "192.0.2.1");
-    r = site->run("qvfile.exe", request);
+    r = postMultipart(ann("87", "PermAll", "", "shares", {{"fcitm", std::string(kLimit + 4096, 'x')}}),
+                      {{"file1", "third.txt", "whole"}});
     EXPECT_TRUE(r.has(cutMessage)) << r.body.substr(0, 300);
     EXPECT_FALSE(fs::exists(shares / "third.txt"));
     EXPECT_TRUE(fs::is_empty(root / "qvinst/qvtmp"));
@@ -921,11 +905,7 @@ TEST_F(Commands, AFormCutAtItsLimitIsNotActedOn) {
     const std::string lineHead = "Content-Disposition: form-data; name=\"file1\"; filename=\"C:\\";
     const std::string longName =
         "C:\\" + std::string(8192 - lineHead.size() - 1 - 11, 'd') + "\\victim.txt.exe";
-    const auto [cutName, cutNameType] =
-        multipart(ann("87", "PermAll", "", "shares"), {{"file1", longName, "cut name"}});
-    request = qvtest::Request::post(cutName, cutNameType, "192.0.2.7");
-    request.set("SERVER_ADDR", "192.0.2.1");
-    r = site->run("qvfile.exe", request);
+    r = postMultipart(ann("87", "PermAll", "", "shares"), {{"file1", longName, "cut name"}});
     EXPECT_TRUE(r.has(cutMessage)) << r.body.substr(0, 300);
     EXPECT_FALSE(fs::exists(shares / "victim.txt"));
     EXPECT_TRUE(fs::is_empty(root / "qvinst/qvtmp"));

@@ -132,11 +132,9 @@ TEST_P(FuseDrive, AnUploadKilledBeforeTheRenameOverItsNameEndsWhole) {
     if (GetParam() != qvtest::FuseFolder::kExfat) GTEST_SKIP() << "bindfs makes hard links: no reservation";
     if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace to kill the program at a system call";
     const std::string big(300000, 'u');
-    qvtest::Request killed = postRequest(ann("87"), {{"file1", "up.bin", big}}, drives);
-    killed.args = {"-f", "-qq", "-o", "/dev/null", "-e", "trace=rename", "-e",
-                   "inject=rename:error=EIO:signal=KILL:when=1", (site->scripts() / "qvfile.exe").string()};
-    killed.workDir = site->scripts().string();
-    qvtest::runCgi("/usr/bin/strace", killed);
+    qvtest::runCgi("/usr/bin/strace",
+                   traced(postRequest(ann("87"), {{"file1", "up.bin", big}}, drives), "qvfile.exe",
+                          {"-e", "trace=rename", "-e", "inject=rename:error=EIO:signal=KILL:when=1"}));
     // Killed where meant: the name is held, the bytes are in a hidden copy.
     ASSERT_TRUE(fs::exists(far / "up.bin"));
     ASSERT_EQ(fs::file_size(far / "up.bin"), 0u);

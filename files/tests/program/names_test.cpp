@@ -155,7 +155,9 @@ TEST_F(Names, ControlCharactersInNamesAreRefused) {
         const Response r = post(boss(c.fcb, "", "shares", c.more));
         EXPECT_EQ(snapshot({"qvinst"}), before) << c.what;
         EXPECT_FALSE(r.headerHas("attachment")) << c.what;
-        if (c.fcb == "86" || c.fcb == "92") EXPECT_TRUE(r.has("<CENTER>Error in opening file</CENTER>")) << c.what;
+        if (c.fcb == "86" || c.fcb == "92") {
+            EXPECT_TRUE(r.has("<CENTER>Error in opening file</CENTER>")) << c.what;
+        }
     }
 
     const auto before = snapshot({"qvinst"});

@@ -92,6 +92,17 @@ protected:
         return site->run("qvfile.exe", request);
     }
 
+    // The request as strace runs the site's program with the options (to
+    // hold or kill it at a system call): run it with runCgi("/usr/bin/strace").
+    qvtest::Request traced(qvtest::Request request, const std::string& program,
+                           const std::vector<std::string>& options) const {
+        request.args = {"-f", "-qq", "-o", "/dev/null"};
+        request.args.insert(request.args.end(), options.begin(), options.end());
+        request.args.push_back((site->scripts() / program).string());
+        request.workDir = site->scripts().string();
+        return request;
+    }
+
     static std::string slurp(const fs::path& p) { return qvtest::readFile(p); }
     static void spit(const fs::path& p, const std::string& data) { qvtest::writeFile(p, data); }
 
