@@ -210,7 +210,9 @@ TEST_F(Language, PagesDeclareUtf8InTheUtf8CodePage) {
         const size_t at = r.out.find("Content-Type: ");
         const std::string type = at == std::string::npos ? "" : r.out.substr(at + 14, r.out.find_first_of("\r\n", at) - at - 14);
         EXPECT_EQ(type, std::string("text/html; charset=") + c.charset) << c.codePage << " " << c.query;
-        if (*c.text) EXPECT_EQ(r.get("text " + step.substr(5)), c.text) << c.codePage << " " << c.query;
+        if (*c.text) {
+            EXPECT_EQ(r.get("text " + step.substr(5)), c.text) << c.codePage << " " << c.query;
+        }
     }
 }
 

@@ -183,7 +183,9 @@ TEST_F(LeftoversTest, OnlyTheWizardsOwnLeftoversAreSwept) {
     for (const auto& f : foreign) spit(f, "mine");
     if (::geteuid() == 0) {
         const struct passwd* nobody = ::getpwnam("nobody");
-        if (nobody) ASSERT_EQ(::chown((docroot / "draft.qvtmp").c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+        if (nobody) {
+            ASSERT_EQ(::chown((docroot / "draft.qvtmp").c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+        }
     }
 
     // Modify onto the same folders: the wizard's leftovers go, the rest stays.
@@ -324,7 +326,9 @@ TEST_F(LeftoversTest, ClaimsOfAKilledRunNeverBlockTheSitesSaves) {
     for (const bool upgrade : {true, false}) {
         SCOPED_TRACE(upgrade ? "the next Upgrade" : "a Backup");
         prepare(Road::LoadBackup);
-        if (!upgrade) ASSERT_EQ(qvsetup(deployArgs()).exitStatus, 0);
+        if (!upgrade) {
+            ASSERT_EQ(qvsetup(deployArgs()).exitStatus, 0);
+        }
         handOver();
         const std::vector<fs::path> left = {
             dadmin / "qvadm.cfg.qvtmp", dadmin / "qvadm.cfg.0123456789abcdef.qvtmp",

@@ -338,7 +338,9 @@ TEST_F(SaveFaults, ReadOnlyAccountIsNeitherSuspendedNorReactivated) {
         EXPECT_EQ(message(r), c.message) << c.fcb;
         EXPECT_TRUE(fs::exists(c.stays)) << c.fcb;
         EXPECT_EQ(fs::status(c.stays).permissions() & fs::perms::owner_write, fs::perms::none) << c.fcb;
-        if (!c.never.empty()) EXPECT_FALSE(fs::exists(c.never)) << c.fcb;
+        if (!c.never.empty()) {
+            EXPECT_FALSE(fs::exists(c.never)) << c.fcb;
+        }
     }
     // Writable again, both roads go through.
     ::chmod(cfg("user/user/ro.cfg").c_str(), 0644);

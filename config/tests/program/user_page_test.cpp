@@ -528,7 +528,9 @@ TEST_F(UserPage, DeleteKeepsAHomeFolderThatHoldsAFolderMountedThere) {
         EXPECT_EQ(result(r), expected) << c.id;
         EXPECT_FALSE(fs::exists(userFile("user/susp/" + c.id)));
         EXPECT_EQ(qvtest::readFile(inst.path("shares/pub/p.txt")), "published") << c.id;
-        if (!c.at.empty()) EXPECT_EQ(qvtest::readFile(inst.path("shares/homes/" + c.id + "/mine.txt")), "mine");
+        if (!c.at.empty()) {
+            EXPECT_EQ(qvtest::readFile(inst.path("shares/homes/" + c.id + "/mine.txt")), "mine");
+        }
     }
 }
 
