@@ -347,32 +347,29 @@ TEST_F(Commands, KilledUploadsOntoAnotherDiskLeaveTheFileWholeOrAbsent) {
         return complete;
     };
 
-    // Unkilled, the upload is whole; the quicker of two runs tells how long
-    // the program works once it has the whole request.
-    double after = 0;
-    for (int run = 0; run < 2; ++run) {
-        const Response r = site->run("qvfile.exe", upload);
-        EXPECT_TRUE(r.has("NAME=\"frmUpload\"")) << r.raw.substr(0, 300);
-        EXPECT_FALSE(r.has("Not stored")) << r.body;
-        EXPECT_TRUE(check("a whole upload", run == 0));
-        after = run == 0 ? r.afterBodyMs : std::min(after, r.afterBodyMs);
-    }
+    // Unkilled, the upload is whole; a traced run tells the system calls of
+    // its work.
+    const Response r0 = site->run("qvfile.exe", upload);
+    EXPECT_TRUE(r0.has("NAME=\"frmUpload\"")) << r0.raw.substr(0, 300);
+    EXPECT_FALSE(r0.has("Not stored")) << r0.body;
+    EXPECT_TRUE(check("a whole upload", true));
+    const std::vector<qvtest::AtCall> calls = qvtest::everyCall(upload, site->scripts() / "qvfile.exe");
+    EXPECT_TRUE(check("a whole upload, traced"));
+    ASSERT_FALSE(calls.empty());
 
-    // Killed at moments spread over that work: the end of its reading, the
-    // copy, the page.
+    // Killed at calls spread over that work: its reading, the copy, the page.
     cut = absent = whole = 0;
+    constexpr int kKills = 14;
     int killed = 0;
-    for (int k = 0; k < 14; ++k) {
-        upload.killAfterBodyUs = long(after * 1000) * k / 13;
-        const Response r = site->run("qvfile.exe", upload);
-        check("killed " + std::to_string(upload.killAfterBodyUs) + " us after the request");
-        killed += r.signal == SIGKILL;
+    for (int k = 0; k < kKills; ++k) {
+        const qvtest::AtCall at = calls[calls.size() * size_t(k + 1) / (kKills + 1)];
+        killed += killedAt("qvfile.exe", upload, at).signal == SIGKILL;
+        check("killed at " + at.text());
     }
-    RecordProperty("uploads killed", killed);
+    EXPECT_EQ(killed, kKills) << "kills that landed";
     RecordProperty("uploads that left no file", absent);
     RecordProperty("uploads that left a part of the file", cut);
     // Unkilled uploads stay whole, and the spools are gone.
-    upload.killAfterBodyUs = -1;
     const Response r = site->run("qvfile.exe", upload);
     EXPECT_FALSE(r.has("Not stored")) << r.body;
     EXPECT_TRUE(check("a whole upload after the killed ones"));
@@ -606,19 +603,31 @@ TEST_F(Commands, KilledPastesLeaveEachEntryWholeOrAbsent) {
         }
         return whole;
     };
-    const auto t0 = std::chrono::steady_clock::now();
     ASSERT_TRUE(site->run("qvfile.exe", paste).has("NAME=\"frmUpload\""));
-    const auto full = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0);
     EXPECT_EQ(check("a whole paste"), expected.size());
-    int partial = 0;
-    for (int k = 0; k < 12; ++k) {
+    // The moments a traced whole paste changes the disk.
+    fs::remove_all(dst);
+    fs::create_directories(dst);
+    std::vector<qvtest::AtCall> changes;
+    for (const qvtest::AtCall& at : qvtest::everyCall(paste, site->scripts() / "qvfile.exe"))
+        for (const char* call : {"openat", "mkdirat", "copy_file_range", "sendfile", "write", "fsync", "linkat",
+                                 "renameat2", "rename", "unlinkat", "unlink"})
+            if (at.call == call) changes.push_back(at);
+    EXPECT_EQ(check("a whole paste, traced"), expected.size());
+    ASSERT_FALSE(changes.empty());
+    // Killed at changes spread over the paste.
+    constexpr int kKills = 12;
+    int partial = 0, killed = 0;
+    for (int k = 0; k < kKills; ++k) {
         fs::remove_all(dst);
         fs::create_directories(dst);
-        paste.killAfterUs = int(full.count() * k / 12);
-        const Response r = site->run("qvfile.exe", paste);
-        const size_t present = check("killed after " + std::to_string(paste.killAfterUs) + " us");
+        const qvtest::AtCall at = changes[changes.size() * size_t(k) / kKills];
+        const Response r = killedAt("qvfile.exe", paste, at);
+        killed += r.signal == SIGKILL;
+        const size_t present = check("killed at " + at.text());
         if (r.signal == SIGKILL && present < expected.size()) ++partial;
     }
+    EXPECT_EQ(killed, kKills) << "kills that landed";
     RecordProperty("pastes cut short", partial);
 }
 
@@ -677,7 +686,7 @@ TEST_F(Commands, APasteNeverGoesThroughALinkPutInPlaceOfAFolderItMade) {
 // what it leaves is each entry whole or absent, and the next Paste into the
 // same folder copies the whole tree beside it.
 TEST_F(Commands, APasteKilledAtEachNamingLeavesEachEntryWholeOrAbsent) {
-    if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace to kill the program at a system call";
+    if (!qvtest::straceRuns()) GTEST_SKIP() << "no strace to kill the program at a system call";
     const fs::path src = shares / "src", dst = shares / "dst";
     fs::create_directories(src / "Tree/a/b");
     const std::map<std::string, std::string> tree = {{"Tree", "dir"},          {"Tree/t.txt", "top"},
@@ -688,15 +697,13 @@ TEST_F(Commands, APasteKilledAtEachNamingLeavesEachEntryWholeOrAbsent) {
     const Fields clip = {{"fcfdtpt", "02"}, {"fcfdals", "PermAll"}, {"fcfdprn", "shares"}, {"fcfdcrt", "src"},
                          {"fcitm", "057Tree"}};
     const qvtest::Request paste = postRequest(ann("94", "PermAll", "shares", "dst", clip));
+    int killed = 0;
     for (const char* call : {"mkdirat", "linkat"}) {
         for (int n = 1; n <= 3; ++n) {
             SCOPED_TRACE(std::string(call) + " " + std::to_string(n));
             fs::remove_all(dst);
             fs::create_directories(dst);
-            qvtest::runCgi("/usr/bin/strace",
-                           traced(paste, "qvfile.exe",
-                                  {"-e", std::string("trace=") + call, "-e",
-                                   std::string("inject=") + call + ":signal=KILL:when=" + std::to_string(n)}));
+            killed += killedAt("qvfile.exe", paste, {call, n}).signal == SIGKILL;
             const auto left = qvtest::snapshot(dst);
             EXPECT_LT(left.size(), tree.size()) << "not killed where meant";
             for (const auto& [rel, content] : left) {
@@ -712,6 +719,7 @@ TEST_F(Commands, APasteKilledAtEachNamingLeavesEachEntryWholeOrAbsent) {
                     << copy + rel.substr(4);
         }
     }
+    EXPECT_EQ(killed, 6);
 }
 
 TEST_F(Commands, PasteSkipsLinksAndNeverOverwrites) {

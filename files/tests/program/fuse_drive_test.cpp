@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <memory>
 
@@ -130,11 +131,10 @@ TEST_P(FuseDrive, UploadsAndPastesLandWholeUnderFreeNames) {
 // whole under its name, never the empty file, and nothing left beside it.
 TEST_P(FuseDrive, AnUploadKilledBeforeTheRenameOverItsNameEndsWhole) {
     if (GetParam() != qvtest::FuseFolder::kExfat) GTEST_SKIP() << "bindfs makes hard links: no reservation";
-    if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace to kill the program at a system call";
+    if (!qvtest::straceRuns()) GTEST_SKIP() << "no strace to kill the program at a system call";
     const std::string big(300000, 'u');
-    qvtest::runCgi("/usr/bin/strace",
-                   traced(postRequest(ann("87"), {{"file1", "up.bin", big}}, drives), "qvfile.exe",
-                          {"-e", "trace=rename", "-e", "inject=rename:error=EIO:signal=KILL:when=1"}));
+    const Response cut = killedAt("qvfile.exe", postRequest(ann("87"), {{"file1", "up.bin", big}}, drives), {"rename", 1});
+    ASSERT_EQ(cut.signal, SIGKILL) << cut.err;
     // Killed where meant: the name is held, the bytes are in a hidden copy.
     ASSERT_TRUE(fs::exists(far / "up.bin"));
     ASSERT_EQ(fs::file_size(far / "up.bin"), 0u);

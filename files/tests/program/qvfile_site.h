@@ -9,6 +9,7 @@
 #pragma once
 
 #include "qvtest/install.h"
+#include "qvtest/strace.h"
 
 #include "common/modCmnCfg.h"
 
@@ -94,13 +95,18 @@ protected:
 
     // The request as strace runs the site's program with the options (to
     // hold or kill it at a system call): run it with runCgi("/usr/bin/strace").
-    qvtest::Request traced(qvtest::Request request, const std::string& program,
+    // The kills themselves: killedAt below.
+    qvtest::Request traced(const qvtest::Request& request, const std::string& program,
                            const std::vector<std::string>& options) const {
-        request.args = {"-f", "-qq", "-o", "/dev/null"};
-        request.args.insert(request.args.end(), options.begin(), options.end());
-        request.args.push_back((site->scripts() / program).string());
-        request.workDir = site->scripts().string();
-        return request;
+        std::vector<std::string> all = {"-f", "-o", "/dev/null"};
+        all.insert(all.end(), options.begin(), options.end());
+        return qvtest::underStrace(request, site->scripts() / program, all);
+    }
+
+    // The site's program run once, killed as it enters the call at the
+    // point (qvtest/strace.h).
+    Response killedAt(const std::string& program, const qvtest::Request& request, const qvtest::AtCall& at) const {
+        return qvtest::runKilledAt(site->scripts() / program, request, at);
     }
 
     static std::string slurp(const fs::path& p) { return qvtest::readFile(p); }

@@ -1,0 +1,207 @@
+#include "qvtest/strace.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <thread>
+
+namespace qvtest {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The traced lines of a run written to a file: pid, call name and the rest.
+struct TracedLine {
+    std::string pid;
+    std::string call;
+    std::string line;
+};
+
+// Reads strace's lines ("<pid> <call>(<arguments>) = <result>"), leaving
+// out signals, exits and the ends of calls that were cut in two.
+std::vector<TracedLine> tracedLines(const fs::path& file) {
+    std::vector<TracedLine> out;
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);) {
+        // Lines start with the process id when strace follows children.
+        size_t start = 0;
+        while (start < line.size() && line[start] >= '0' && line[start] <= '9') ++start;
+        const std::string pid = line.substr(0, start);
+        start = line.find_first_not_of(' ', start);
+        if (start == std::string::npos) continue;
+        const size_t paren = line.find('(', start);
+        if (paren == std::string::npos || line.compare(start, 3, "---") == 0 || line.compare(start, 3, "+++") == 0 ||
+            line.compare(start, 4, "<...") == 0)
+            continue;
+        out.push_back({pid, line.substr(start, paren - start), line});
+    }
+    return out;
+}
+
+std::string injection(const AtCall& at, const std::string& what) {
+    return "inject=" + at.call + ":" + what + ":when=" + std::to_string(at.n);
+}
+
+} // namespace
+
+bool straceRuns() {
+    static const bool runs = [] {
+        if (::access(kStrace, X_OK) != 0) return false;
+        Request rq;
+        rq.args = {"-qq", "-o", "/dev/null", "/bin/true"};
+        return runCgi(kStrace, rq).exitStatus == 0;
+    }();
+    return runs;
+}
+
+std::string AtCall::text() const {
+    const int last = n % 10, tens = n % 100;
+    const char* suffix = (tens >= 11 && tens <= 13) ? "th" : last == 1 ? "st" : last == 2 ? "nd" : last == 3 ? "rd" : "th";
+    return "the " + std::to_string(n) + suffix + " call of " + call;
+}
+
+Request underStrace(Request request, const fs::path& program, const std::vector<std::string>& options) {
+    std::vector<std::string> args = {"-qq"};
+    args.insert(args.end(), options.begin(), options.end());
+    args.push_back("--");
+    args.push_back(program.string());
+    args.insert(args.end(), request.args.begin(), request.args.end());
+    request.args = std::move(args);
+    if (request.workDir.empty()) request.workDir = program.parent_path().string();
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::string before = request.env.count("ASAN_OPTIONS") ? request.env["ASAN_OPTIONS"]
+                               : asan && *asan                  ? std::string(asan)
+                                                                : std::string();
+    request.env["ASAN_OPTIONS"] = (before.empty() ? "" : before + ":") + "detect_leaks=0";
+    return request;
+}
+
+Request killedAt(const Request& request, const fs::path& program, const AtCall& at) {
+    // The call fails instead of running, and the kill ends the program
+    // before it returns: nothing of the call takes effect.
+    return underStrace(request, program,
+                       {"-o", "/dev/null", "-e", "trace=" + at.call, "-e", injection(at, "error=EIO:signal=KILL")});
+}
+
+Response runKilledAt(const fs::path& program, const Request& request, const AtCall& at) {
+    return runCgi(kStrace, killedAt(request, program, at));
+}
+
+AtCall callWith(const Request& request, const fs::path& program, const std::string& call, const std::string& text,
+                Response* run) {
+    const TempDir dir("qvstrace");
+    const fs::path trace = dir.path("trace.txt");
+    const Response r =
+        runCgi(kStrace, underStrace(request, program, {"-s", "4096", "-o", trace.string(), "-e", "trace=" + call}));
+    if (run) *run = r;
+    std::map<std::pair<std::string, std::string>, int> counts;
+    for (const TracedLine& l : tracedLines(trace)) {
+        const int n = ++counts[{l.pid, l.call}];
+        if (l.line.find(text) != std::string::npos) return {l.call, n};
+    }
+    return {call, 0};
+}
+
+std::vector<AtCall> everyCall(const Request& request, const fs::path& program, Response* run) {
+    const TempDir dir("qvstrace");
+    const fs::path trace = dir.path("trace.txt");
+    const Response r = runCgi(kStrace, underStrace(request, program, {"-o", trace.string()}));
+    if (run) *run = r;
+    std::vector<AtCall> calls;
+    std::map<std::string, int> counts;
+    std::string first;
+    for (const TracedLine& l : tracedLines(trace)) {
+        if (first.empty()) first = l.pid;
+        if (l.pid != first) continue;
+        calls.push_back({l.call, ++counts[l.call]});
+    }
+    return calls;
+}
+
+PausedRun::PausedRun(const Request& request, const fs::path& program, const AtCall& at) : dir_("qvstrace") {
+    const Request traced = underStrace(
+        request, program,
+        {"-f", "-o", dir_.path("trace.txt").string(), "-e", "trace=" + at.call, "-e", injection(at, "signal=STOP")});
+    run_ = std::async(std::launch::async, [traced] { return runCgi(kStrace, traced); });
+}
+
+PausedRun::~PausedRun() {
+    if (run_.valid()) finish();
+}
+
+bool PausedRun::held(std::chrono::milliseconds within) {
+    const auto end = std::chrono::steady_clock::now() + within;
+    while (std::chrono::steady_clock::now() < end) {
+        std::ifstream in(dir_.path("trace.txt"));
+        for (std::string line; std::getline(in, line);) {
+            if (line.find("--- stopped by SIGSTOP ---") == std::string::npos) continue;
+            pid_ = std::atoi(line.c_str());
+            return pid_ > 0;
+        }
+        if (run_.wait_for(std::chrono::milliseconds(2)) == std::future_status::ready) return false;
+    }
+    return false;
+}
+
+Response PausedRun::finish() {
+    if (pid_ > 0) ::kill(pid_, SIGCONT);
+    pid_ = 0;
+    return run_.get();
+}
+
+ChildEnd runInChildKilledAt(const std::function<void()>& op, const AtCall& at) {
+    int go[2];
+    if (::pipe(go) != 0) return ChildEnd::kNoTracer;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(go[1]);
+        char c;
+        if (::read(go[0], &c, 1) != 1) ::_exit(3);
+        op();
+        ::_exit(0);
+    }
+    ::close(go[0]);
+    const std::string pid = std::to_string(child);
+    const std::string trace = "trace=" + at.call, inject = injection(at, "error=EIO:signal=KILL");
+    const pid_t tracer = ::fork();
+    if (tracer == 0) {
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        ::execl(kStrace, kStrace, "-qq", "-o", "/dev/null", "-e", trace.c_str(), "-e", inject.c_str(), "-p",
+                pid.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    // The child waits for the go until the tracer holds it.
+    bool attached = false;
+    for (int i = 0; i < 10000 && !attached; ++i) {
+        std::ifstream status("/proc/" + pid + "/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("TracerPid:", 0) == 0) attached = std::atoi(line.c_str() + 10) != 0;
+        int ts;
+        if (!attached && ::waitpid(tracer, &ts, WNOHANG) == tracer) break;
+        if (!attached) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (!attached) {
+        ::kill(child, SIGKILL);
+        ::close(go[1]);
+        ::waitpid(child, nullptr, 0);
+        ::waitpid(tracer, nullptr, 0);
+        return ChildEnd::kNoTracer;
+    }
+    const bool told = ::write(go[1], "g", 1) == 1;
+    ::close(go[1]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::waitpid(tracer, nullptr, 0);
+    if (!told) return ChildEnd::kNoTracer;
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL ? ChildEnd::kKilled : ChildEnd::kFinished;
+}
+
+} // namespace qvtest
