@@ -239,6 +239,10 @@ bool dirFolderCreate(std::string_view parent, std::string_view name) {
         if (dirFolderValidateExist(parent, name)) return true;
         const platform::WinError e = fs::createFolder(std::string(parent) + std::string(name));
         if (!e.ok()) {
+            // Another request (a second click on New Folder) may have made
+            // the folder between the look above and this making: a folder
+            // of exactly that name is what was asked for.
+            if (dirFolderValidateExist(parent, name)) return true;
             logFailure(e, "dirFolderCreate");
             return false;
         }

@@ -514,6 +514,37 @@ TEST_F(Commands, NewFolderOnce) {
     EXPECT_EQ(n, 1);
 }
 
+// Two clicks on New Folder at the same moment: one looks for the folder and
+// finds none, the other makes it, then the first goes to make it too. The
+// folder the other click made is the one asked for: one folder, both pages
+// the file manager's, and nothing logged.
+TEST_F(Commands, ANewFolderMadeByAnotherClickMeanwhileCountsAsMade) {
+    if (!qvtest::straceRuns()) GTEST_SKIP() << "no strace to hold the program at a system call";
+    const qvtest::Request click = postRequest(ann("90", "PermAll", "", "shares"));
+    const fs::path program = site->scripts() / "qvfile.exe";
+    // The first call of a whole click that names the folder: its look.
+    Response alone;
+    const qvtest::AtCall look = qvtest::callWith(click, program, "%file", "/New Folder\"", &alone);
+    ASSERT_GT(look.n, 0);
+    ASSERT_TRUE(alone.has("NAME=\"frmUpload\"")) << alone.raw.substr(0, 300);
+    ASSERT_TRUE(fs::is_directory(shares / "New Folder"));
+    fs::remove(shares / "New Folder");
+    const std::string logBefore = site->logText();
+
+    qvtest::PausedRun late(click, program, look);
+    ASSERT_TRUE(late.held()) << "not held after " << look.text();
+    ASSERT_FALSE(fs::exists(shares / "New Folder")) << look.text() << " made it";
+    const Response other = site->run("qvfile.exe", click);
+    EXPECT_TRUE(other.has("NAME=\"frmUpload\"")) << other.raw.substr(0, 300);
+    ASSERT_TRUE(fs::is_directory(shares / "New Folder"));
+    const Response r = late.finish();
+    EXPECT_TRUE(r.has("NAME=\"frmUpload\"")) << r.raw.substr(0, 300);
+    int n = 0;
+    for (const auto& e : fs::directory_iterator(shares)) n += e.path().filename().string().find("New Folder") == 0;
+    EXPECT_EQ(n, 1);
+    EXPECT_EQ(site->logText(), logBefore) << "held after " << look.text();
+}
+
 TEST_F(Commands, CopyThenPasteTwice) {
     // Copy a file and a folder tree.
     Response r = post(ann("93", "PermAll", "", "shares", {{"ddrlst", "074n.txt|057Photos"}}));
