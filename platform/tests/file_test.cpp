@@ -11,6 +11,7 @@
 #include "platform/lock.h"
 #include "platform/net.h"
 #include "platform/system.h"
+#include "qvtest/strace.h"
 #include "qvtest/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -317,15 +318,24 @@ TEST_P(BothKinds, SpoolSavedOnAnotherFileSystemIsWholeOrAbsentWhenKilled) {
         return whole;
     };
 
-    const auto full = save("up.bin", -1);
+    save("up.bin", -1);
     EXPECT_EQ(modeOf(other.native() / "up.bin"), 0666u & ~[] { const mode_t m = ::umask(0); ::umask(m); return m; }());
     EXPECT_TRUE(check("a whole save"));
-    // Killed at moments spread over the save.
-    for (int k = 0; k < 12; ++k) {
-        const long at = long(full.count() * k / 12);
-        save("up.bin", at);
-        if (!check("killed after " + std::to_string(at) + " us")) ++absent;
+    // Killed as it enters system calls spread over the spooling and the save.
+    const auto spoolAndSave = [&] {
+        fs::SpoolFile s = fs::SpoolFile::create(win("spool"));
+        if (!s || !s.write(big)) ::_exit(2);
+        ::_exit(s.saveAs(far("up.bin")).ok() ? 0 : 1);
+    };
+    const std::vector<qvtest::AtCall> calls = qvtest::spreadOver(qvtest::everyCallInChild(spoolAndSave), 16);
+    if (calls.empty()) GTEST_SKIP() << "strace cannot trace a child here";
+    EXPECT_TRUE(check("a whole save, traced"));
+    int killed = 0;
+    for (const qvtest::AtCall& at : calls) {
+        killed += qvtest::runInChildKilledAt(spoolAndSave, at) == qvtest::ChildEnd::kKilled;
+        if (!check("killed at " + at.text())) ++absent;
     }
+    EXPECT_EQ(killed, int(calls.size())) << "kills that landed";
     RecordProperty("killed saves that left no file", absent);
 
     // What killed saves left (hidden copies, where there are any) is swept
@@ -549,23 +559,35 @@ TEST_P(BothKinds, KilledCopyLeavesNoPartUnderItsNameAndNothingListed) {
     for (size_t i = 0; i < big.size(); ++i) big[i] = char((i * 131) >> 7);
     file("src.bin", big);
     int whole = 0, hidden = 0;
-    // Killed at moments spread over the copy; the last one runs to its end.
-    for (const int delayUs : {0, 300, 1000, 2000, 4000, 7000, 11000, 16000, 25000, 40000, -1}) {
-        const pid_t child = ::fork();
-        if (child == 0) ::_exit(fs::copyFile(win("src.bin"), win("to\\copy.bin")).ok() ? 0 : 1);
-        if (delayUs >= 0) {
-            ::usleep(useconds_t(delayUs));
-            ::kill(child, SIGKILL);
-        }
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        if (delayUs < 0) {
+    const auto copy = [&] {
+        if (!fs::copyFile(win("src.bin"), win("to\\copy.bin")).ok()) ::_exit(1);
+    };
+    const std::vector<qvtest::AtCall> calls = qvtest::spreadOver(qvtest::everyCallInChild(copy), 24);
+    if (calls.empty()) GTEST_SKIP() << "strace cannot trace a child here";
+    stdfs::remove(disk("to/copy.bin"));
+    // Killed as it enters system calls spread over the copy; the last run
+    // goes to its end.
+    int killed = 0;
+    std::string missed;
+    for (size_t k = 0; k <= calls.size(); ++k) {
+        const std::string when = k < calls.size() ? "killed at " + calls[k].text() : "a whole copy";
+        if (k < calls.size()) {
+            if (qvtest::runInChildKilledAt(copy, calls[k]) == qvtest::ChildEnd::kKilled) ++killed;
+            else missed += " " + calls[k].text();
+        } else {
+            const pid_t child = ::fork();
+            if (child == 0) {
+                copy();
+                ::_exit(0);
+            }
+            int status = 0;
+            ::waitpid(child, &status, 0);
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
         }
         for (const auto& e : stdfs::directory_iterator(disk("to"))) {
             const std::string name = e.path().filename().string();
             if (name == "copy.bin") {
-                EXPECT_TRUE(slurp(e.path()) == big) << "a part of the copy after " << delayUs << " us";
+                EXPECT_TRUE(slurp(e.path()) == big) << "a part of the copy, " << when;
                 ++whole;
             } else {
                 // Only a copy under way of its own, hidden name.
@@ -579,6 +601,7 @@ TEST_P(BothKinds, KilledCopyLeavesNoPartUnderItsNameAndNothingListed) {
         for (const auto& e : listed) EXPECT_EQ(e.name, "copy.bin");
         stdfs::remove(disk("to/copy.bin"));
     }
+    EXPECT_EQ(killed, int(calls.size())) << "kills that landed; not reached:" << missed;
     EXPECT_GT(whole, 0) << "no copy ran to its end";
     if (!GetParam()) return;
     // What killed copies left is swept by the next copy in the folder once

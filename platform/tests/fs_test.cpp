@@ -4,6 +4,7 @@
 #include "platform/clock.h"
 #include "platform/drives.h"
 #include "platform/file.h"
+#include "qvtest/strace.h"
 #include "qvtest/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -595,35 +596,22 @@ TEST_F(FsTest, KilledWholeFileWriteLeavesTheOldContentOrTheNew) {
     std::string big(16 << 20, '\0');
     for (size_t i = 0; i < big.size(); ++i) big[i] = char((i * 131) >> 7);
     const std::string old = "old content";
-    // A process writes the file and is killed after the delay (or not).
-    const auto write = [&](long delayUs) {
-        const auto t0 = std::chrono::steady_clock::now();
-        const pid_t child = ::fork();
-        if (child == 0) ::_exit(fs::writeFile(win("w.bin"), big).ok() ? 0 : 1);
-        if (delayUs >= 0) {
-            ::usleep(useconds_t(delayUs));
-            ::kill(child, SIGKILL);
-        }
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        if (delayUs < 0) {
-            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-        }
-        return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0).count();
+    const auto write = [&] {
+        if (!fs::writeFile(win("w.bin"), big).ok()) ::_exit(1);
     };
     for (const bool existing : {true, false}) {
         if (existing) file("w.bin", old);
-        const long full = long(write(-1));
+        const std::vector<qvtest::AtCall> calls = qvtest::spreadOver(qvtest::everyCallInChild(write), 24);
+        if (calls.empty()) GTEST_SKIP() << "strace cannot trace a child here";
         EXPECT_TRUE(slurp(disk("w.bin")) == big) << existing;
-        // Killed at moments spread over the write: the old content (or, for
-        // a new file, none) or the new one, never a part.
-        for (int k = 0; k < 10; ++k) {
+        // Killed as it enters system calls spread over the write: the old
+        // content (or, for a new file, none) or the new one, never a part.
+        int killed = 0;
+        for (const qvtest::AtCall& at : calls) {
             stdfs::remove(disk("w.bin"));
             if (existing) file("w.bin", old);
-            const long at = full * k / 10;
-            write(at);
-            const std::string when = (existing ? "rewritten, killed after " : "new, killed after ") +
-                                     std::to_string(at) + " us";
+            killed += qvtest::runInChildKilledAt(write, at) == qvtest::ChildEnd::kKilled;
+            const std::string when = (existing ? "rewritten, killed at " : "new, killed at ") + at.text();
             if (!stdfs::exists(disk("w.bin"))) {
                 EXPECT_FALSE(existing) << when << ": the old file is gone";
                 continue;
@@ -631,6 +619,7 @@ TEST_F(FsTest, KilledWholeFileWriteLeavesTheOldContentOrTheNew) {
             const std::string got = slurp(disk("w.bin"));
             EXPECT_TRUE(got == big || (existing && got == old)) << when << ": " << got.size() << " bytes";
         }
+        EXPECT_EQ(killed, int(calls.size())) << "kills that landed";
         stdfs::remove(disk("w.bin"));
     }
 }

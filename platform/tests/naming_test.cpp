@@ -4,6 +4,7 @@
 #include "platform/drives.h"
 #include "platform/file.h"
 #include "platform/fs.h"
+#include "qvtest/strace.h"
 #include "qvtest/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -161,49 +162,12 @@ TEST_P(Naming, NewFilesTakeOnlyAFreeNameAndLandWhole) {
 enum class Ended { kKilledAtRename, kFinished, kNoTracer };
 
 Ended runKilledAtFirstRename(const std::function<void()>& op) {
-    int go[2];
-    if (::pipe(go) != 0) return Ended::kNoTracer;
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(go[1]);
-        char c;
-        if (::read(go[0], &c, 1) != 1) ::_exit(3);
-        op();
-        ::_exit(0);
+    switch (qvtest::runInChildKilledAt(op, {"rename", 1})) {
+    case qvtest::ChildEnd::kKilled: return Ended::kKilledAtRename;
+    case qvtest::ChildEnd::kFinished: return Ended::kFinished;
+    case qvtest::ChildEnd::kNoTracer: break;
     }
-    ::close(go[0]);
-    const std::string pid = std::to_string(child);
-    const pid_t tracer = ::fork();
-    if (tracer == 0) {
-        const int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, 1);
-        ::dup2(null, 2);
-        ::execlp("strace", "strace", "-qq", "-o", "/dev/null", "-e", "trace=rename", "-e",
-                 "inject=rename:error=EIO:signal=KILL:when=1", "-p", pid.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    bool attached = false;
-    for (int i = 0; i < 10000 && !attached; ++i) {
-        std::ifstream status("/proc/" + pid + "/status");
-        for (std::string line; std::getline(status, line);)
-            if (line.rfind("TracerPid:", 0) == 0) attached = std::atoi(line.c_str() + 10) != 0;
-        int ts;
-        if (!attached && ::waitpid(tracer, &ts, WNOHANG) == tracer) break;
-        if (!attached) ::usleep(1000);
-    }
-    if (!attached) {
-        ::kill(child, SIGKILL);
-        ::close(go[1]);
-        ::waitpid(child, nullptr, 0);
-        ::waitpid(tracer, nullptr, 0);
-        return Ended::kNoTracer;
-    }
-    if (::write(go[1], "g", 1) != 1) return Ended::kNoTracer;
-    ::close(go[1]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ::waitpid(tracer, nullptr, 0);
-    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL ? Ended::kKilledAtRename : Ended::kFinished;
+    return Ended::kNoTracer;
 }
 
 // Where there are neither no-replace renames nor hard links, a name is held
@@ -216,8 +180,12 @@ TEST_P(Naming, AKilledNamingLeavesTheNameWholeOrFree) {
     if (GetParam() == Road::kBindfs) GTEST_SKIP() << "bindfs makes hard links: no reservation";
     if (GetParam() == Road::kLocalWithoutLinks) platform::fs::forceNamedFilesForTest(true);
     const std::string big(200000, 'z');
+    // The system's temporary folder of the requests: a folder of the
+    // test's own in the system's, so that what a killed upload leaves there
+    // goes with the test.
+    const qvtest::TempDir spoolDir("qvspool");
     struct ::stat tempDisk, drive;
-    ASSERT_EQ(::stat(stdfs::temp_directory_path().c_str(), &tempDisk), 0);
+    ASSERT_EQ(::stat(spoolDir.native().c_str(), &tempDisk), 0);
     ASSERT_EQ(::stat(root_.c_str(), &drive), 0);
     const bool farSpool = tempDisk.st_dev != drive.st_dev;
     struct Case {
@@ -236,6 +204,7 @@ TEST_P(Naming, AKilledNamingLeavesTheNameWholeOrFree) {
          {{"src.bin", big}}},  // the spool is in another folder: the name is freed
         {"an upload spooled on another disk",
          [&](const std::string& dir) {
+             ::setenv("TMPDIR", spoolDir.native().c_str(), 1);  // in the child that is killed
              fs::SpoolFile spool = fs::SpoolFile::create("");
              if (spool && spool.write(big)) spool.saveAs(dir + "\\Far.bin");
          },
@@ -249,7 +218,7 @@ TEST_P(Naming, AKilledNamingLeavesTheNameWholeOrFree) {
         {"a folder's rename", [&](const std::string& dir) { fs::rename(dir + "\\Sub", dir + "\\Moved"); },
          {{"src.bin", big}}},
     };
-    int n = 0;
+    int n = 0, killed = 0;
     for (const Case& c : cases) {
         // Reached next by a listing, by a read of the name, or by the next
         // save in the folder (whose sweep a minute later meets the copy).
@@ -264,6 +233,7 @@ TEST_P(Naming, AKilledNamingLeavesTheNameWholeOrFree) {
             const Ended ended = runKilledAtFirstRename([&] { c.op(dir); });
             if (ended == Ended::kNoTracer) GTEST_SKIP() << "strace cannot trace a child here";
             ASSERT_EQ(ended, Ended::kKilledAtRename) << c.what;
+            ++killed;
 
             // A minute later: what the killed request left is old.
             const auto old = stdfs::file_time_type::clock::now() - std::chrono::minutes(5);
@@ -299,6 +269,7 @@ TEST_P(Naming, AKilledNamingLeavesTheNameWholeOrFree) {
             EXPECT_EQ(got, want) << c.what << ", reached next by a " << next;
         }
     }
+    EXPECT_EQ(killed, 14) << "kills that landed at the rename";
     platform::fs::forceNamedFilesForTest(false);
 }
 

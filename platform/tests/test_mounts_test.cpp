@@ -42,8 +42,13 @@ TEST(TestMounts, AFileSystemInMemoryGoesWithATestThatDies) {
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
     ASSERT_FALSE(said.empty());
-    if (said[0] != '1') GTEST_SKIP() << "no file system can be mounted here: " << said.substr(said.find('\n') + 1);
     const stdfs::path point = said.substr(1, said.find('\n') - 1);
+    if (said[0] != '1') {
+        // Not mounted: a folder below /dev/shm that the child did not live
+        // to remove.
+        if (!point.empty()) qvtest::removeTree(point);
+        GTEST_SKIP() << "no file system can be mounted here: " << said.substr(said.find('\n') + 1);
+    }
     struct ::stat at {}, above {};
     ASSERT_EQ(::stat(point.c_str(), &at), 0) << point;
     ASSERT_EQ(::stat(root.native().c_str(), &above), 0);

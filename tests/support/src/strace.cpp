@@ -1,13 +1,17 @@
 #include "qvtest/strace.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <new>
 #include <thread>
 
 namespace qvtest {
@@ -124,6 +128,13 @@ std::vector<AtCall> everyCall(const Request& request, const fs::path& program, R
     return calls;
 }
 
+std::vector<AtCall> spreadOver(const std::vector<AtCall>& calls, size_t count) {
+    if (calls.size() <= count || count < 2) return std::vector<AtCall>(calls.begin(), calls.begin() + std::min(count, calls.size()));
+    std::vector<AtCall> out;
+    for (size_t k = 0; k < count; ++k) out.push_back(calls[(calls.size() - 1) * k / (count - 1)]);
+    return out;
+}
+
 PausedRun::PausedRun(const Request& request, const fs::path& program, const AtCall& at) : dir_("qvstrace") {
     const Request traced = underStrace(
         request, program,
@@ -155,30 +166,40 @@ Response PausedRun::finish() {
     return run_.get();
 }
 
-ChildEnd runInChildKilledAt(const std::function<void()>& op, const AtCall& at) {
-    int go[2];
-    if (::pipe(go) != 0) return ChildEnd::kNoTracer;
+namespace {
+
+// Runs op in a child process with strace attached to it first, with the
+// options; how the child ended.
+ChildEnd runInChildUnder(const std::function<void()>& op, const std::vector<std::string>& options) {
+    // The child waits for the go without a system call of its own, so that
+    // the calls strace counts are op's alone.
+    void* shared = ::mmap(nullptr, sizeof(std::atomic<int>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (shared == MAP_FAILED) return ChildEnd::kNoTracer;
+    auto* go = new (shared) std::atomic<int>(0);
     const pid_t child = ::fork();
     if (child == 0) {
-        ::close(go[1]);
-        char c;
-        if (::read(go[0], &c, 1) != 1) ::_exit(3);
+        while (go->load() == 0) {
+        }
+        if (go->load() != 1) ::_exit(3);
         op();
         ::_exit(0);
     }
-    ::close(go[0]);
     const std::string pid = std::to_string(child);
-    const std::string trace = "trace=" + at.call, inject = injection(at, "error=EIO:signal=KILL");
+    std::vector<std::string> args = {kStrace, "-qq"};
+    args.insert(args.end(), options.begin(), options.end());
+    args.insert(args.end(), {"-p", pid});
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
     const pid_t tracer = ::fork();
     if (tracer == 0) {
         const int null = ::open("/dev/null", O_WRONLY);
         ::dup2(null, 1);
         ::dup2(null, 2);
-        ::execl(kStrace, kStrace, "-qq", "-o", "/dev/null", "-e", trace.c_str(), "-e", inject.c_str(), "-p",
-                pid.c_str(), static_cast<char*>(nullptr));
+        ::execv(kStrace, argv.data());
         ::_exit(127);
     }
-    // The child waits for the go until the tracer holds it.
+    // The child waits until the tracer holds it.
     bool attached = false;
     for (int i = 0; i < 10000 && !attached; ++i) {
         std::ifstream status("/proc/" + pid + "/status");
@@ -188,20 +209,29 @@ ChildEnd runInChildKilledAt(const std::function<void()>& op, const AtCall& at) {
         if (!attached && ::waitpid(tracer, &ts, WNOHANG) == tracer) break;
         if (!attached) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    if (!attached) {
-        ::kill(child, SIGKILL);
-        ::close(go[1]);
-        ::waitpid(child, nullptr, 0);
-        ::waitpid(tracer, nullptr, 0);
-        return ChildEnd::kNoTracer;
-    }
-    const bool told = ::write(go[1], "g", 1) == 1;
-    ::close(go[1]);
+    go->store(attached ? 1 : 2);
     int status = 0;
     ::waitpid(child, &status, 0);
     ::waitpid(tracer, nullptr, 0);
-    if (!told) return ChildEnd::kNoTracer;
+    ::munmap(shared, sizeof(std::atomic<int>));
+    if (!attached) return ChildEnd::kNoTracer;
     return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL ? ChildEnd::kKilled : ChildEnd::kFinished;
+}
+
+} // namespace
+
+ChildEnd runInChildKilledAt(const std::function<void()>& op, const AtCall& at) {
+    return runInChildUnder(op, {"-o", "/dev/null", "-e", "trace=" + at.call, "-e", injection(at, "error=EIO:signal=KILL")});
+}
+
+std::vector<AtCall> everyCallInChild(const std::function<void()>& op) {
+    const TempDir dir("qvstrace");
+    const fs::path trace = dir.path("trace.txt");
+    if (runInChildUnder(op, {"-o", trace.string()}) != ChildEnd::kFinished) return {};
+    std::vector<AtCall> calls;
+    std::map<std::string, int> counts;
+    for (const TracedLine& l : tracedLines(trace)) calls.push_back({l.call, ++counts[l.call]});
+    return calls;
 }
 
 } // namespace qvtest

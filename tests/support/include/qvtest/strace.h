@@ -62,6 +62,9 @@ AtCall callWith(const Request& request, const std::filesystem::path& program, co
 // itself, when asked for.
 std::vector<AtCall> everyCall(const Request& request, const std::filesystem::path& program, Response* run = nullptr);
 
+// At most count of the points, spread evenly from the first to the last.
+std::vector<AtCall> spreadOver(const std::vector<AtCall>& calls, size_t count);
+
 // A program run under strace in the background and held right after the
 // call at the point took effect (stopped as by SIGSTOP). The test waits
 // until it is held, changes what it will meet, and lets it go on.
@@ -88,5 +91,8 @@ private:
 // with strace attached to it, killed as it enters the call at the point.
 enum class ChildEnd { kKilled, kFinished, kNoTracer };
 ChildEnd runInChildKilledAt(const std::function<void()>& op, const AtCall& at);
+// Every system call that a whole run of op in such a child makes, in
+// order, each as its point; empty when no tracer could be attached.
+std::vector<AtCall> everyCallInChild(const std::function<void()>& op);
 
 } // namespace qvtest
