@@ -2,8 +2,10 @@
 // nothing that the next run and a Delete do not take away, and what it
 // logged before it ended is in the log.
 #include "qvtest/cgi.h"
+#include "qvtest/strace.h"
 #include "qvtest/wizard.h"
 
+#include <algorithm>
 #include <csignal>
 
 namespace {
@@ -23,6 +25,16 @@ protected:
     }
     qvtest::Response deploy(long killAfterUs = -1) {
         return setup({"deploy", "C:\\qv", "C:\\web\\htdocs", "C:\\web\\cgi-bin"}, killAfterUs);
+    }
+    qvtest::Request deployRequest() const {
+        qvtest::Request rq;
+        rq.args = {"deploy", "C:\\qv", "C:\\web\\htdocs", "C:\\web\\cgi-bin"};
+        rq.workDir = c.string();
+        return rq;
+    }
+    // A deployment killed as it enters the call at the point.
+    qvtest::Response deployKilledAt(const qvtest::AtCall& at) {
+        return qvtest::runKilledAt(setupProgram(), deployRequest(), at);
     }
     qvtest::Response remove() { return setup({"delete", "C:\\qv"}); }
 
@@ -75,53 +87,66 @@ TEST_F(KilledTest, TheNextRunAndDeleteTakeWhatACutCopyLeft) {
     }
 }
 
-// Killed at several points of a first deployment and of a later one: the
-// next run finishes the site, and Delete takes it away whole.
+// Killed at several points of a first deployment and of a later one (as it
+// enters a system call spread over those a whole run makes): the next run
+// finishes the site, and Delete takes it away whole.
 TEST_F(KilledTest, ADeploymentKilledAnywhereIsFinishedByTheNextRun) {
+    if (!qvtest::straceRuns()) GTEST_SKIP() << "no strace to kill the program at a system call";
     installPackage(true);
-    const qvtest::Response whole = deploy();
+    qvtest::Response whole, later;
+    const std::vector<qvtest::AtCall> firstCalls = qvtest::everyCall(deployRequest(), setupProgram(), &whole);
     ASSERT_EQ(whole.exitStatus, 0) << whole.raw << whole.err;
-    const qvtest::Response later = deploy();
+    const std::vector<qvtest::AtCall> laterCalls = qvtest::everyCall(deployRequest(), setupProgram(), &later);
     ASSERT_EQ(later.exitStatus, 0) << later.raw << later.err;
-    int killed = 0;
+    int killed = 0, aimed = 0;
     for (const bool first : {true, false}) {
+        const std::vector<qvtest::AtCall>& calls = first ? firstCalls : laterCalls;
         for (const double part : {0.1, 0.3, 0.5, 0.7, 0.9}) {
-            SCOPED_TRACE(std::string(first ? "a first deployment" : "a later deployment") + " killed at " +
-                         std::to_string(part));
+            const qvtest::AtCall at = calls[size_t(part * double(calls.size()))];
+            SCOPED_TRACE(std::string(first ? "a first deployment" : "a later deployment") + " killed at " + at.text());
             SetUp();
             installPackage(true);
             if (!first) {
                 ASSERT_EQ(deploy().exitStatus, 0);
             }
-            const double fullMs = first ? whole.wallMs : later.wallMs;
-            const qvtest::Response cut = deploy(long(part * fullMs * 1000));
-            killed += cut.signal == SIGKILL;
+            ++aimed;
+            killed += deployKilledAt(at).signal == SIGKILL;
             rerunAndDelete();
         }
     }
-    EXPECT_GT(killed, 0);
+    EXPECT_EQ(killed, aimed) << "kills that landed";
 }
 
 // Each step's log lines are written as the step ends: a run killed later
 // leaves them.
 TEST_F(KilledTest, AKilledRunLeavesTheLinesItLogged) {
+    if (!qvtest::straceRuns()) GTEST_SKIP() << "no strace to kill the program at a system call";
     installPackage(true);
     fs::remove(inst / "bin" / "qvabout.exe");
-    const qvtest::Response whole = deploy();
+    qvtest::Response whole;
+    const std::vector<qvtest::AtCall> calls = qvtest::everyCall(deployRequest(), setupProgram(), &whole);
     ASSERT_EQ(whole.exitStatus, 3) << whole.raw << whole.err;
+    // The write of the line, in a run like it.
+    SetUp();
+    installPackage(true);
+    fs::remove(inst / "bin" / "qvabout.exe");
+    const qvtest::AtCall logged = qvtest::callWith(deployRequest(), setupProgram(), "write", "qvabout.exe, ioCopyFile");
+    ASSERT_GT(logged.n, 0);
+    const size_t from = size_t(std::find(calls.begin(), calls.end(), logged) - calls.begin());
+    ASSERT_LT(from, calls.size());
     int killed = 0;
-    for (const double part : {0.6, 0.75, 0.9}) {
-        SCOPED_TRACE("killed at " + std::to_string(part));
+    for (const double part : {0.25, 0.5, 0.75}) {
+        const qvtest::AtCall at = calls[from + 1 + size_t(part * double(calls.size() - from - 1))];
+        SCOPED_TRACE("killed at " + at.text());
         SetUp();
         installPackage(true);
         fs::remove(inst / "bin" / "qvabout.exe");
-        const qvtest::Response cut = deploy(long(part * whole.wallMs * 1000));
-        if (cut.signal != SIGKILL) continue;
-        ++killed;
+        const qvtest::Response cut = deployKilledAt(at);
+        killed += cut.signal == SIGKILL;
         const std::string log = logText();
         EXPECT_NE(log.find("C:\\qv\\bin\\qvabout.exe, ioCopyFile"), std::string::npos) << log;
     }
-    EXPECT_GT(killed, 0);
+    EXPECT_EQ(killed, 3) << "kills that landed";
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 // n-th call of a system call (the n found by tracing the same run first).
 #include "common/modCmnCfg.h"
 #include "qvtest/cgi.h"
+#include "qvtest/strace.h"
 #include "qvtest/wizard.h"
 
 #include <pwd.h>
@@ -22,8 +23,6 @@ namespace {
 
 using namespace wiztest;
 
-const char* const kStrace = "/usr/bin/strace";
-
 class LeftoversTest : public WizardTest {
 protected:
     static fs::path setupProgram() { return binDir().parent_path() / "tools" / "qvsetup"; }
@@ -32,53 +31,37 @@ protected:
     qvtest::Response qvsetup(const std::vector<std::string>& args, const std::vector<std::string>& strace = {}) {
         qvtest::Request rq;
         rq.workDir = c.string();
-        if (strace.empty()) {
-            rq.args = args;
-            return qvtest::runCgi(setupProgram(), rq);
-        }
-        // A leak check stops the program's threads through ptrace, which a
-        // program already traced cannot do: none under strace.
-        const char* asan = std::getenv("ASAN_OPTIONS");
-        rq.env["ASAN_OPTIONS"] = std::string(asan && *asan ? std::string(asan) + ":" : "") + "detect_leaks=0";
-        rq.args = strace;
-        rq.args.insert(rq.args.end(), {"-qq", "--", setupProgram().string()});
-        rq.args.insert(rq.args.end(), args.begin(), args.end());
-        return qvtest::runCgi(kStrace, rq);
+        rq.args = args;
+        if (strace.empty()) return qvtest::runCgi(setupProgram(), rq);
+        return qvtest::runCgi(qvtest::kStrace, qvtest::underStrace(rq, setupProgram(), strace));
     }
 
     static std::vector<std::string> deployArgs() {
         return {"deploy", "C:\\qv", "C:\\web\\htdocs", "C:\\web\\cgi-bin"};
     }
 
+    qvtest::Request setupRequest(const std::vector<std::string>& args) const {
+        qvtest::Request rq;
+        rq.workDir = c.string();
+        rq.args = args;
+        return rq;
+    }
+
     // The number (from 1) of the call of the system call that a whole run of
     // qvsetup makes with a line holding the text; 0 when it makes none.
     int callNumber(const std::vector<std::string>& args, const std::string& syscall, const std::string& text) {
-        const fs::path trace = drives().base.path("trace.txt");
-        const qvtest::Response run = qvsetup(args, {"-s", "4096", "-o", trace.string(), "-e", "trace=" + syscall});
+        qvtest::Response run;
+        const qvtest::AtCall at = qvtest::callWith(setupRequest(args), setupProgram(), syscall, text, &run);
         EXPECT_TRUE(run.signal == 0) << run.err;
-        std::ifstream in(trace);
-        int n = 0;
-        for (std::string line; std::getline(in, line);) {
-            if (!line.starts_with(syscall + "(")) continue;
-            ++n;
-            if (line.find(text) != std::string::npos) return n;
-        }
-        return 0;
+        return at.n;
     }
 
     // qvsetup killed at the n-th call of the system call.
     qvtest::Response killedAt(const std::vector<std::string>& args, const std::string& syscall, int n) {
-        return qvsetup(args, {"-o", "/dev/null", "-e", "inject=" + syscall + ":signal=KILL:when=" + std::to_string(n)});
+        return qvtest::runKilledAt(setupProgram(), setupRequest(args), {syscall, n});
     }
 
-    static bool haveStrace() {
-        const qvtest::Response probe = qvtest::runCgi(kStrace, [] {
-            qvtest::Request rq;
-            rq.args = {"-qq", "-o", "/dev/null", "/bin/true"};
-            return rq;
-        }());
-        return probe.exitStatus == 0;
-    }
+    static bool haveStrace() { return qvtest::straceRuns(); }
 
     // What runs cut short left below a folder.
     static std::vector<std::string> leftoversUnder(const fs::path& root) {

@@ -5,6 +5,7 @@
 // writers are removed; read-only account files are refused by every road.
 #include "cfg_invariants.h"
 #include "qvtest/install.h"
+#include "qvtest/strace.h"
 
 #include "common/modCmnCfg.h"
 #include "common/modCmnCfgLock.h"
@@ -218,37 +219,37 @@ TEST_F(SaveFaultsKilled, CompletionRemovesWhatTheCutSaveLeftInItsBackupFolders) 
     EXPECT_EQ(violations(), Rows{});
 }
 
-// Killed from outside at random moments of the whole request: each save is
-// there whole or not at all, and the tree is in step after the next save.
+// Killed at random moments of the whole request (as it enters a system
+// call drawn from those the whole save makes): each save is there whole or
+// not at all, and the tree is in step after the next save.
 TEST_F(SaveFaultsKilled, SavesKilledAtRandomMomentsLeaveTheTreeInStep) {
+    if (!qvtest::straceRuns()) GTEST_SKIP() << "no strace to kill the program at a system call";
     const unsigned seed = unsigned(std::chrono::steady_clock::now().time_since_epoch().count());
     std::mt19937 random(seed);
     SCOPED_TRACE("seed " + std::to_string(seed));
-    int cutShort = 0, whole = 0, none = 0;
+    constexpr int kRuns = 6;
+    int cutShort = 0, whole = 0, none = 0, runs = 0;
     for (const Save& s : saves()) {
-        // How long the whole save takes here.
-        long fullUs = 0;
+        // The system calls of the whole save.
+        std::vector<qvtest::AtCall> calls;
         {
             qvtest::Installation fresh(inst.root(), {.programs = {"qvcfg.exe"}});
             SetUp();
             s.before(*this);
-            const auto t0 = std::chrono::steady_clock::now();
-            const Response r = post(s.fcb, s.fields);
-            fullUs = long(std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0)
-                              .count());
-            ASSERT_EQ(r.exitStatus, 0) << r.raw << r.err;
-            ASSERT_TRUE(done(s));
-            std::printf("%s: %ld us\n", s.name.c_str(), fullUs);
+            calls = qvtest::everyCall(request(s.fcb, s.fields), inst.scripts() / "qvcfg.exe");
+            ASSERT_TRUE(done(s)) << s.name << ", traced whole";
+            std::printf("%s: %zu system calls\n", s.name.c_str(), calls.size());
         }
-        for (int run = 0; run < 6; ++run) {
+        ASSERT_FALSE(calls.empty());
+        for (int run = 0; run < kRuns; ++run) {
             qvtest::Installation fresh(inst.root(), {.programs = {"qvcfg.exe"}});
             SetUp();
             s.before(*this);
-            qvtest::Request rq = request(s.fcb, s.fields);
-            rq.killAfterUs = 1 + long(random() % unsigned(fullUs + 1));
-            SCOPED_TRACE(s.name + ", killed after " + std::to_string(rq.killAfterUs) + " us");
-            const Response r = inst.run("qvcfg.exe", rq);
+            const qvtest::AtCall at = calls[random() % calls.size()];
+            SCOPED_TRACE(s.name + ", killed at " + at.text());
+            const Response r = qvtest::runKilledAt(inst.scripts() / "qvcfg.exe", request(s.fcb, s.fields), at);
             cutShort += r.signal == SIGKILL;
+            ++runs;
             ordinarySave("later");
             (done(s) ? whole : none) += 1;
             EXPECT_EQ(violations(), Rows{});
@@ -258,6 +259,7 @@ TEST_F(SaveFaultsKilled, SavesKilledAtRandomMomentsLeaveTheTreeInStep) {
             EXPECT_EQ(leftovers(false), Rows{});
         }
     }
+    EXPECT_EQ(cutShort, runs) << "kills that landed";
     std::printf("random kills: %d cut short, %d saves whole after the next save, %d not made\n", cutShort, whole,
                 none);
 }

@@ -6,6 +6,7 @@
 // and a delete killed on the way.
 #include "cfg_invariants.h"
 #include "qvtest/install.h"
+#include "qvtest/strace.h"
 #include "qvtest/tempdir.h"
 
 #include "common/modCmnCfg.h"
@@ -330,10 +331,12 @@ TEST_F(HomeDelete, AKilledDeleteIsFinishedByTheNextSave) {
     }
 }
 
-// Killed from outside at random moments of the whole request: after the
-// next save either nothing of the delete happened (the account and its
-// whole folder are there) or all of it did (both are gone).
+// Killed at random moments of the whole request (as it enters a system
+// call drawn from those a whole delete makes): after the next save either
+// nothing of the delete happened (the account and its whole folder are
+// there) or all of it did (both are gone).
 TEST_F(HomeDelete, ADeleteKilledAtRandomMomentsIsWholeAfterTheNextSave) {
+    if (!qvtest::straceRuns()) GTEST_SKIP() << "no strace to kill the program at a system call";
     const unsigned seed = unsigned(std::chrono::steady_clock::now().time_since_epoch().count());
     std::srand(seed);
     SCOPED_TRACE("seed " + std::to_string(seed));
@@ -344,20 +347,18 @@ TEST_F(HomeDelete, ADeleteKilledAtRandomMomentsIsWholeAfterTheNextSave) {
             for (int i = 0; i < 50; ++i)
                 qvtest::writeFile(home / ("f" + std::to_string(f)) / ("x" + std::to_string(i) + ".txt"), "old");
     };
+    const auto deleteRequest = [&] { return request("72", {{"cuct", "2"}, {"cuid", "rnd"}, {"cfdlt", "1"}}); };
     layOut();
-    auto t0 = std::chrono::steady_clock::now();
-    ASSERT_EQ(message(remove("rnd")), "The following data has been deleted.");
-    const long fullUs =
-        long(std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0).count());
+    const std::vector<qvtest::AtCall> calls = qvtest::everyCall(deleteRequest(), inst.scripts() / "qvcfg.exe");
+    ASSERT_TRUE(accountGone("rnd")) << "the whole delete, traced";
+    ASSERT_GT(calls.size(), 1000u);
+    constexpr int kRuns = 10;
     int cut = 0, none = 0, whole = 0;
-    // Most of a request is its start and its page: the kills aim at the
-    // first two thirds of it.
-    for (int run = 0; run < 10; ++run) {
+    for (int run = 0; run < kRuns; ++run) {
         layOut();
-        qvtest::Request rq = request("72", {{"cuct", "2"}, {"cuid", "rnd"}, {"cfdlt", "1"}});
-        rq.killAfterUs = 1 + long(unsigned(std::rand()) % unsigned(fullUs * 2 / 3 + 1));
-        SCOPED_TRACE("killed after " + std::to_string(rq.killAfterUs) + " us");
-        cut += inst.run("qvcfg.exe", rq).signal == SIGKILL;
+        const qvtest::AtCall at = calls[size_t(std::rand()) % calls.size()];
+        SCOPED_TRACE("killed at " + at.text());
+        cut += qvtest::runKilledAt(inst.scripts() / "qvcfg.exe", deleteRequest(), at).signal == SIGKILL;
         ASSERT_EQ(message(post("59", {{"calisrt", "r" + std::to_string(run)}, {"cfpthnm", inst.win("shares\\pub")}})),
                   "The following data has been saved.");
         if (accountGone("rnd")) {
@@ -370,6 +371,7 @@ TEST_F(HomeDelete, ADeleteKilledAtRandomMomentsIsWholeAfterTheNextSave) {
         }
         EXPECT_FALSE(fs::exists(inst.path("qvinst/cfg/qvcfg.pln")));
     }
+    EXPECT_EQ(cut, kRuns) << "kills that landed";
     std::printf("random kills: %d cut short, %d deletes whole after the next save, %d not begun\n", cut, whole, none);
 }
 
