@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <limits>
 
 namespace wtslob {
 namespace {
@@ -89,6 +90,12 @@ void CgiRequest::readPostBody() {
     contentLength_ = envContentLength();
     if (contentLength_ == 0) {
         parseState_ = kNoContentLength;
+        // A body sent without a length (in chunks) still comes on standard
+        // input, up to its end: it is dropped as any body not read is.
+        if (!env("CONTENT_LENGTH")) {
+            bodyLeft_ = std::numeric_limits<int64_t>::max();
+            dropRestOfBody();
+        }
         return;
     }
     bodyLeft_ = contentLength_;

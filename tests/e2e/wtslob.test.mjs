@@ -5,6 +5,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import crypto from 'node:crypto';
 import fs from 'node:fs';
+import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import { startQuorvel, testBinDir } from './lib/quorvel.mjs';
@@ -137,6 +138,45 @@ test('a body longer than the program takes is answered at once, not at the serve
     assert.equal(lines.length, 2048 + 2, c.what);
   }
 });
+
+// A body sent in chunks comes without a length: the program reads no form
+// from it, and still takes it to its end before it answers, as any body it
+// does not read. Else Apache, writing the body first, waits on the full
+// pipe while the program waits on its answer (a long page), or finds the
+// pipe closed when the program has ended (a short one: "Broken pipe ...
+// Error writing request body to script" in its log).
+test('a body sent in chunks is taken to its end before the answer', async () => {
+  const chunk = 'c'.repeat(64 << 10);
+  for (const lines of [1, 2048]) {
+    const res = await postChunked(`qvlobcgi.exe?do=form&lines=${lines}`, Array(32).fill(chunk), 30000);
+    assert.equal(res.status, 200, `${lines} lines` + qv.errorLog());
+    const text = res.body.toString('latin1').split('\r\n');
+    assert.equal(text[0], 'a= read=0', `${lines} lines`);
+    assert.equal(text.length, lines + 2, `${lines} lines`);
+  }
+  assert.doesNotMatch(qv.errorLog(), /Error writing request body|Broken pipe/);
+});
+
+// A POST whose body goes in the chunks given (Transfer-Encoding: chunked,
+// no Content-Length); its status and whole body.
+function postChunked(p, chunks, timeoutMs) {
+  return new Promise((resolve, reject) => {
+    const req = http.request(qv.url(p), {
+      method: 'POST',
+      headers: { 'content-type': 'application/x-www-form-urlencoded', 'transfer-encoding': 'chunked' },
+      timeout: timeoutMs,
+    }, (res) => {
+      const parts = [];
+      res.on('data', (d) => parts.push(d));
+      res.on('end', () => resolve({ status: res.statusCode, body: Buffer.concat(parts) }));
+      res.on('error', reject);
+    });
+    req.on('timeout', () => req.destroy(new Error(`no answer within ${timeoutMs} ms`)));
+    req.on('error', reject);
+    for (const c of chunks) req.write(c);
+    req.end();
+  });
+}
 
 test('a cookie line goes out with the header', async () => {
   const res = await qv.get('qvlobcgi.exe?do=cookie', { headers: { cookie: 'c=7; d=8' } });
