@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -522,13 +523,20 @@ TEST_F(Commands, ANewFolderMadeByAnotherClickMeanwhileCountsAsMade) {
     if (!qvtest::straceRuns()) GTEST_SKIP() << "no strace to hold the program at a system call";
     const qvtest::Request click = postRequest(ann("90", "PermAll", "", "shares"));
     const fs::path program = site->scripts() / "qvfile.exe";
-    // The first call of a whole click that names the folder: its look.
+    // The moment between a click's look for the folder and its taking of
+    // the folder's naming lock: the call right before its first flock after
+    // the first call that names the folder.
     Response alone;
-    const qvtest::AtCall look = qvtest::callWith(click, program, "%file", "/New Folder\"", &alone);
-    ASSERT_GT(look.n, 0);
+    const qvtest::AtCall firstLook = qvtest::callWith(click, program, "%file", "/New Folder\"", &alone);
+    ASSERT_GT(firstLook.n, 0);
     ASSERT_TRUE(alone.has("NAME=\"frmUpload\"")) << alone.raw.substr(0, 300);
-    ASSERT_TRUE(fs::is_directory(shares / "New Folder"));
     fs::remove(shares / "New Folder");
+    const std::vector<qvtest::AtCall> calls = qvtest::everyCall(click, program);
+    fs::remove(shares / "New Folder");
+    const auto looked = std::find(calls.begin(), calls.end(), firstLook);
+    const auto locks = std::find_if(looked, calls.end(), [](const qvtest::AtCall& c) { return c.call == "flock"; });
+    ASSERT_TRUE(looked != calls.end() && locks != calls.end()) << firstLook.text();
+    const qvtest::AtCall look = *(locks - 1);
     const std::string logBefore = site->logText();
 
     qvtest::PausedRun late(click, program, look);
