@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -81,6 +82,14 @@ protected:
         return with(with(session("boss", "1", fcb),
                          {{"dfdrttp", "01"}, {"dfdrtpa", alias}, {"dfdrpr", parent}, {"dfdrcn", current}}),
                     more);
+    }
+
+    // The request as strace runs it, held for delayUs after each folder it
+    // makes: another program changes the disk at that moment.
+    qvtest::Request heldAtEachFolderMade(const Fields& fields, int delayUs) const {
+        return traced(postRequest(fields), "qvfile.exe",
+                      {"-e", "trace=mkdir,mkdirat", "-e",
+                       "inject=mkdir,mkdirat:delay_exit=" + std::to_string(delayUs)});
     }
 
     // The value of a hidden field of the page's fmFolderR form.
@@ -650,9 +659,7 @@ TEST_F(Commands, APasteNeverGoesThroughALinkPutInPlaceOfAFolderItMade) {
         fs::remove_all(away);
         fs::create_directories(dst);
         fs::create_directories(away);
-        const qvtest::Request paste =
-            traced(postRequest(ann("94", "PermAll", "shares", "dst", clip)), "qvfile.exe",
-                   {"-e", "trace=mkdir,mkdirat", "-e", "inject=mkdir,mkdirat:delay_exit=300000"});
+        const qvtest::Request paste = heldAtEachFolderMade(ann("94", "PermAll", "shares", "dst", clip), 300000);
         const fs::path moved = dst / (c.swapped + "-moved");
         bool swappedInTime = false;
         std::thread other([&] {
@@ -670,6 +677,84 @@ TEST_F(Commands, APasteNeverGoesThroughALinkPutInPlaceOfAFolderItMade) {
         EXPECT_TRUE(r.has("NAME=\"frmUpload\"")) << r.raw.substr(0, 300);
         EXPECT_EQ(qvtest::snapshot(away), (std::map<std::string, std::string>{})) << "the paste went through the link";
         EXPECT_EQ(qvtest::snapshot(moved), c.movedHolds);
+    }
+}
+
+// A Paste reads a copied tree only in the folders its listings saw. Account
+// ann reaches Photos alone (PermPhotos) and pastes Photos\T into
+// Photos\dst; the moment the copy makes its third folder in dst\T (strace
+// holds it there), another program replaces every sub-folder of the source
+// not copied yet by a link: into another root, to a folder outside every
+// share, into the installation's account files. Those sub-folders are
+// skipped, as links in a listing are; nothing the links lead to lands in
+// the copy.
+TEST_F(Commands, APasteNeverReadsThroughALinkPutInPlaceOfASourceFolder) {
+    if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace to hold the program at a system call";
+    const fs::path src = shares / "Photos/T", dst = shares / "Photos/dst", moved = shares / "Photos/moved";
+    fs::create_directories(root / "data/secret/inner");
+    spit(root / "data/secret/inner/s.txt", "another root's");
+    site->writeRoot("Secret", "C:\\data\\secret");
+    constexpr int kFolders = 12, kMoment = 3;
+    const auto sub = [](int i) { return std::string("sub") + (i < 10 ? "0" : "") + std::to_string(i); };
+    for (int i = 0; i < kFolders; ++i) spit(src / sub(i) / (sub(i) + ".txt"), sub(i));
+    const auto copiedSoFar = [&] {
+        std::error_code ec;
+        const auto n = std::distance(fs::directory_iterator(dst / "T", ec), fs::directory_iterator());
+        return ec ? 0 : int(n);
+    };
+    const Fields clip = {{"fcfdtpt", "02"}, {"fcfdals", "PermPhotos"}, {"fcfdprn", ""}, {"fcfdcrt", "Photos"},
+                         {"fcitm", "057T"}};
+    struct Case {
+        std::string what;
+        fs::path target;  // what the links lead to
+    };
+    const Case cases[] = {
+        {"another root's folder", root / "data/secret/inner"},
+        {"a folder outside every share", root / "outside/keep"},
+        {"the installation's account files", root / "qvinst/cfg/user/user"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(fs::is_directory(c.target));
+        fs::remove_all(dst);
+        fs::create_directories(dst);
+        fs::create_directories(moved);
+        const qvtest::Request paste = heldAtEachFolderMade(ann("94", "PermPhotos", "Photos", "dst", clip), 200000);
+        std::vector<int> swapped;
+        bool swappedInTime = false;
+        std::thread other([&] {
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (copiedSoFar() < kMoment && std::chrono::steady_clock::now() < end)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            const int before = copiedSoFar();
+            std::error_code ec;
+            for (int i = 0; i < kFolders && !ec; ++i) {
+                if (fs::exists(dst / "T" / sub(i))) continue;
+                fs::rename(src / sub(i), moved / sub(i), ec);
+                if (!ec) fs::create_directory_symlink(c.target, src / sub(i), ec);
+                swapped.push_back(i);
+            }
+            // While the copy was held at the folder it made.
+            swappedInTime = !ec && before == kMoment && copiedSoFar() == before;
+        });
+        const Response r = qvtest::runCgi("/usr/bin/strace", paste);
+        other.join();
+        ASSERT_TRUE(swappedInTime);
+        EXPECT_TRUE(r.has("NAME=\"frmUpload\"")) << r.raw.substr(0, 300);
+        // The copy: T and the sub-folders copied before the swap, each whole.
+        std::map<std::string, std::string> copied = {{"T", "dir"}};
+        for (int i = 0; i < kFolders; ++i) {
+            if (std::find(swapped.begin(), swapped.end(), i) != swapped.end()) continue;
+            copied["T/" + sub(i)] = "dir";
+            copied["T/" + sub(i) + "/" + sub(i) + ".txt"] = sub(i);
+        }
+        EXPECT_EQ(copied.size(), size_t(1 + 2 * kMoment));
+        EXPECT_EQ(qvtest::snapshot(dst), copied) << "the paste read through a link";
+        // The source as it was, for the next case.
+        for (const int i : swapped) {
+            fs::remove(src / sub(i));
+            fs::rename(moved / sub(i), src / sub(i));
+        }
     }
 }
 
