@@ -84,6 +84,27 @@ protected:
                     more);
     }
 
+    // Waits (up to 30 s) until the process running the program is held at
+    // the entry of one of the system calls (by their numbers, as
+    // /proc/<pid>/syscall names the call a stopped process is in).
+    static bool heldInSystemCall(const fs::path& program, const std::vector<long>& numbers) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < end) {
+            std::error_code ec;
+            for (auto it = fs::directory_iterator("/proc", ec); !ec && it != fs::directory_iterator();
+                 it.increment(ec)) {
+                std::error_code linkError;
+                if (fs::read_symlink(it->path() / "exe", linkError) != program) continue;
+                std::ifstream in(it->path() / "syscall");
+                long number = -1;
+                if ((in >> number) && std::find(numbers.begin(), numbers.end(), number) != numbers.end())
+                    return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return false;
+    }
+
     // The request as strace runs it, held for delayUs after each folder it
     // makes: another program changes the disk at that moment.
     qvtest::Request heldAtEachFolderMade(const Fields& fields, int delayUs) const {
@@ -889,6 +910,61 @@ TEST_F(Commands, RenameNeverReplaces) {
     EXPECT_EQ(slurp(shares / "renamed.txt"), "notes");
     post(ann("95", "PermAll", "", "shares", {{"ddrlst", "057Photos"}, {"dnwnm", "photos"}}));
     EXPECT_TRUE(fs::exists(shares / "photos/top.txt"));
+}
+
+// Delete and Rename act in the folder whose address they checked. Account
+// ann reaches Photos alone; the moment the request is about to remove or
+// rename the entry (strace holds it at that call), another program replaces
+// the shown folder Photos\sub by a link to a folder of another root that
+// holds entries of the same names: they stay as they were, and the command
+// acts in the folder it checked, wherever that went.
+TEST_F(Commands, DeleteAndRenameActInTheFolderTheyCheckedNeverThroughALink) {
+    if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace to hold the program at a system call";
+    const fs::path shown = shares / "Photos/sub", moved = shares / "Photos/sub-moved", other = root / "data/secret";
+    site->writeRoot("Secret", "C:\\data\\secret");
+    const fs::path program = fs::canonical(site->scripts() / "qvfile.exe");
+    struct Case {
+        std::string what;
+        Fields more;                      // the command and its fields
+        std::vector<std::string> calls;   // where it is held: the call that acts
+        std::vector<long> numbers;        // their numbers
+        std::map<std::string, std::string> movedHolds;  // the checked folder then
+    };
+    const Case cases[] = {
+        {"delete", {{"fcb", "96"}, {"ddrlst", "087x.txt"}}, {"unlink", "unlinkat"}, {87, 263}, {{"y.txt", "y"}}},
+        {"rename",
+         {{"fcb", "95"}, {"ddrlst", "087x.txt"}, {"dnwnm", "z.txt"}},
+         {"rename", "renameat", "renameat2"},
+         {82, 264, 316},
+         {{"y.txt", "y"}, {"z.txt", "x"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const fs::path& p : {shown, moved, other}) fs::remove_all(p);
+        spit(shown / "x.txt", "x");
+        spit(shown / "y.txt", "y");
+        spit(other / "x.txt", "another root's");
+        const auto before = qvtest::snapshot(other);
+        std::string calls;
+        for (const auto& call : c.calls) calls += (calls.empty() ? "" : ",") + call;
+        const qvtest::Request request =
+            traced(postRequest(with(ann(c.more.front().second, "PermPhotos", "Photos", "sub"), c.more)),
+                   "qvfile.exe", {"-e", "trace=" + calls, "-e", "inject=" + calls + ":delay_enter=300000:when=1"});
+        bool swapped = false;
+        std::thread swap([&] {
+            if (!heldInSystemCall(program, c.numbers)) return;
+            std::error_code ec;
+            fs::rename(shown, moved, ec);
+            if (!ec) fs::create_directory_symlink(other, shown, ec);
+            swapped = !ec;
+        });
+        const Response r = qvtest::runCgi("/usr/bin/strace", request);
+        swap.join();
+        ASSERT_TRUE(swapped) << "not held at " << calls;
+        EXPECT_TRUE(r.has("NAME=\"frmUpload\"")) << r.raw.substr(0, 300);
+        EXPECT_EQ(qvtest::snapshot(other), before) << "the command acted through the link";
+        EXPECT_EQ(qvtest::snapshot(moved), c.movedHolds);
+    }
 }
 
 TEST_F(Commands, DeleteRemovesLinksNotWhatTheyPointTo) {
