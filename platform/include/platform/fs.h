@@ -23,7 +23,9 @@
 // follow it. Links in the parts above it,
 // and at the end of a folder to list, are followed, as the drive table's
 // roots and the administrator's folders may be links. Callers that must not
-// follow links below a top-level folder ask linkBelow() first.
+// follow links below a top-level folder ask linkBelow() first; in a scope
+// that keeps folders open that check holds the folders it walked, and the
+// calls after it act in them (holdFolder holds one more, as listed).
 #pragma once
 
 #include "platform/winerr.h"
