@@ -387,9 +387,13 @@ bool tnfFrmBtnClk4TransferParentToCurrent(std::string& parent, std::string& curr
 void flsFrmBtnClk4FilesListNew(int16_t buttonId) {
     try {
         tnfsFrmBtnClk4TransferDataRetrieve();
-        const ResolvedFolder shown = shownFolder();
-        const std::string& folder = shown.path;
-        if (!folder.empty() && allowed(shown.rights, buttonId)) dirFolderCreate(fs::joinPath(folder, ""), "New Folder");
+        {
+            const fs::NameIndexScope held(true);  // the folder checked is the folder written
+            const ResolvedFolder shown = shownFolder();
+            const std::string& folder = shown.path;
+            if (!folder.empty() && allowed(shown.rights, buttonId))
+                dirFolderCreate(fs::joinPath(folder, ""), "New Folder");
+        }
         tnfPageTransferShow("");
     } catch (const std::exception& e) {
         handlerFailed("flsFrmBtnClk4FilesListNew", e);
@@ -416,26 +420,30 @@ void flsFrmBtnClk4FilesListCopy(int16_t buttonId) {
 void flsFrmBtnClk4FilesListPaste(int16_t buttonId) {
     try {
         tnfsFrmBtnClk4TransferDataRetrieve();
-        const ResolvedFolder from = resolveFolder(FolderAddress::clipboardSource(transfer()), Account::ofRequest());
-        const ResolvedFolder to = shownFolder();
-        const std::string& source = from.path;
-        const std::string& target = to.path;
-        // The clipboard's source folder must grant Copy's right.
-        if (!source.empty() && !target.empty() && allowed(from.rights, 93) && allowed(to.rights, buttonId)) {
-            // Each free-name test, and each new entry of a copied tree, is one
-            // lookup: every folder's names are read once for the whole paste.
-            // The folders are kept open as first reached, so that the copy
-            // of a deep tree does not walk down its whole path at every
-            // call, and goes on in the folders it checked.
+        {
+            // Each free-name test, and each new entry of a copied tree, is
+            // one lookup: every folder's names are read once for the whole
+            // paste. The folders are kept open as first reached, so that the
+            // copy of a deep tree does not walk down its whole path at every
+            // call, and goes on in the folders it checked: both folders are
+            // held as their addresses are checked.
             const fs::NameIndexScope names(true);
-            for (const std::string& item : splitItems(transfer()[kTnfsClipItems])) {
-                const std::string kind = itemKind(item);
-                const std::string name = itemName(item);
-                if (!tnfsIsValidItemName(name)) continue;
-                if (kind == "05")
-                    cflCopyFolderWithNameValidate(source, name, target, name);
-                else if (kind == "07" || kind == "08")
-                    cflCopyFileWithNameValidate(source, name, target, name);
+            const ResolvedFolder from =
+                resolveFolder(FolderAddress::clipboardSource(transfer()), Account::ofRequest());
+            const ResolvedFolder to = shownFolder();
+            const std::string& source = from.path;
+            const std::string& target = to.path;
+            // The clipboard's source folder must grant Copy's right.
+            if (!source.empty() && !target.empty() && allowed(from.rights, 93) && allowed(to.rights, buttonId)) {
+                for (const std::string& item : splitItems(transfer()[kTnfsClipItems])) {
+                    const std::string kind = itemKind(item);
+                    const std::string name = itemName(item);
+                    if (!tnfsIsValidItemName(name)) continue;
+                    if (kind == "05")
+                        cflCopyFolderWithNameValidate(source, name, target, name);
+                    else if (kind == "07" || kind == "08")
+                        cflCopyFileWithNameValidate(source, name, target, name);
+                }
             }
         }
         tnfPageTransferShow("");
@@ -447,22 +455,26 @@ void flsFrmBtnClk4FilesListPaste(int16_t buttonId) {
 void flsFrmBtnClk4FilesListRename(int16_t buttonId) {
     try {
         tnfsFrmBtnClk4TransferDataRetrieve();
-        const ResolvedFolder shown = shownFolder();
-        const std::string& folder = shown.path;
-        const std::string oldName = itemName(transfer()[kTnfsSelection]);
-        const std::string newName = cmnFormDataRetrieve("dnwnm", "");
         std::string message;
-        if (!folder.empty() && allowed(shown.rights, buttonId) && tnfsIsValidItemName(oldName) &&
-            tnfsIsValidItemName(newName)) {
-            const std::string from = fs::joinPath(folder, oldName);
-            if (holdsInstallation(from)) {
-                message = platform::winErrorDescription(platform::kPermissionDenied);
-            } else {
-                // Never replaces an existing file or folder.
-                const platform::WinError e = fs::renameEntry(folder, oldName, newName);
-                if (!e.ok()) {
-                    message = e.description;
-                    logWrite(e.number, e.description, "flsFrmBtnClk4FilesListRename", "WARN");
+        {
+            // The folder checked is the folder whose entry is renamed.
+            const fs::NameIndexScope held(true);
+            const ResolvedFolder shown = shownFolder();
+            const std::string& folder = shown.path;
+            const std::string oldName = itemName(transfer()[kTnfsSelection]);
+            const std::string newName = cmnFormDataRetrieve("dnwnm", "");
+            if (!folder.empty() && allowed(shown.rights, buttonId) && tnfsIsValidItemName(oldName) &&
+                tnfsIsValidItemName(newName)) {
+                const std::string from = fs::joinPath(folder, oldName);
+                if (holdsInstallation(from)) {
+                    message = platform::winErrorDescription(platform::kPermissionDenied);
+                } else {
+                    // Never replaces an existing file or folder.
+                    const platform::WinError e = fs::renameEntry(folder, oldName, newName);
+                    if (!e.ok()) {
+                        message = e.description;
+                        logWrite(e.number, e.description, "flsFrmBtnClk4FilesListRename", "WARN");
+                    }
                 }
             }
         }
@@ -475,19 +487,23 @@ void flsFrmBtnClk4FilesListRename(int16_t buttonId) {
 void tnfFrmBtnClk4FilesListDelete(int16_t buttonId) {
     try {
         tnfsFrmBtnClk4TransferDataRetrieve();
-        const ResolvedFolder shown = shownFolder();
-        const std::string& folder = shown.path;
-        if (!folder.empty() && allowed(shown.rights, buttonId)) {
-            for (const std::string& item : splitItems(transfer()[kTnfsSelection])) {
-                const std::string kind = itemKind(item);
-                const std::string name = itemName(item);
-                if (!tnfsIsValidItemName(name)) continue;
-                const std::string path = fs::joinPath(folder, name);
-                if (kind == "05") {
-                    // Links inside the tree are removed, never what they point to.
-                    if (!holdsInstallation(path) && fs::folderExists(path)) dirFolderDelete(path);
-                } else if (kind == "07" || kind == "08") {
-                    dirFileDelete(path);
+        {
+            // The folder checked is the folder whose entries are deleted.
+            const fs::NameIndexScope held(true);
+            const ResolvedFolder shown = shownFolder();
+            const std::string& folder = shown.path;
+            if (!folder.empty() && allowed(shown.rights, buttonId)) {
+                for (const std::string& item : splitItems(transfer()[kTnfsSelection])) {
+                    const std::string kind = itemKind(item);
+                    const std::string name = itemName(item);
+                    if (!tnfsIsValidItemName(name)) continue;
+                    const std::string path = fs::joinPath(folder, name);
+                    if (kind == "05") {
+                        // Links inside the tree are removed, never what they point to.
+                        if (!holdsInstallation(path) && fs::folderExists(path)) dirFolderDelete(path);
+                    } else if (kind == "07" || kind == "08") {
+                        dirFileDelete(path);
+                    }
                 }
             }
         }

@@ -4,6 +4,7 @@
 #include "qvtransfer/modQvTransferShare.h"
 
 #include <exception>
+#include <optional>
 
 namespace fs = platform::fs;
 
@@ -24,7 +25,7 @@ int32_t cflFolderContentList(std::string_view folder, std::string_view pattern, 
         const platform::WinError e = fs::listFolder(dir, pattern, entries, false);
         for (auto& entry : entries) {
             if (entry.isDirectory()) {
-                out.folders.push_back(std::move(entry.name));
+                out.folders.push_back(std::move(entry));
             } else if (entry.isFile()) {
                 out.files.push_back(std::move(entry.name));
             }
@@ -97,23 +98,38 @@ int32_t cflCopyFolder(std::string_view sourceFolder, std::string_view name, std:
         // is made; its sub-folders are copied in the listing's order, each
         // one tried in turn (one that fails does not keep its siblings from
         // being copied), then its files.
+        //
+        // Each source folder is held as it is first reached: the top from
+        // the folder that holds it, each sub-folder from its held folder by
+        // its name alone, never through a link, and only while it is the
+        // entry its folder's listing saw. One whose name leads elsewhere
+        // now (a link put in its place, another folder) is skipped, as
+        // links in a listing are; what the tree's copy reads afterwards is
+        // read in the folders held.
+        const fs::NameIndexScope held(true);
         struct Step {
             std::string source, target;
-            std::vector<std::string> files;  // copied once every sub-folder is done
-            bool listed = false;
+            std::optional<fs::EntryInfo> listed;  // a sub-folder as its folder listed it
+            std::vector<std::string> files;       // copied once every sub-folder is done
+            bool done = false;                    // listed and made: its files are next
         };
         std::vector<Step> steps;
-        steps.push_back({join(sourceFolder, name), join(targetFolder, targetName), {}, false});
+        steps.push_back({join(sourceFolder, name), join(targetFolder, targetName), std::nullopt, {}, false});
         int32_t result = 0;
         while (!steps.empty()) {
             Step& step = steps.back();
-            if (step.listed) {
+            if (step.done) {
                 for (const auto& file : step.files) cflCopyFile(step.source, file, step.target, file);
                 steps.pop_back();
                 continue;
             }
-            step.listed = true;
+            step.done = true;
             const bool top = steps.size() == 1;
+            if (!fs::holdFolder(step.source, step.listed ? &*step.listed : nullptr)) {
+                if (top) result = 1;
+                steps.pop_back();
+                continue;
+            }
             // The installation's own folders stay where their protection
             // holds: a tree that holds them is copied without them.
             const bool refused = trsFolderRefused4Account(step.source);
@@ -127,7 +143,7 @@ int32_t cflCopyFolder(std::string_view sourceFolder, std::string_view name, std:
             step.files = std::move(listing.files);
             const std::string source = step.source, target = step.target;
             for (auto f = listing.folders.rbegin(); f != listing.folders.rend(); ++f)
-                steps.push_back({join(source, *f), join(target, *f), {}, false});
+                steps.push_back({join(source, f->name), join(target, f->name), std::move(*f), {}, false});
         }
         return result;
     } catch (const std::exception&) {

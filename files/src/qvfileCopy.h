@@ -6,8 +6,12 @@
 // A copy never replaces anything: the target name is the first free one of
 // name, "Copy of <name>", "Copy (2) of <name>", ... (files and folders both
 // count as taken, letter case ignored); when a name cannot be tested the
-// item is skipped. Symbolic links inside a copied tree are not copied.
+// item is skipped. Symbolic links inside a copied tree are not copied, and
+// a folder of the tree is copied only while its name leads to the folder
+// listed: one that became a link, or another folder, is skipped.
 #pragma once
+
+#include "platform/fs.h"
 
 #include <cstdint>
 #include <string>
@@ -15,7 +19,7 @@
 #include <vector>
 
 struct CflFolderListing {
-    std::vector<std::string> folders;
+    std::vector<platform::fs::EntryInfo> folders;  // with the identity each had when listed
     std::vector<std::string> files;
 };
 

@@ -403,6 +403,8 @@ void drmFolderListShow() {
     wts::cprint("  <TABLE WIDTH=\"375PX\" CELLPADDING=\"0\" CELLSPACING=\"0\" BORDER=\"0\">");
     const TransferData& t = requestContext().transfer;
     if (!t[kTnfsFolderParent].empty() || !t[kTnfsFolderCurrent].empty()) {
+        // The folder listed is the folder whose address was checked.
+        const fs::NameIndexScope held(true);
         // The path first: for a permission folder it loads the permission
         // record that the access digit reads.
         const std::string path =

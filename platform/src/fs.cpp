@@ -92,6 +92,8 @@ EntryInfo entryOf(std::string ansiName, uint16_t attributes, const struct ::stat
     e.attributes = attributes;
     e.size = S_ISREG(st.st_mode) ? uint64_t(st.st_size) : 0;
     e.mtime = st.st_mtime;
+    e.device = uint64_t(st.st_dev);
+    e.inode = uint64_t(st.st_ino);
     return e;
 }
 
@@ -293,6 +295,14 @@ NameIndexScope::~NameIndexScope() { nameIndexClose(keepFoldersOpen_); }
 
 void NameIndexScope::learn(std::string_view winPath) {
     if (const auto native = toNativePath(winPath)) nameIndexAdded(*native);
+}
+
+bool holdFolder(std::string_view winFolder, const EntryInfo* listed) {
+    const auto native = toNativePath(winFolder);
+    if (!native) return false;
+    if (!listed) return keepFolderBelow(*native, nullptr);
+    const FolderIdentity id{listed->device, listed->inode};
+    return keepFolderBelow(*native, &id);
 }
 
 bool wildcardMatch(std::string_view pattern, std::string_view name) {
@@ -606,11 +616,14 @@ WinError copyFile(std::string_view winFrom, std::string_view winTo) {
 WinError deleteFile(std::string_view winPath) {
     const auto native = toNativePath(winPath);
     if (!native || !isValidName(lastPart(winPath))) return winError(kFileNotFound);
+    // In its folder as kept, where folders are kept open.
+    const PathAt a = at(*native, false);
     struct ::stat st;
-    if (::lstat(native->c_str(), &st) != 0) return errno == ENOENT ? missing(*native) : failureFromErrno(errno);
+    if (::fstatat(a.fd, a.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT ? missing(*native) : failureFromErrno(errno);
     if (!S_ISREG(st.st_mode)) return winError(kFileNotFound);
-    if (readOnly(*native, st)) return winError(kPathFileAccess);
-    if (::unlink(native->c_str()) != 0) return failureFromErrno(errno);
+    if (readOnly(a.fd, a.c_str(), st)) return winError(kPathFileAccess);
+    if (::unlinkat(a.fd, a.c_str(), 0) != 0) return failureFromErrno(errno);
     nameIndexRemoved(*native);
     return ok();
 }
@@ -668,7 +681,10 @@ bool linkBelow(std::string_view winBase, std::string_view winPath) {
     const auto path = toNativePath(winPath);
     if (!base || !path) return true;
     std::string rest;
-    if (*path == *base) return false;
+    if (*path == *base) {
+        keepFoldersDown(*base, "");
+        return false;
+    }
     if (*base == "/") {
         rest = path->substr(1);
     } else if (path->size() > base->size() && path->compare(0, base->size(), *base) == 0 &&
@@ -677,6 +693,7 @@ bool linkBelow(std::string_view winBase, std::string_view winPath) {
     } else {
         return true;
     }
+    if (const int held = keepFoldersDown(*base, rest); held >= 0) return held == 1;
     std::string cur = *base == "/" ? "" : *base;
     size_t i = 0;
     while (i <= rest.size()) {

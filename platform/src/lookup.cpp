@@ -12,7 +12,13 @@
 // - with a scope that keeps folders open, each folder reached, as an
 //   O_PATH descriptor of the folder as first reached (from its kept parent
 //   by one name); closed by this process's own removal or rename at or
-//   above it, past the descriptor limit, and at the scope's end.
+//   above it, past the descriptor limit, and at the scope's end. Its
+//   identity (device and inode) stays until the scope's end or this
+//   process's own removal, rename or new folder there: opened again, the
+//   path must lead to that folder, else every call in it fails. A folder
+//   held (fs::holdFolder, fs::linkBelow) is reached from its kept parent by
+//   its name alone, never through a link, and refused when it is not the
+//   entry listed.
 // Without a scope nothing is kept: every look-up reads the folder again.
 #include "platform/drives.h"
 
@@ -55,8 +61,11 @@ struct FolderIndexes {
     // The folders made here meanwhile, by native path: never opened through
     // a link.
     std::unordered_set<std::string> made;
-    // Those of them whose name something else holds (a link put there).
+    // Those of them whose name something else holds (a link put there),
+    // and the folders held that were not the entry checked or listed.
     std::unordered_set<std::string> refused;
+    // The identity of each folder kept open, as first reached.
+    std::unordered_map<std::string, std::pair<uint64_t, uint64_t>> ids;
 };
 
 FolderIndexes& indexes() {
@@ -147,6 +156,18 @@ void closeOpenFoldersAt(FolderIndexes& ix, const std::string& nativePath) {
     for (auto* set : {&ix.made, &ix.refused})
         for (auto f = set->begin(); f != set->end();)
             f = *f == nativePath || f->compare(0, below.size(), below) == 0 ? set->erase(f) : std::next(f);
+    for (auto f = ix.ids.begin(); f != ix.ids.end();)
+        f = f->first == nativePath || f->first.compare(0, below.size(), below) == 0 ? ix.ids.erase(f) : std::next(f);
+}
+
+// True when the descriptor is the folder first reached under the path in
+// this scope (the first one is noted).
+bool firstReached(FolderIndexes& ix, const std::string& folder, int fd) {
+    struct ::stat st;
+    if (::fstat(fd, &st) != 0) return false;
+    const std::pair<uint64_t, uint64_t> id(uint64_t(st.st_dev), uint64_t(st.st_ino));
+    const auto [it, first] = ix.ids.emplace(folder, id);
+    return first || it->second == id;
 }
 
 // How many folders may be kept open at once: a quarter of what the process
@@ -176,6 +197,7 @@ constexpr int kRefused = -2;
 
 int openFolder(FolderIndexes& ix, const std::string& folder) {
     if (const auto kept = ix.open.find(folder); kept != ix.open.end()) return ix.last = kept->second;
+    if (ix.refused.count(folder)) return kRefused;
     if (ix.open.size() >= ix.openLimit) closeOpenFoldersButTheLast(ix);
     const bool made = ix.made.count(folder) > 0;
     int from = AT_FDCWD;
@@ -187,15 +209,119 @@ int openFolder(FolderIndexes& ix, const std::string& folder) {
         }
     }
     const int fd = ::openat(from, rel.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC | (made ? O_NOFOLLOW : 0));
-    if (fd >= 0) ix.open.emplace(folder, ix.last = fd);
-    else if (made && (errno == ENOTDIR || errno == ELOOP)) {
+    if (fd >= 0) {
+        // Opened again (past the limit, or after a removal elsewhere): only
+        // as the folder it was.
+        if (!firstReached(ix, folder, fd)) {
+            ::close(fd);
+            ix.refused.insert(folder);
+            return kRefused;
+        }
+        ix.open.emplace(folder, ix.last = fd);
+    } else if (made && (errno == ENOTDIR || errno == ELOOP)) {
         ix.refused.insert(folder);
         return kRefused;
     }
     return fd;
 }
 
+// Every call in the folder at the path fails from now on.
+void refuse(FolderIndexes& ix, const std::string& folder) {
+    closeOpenFoldersAt(ix, folder);
+    ix.refused.insert(folder);
+}
+
+// The kept descriptor of the folder, reached from its own folder by its
+// name alone when not kept yet (never through a link), and, with expected,
+// only when it is that entry; kRefused when its name leads elsewhere, -1
+// when it cannot be opened (nothing there).
+int keepBelow(FolderIndexes& ix, const std::string& folder, const FolderIdentity* expected) {
+    int fd = -1;
+    if (const auto kept = ix.open.find(folder); kept != ix.open.end()) {
+        fd = ix.last = kept->second;
+    } else if (ix.refused.count(folder)) {
+        return kRefused;
+    } else if (const std::string up = parentOf(folder); up.empty() || up == folder) {
+        if ((fd = openFolder(ix, folder)) < 0) return fd;
+    } else {
+        const int from = openFolder(ix, up);
+        if (from < 0) return from;
+        if (ix.open.size() >= ix.openLimit) closeOpenFoldersButTheLast(ix);
+        const std::string name = folder.substr(folder.rfind('/') + 1);
+        fd = ::openat(from, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) {
+            if (errno != ENOTDIR && errno != ELOOP) return -1;
+            refuse(ix, folder);
+            return kRefused;
+        }
+        if (!firstReached(ix, folder, fd)) {
+            ::close(fd);
+            refuse(ix, folder);
+            return kRefused;
+        }
+        ix.open.emplace(folder, ix.last = fd);
+    }
+    if (expected) {
+        struct ::stat st;
+        if (::fstat(fd, &st) != 0 || uint64_t(st.st_dev) != expected->device ||
+            uint64_t(st.st_ino) != expected->inode) {
+            refuse(ix, folder);
+            return kRefused;
+        }
+    }
+    return fd;
+}
+
 } // namespace
+
+bool keepFolderBelow(const std::string& nativePath, const FolderIdentity* expected) {
+    FolderIndexes& ix = indexes();
+    if (ix.keepOpen == 0) return false;
+    if (expected) return keepBelow(ix, nativePath, expected) >= 0;
+    // Without a listing: the entry its folder holds under the name now.
+    const std::string up = parentOf(nativePath);
+    if (up.empty() || up == nativePath) return keepBelow(ix, nativePath, nullptr) >= 0;
+    const int from = openFolder(ix, up);
+    struct ::stat st;
+    if (from < 0 || ::fstatat(from, nativePath.substr(nativePath.rfind('/') + 1).c_str(), &st,
+                              AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
+    if (!S_ISDIR(st.st_mode)) {
+        refuse(ix, nativePath);
+        return false;
+    }
+    const FolderIdentity now{uint64_t(st.st_dev), uint64_t(st.st_ino)};
+    return keepBelow(ix, nativePath, &now) >= 0;
+}
+
+int keepFoldersDown(const std::string& base, const std::string& rest) {
+    FolderIndexes& ix = indexes();
+    if (ix.keepOpen == 0) return -1;
+    // The base as any kept folder is first reached (an administrator's
+    // folder may be a link).
+    if (openFolder(ix, base) == kRefused) return 1;
+    std::string cur = base == "/" ? "" : base;
+    for (size_t i = 0; !rest.empty() && i <= rest.size();) {
+        const size_t j = std::min(rest.find('/', i), rest.size());
+        const std::string up = cur.empty() ? "/" : cur;
+        const std::string name = rest.substr(i, j - i);
+        cur += "/" + name;
+        i = j + 1;
+        const int from = openFolder(ix, up);
+        if (from == kRefused) return 1;
+        struct ::stat st;
+        if (from < 0 || ::fstatat(from, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return 0;
+        if (j == rest.size() && S_ISREG(st.st_mode)) return 0;
+        if (!S_ISDIR(st.st_mode)) return 1;
+        // A folder kept before (reached on the way to another entry) only
+        // when it is the entry its folder holds under the name now.
+        const FolderIdentity now{uint64_t(st.st_dev), uint64_t(st.st_ino)};
+        const int held = keepBelow(ix, cur, &now);
+        if (held == kRefused) return 1;
+        if (held < 0) return 0;
+    }
+    return 0;
+}
 
 void nameIndexOpen(bool keepFoldersOpen) {
     FolderIndexes& ix = indexes();
@@ -209,6 +335,7 @@ void nameIndexClose(bool keepFoldersOpen) {
         closeOpenFolders(ix);
         ix.made.clear();
         ix.refused.clear();
+        ix.ids.clear();
     }
     if (--ix.scopes == 0) {
         ix.folders.clear();
@@ -226,6 +353,10 @@ PathAt at(const std::string& nativePath, bool itself) {
             if (const auto kept = ix.open.find(nativePath); kept != ix.open.end())
                 return {ix.last = kept->second, "."};
             if (!ix.refused.empty() && ix.refused.count(nativePath)) return {kRefused, "."};
+            // One reached before and closed since: opened again only as
+            // the folder it was.
+            if (ix.ids.count(nativePath))
+                if (const int fd = openFolder(ix, nativePath); fd >= 0 || fd == kRefused) return {fd, "."};
         }
         const size_t slash = nativePath.rfind('/');
         if (slash != std::string::npos && slash + 1 < nativePath.size()) {
@@ -244,7 +375,8 @@ void keepFolderMade(const std::string& nativePath) {
     if (ix.keepOpen == 0) return;
     // A folder of the name kept before (gone since): it and what was kept
     // below it go.
-    if (ix.open.count(nativePath) || ix.refused.count(nativePath)) closeOpenFoldersAt(ix, nativePath);
+    if (ix.open.count(nativePath) || ix.refused.count(nativePath) || ix.ids.count(nativePath))
+        closeOpenFoldersAt(ix, nativePath);
     ix.made.insert(nativePath);
     openFolder(ix, nativePath);
 }

@@ -39,6 +39,26 @@ PathAt at(const std::string& nativePath, bool itself = true);
 // reached through a link; where something else holds the name already,
 // every call in it fails.
 void keepFolderMade(const std::string& nativePath);
+// Which entry a name held: its device and inode.
+struct FolderIdentity {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+};
+// While folders are kept open: keeps the folder at the native path as
+// reached from its own folder (kept, or reached now as kept folders are) by
+// its name alone, never through a link, and, when expected is given, only
+// when it is that entry. False otherwise, and the path is then refused for
+// the rest of the scope (every call in it fails); false too when no
+// folders are kept open.
+bool keepFolderBelow(const std::string& nativePath, const FolderIdentity* expected);
+// While folders are kept open: the parts of rest (names joined by "/", may
+// be empty) below the native folder base checked and kept: the base as a
+// kept folder is reached (it may be a link), each folder below it by
+// keepFolderBelow. 1 when a part is a link or another system entry (or
+// not the folder first reached under its path in this scope), 0 when each
+// part is a folder (the last may be a regular file) or the walk ended at a
+// part that is missing; -1 when no folders are kept open.
+int keepFoldersDown(const std::string& base, const std::string& rest);
 // stat (followLink) or lstat of the native path, through at(): 0 or -1
 // with errno.
 int statAt(const std::string& nativePath, struct ::stat* st, bool followLink);

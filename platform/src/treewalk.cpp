@@ -413,7 +413,9 @@ WinError deleteTree(std::string_view winFolder, std::vector<TreeFailure>* failur
         del.fail(win, winError(kPathFileAccess));
         return del.first;
     }
-    const File parent = FileAccess::adopt(::open(nativeParent(*native).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    // The folder that holds it as kept, where folders are kept open.
+    const PathAt up = at(nativeParent(*native));
+    const File parent = FileAccess::adopt(::openat(up.fd, up.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!parent) {
         del.fail(win, winError(kPathNotFound));
         return del.first;

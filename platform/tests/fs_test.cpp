@@ -20,6 +20,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -974,6 +975,93 @@ TEST_F(FsTest, AScopeThatKeepsFoldersOpenStaysInTheFoldersItReached) {
         }
     }
     EXPECT_FALSE(stdfs::exists(native / "d"));
+}
+
+// A folder held in a scope that keeps folders open is the entry its folder
+// listed, reached from that folder by its name alone: one whose name leads
+// elsewhere by the time it is held (a link, another folder) is refused, and
+// so is every call in it, also after the scope had to close its folders.
+// A path checked by linkBelow in such a scope is held the same way.
+TEST_F(FsTest, AHeldFolderIsTheEntryListedNeverALinkPutInItsPlace) {
+    std::ofstream(outside_ / "o.txt") << "o";
+    struct Case {
+        std::string what;
+        std::function<void()> change;  // between the listing and the hold
+        bool held;
+    };
+    const Case cases[] = {
+        {"unchanged", [] {}, true},
+        {"a link to a folder outside",
+         [&] {
+             stdfs::rename(disk("s/L"), disk("moved"));
+             stdfs::create_directory_symlink(outside_, disk("s/L"));
+         },
+         false},
+        {"a link to itself moved",
+         [&] {
+             stdfs::rename(disk("s/L"), disk("moved"));
+             stdfs::create_directory_symlink(disk("moved"), disk("s/L"));
+         },
+         false},
+        {"another folder under its name",
+         [&] {
+             stdfs::rename(disk("s/L"), disk("moved"));
+             stdfs::create_directories(disk("s/L"));
+             file("s/L/new.txt");
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        stdfs::remove_all(disk("s"));
+        stdfs::remove_all(disk("moved"));
+        stdfs::create_directories(disk("s/L"));
+        file("s/L/in.txt");
+        const fs::NameIndexScope scope(true);
+        ASSERT_TRUE(fs::holdFolder(win("s")));
+        std::vector<fs::EntryInfo> listed;
+        ASSERT_TRUE(fs::listFolder(win("s"), "*", listed).ok());
+        ASSERT_EQ(listed.size(), 1u);
+        c.change();
+        EXPECT_EQ(fs::holdFolder(win("s\\L"), &listed[0]), c.held);
+        std::vector<fs::EntryInfo> inside;
+        const platform::WinError e = fs::listFolder(win("s\\L"), "*", inside);
+        if (c.held) {
+            EXPECT_TRUE(e.ok());
+            EXPECT_EQ(names(inside), std::vector<std::string>{"in.txt"});
+        } else {
+            EXPECT_FALSE(e.ok()) << names(inside).size() << " entries listed";
+            EXPECT_FALSE(fs::createFolder(win("s\\L\\made")).ok());
+        }
+        // Held, it stays itself when its name changes later; after the
+        // scope closed its folders (a tree deleted elsewhere), opened again
+        // only as the folder it was.
+        if (c.held) {
+            stdfs::rename(disk("s/L"), disk("moved"));
+            stdfs::create_directory_symlink(outside_, disk("s/L"));
+            ASSERT_TRUE(fs::listFolder(win("s\\L"), "*", inside).ok());
+            EXPECT_EQ(names(inside), std::vector<std::string>{"in.txt"});
+            stdfs::create_directories(disk("gone"));
+            ASSERT_TRUE(fs::deleteTree(win("gone")).ok());
+            EXPECT_FALSE(fs::listFolder(win("s\\L"), "*", inside).ok()) << names(inside).size() << " entries listed";
+        }
+        EXPECT_FALSE(stdfs::exists(outside_ / "made"));
+    }
+    // The check of a path below a top-level folder is its hold.
+    stdfs::remove_all(disk("s"));
+    stdfs::remove_all(disk("moved"));
+    stdfs::create_directories(disk("s/L"));
+    file("s/L/in.txt");
+    {
+        const fs::NameIndexScope scope(true);
+        ASSERT_FALSE(fs::linkBelow(win(), win("s\\L")));
+        stdfs::rename(disk("s"), disk("moved"));
+        stdfs::create_directory_symlink(outside_, disk("s"));
+        std::vector<fs::EntryInfo> inside;
+        ASSERT_TRUE(fs::listFolder(win("s\\L"), "*", inside).ok());
+        EXPECT_EQ(names(inside), std::vector<std::string>{"in.txt"});
+        EXPECT_TRUE(fs::linkBelow(win(), win("s\\X")));
+    }
 }
 
 // A folder may hold one name in two letter cases when another program made

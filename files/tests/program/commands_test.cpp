@@ -84,6 +84,35 @@ protected:
                     more);
     }
 
+    // Waits (up to 30 s) until the process running the program is held at
+    // the entry of one of the system calls (by their numbers, as
+    // /proc/<pid>/syscall names the call a stopped process is in).
+    static bool heldInSystemCall(const fs::path& program, const std::vector<long>& numbers) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < end) {
+            std::error_code ec;
+            for (auto it = fs::directory_iterator("/proc", ec); !ec && it != fs::directory_iterator();
+                 it.increment(ec)) {
+                std::error_code linkError;
+                if (fs::read_symlink(it->path() / "exe", linkError) != program) continue;
+                std::ifstream in(it->path() / "syscall");
+                long number = -1;
+                if ((in >> number) && std::find(numbers.begin(), numbers.end(), number) != numbers.end())
+                    return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return false;
+    }
+
+    // The request as strace runs it, held for delayUs after each folder it
+    // makes: another program changes the disk at that moment.
+    qvtest::Request heldAtEachFolderMade(const Fields& fields, int delayUs) const {
+        return traced(postRequest(fields), "qvfile.exe",
+                      {"-e", "trace=mkdir,mkdirat", "-e",
+                       "inject=mkdir,mkdirat:delay_exit=" + std::to_string(delayUs)});
+    }
+
     // The value of a hidden field of the page's fmFolderR form.
     static std::string hidden(const Response& r, const std::string& name) {
         const std::string form = "NAME=\"fmFolderR\">";
@@ -698,9 +727,7 @@ TEST_F(Commands, APasteNeverGoesThroughALinkPutInPlaceOfAFolderItMade) {
         fs::remove_all(away);
         fs::create_directories(dst);
         fs::create_directories(away);
-        const qvtest::Request paste =
-            traced(postRequest(ann("94", "PermAll", "shares", "dst", clip)), "qvfile.exe",
-                   {"-e", "trace=mkdir,mkdirat", "-e", "inject=mkdir,mkdirat:delay_exit=300000"});
+        const qvtest::Request paste = heldAtEachFolderMade(ann("94", "PermAll", "shares", "dst", clip), 300000);
         const fs::path moved = dst / (c.swapped + "-moved");
         bool swappedInTime = false;
         std::thread other([&] {
@@ -718,6 +745,84 @@ TEST_F(Commands, APasteNeverGoesThroughALinkPutInPlaceOfAFolderItMade) {
         EXPECT_TRUE(r.has("NAME=\"frmUpload\"")) << r.raw.substr(0, 300);
         EXPECT_EQ(qvtest::snapshot(away), (std::map<std::string, std::string>{})) << "the paste went through the link";
         EXPECT_EQ(qvtest::snapshot(moved), c.movedHolds);
+    }
+}
+
+// A Paste reads a copied tree only in the folders its listings saw. Account
+// ann reaches Photos alone (PermPhotos) and pastes Photos\T into
+// Photos\dst; the moment the copy makes its third folder in dst\T (strace
+// holds it there), another program replaces every sub-folder of the source
+// not copied yet by a link: into another root, to a folder outside every
+// share, into the installation's account files. Those sub-folders are
+// skipped, as links in a listing are; nothing the links lead to lands in
+// the copy.
+TEST_F(Commands, APasteNeverReadsThroughALinkPutInPlaceOfASourceFolder) {
+    if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace to hold the program at a system call";
+    const fs::path src = shares / "Photos/T", dst = shares / "Photos/dst", moved = shares / "Photos/moved";
+    fs::create_directories(root / "data/secret/inner");
+    spit(root / "data/secret/inner/s.txt", "another root's");
+    site->writeRoot("Secret", "C:\\data\\secret");
+    constexpr int kFolders = 12, kMoment = 3;
+    const auto sub = [](int i) { return std::string("sub") + (i < 10 ? "0" : "") + std::to_string(i); };
+    for (int i = 0; i < kFolders; ++i) spit(src / sub(i) / (sub(i) + ".txt"), sub(i));
+    const auto copiedSoFar = [&] {
+        std::error_code ec;
+        const auto n = std::distance(fs::directory_iterator(dst / "T", ec), fs::directory_iterator());
+        return ec ? 0 : int(n);
+    };
+    const Fields clip = {{"fcfdtpt", "02"}, {"fcfdals", "PermPhotos"}, {"fcfdprn", ""}, {"fcfdcrt", "Photos"},
+                         {"fcitm", "057T"}};
+    struct Case {
+        std::string what;
+        fs::path target;  // what the links lead to
+    };
+    const Case cases[] = {
+        {"another root's folder", root / "data/secret/inner"},
+        {"a folder outside every share", root / "outside/keep"},
+        {"the installation's account files", root / "qvinst/cfg/user/user"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(fs::is_directory(c.target));
+        fs::remove_all(dst);
+        fs::create_directories(dst);
+        fs::create_directories(moved);
+        const qvtest::Request paste = heldAtEachFolderMade(ann("94", "PermPhotos", "Photos", "dst", clip), 200000);
+        std::vector<int> swapped;
+        bool swappedInTime = false;
+        std::thread other([&] {
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (copiedSoFar() < kMoment && std::chrono::steady_clock::now() < end)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            const int before = copiedSoFar();
+            std::error_code ec;
+            for (int i = 0; i < kFolders && !ec; ++i) {
+                if (fs::exists(dst / "T" / sub(i))) continue;
+                fs::rename(src / sub(i), moved / sub(i), ec);
+                if (!ec) fs::create_directory_symlink(c.target, src / sub(i), ec);
+                swapped.push_back(i);
+            }
+            // While the copy was held at the folder it made.
+            swappedInTime = !ec && before == kMoment && copiedSoFar() == before;
+        });
+        const Response r = qvtest::runCgi("/usr/bin/strace", paste);
+        other.join();
+        ASSERT_TRUE(swappedInTime);
+        EXPECT_TRUE(r.has("NAME=\"frmUpload\"")) << r.raw.substr(0, 300);
+        // The copy: T and the sub-folders copied before the swap, each whole.
+        std::map<std::string, std::string> copied = {{"T", "dir"}};
+        for (int i = 0; i < kFolders; ++i) {
+            if (std::find(swapped.begin(), swapped.end(), i) != swapped.end()) continue;
+            copied["T/" + sub(i)] = "dir";
+            copied["T/" + sub(i) + "/" + sub(i) + ".txt"] = sub(i);
+        }
+        EXPECT_EQ(copied.size(), size_t(1 + 2 * kMoment));
+        EXPECT_EQ(qvtest::snapshot(dst), copied) << "the paste read through a link";
+        // The source as it was, for the next case.
+        for (const int i : swapped) {
+            fs::remove(src / sub(i));
+            fs::rename(moved / sub(i), src / sub(i));
+        }
     }
 }
 
@@ -851,6 +956,61 @@ TEST_F(Commands, RenameNeverReplaces) {
     EXPECT_EQ(slurp(shares / "renamed.txt"), "notes");
     post(ann("95", "PermAll", "", "shares", {{"ddrlst", "057Photos"}, {"dnwnm", "photos"}}));
     EXPECT_TRUE(fs::exists(shares / "photos/top.txt"));
+}
+
+// Delete and Rename act in the folder whose address they checked. Account
+// ann reaches Photos alone; the moment the request is about to remove or
+// rename the entry (strace holds it at that call), another program replaces
+// the shown folder Photos\sub by a link to a folder of another root that
+// holds entries of the same names: they stay as they were, and the command
+// acts in the folder it checked, wherever that went.
+TEST_F(Commands, DeleteAndRenameActInTheFolderTheyCheckedNeverThroughALink) {
+    if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace to hold the program at a system call";
+    const fs::path shown = shares / "Photos/sub", moved = shares / "Photos/sub-moved", other = root / "data/secret";
+    site->writeRoot("Secret", "C:\\data\\secret");
+    const fs::path program = fs::canonical(site->scripts() / "qvfile.exe");
+    struct Case {
+        std::string what;
+        Fields more;                      // the command and its fields
+        std::vector<std::string> calls;   // where it is held: the call that acts
+        std::vector<long> numbers;        // their numbers
+        std::map<std::string, std::string> movedHolds;  // the checked folder then
+    };
+    const Case cases[] = {
+        {"delete", {{"fcb", "96"}, {"ddrlst", "087x.txt"}}, {"unlink", "unlinkat"}, {87, 263}, {{"y.txt", "y"}}},
+        {"rename",
+         {{"fcb", "95"}, {"ddrlst", "087x.txt"}, {"dnwnm", "z.txt"}},
+         {"rename", "renameat", "renameat2"},
+         {82, 264, 316},
+         {{"y.txt", "y"}, {"z.txt", "x"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const fs::path& p : {shown, moved, other}) fs::remove_all(p);
+        spit(shown / "x.txt", "x");
+        spit(shown / "y.txt", "y");
+        spit(other / "x.txt", "another root's");
+        const auto before = qvtest::snapshot(other);
+        std::string calls;
+        for (const auto& call : c.calls) calls += (calls.empty() ? "" : ",") + call;
+        const qvtest::Request request =
+            traced(postRequest(with(ann(c.more.front().second, "PermPhotos", "Photos", "sub"), c.more)),
+                   "qvfile.exe", {"-e", "trace=" + calls, "-e", "inject=" + calls + ":delay_enter=300000:when=1"});
+        bool swapped = false;
+        std::thread swap([&] {
+            if (!heldInSystemCall(program, c.numbers)) return;
+            std::error_code ec;
+            fs::rename(shown, moved, ec);
+            if (!ec) fs::create_directory_symlink(other, shown, ec);
+            swapped = !ec;
+        });
+        const Response r = qvtest::runCgi("/usr/bin/strace", request);
+        swap.join();
+        ASSERT_TRUE(swapped) << "not held at " << calls;
+        EXPECT_TRUE(r.has("NAME=\"frmUpload\"")) << r.raw.substr(0, 300);
+        EXPECT_EQ(qvtest::snapshot(other), before) << "the command acted through the link";
+        EXPECT_EQ(qvtest::snapshot(moved), c.movedHolds);
+    }
 }
 
 TEST_F(Commands, DeleteRemovesLinksNotWhatTheyPointTo) {

@@ -23,7 +23,9 @@
 // follow it. Links in the parts above it,
 // and at the end of a folder to list, are followed, as the drive table's
 // roots and the administrator's folders may be links. Callers that must not
-// follow links below a top-level folder ask linkBelow() first.
+// follow links below a top-level folder ask linkBelow() first; in a scope
+// that keeps folders open that check holds the folders it walked, and the
+// calls after it act in them (holdFolder holds one more, as listed).
 #pragma once
 
 #include "platform/winerr.h"
@@ -51,6 +53,9 @@ struct EntryInfo {
     uint16_t attributes = 0; // Attr bits
     uint64_t size = 0;       // bytes (0 for folders)
     int64_t mtime = 0;       // last change, seconds since the epoch
+    // Which entry held the name when it was read: its device and inode.
+    uint64_t device = 0;
+    uint64_t inode = 0;
 
     bool isDirectory() const { return attributes & kDirectory; }
     bool isFile() const { return !(attributes & (kDirectory | kSystem)); }
@@ -109,6 +114,16 @@ public:
 private:
     bool keepFoldersOpen_;
 };
+
+// While a scope that keeps folders open is open: holds the folder of the
+// path for the rest of the scope, reached from its own folder (as that was
+// first reached) by its name alone, never through a link, and only while it
+// is the entry listed (its device and inode), or without listed the entry
+// that its folder holds under the name now. False when the name leads to
+// anything else (a link put in its place, another folder, a file), and
+// then every call in it fails for the rest of the scope; false too when
+// nothing holds the name. Without such a scope: false, nothing held.
+bool holdFolder(std::string_view winFolder, const EntryInfo* listed = nullptr);
 
 // Windows wildcard matching, letter case ignored: "*" any run of
 // characters, "?" one character; "*.*" matches every name (also one without
@@ -230,7 +245,10 @@ WinError writeFile(std::string_view winPath, std::string_view data);
 // True when any part of the path below the base (the last part included)
 // is a symbolic link or another system entry, or when the path does not
 // lie below or at the base. Parts that do not exist end the walk. The base
-// itself may be a link.
+// itself may be a link. While a scope that keeps folders open is open, the
+// check is also the hold: the base is kept as reached and each folder below
+// it as reached from the one above by its name alone, never through a link
+// (holdFolder), so the calls that follow act on the folders checked.
 bool linkBelow(std::string_view winBase, std::string_view winPath);
 
 // A folder's or file's real location: every link on the way and every
