@@ -30,8 +30,9 @@ tools/install-deps.sh
 # comes with the packages).
 root=$(serve_root_path "$given_root")
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build --target qv_deliverables -j "$(nproc)"
+# (One build at a time in the build folder: another command's build there
+# is waited for.)
+tools/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo -- --target qv_deliverables -j "$(nproc)"
 
 if [[ -n "${QUORVEL_PORT:-}" ]]; then
   port=$((10#$QUORVEL_PORT))
