@@ -4,7 +4,8 @@
 // into <source>/build, so the test runs only against that build.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn, execFileSync } from 'node:child_process';
+import { spawn, spawnSync, execFileSync } from 'node:child_process';
+import crypto from 'node:crypto';
 import fs from 'node:fs';
 import net from 'node:net';
 import os from 'node:os';
@@ -324,3 +325,35 @@ test('serve and test commands started at once on one checkout build one at a tim
   }
 });
 
+// Without a serve root the site goes where the web server's user can reach
+// it: serve-root in the checkout, unless (started as root) the checkout
+// lies below a folder that user cannot enter, such as a home folder, which
+// Debian makes 0700; then a folder of the checkout's own below /srv. A site
+// laid out in the checkout before stays there.
+test('the serve command\'s default serve root is one the web server\'s user can reach', (t) => {
+  const asRoot = process.getuid() === 0
+    && fs.readFileSync('/etc/passwd', 'utf8').split('\n').some((l) => l.startsWith('www-data:'));
+  const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'qv-serve-'));
+  fs.chmodSync(tmp, 0o755);
+  try {
+    const closed = path.join(tmp, 'home');
+    fs.mkdirSync(closed, { mode: 0o700 });
+    const outside = (checkout) => `/srv/quorvel-serve/${path.basename(checkout)}-${
+      crypto.createHash('sha256').update(checkout).digest('hex').slice(0, 8)}`;
+    const cases = [
+      { checkout: path.join(tmp, 'open', 'quorvel'), root: (c) => path.join(c, 'serve-root') },
+      { checkout: path.join(closed, 'quorvel'), root: (c) => (asRoot ? outside(c) : path.join(c, 'serve-root')) },
+      { checkout: path.join(closed, 'kept'), site: true, root: (c) => path.join(c, 'serve-root') },
+    ];
+    for (const c of cases) {
+      fs.mkdirSync(path.join(c.checkout, c.site ? 'serve-root/qvinst' : ''), { recursive: true, mode: 0o755 });
+      const res = spawnSync('bash', ['-c', 'source tools/serve-common.sh && default_serve_root "$1"', 'x', c.checkout],
+        { cwd: sourceDir, encoding: 'utf8' });
+      assert.equal(res.status, 0, res.stderr);
+      assert.equal(res.stdout, `${c.root(c.checkout)}\n`, c.checkout);
+    }
+    if (!asRoot) t.diagnostic('not root: the web server runs as this user, who reaches every folder of the checkout');
+  } finally {
+    fs.rmSync(tmp, { recursive: true, force: true });
+  }
+});
