@@ -16,7 +16,7 @@ import crypto from 'node:crypto';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { sourceDir, buildDir, freePort, coveredView } from './lib/quorvel.mjs';
+import { sourceDir, buildDir, freePort, coveredView, skippedUnlessSourceBuild } from './lib/quorvel.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const SBIN_PATH = `${process.env.PATH || '/usr/bin:/bin'}:/usr/local/sbin:/usr/sbin:/sbin`;
@@ -94,10 +94,7 @@ try {
 test('from a checkout in a home folder the serve command serves without a serve root and stops on Ctrl-C', {
   skip: why || false, timeout: 280000,
 }, async (t) => {
-  if (path.resolve(buildDir) !== path.join(sourceDir, 'build')) {
-    t.skip('the serve command builds into <source>/build, not the build under test');
-    return;
-  }
+  if (skippedUnlessSourceBuild(t)) return;
   const root = `/srv/quorvel-serve/${path.basename(sourceDir).replace(/[^A-Za-z0-9._-]/g, '_')}-${
     crypto.createHash('sha256').update(sourceDir).digest('hex').slice(0, 8)}`;
   const own = path.join(sourceDir, 'serve-root');

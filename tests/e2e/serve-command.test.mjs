@@ -10,7 +10,7 @@ import fs from 'node:fs';
 import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
-import { sourceDir, buildDir, decodeAnsi, freePort } from './lib/quorvel.mjs';
+import { sourceDir, buildDir, decodeAnsi, freePort, skippedUnlessSourceBuild } from './lib/quorvel.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -40,10 +40,7 @@ exit $status
 }
 
 test('the serve command ends with the entry page at the printed address', { timeout: 280000 }, async (t) => {
-  if (path.resolve(buildDir) !== path.join(sourceDir, 'build')) {
-    t.skip('the serve command builds into <source>/build, not the build under test');
-    return;
-  }
+  if (skippedUnlessSourceBuild(t)) return;
   const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'qv-serve-'));
   fs.chmodSync(tmp, 0o755);
   const root = path.join(tmp, 'root');
@@ -151,10 +148,7 @@ test('the serve command ends with the entry page at the printed address', { time
 test('the serve command refuses what it cannot serve before it makes anything', {
   timeout: 200000,
 }, async (t) => {
-  if (path.resolve(buildDir) !== path.join(sourceDir, 'build')) {
-    t.skip('the serve command builds into <source>/build, not the build under test');
-    return;
-  }
+  if (skippedUnlessSourceBuild(t)) return;
   const asRoot = process.getuid() === 0
     && fs.readFileSync('/etc/passwd', 'utf8').split('\n').some((l) => l.startsWith('www-data:'));
   const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'qv-serve-'));
@@ -255,10 +249,7 @@ test('the serve command takes the administrator password the set-up takes, under
 test('serve and test commands started at once on one checkout build one at a time', {
   timeout: 600000,
 }, async (t) => {
-  if (path.resolve(buildDir) !== path.join(sourceDir, 'build')) {
-    t.skip('the commands build into <source>/build, not the build under test');
-    return;
-  }
+  if (skippedUnlessSourceBuild(t)) return;
   const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'qv-serve-'));
   fs.chmodSync(tmp, 0o755);
   const { stubDir, calls } = stubCmake(tmp, { buildSeconds: 8 });

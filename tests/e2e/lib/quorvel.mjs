@@ -40,6 +40,17 @@ export const binDir = process.env.QV_BIN_DIR || path.join(buildDir, 'bin');
 export const testBinDir = path.join(buildDir, 'tests');
 
 /**
+ * The serve and test commands build into <source>/build: a test that runs
+ * them runs only against that build. Otherwise it skips the test (saying
+ * why) and returns true.
+ */
+export function skippedUnlessSourceBuild(t) {
+  if (path.resolve(buildDir) === path.join(sourceDir, 'build')) return false;
+  t.skip('the serve and test commands build into <source>/build, not the build under test');
+  return true;
+}
+
+/**
  * The deliverables of package/deliverables.txt by kind, in the list's
  * order: { program: ['qv.exe', ...], library: [...], desktop: [...],
  * language: [...] }.
