@@ -43,6 +43,29 @@ serve_root_path() {
   printf '%s\n' "$p"
 }
 
+# The serve command's serve root when none is given, for the checkout <top>:
+# serve-root in the checkout where the web server's user can reach it (a
+# normal user's web server runs as that user: always). Started as root in a
+# checkout below a folder that user cannot enter (a home folder: Debian
+# makes root's and every adduser's 0700), a folder of the checkout's own
+# below /srv instead, which root may write and every user may enter. A site
+# already laid out in either stays where it is.
+default_serve_root() {
+  local top=$1 own="$1/serve-root" name outside
+  name=$(basename -- "$top")
+  name=${name//[^A-Za-z0-9._-]/_}
+  outside="/srv/quorvel-serve/$name-$(printf '%s' "$top" | sha256sum | cut -c1-8)"
+  if [[ -d "$own/qvinst" ]]; then
+    printf '%s\n' "$own"
+  elif [[ -d "$outside/qvinst" ]]; then
+    printf '%s\n' "$outside"
+  elif serve_root_reachable "$own" 2>/dev/null; then
+    printf '%s\n' "$own"
+  else
+    printf '%s\n' "$outside"
+  fi
+}
+
 # Started as root, the web server's processes run as QV_SERVE_USER, which
 # must enter every folder on the way to the serve root (the root itself and
 # what the layout makes in it are opened to it by the layout). Names the

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Serves Quorvel on this machine: installs what it needs, builds what it
 # serves (the deliverables, no tests) on all cores, installs the package into
-# a serve root (default serve-root in the checkout; a relative one is taken
-# from the current folder), deploys it there with the configuration
-# wizard's code and runs Apache in the foreground on 127.0.0.1. Stop it
-# with Ctrl-C.
+# a serve root (a relative one is taken from the current folder; by default
+# serve-root in the checkout, or a folder of the checkout's own below /srv
+# where the web server's user could not reach that one: see
+# default_serve_root in serve-common.sh), deploys it there with the
+# configuration wizard's code and runs Apache in the foreground on
+# 127.0.0.1. It prints the address and the serve root. Stop it with Ctrl-C.
 #
 # Usage: tools/serve.sh [<serve root>]
 # Settings: QUORVEL_PORT (default 8080 when free, else any free port),
@@ -13,8 +15,8 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(cd "$here/.." && pwd)
-given_root=${1:-$top/serve-root}
-[[ "$given_root" == /* ]] || given_root="$PWD/$given_root"
+given_root=${1:-}
+[[ -z "$given_root" || "$given_root" == /* ]] || given_root="$PWD/$given_root"
 cd "$top"
 source "$here/serve-common.sh"
 # What can be known now is refused now: before anything is built, made or
@@ -28,10 +30,17 @@ tools/install-deps.sh
 # A serve root the web server could not reach is refused before the build
 # and the layout: nothing made, no password printed (the web server's user
 # comes with the packages).
+if [[ -z "$given_root" ]]; then
+  given_root=$(default_serve_root "$top")
+  if [[ "$given_root" != "$top/serve-root" ]] && ! serve_root_reachable "$top/serve-root" 2>/dev/null; then
+    echo "The web server's user $QV_SERVE_USER cannot reach serve-root in this checkout; the site is served from $given_root"
+  fi
+fi
 root=$(serve_root_path "$given_root")
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build --target qv_deliverables -j "$(nproc)"
+# (One build at a time in the build folder: another command's build there
+# is waited for.)
+tools/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo -- --target qv_deliverables -j "$(nproc)"
 
 if [[ -n "${QUORVEL_PORT:-}" ]]; then
   port=$((10#$QUORVEL_PORT))

@@ -12,7 +12,8 @@ if [[ -f tests/e2e/package-lock.json && ! -d tests/e2e/node_modules/playwright-c
   echo "Installing the browser tests' driver (npm ci in tests/e2e)"
   (cd tests/e2e && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --silent)
 fi
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build
+# (One build at a time in the build folder: another command's build there
+# is waited for.)
+tools/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cd build
 ctest --output-on-failure -j"$(nproc)" --timeout 600

@@ -6,8 +6,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { execFileSync } from 'node:child_process';
-import { startQuorvel, sourceDir, testBinDir } from './lib/quorvel.mjs';
+import { startQuorvel, sourceDir } from './lib/quorvel.mjs';
 
 const site = path.join(sourceDir, 'site');
 const imagesDir = path.join(site, 'docroot', 'images', 'qv', 'qvimg');
@@ -114,13 +113,10 @@ test('the clipboard viewer shows the clipboard of a logged-on user, with its ima
   qv.addAccount({ type: 'user', id: 'alice', password: 'secret99' });
   // Stamps made with the installation's session key, by the web server's
   // user when we run as root, so that the key it may make stays theirs.
-  const asServer = process.getuid() === 0 ? {
-    uid: Number(execFileSync('id', ['-u', 'www-data'], { encoding: 'utf8' })),
-    gid: Number(execFileSync('id', ['-g', 'www-data'], { encoding: 'utf8' })),
-  } : {};
-  const stamp = (age = 0) => execFileSync(path.join(testBinDir, 'qvstamp'),
-    [qv.winPath(qv.installDir) + '\\', 'alice', '2', String(age)],
-    { env: { ...process.env, QUORVEL_DRIVES: `C=${qv.root}` }, encoding: 'utf8', ...asServer }).trim().split(' ');
+  const stamp = (age = 0) => {
+    const { pts: p, lf: l } = qv.session('alice', '2', '97', age);
+    return [p, l];
+  };
   const [pts, lf] = stamp();
   const query = new URLSearchParams({
     uuc: '0', lng: 'eng', pts, fcb: '97', ut: '2', ui: 'alice', lf,

@@ -6,7 +6,10 @@
 // the scripts folder as serve-cgi-bin.conf gives it, the configuration
 // files the guide enables, the drive table's default C=/) on a loopback
 // port in place of the apt-get and service lines; every line runs under
-// umask 077, with the programs' code page 65001 passed on. The built-in
+// umask 077, with the programs' code page 65001 passed on. Each block runs
+// twice, as after a step that failed, and Apache takes its configuration
+// after each run (the log lines of Debian's files and of a site written by
+// hand, with conditions of their own, included). The built-in
 // administrator logs on and saves a configuration page through the site
 // before and after the upgrade; the settings stay and every configuration
 // file keeps its owner and mode. Of the scripts folder only the programs
@@ -58,7 +61,9 @@ function runBlock(lines) {
       const apache2 = folders['/etc/apache2'];
       const name = `${enable[1].replace(/\.conf$/, '')}.conf`;
       assert.ok(fs.existsSync(path.join(apache2, 'conf-available', name)), `${line}: no conf-available/${name}`);
-      fs.symlinkSync(path.join('..', 'conf-available', name), path.join(apache2, 'conf-enabled', name));
+      // Run again, it says the file is enabled already and succeeds.
+      const link = path.join(apache2, 'conf-enabled', name);
+      if (!fs.existsSync(link)) fs.symlinkSync(path.join('..', 'conf-available', name), link);
       outputs.push({ line, out: '' });
       continue;
     }
@@ -101,6 +106,29 @@ const debianSite = (docroot) => `<VirtualHost *:80>
 `;
 const DEBIAN_OTHER_VHOSTS = `# Define an access log for VirtualHosts that don't define their own logfile
 CustomLog \${APACHE_LOG_DIR}/other_vhosts_access.log vhost_combined
+`;
+
+// The condition the guide's sed line gives a CustomLog line, as the serve
+// command's scripts hold it.
+const LOG_CONDITION = spawnSync('bash', ['-c', 'source tools/serve-common.sh && printf %s "$QV_LOG_CONDITION"'],
+  { cwd: sourceDir, encoding: 'utf8' }).stdout;
+// A site set up by hand before, whose log lines the sed line meets too:
+// [as written, as the sed line leaves it]. A line with a condition of its
+// own, quoted (the usual form) or not, is left as it is; the condition an
+// earlier version of the guide added is replaced. (Its virtual host is on
+// a port the test's Apache does not listen on: it serves nothing.)
+const OTHER_SITE_LOGS = [
+  ['CustomLog ${APACHE_LOG_DIR}/hand_errors.log combined "expr=%{REQUEST_STATUS} -ge 400"'],
+  ["CustomLog ${APACHE_LOG_DIR}/hand_single.log common 'expr=-z %{reqenv:nolog}'"],
+  ['CustomLog ${APACHE_LOG_DIR}/hand_kept.log combined env=!dontlog'],
+  ['CustomLog ${APACHE_LOG_DIR}/hand_earlier.log combined env=!quorvel',
+    `CustomLog \${APACHE_LOG_DIR}/hand_earlier.log combined ${LOG_CONDITION}`],
+  ['CustomLog ${APACHE_LOG_DIR}/hand_plain.log combined',
+    `CustomLog \${APACHE_LOG_DIR}/hand_plain.log combined ${LOG_CONDITION}`],
+].map(([written, left = written]) => ({ written, left }));
+const otherSite = () => `<VirtualHost *:80>
+\tServerName other.invalid
+${OTHER_SITE_LOGS.map((l) => `\t${l.written}\n`).join('')}</VirtualHost>
 `;
 
 function apacheConf(port) {
@@ -168,6 +196,8 @@ before(async () => {
   }
   fs.writeFileSync(path.join(apache2, 'sites-available', '000-default.conf'), debianSite(folders['/var/www/html']));
   fs.symlinkSync('../sites-available/000-default.conf', path.join(apache2, 'sites-enabled', '000-default.conf'));
+  fs.writeFileSync(path.join(apache2, 'sites-available', '010-other.conf'), otherSite());
+  fs.symlinkSync('../sites-available/010-other.conf', path.join(apache2, 'sites-enabled', '010-other.conf'));
   fs.writeFileSync(path.join(apache2, 'conf-available', 'other-vhosts-access-log.conf'), DEBIAN_OTHER_VHOSTS);
   fs.symlinkSync('../conf-available/other-vhosts-access-log.conf',
     path.join(apache2, 'conf-enabled', 'other-vhosts-access-log.conf'));
@@ -209,6 +239,24 @@ async function logOnAndSaveLogonTypes(password, rights) {
   assert.ok(saved.text.includes(SAVED), saved.text.slice(0, 400));
 }
 
+// Apache's own check of the configuration (apache2ctl configtest).
+function configTest(conf, after) {
+  const res = spawnSync('apache2', ['-t', '-f', conf], { env: { PATH: '/usr/sbin:/usr/bin:/bin' }, encoding: 'utf8' });
+  assert.equal(res.status, 0, `Apache refuses its configuration after ${after}:\n${res.stderr}`);
+}
+
+// The files of the test's /etc/apache2 by name, with their text (the
+// enabled ones: the file each names).
+function configFiles() {
+  const apache2 = folders['/etc/apache2'];
+  return Object.fromEntries(['conf-available', 'conf-enabled', 'sites-available', 'sites-enabled']
+    .flatMap((d) => fs.readdirSync(path.join(apache2, d)).sort().map((f) => path.join(d, f)))
+    .map((f) => {
+      const file = path.join(apache2, f);
+      return [f, fs.lstatSync(file).isSymbolicLink() ? `-> ${fs.readlinkSync(file)}` : fs.readFileSync(file, 'utf8')];
+    }));
+}
+
 function ownerAndMode(file) {
   const st = fs.statSync(file);
   return { uid: st.uid, gid: st.gid, mode: (st.mode & 0o7777).toString(8) };
@@ -229,6 +277,24 @@ test('the documented Debian set-up and upgrade keep the site working for www-dat
   const port = await freePort();
   const conf = path.join(tmp, 'apache', 'httpd.conf');
   fs.writeFileSync(conf, apacheConf(port));
+  configTest(conf, 'the set-up');
+  const apacheFiles = configFiles();
+  // Every CustomLog line of Debian's files carries the condition once; the
+  // other site's lines are as the table says.
+  const logLines = Object.values(apacheFiles).join('').split('\n').map((l) => l.trim())
+    .filter((l) => l.startsWith('CustomLog'));
+  for (const l of logLines.filter((x) => /access\.log/.test(x))) assert.ok(l.endsWith(` ${LOG_CONDITION}`), l);
+  for (const l of logLines) assert.equal(l.split(LOG_CONDITION).length, l.endsWith(LOG_CONDITION) ? 2 : 1, l);
+  assert.deepEqual(logLines.filter((l) => /hand_/.test(l)), OTHER_SITE_LOGS.map((l) => l.left));
+
+  // The set-up run again (after a failed step, or over a site set up
+  // before) changes none of the web server's files, and Apache still takes
+  // its configuration.
+  const again = runBlock(setUp);
+  assert.match(again.find((o) => /qvsetup deploy/.test(o.line)).out, /Configuration completed/);
+  configTest(conf, 'the set-up run again');
+  assert.deepEqual(configFiles(), apacheFiles);
+
   apache = await startApache(conf, {
     pidFile: path.join(tmp, 'apache', 'httpd.pid'), port, errorLog: path.join(tmp, 'apache', 'error.log'),
   });
@@ -244,9 +310,13 @@ test('the documented Debian set-up and upgrade keep the site working for www-dat
   const rootBefore = ownerAndMode(inst);
   const adminBefore = fs.readFileSync(path.join(inst, 'cfg/user/dadmin/qvadm.cfg'));
 
-  const outputs = runBlock(upgrade);
-  assert.match(outputs.find((o) => /qvsetup backup/.test(o.line)).out, /Configuration backup completed/);
-  assert.match(outputs.find((o) => /qvsetup deploy/.test(o.line)).out, /Configuration completed/);
+  // The upgrade, run twice as well.
+  for (const round of [1, 2]) {
+    const outputs = runBlock(upgrade);
+    assert.match(outputs.find((o) => /qvsetup backup/.test(o.line)).out, /Configuration backup completed/, `${round}`);
+    assert.match(outputs.find((o) => /qvsetup deploy/.test(o.line)).out, /Configuration completed/, `${round}`);
+    configTest(conf, `upgrade ${round}`);
+  }
 
   for (const f of cfgFiles) assert.deepEqual(ownerAndMode(path.join(inst, f)), before[f], f);
   assert.deepEqual(ownerAndMode(inst), rootBefore);

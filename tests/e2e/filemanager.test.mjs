@@ -9,7 +9,7 @@ import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
 import { execFileSync } from 'node:child_process';
-import { startQuorvel, testBinDir } from './lib/quorvel.mjs';
+import { startQuorvel } from './lib/quorvel.mjs';
 
 let qv;
 let docs;
@@ -32,14 +32,7 @@ after(async () => {
 // A fresh session of alice, made with the installation's key (by the web
 // server's user when we run as root, so that a key it makes stays theirs).
 function session(fcb) {
-  const asServer = process.getuid() === 0 ? {
-    uid: Number(execFileSync('id', ['-u', 'www-data'], { encoding: 'utf8' })),
-    gid: Number(execFileSync('id', ['-g', 'www-data'], { encoding: 'utf8' })),
-  } : {};
-  const [pts, lf] = execFileSync(path.join(testBinDir, 'qvstamp'),
-    [qv.winPath(qv.installDir) + '\\', 'alice', '2', '0'],
-    { env: { ...process.env, QUORVEL_DRIVES: `C=${qv.root}` }, encoding: 'utf8', ...asServer }).trim().split(' ');
-  return { ui: 'alice', ut: '2', fcb, lng: 'eng', uuc: '0', pts, lf };
+  return qv.session('alice', '2', fcb);
 }
 
 const inDocs = { dfdrttp: '02', dfdrtpa: 'DocsRW', dfdrpr: '', dfdrcn: 'docs' };

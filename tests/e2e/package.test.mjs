@@ -8,7 +8,7 @@ import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { sourceDir, buildDir, decodeAnsi } from './lib/quorvel.mjs';
+import { sourceDir, buildDir, decodeAnsi, coveredView } from './lib/quorvel.mjs';
 
 const runningAsRoot = process.getuid() === 0;
 const passwdEntry = (name) => fs.readFileSync('/etc/passwd', 'utf8').split('\n')
@@ -41,10 +41,25 @@ after(() => {
   fs.rmSync(tmp, { recursive: true, force: true });
 });
 
+const becomeUser = ['setpriv', '--reuid=nobody', '--regid=nogroup', '--clear-groups'];
+// The commands read the build folder and the checkout's scripts. A
+// checkout in a home folder (Debian makes them 0700) lies out of the user's
+// reach: the user's commands then see the first folder on the way that it
+// cannot enter as an open one that holds the checkout alone.
+const closed = runningAsRoot && (() => {
+  const parts = path.dirname(sourceDir).split(path.sep).filter(Boolean);
+  for (let i = 1; i <= parts.length; i++) {
+    const dir = `/${parts.slice(0, i).join('/')}`;
+    if (spawnSync(becomeUser[0], [...becomeUser.slice(1), 'test', '-x', dir]).status !== 0) return dir;
+  }
+  return null;
+})();
+const inReach = closed ? coveredView(closed, '0755', sourceDir) : [];
+
 // Runs a command as the user under the given mask.
 function asUser(command, args, { umask = '022', env = {}, encoding = 'utf8' } = {}) {
   const sh = ['sh', '-c', `umask ${umask} && exec "$@"`, 'sh', command, ...args];
-  const all = runningAsRoot ? ['setpriv', '--reuid=nobody', '--regid=nogroup', '--clear-groups', ...sh] : sh;
+  const all = runningAsRoot ? [...inReach, ...becomeUser, ...sh] : sh;
   return spawnSync(all[0], all.slice(1), { env: { ...process.env, ...env }, encoding, cwd: tmp });
 }
 

@@ -4,30 +4,48 @@
 // into <source>/build, so the test runs only against that build.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn, execFileSync } from 'node:child_process';
+import { spawn, spawnSync, execFileSync } from 'node:child_process';
+import crypto from 'node:crypto';
 import fs from 'node:fs';
 import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
-import { sourceDir, buildDir, decodeAnsi, freePort } from './lib/quorvel.mjs';
+import { sourceDir, buildDir, decodeAnsi, freePort, skippedUnlessSourceBuild } from './lib/quorvel.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-test('the serve command ends with the entry page at the printed address', { timeout: 280000 }, async (t) => {
-  if (path.resolve(buildDir) !== path.join(sourceDir, 'build')) {
-    t.skip('the serve command builds into <source>/build, not the build under test');
-    return;
-  }
-  const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'qv-serve-'));
-  fs.chmodSync(tmp, 0o755);
-  const root = path.join(tmp, 'root');
-  const port = await freePort();
-  // A cmake first on PATH that notes how it is called, then runs the real one.
+// A cmake first on PATH (in <tmp>/stub) that notes in <tmp>/cmake-calls.txt
+// how it is called, then runs the real one. With buildSeconds, each
+// configure and build call is noted as "start <pid> <arguments>" and
+// "end <pid>", and a build takes that much longer (so that a second
+// command started meanwhile meets it); a ctest there notes its call and
+// runs nothing. Returns { stubDir, calls }.
+function stubCmake(tmp, { buildSeconds = 0 } = {}) {
   const stubDir = path.join(tmp, 'stub');
   const calls = path.join(tmp, 'cmake-calls.txt');
   const realCmake = execFileSync('sh', ['-c', 'command -v cmake'], { encoding: 'utf8' }).trim();
   fs.mkdirSync(stubDir);
-  fs.writeFileSync(path.join(stubDir, 'cmake'), `#!/bin/sh\necho "$*" >> '${calls}'\nexec '${realCmake}' "$@"\n`, { mode: 0o755 });
+  const script = buildSeconds ? `#!/bin/sh
+case "$1" in --install) exec '${realCmake}' "$@" ;; esac
+echo "start $$ $*" >> '${calls}'
+[ "$1" = --build ] && sleep ${buildSeconds}
+'${realCmake}' "$@"
+status=$?
+echo "end $$" >> '${calls}'
+exit $status
+` : `#!/bin/sh\necho "$*" >> '${calls}'\nexec '${realCmake}' "$@"\n`;
+  fs.writeFileSync(path.join(stubDir, 'cmake'), script, { mode: 0o755 });
+  fs.writeFileSync(path.join(stubDir, 'ctest'), `#!/bin/sh\necho "ctest $*" >> '${calls}'\n`, { mode: 0o755 });
+  return { stubDir, calls };
+}
+
+test('the serve command ends with the entry page at the printed address', { timeout: 280000 }, async (t) => {
+  if (skippedUnlessSourceBuild(t)) return;
+  const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'qv-serve-'));
+  fs.chmodSync(tmp, 0o755);
+  const root = path.join(tmp, 'root');
+  const port = await freePort();
+  const { stubDir, calls } = stubCmake(tmp);
   const env = { ...process.env, QUORVEL_PORT: String(port), PATH: `${stubDir}:${process.env.PATH}` };
   delete env.QUORVEL_ADMIN_PASSWORD;
   // Given relative to the folder it is started in (not the checkout).
@@ -130,10 +148,7 @@ test('the serve command ends with the entry page at the printed address', { time
 test('the serve command refuses what it cannot serve before it makes anything', {
   timeout: 200000,
 }, async (t) => {
-  if (path.resolve(buildDir) !== path.join(sourceDir, 'build')) {
-    t.skip('the serve command builds into <source>/build, not the build under test');
-    return;
-  }
+  if (skippedUnlessSourceBuild(t)) return;
   const asRoot = process.getuid() === 0
     && fs.readFileSync('/etc/passwd', 'utf8').split('\n').some((l) => l.startsWith('www-data:'));
   const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'qv-serve-'));
@@ -150,11 +165,7 @@ test('the serve command refuses what it cannot serve before it makes anything', 
     fs.mkdirSync(closed, { mode: 0o700 });
     const open = path.join(tmp, 'open');
     fs.mkdirSync(open, { mode: 0o755 });
-    const stubDir = path.join(tmp, 'stub');
-    const calls = path.join(tmp, 'cmake-calls.txt');
-    const realCmake = execFileSync('sh', ['-c', 'command -v cmake'], { encoding: 'utf8' }).trim();
-    fs.mkdirSync(stubDir);
-    fs.writeFileSync(path.join(stubDir, 'cmake'), `#!/bin/sh\necho "$*" >> '${calls}'\nexec '${realCmake}' "$@"\n`, { mode: 0o755 });
+    const { stubDir, calls } = stubCmake(tmp);
     const cases = [
       { root: path.join(open, 'root'), port: '80a', says: ['QUORVEL_PORT=80a: a port number'] },
       { root: path.join(open, 'root'), port: '70000', says: ['QUORVEL_PORT=70000: a port number'] },
@@ -228,4 +239,112 @@ test('the serve command takes the administrator password the set-up takes, under
   // "€", "–" and "Œ" are taken under 28591, as the pages send them.
   const env = { ...process.env, QUORVEL_ANSI_CODEPAGE: '28591', QUORVEL_ADMIN_PASSWORD: '\u20AC\u2013\u0152-pass' };
   execFileSync('bash', ['-c', 'source tools/serve-common.sh && check_admin_password'], { env, cwd: sourceDir });
+});
+
+// Commands started at once on one checkout build one after the other in its
+// build folder: the later ones say that they wait, and then build what is
+// left; no configure or build overlaps another, and both serve commands
+// serve. (A build of its own in the same folder broke a running one: a
+// program rewritten while it ran, an archive read while it was written.)
+test('serve and test commands started at once on one checkout build one at a time', {
+  timeout: 600000,
+}, async (t) => {
+  if (skippedUnlessSourceBuild(t)) return;
+  const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'qv-serve-'));
+  fs.chmodSync(tmp, 0o755);
+  const { stubDir, calls } = stubCmake(tmp, { buildSeconds: 8 });
+  const portA = await freePort();
+  let portB = await freePort();
+  while (portB === portA) portB = await freePort();
+  const commands = [
+    { name: 'serve A', file: 'serve.sh', args: [path.join(tmp, 'rootA')], port: portA },
+    { name: 'serve B', file: 'serve.sh', args: [path.join(tmp, 'rootB')], port: portB },
+    { name: 'test', file: 'test.sh', args: [] },
+  ];
+  try {
+    for (const c of commands) {
+      const env = { ...process.env, PATH: `${stubDir}:${process.env.PATH}` };
+      delete env.QUORVEL_ADMIN_PASSWORD;
+      delete env.QUORVEL_PORT;
+      if (c.port) env.QUORVEL_PORT = String(c.port);
+      c.out = '';
+      c.err = '';
+      c.child = spawn(path.join(sourceDir, 'tools', c.file), c.args, { cwd: tmp, env, detached: true, stdio: ['ignore', 'pipe', 'pipe'] });
+      c.child.stdout.on('data', (d) => { c.out += d; });
+      c.child.stderr.on('data', (d) => { c.err += d; });
+      c.child.on('exit', (code, signal) => { c.exited = { code, signal }; });
+    }
+    const said = () => commands.map((c) => `${c.name} (${JSON.stringify(c.exited)}):\n${c.out}\n${c.err}`).join('\n');
+    for (const deadline = Date.now() + 540000; Date.now() < deadline;) {
+      const serving = commands.filter((c) => /Quorvel is served at/.test(c.out));
+      if (commands.every((c) => serving.includes(c) || c.exited)) break;
+      await sleep(500);
+    }
+    const test = commands[2];
+    assert.deepEqual(test.exited, { code: 0, signal: null }, said());
+    for (const c of commands.slice(0, 2)) {
+      const site = /Quorvel is served at\s+(http:\S+)/.exec(c.out)?.[1];
+      assert.equal(site, `http://127.0.0.1:${c.port}/qv/`, said());
+      let res;
+      for (const deadline = Date.now() + 20000; Date.now() < deadline && !res;) {
+        res = await fetch(site).catch(() => null);
+        if (!res) await sleep(200);
+      }
+      assert.equal(res?.status, 200, said());
+    }
+    // Each configure and build ended before the next began.
+    const noted = fs.readFileSync(calls, 'utf8').trim().split('\n').filter((l) => !l.startsWith('ctest'));
+    assert.equal(noted.length, 12, noted.join('\n'));
+    for (let i = 0; i < noted.length; i += 2) {
+      const pid = /^start (\d+) /.exec(noted[i])?.[1];
+      assert.ok(pid && noted[i + 1] === `end ${pid}`, `one at a time:\n${noted.join('\n')}`);
+    }
+    // The commands that came later said that they waited.
+    const waited = commands.filter((c) => c.err.includes('Another build is running in build (a test or serve command started before this one); waiting for it to end'));
+    assert.ok(waited.length >= 1, said());
+    assert.match(fs.readFileSync(calls, 'utf8'), /^ctest /m, 'the test command went on to its tests');
+  } finally {
+    for (const c of commands) {
+      if (!c.child) continue;
+      try { process.kill(-c.child.pid, 'SIGTERM'); } catch { /* gone */ }
+      for (let i = 0; i < 100 && !c.exited; i++) await sleep(100);
+      if (!c.exited) {
+        try { process.kill(-c.child.pid, 'SIGKILL'); } catch { /* gone */ }
+      }
+    }
+    fs.rmSync(tmp, { recursive: true, force: true });
+  }
+});
+
+// Without a serve root the site goes where the web server's user can reach
+// it: serve-root in the checkout, unless (started as root) the checkout
+// lies below a folder that user cannot enter, such as a home folder, which
+// Debian makes 0700; then a folder of the checkout's own below /srv. A site
+// laid out in the checkout before stays there.
+test('the serve command\'s default serve root is one the web server\'s user can reach', (t) => {
+  const asRoot = process.getuid() === 0
+    && fs.readFileSync('/etc/passwd', 'utf8').split('\n').some((l) => l.startsWith('www-data:'));
+  const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'qv-serve-'));
+  fs.chmodSync(tmp, 0o755);
+  try {
+    const closed = path.join(tmp, 'home');
+    fs.mkdirSync(closed, { mode: 0o700 });
+    const outside = (checkout) => `/srv/quorvel-serve/${path.basename(checkout)}-${
+      crypto.createHash('sha256').update(checkout).digest('hex').slice(0, 8)}`;
+    const cases = [
+      { checkout: path.join(tmp, 'open', 'quorvel'), root: (c) => path.join(c, 'serve-root') },
+      { checkout: path.join(closed, 'quorvel'), root: (c) => (asRoot ? outside(c) : path.join(c, 'serve-root')) },
+      { checkout: path.join(closed, 'kept'), site: true, root: (c) => path.join(c, 'serve-root') },
+    ];
+    for (const c of cases) {
+      fs.mkdirSync(path.join(c.checkout, c.site ? 'serve-root/qvinst' : ''), { recursive: true, mode: 0o755 });
+      const res = spawnSync('bash', ['-c', 'source tools/serve-common.sh && default_serve_root "$1"', 'x', c.checkout],
+        { cwd: sourceDir, encoding: 'utf8' });
+      assert.equal(res.status, 0, res.stderr);
+      assert.equal(res.stdout, `${c.root(c.checkout)}\n`, c.checkout);
+    }
+    if (!asRoot) t.diagnostic('not root: the web server runs as this user, who reaches every folder of the checkout');
+  } finally {
+    fs.rmSync(tmp, { recursive: true, force: true });
+  }
 });

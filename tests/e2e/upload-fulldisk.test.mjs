@@ -9,7 +9,7 @@ import crypto from 'node:crypto';
 import fs from 'node:fs';
 import path from 'node:path';
 import { execFileSync, spawnSync } from 'node:child_process';
-import { startQuorvel, testBinDir } from './lib/quorvel.mjs';
+import { startQuorvel } from './lib/quorvel.mjs';
 
 let qv;
 let docs;
@@ -42,10 +42,7 @@ after(async () => {
 });
 
 function session(fcb) {
-  const [pts, lf] = execFileSync(path.join(testBinDir, 'qvstamp'),
-    [qv.winPath(qv.installDir) + '\\', 'alice', '2', '0'],
-    { env: { ...process.env, QUORVEL_DRIVES: `C=${qv.root}` }, encoding: 'utf8', ...serverIds() }).trim().split(' ');
-  return { ui: 'alice', ut: '2', fcb, lng: 'eng', uuc: '0', pts, lf };
+  return qv.session('alice', '2', fcb);
 }
 
 test('a file the disk cannot take is named, and the next one is stored', async (t) => {

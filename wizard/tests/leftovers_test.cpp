@@ -279,11 +279,24 @@ TEST_F(LeftoversTest, ClaimsOfAKilledRunNeverBlockTheSitesSaves) {
         ASSERT_EQ(::chown((inst / "cfg").c_str(), web->pw_uid, web->pw_gid), 0);
     };
     // The site's own save of the file, by a program of its own run as the
-    // web server's user, through the configuration store's writer.
+    // web server's user, through the configuration store's writer: a copy
+    // of it with the libraries it loads beside it as in the build, on drive
+    // C:, which that user reaches wherever the build folder lies (a
+    // checkout in a home folder is out of its reach).
     const auto siteSaves = [&]() -> bool {
+        const fs::path tools = c / "tools";
+        const auto place = [](const fs::path& from, const fs::path& to, fs::perms mode) {
+            fs::create_directories(to.parent_path());
+            fs::permissions(to.parent_path(), fs::perms(0755));
+            fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+            fs::permissions(to, mode);
+        };
+        place(binDir().parent_path() / "tests" / "qvcfgwrite", tools / "tests" / "qvcfgwrite", fs::perms(0755));
+        for (const auto& name : wizard::kLibraryFiles) place(binDir() / name, tools / "bin" / name, fs::perms(0644));
+        fs::permissions(tools, fs::perms(0755));
         qvtest::Request rq;
         rq.args = {"--reuid=" + std::to_string(web->pw_uid), "--regid=" + std::to_string(web->pw_gid),
-                   "--clear-groups", "--", (binDir().parent_path() / "tests" / "qvcfgwrite").string(),
+                   "--clear-groups", "--", (tools / "tests" / "qvcfgwrite").string(),
                    "write", "C:\\qv\\cfg\\user\\dadmin", "qvadm", "1002", "1", "0", "", "20250101", "eng"};
         const qvtest::Response res = qvtest::runCgi("/usr/bin/setpriv", rq);
         EXPECT_EQ(res.exitStatus, 0) << res.raw << res.err;

@@ -40,6 +40,17 @@ export const binDir = process.env.QV_BIN_DIR || path.join(buildDir, 'bin');
 export const testBinDir = path.join(buildDir, 'tests');
 
 /**
+ * The serve and test commands build into <source>/build: a test that runs
+ * them runs only against that build. Otherwise it skips the test (saying
+ * why) and returns true.
+ */
+export function skippedUnlessSourceBuild(t) {
+  if (path.resolve(buildDir) === path.join(sourceDir, 'build')) return false;
+  t.skip('the serve and test commands build into <source>/build, not the build under test');
+  return true;
+}
+
+/**
  * The deliverables of package/deliverables.txt by kind, in the list's
  * order: { program: ['qv.exe', ...], library: [...], desktop: [...],
  * language: [...] }.
@@ -95,6 +106,61 @@ exit $status
 function handToServer(target, owner = 'www-data') {
   if (process.getuid() !== 0 || !owner) return;
   execFileSync('chown', ['-R', `${owner}:`, target]);
+}
+
+// The test tools that run as the web server's user (build/tests/qvstamp
+// ...), where that user can run them: a checkout in a home folder (Debian
+// makes root's and every adduser's 0700) lies out of its reach. When we are
+// root, a tool is copied, once per test process, into a folder of this
+// process's own that every user may enter, with the libraries it loads
+// beside it as in the build (found through $ORIGIN/../bin). Returns the
+// path to run.
+let serverToolsDir;
+export function serverTool(name) {
+  if (process.getuid() !== 0) return path.join(testBinDir, name);
+  if (!serverToolsDir) {
+    const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'qv-e2e-tools-'));
+    process.on('exit', () => fs.rmSync(dir, { recursive: true, force: true }));
+    for (const d of ['', 'tests', 'bin']) {
+      fs.mkdirSync(path.join(dir, d), { recursive: true });
+      fs.chmodSync(path.join(dir, d), 0o755);
+    }
+    for (const library of deliverables.library) {
+      fs.copyFileSync(path.join(binDir, library), path.join(dir, 'bin', library));
+      fs.chmodSync(path.join(dir, 'bin', library), 0o644);
+    }
+    serverToolsDir = dir;
+  }
+  const copy = path.join(serverToolsDir, 'tests', name);
+  if (!fs.existsSync(copy)) {
+    fs.copyFileSync(path.join(testBinDir, name), copy);
+    fs.chmodSync(copy, 0o755);
+  }
+  return copy;
+}
+
+/**
+ * The start of a command line (an array: the command follows) that runs
+ * the command, as root, in a mount namespace of its own where the folder
+ * `cover` is an empty one of the given mode (a tmpfs) that holds only the
+ * folder `keep` (below it, at its own path); nothing of the machine
+ * changes. With mode 0700 it shows a checkout in a home folder out of the
+ * web server's user's reach; with 0755 it shows one in reach of a user who
+ * could not enter the home folder it lies in.
+ */
+export function coveredView(cover, mode, keep) {
+  const script = `set -e
+umask 022
+stash=$(mktemp -d)
+mount --bind "$2" "$stash"
+mount -t tmpfs -o "mode=$3" qv-cover "$1"
+mkdir -p "$2"
+mount --bind "$stash" "$2"
+umount "$stash"
+rmdir "$stash"
+shift 3
+exec "$@"`;
+  return ['unshare', '--mount', '--propagation', 'private', 'bash', '-c', script, 'covered', cover, keep, mode];
 }
 
 // The user and group ids the web server's programs run as (options for
@@ -409,7 +475,7 @@ export async function startQuorvel(options = {}) {
     // with the installation's key, by the web server's user when we are
     // root, so that a key it makes stays theirs); ageMs makes them older.
     session(ui, ut, fcb, ageMs = 0) {
-      const [pts, lf] = execFileSync(path.join(testBinDir, 'qvstamp'),
+      const [pts, lf] = execFileSync(serverTool('qvstamp'),
         [qv.winPath(qv.installDir) + '\\', ui, ut, String(ageMs)],
         { env: { ...process.env, QUORVEL_DRIVES: `C=${root}` }, encoding: 'utf8', ...serverIds() })
         .trim().split(' ');
