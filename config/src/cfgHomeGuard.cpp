@@ -8,11 +8,13 @@
 #include "common/modCmnLog.h"
 #include "common/modQvCommon.h"
 #include "platform/codepage.h"
+#include "platform/drives.h"
 #include "platform/fs.h"
 
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -32,6 +34,31 @@ struct Guarded {
     // Folder): the home folder may not lie in it either.
     bool home() const { return kind == HomeGuarded::kHome || kind == HomeGuarded::kEarlierHome; }
 };
+
+// The key under which Windows finds an entry of this name: trailing dots
+// and blanks dropped, any letter case.
+std::string entryKey(std::string_view ansiName) {
+    return platform::nameFoldKey(platform::ansiToUtf8(platform::fs::storedName(ansiName)));
+}
+
+// The folders above a Windows path (its drive's root left out, the folder
+// itself too), outermost first.
+std::vector<std::pair<std::string, std::string>> foldersAbove(std::string_view path) {
+    std::vector<std::pair<std::string, std::string>> out;  // path, name
+    if (path.size() < 2 || path[1] != ':') return out;
+    std::string at(path.substr(0, 2));
+    std::string_view rest = path.substr(2);
+    while (!rest.empty()) {
+        const size_t cut = std::min(rest.find('\\'), rest.size());
+        const std::string_view part = rest.substr(0, cut);
+        rest.remove_prefix(std::min(cut + 1, rest.size()));
+        if (part.empty()) continue;
+        at += "\\" + std::string(part);
+        out.emplace_back(at, part);
+    }
+    if (!out.empty()) out.pop_back();
+    return out;
+}
 
 HomeFinding unchecked(HomeGuarded kind, std::string name = "") {
     return {HomeFound::kUnchecked, kind, std::move(name), "", ""};
@@ -140,7 +167,7 @@ HomeCheck cfgHomeCheck(const std::string& base, const std::string& folder, int16
     const auto home = platform::fs::placeOf(folder);
     // A link that leads to itself, or a part that cannot be read.
     if (!home) {
-        check.findings = {{HomeFound::kUnresolved}};
+        check.findings = {{HomeFound::kUnresolved, HomeGuarded::kHome, "", "", ""}};
         return check;
     }
     // A link or no folder is never removed.
@@ -149,10 +176,9 @@ HomeCheck cfgHomeCheck(const std::string& base, const std::string& folder, int16
     if (held->held()) check.held = held;
 
     std::vector<std::string> bases{base};
-    const auto earlier = cmnCfgHomeFoldersEarlier();
-    if (!earlier) unknown.push_back(unchecked(HomeGuarded::kEarlierHome));
+    const CfgHomeFoldersKnown earlier = cmnCfgHomeFoldersKnown();
     const auto basePlace = platform::fs::placeOf(base);
-    for (const std::string& e : earlier.value_or(std::vector<std::string>())) {
+    for (const std::string& e : earlier.folders) {
         const auto place = platform::fs::placeOf(e);
         if (place && basePlace && platform::fs::samePlace(*place, *basePlace)) continue;
         bases.push_back(e);
@@ -170,6 +196,11 @@ HomeCheck cfgHomeCheck(const std::string& base, const std::string& folder, int16
         for (const std::string& id : *list)
             if (!(own && id == ownName)) ids.push_back(id);
     }
+    // Where the earlier User Home Folders are not all known, a folder named
+    // by another account's id may be its home folder of one of them.
+    std::map<std::string, std::string> namedBy;  // entry key, id
+    if (!earlier.complete)
+        for (const std::string& id : ids) namedBy.emplace(entryKey(id), id);
     for (size_t b = 0; b < bases.size(); ++b)
         for (const std::string& id : ids)
             guarded.push_back({cfgpPathJoin(bases[b], id), b == 0 ? HomeGuarded::kHome : HomeGuarded::kEarlierHome, id});
@@ -215,13 +246,32 @@ HomeCheck cfgHomeCheck(const std::string& base, const std::string& folder, int16
         const auto hit = byId.find({id->dev, id->ino});
         return hit == byId.end() ? kNone : hit->second;
     };
+    // True when one of the guarded folders is another account's home folder
+    // found already.
+    const auto knownHome = [&](const std::vector<size_t>& of) {
+        return std::any_of(of.begin(), of.end(), [&](size_t g) { return guarded[g].home() && met[g]; });
+    };
     // Looked up once per link.
     const platform::fs::RealLocationSet placeSet(places);
+
+    // Above the folder, where it lies: a folder named by another account.
+    std::vector<HomeFinding> namedAbove;
+    if (!namedBy.empty()) {
+        const auto listed = platform::toWindowsPath(home->listed.path);
+        for (const auto& [path, name] : foldersAbove(listed ? *listed : folder)) {
+            const auto account = namedBy.find(entryKey(name));
+            if (account == namedBy.end()) continue;
+            const auto place = platform::fs::placeOf(path);
+            if (place && knownHome(guardedOf(place->id))) continue;
+            namedAbove.push_back({HomeFound::kNamedAbove, HomeGuarded::kHome, account->second, "", path});
+        }
+    }
 
     // Below the folder checked: every entry, as the delete meets it.
     std::vector<HomeFinding> walked;
     if (check.held) {
         std::vector<bool> linked(guarded.size(), false);
+        std::set<std::string> named;  // the accounts named once
         const platform::WinError e = check.held->walk([&](const platform::fs::TreeEntry& entry) {
             if (entry.folder || entry.mounted) {
                 // The same folder as a guarded one, under whatever name.
@@ -248,11 +298,17 @@ HomeCheck cfgHomeCheck(const std::string& base, const std::string& folder, int16
                 const Guarded& g = guarded[*hit];
                 walked.push_back({exact ? HomeFound::kLinkTo : HomeFound::kLinkToHolder, g.kind, g.name,
                                   g.kind == HomeGuarded::kEarlierHome ? g.path : "", entry.path});
+            } else if (entry.folder && !namedBy.empty()) {
+                // Once an account, unless it is that account's home folder found.
+                const auto account = namedBy.find(entryKey(entry.name));
+                if (account == namedBy.end() || knownHome(guardedOf(entry.id)) || !named.insert(account->first).second)
+                    return;
+                walked.push_back({HomeFound::kNamedInside, HomeGuarded::kHome, account->second, "", entry.path});
             }
         });
         if (!e.ok()) {
             logWrite(e.number, e.description, caller, "WARN");
-            unknown.push_back({HomeFound::kContentUnchecked});
+            unknown.push_back({HomeFound::kContentUnchecked, HomeGuarded::kHome, "", "", ""});
         }
         std::sort(walked.begin(), walked.end(), walkedBefore);
     }
@@ -260,6 +316,7 @@ HomeCheck cfgHomeCheck(const std::string& base, const std::string& folder, int16
         if (met[i])
             check.findings.push_back({*met[i], guarded[i].kind, guarded[i].name,
                                       guarded[i].kind == HomeGuarded::kEarlierHome ? guarded[i].path : "", ""});
+    check.findings.insert(check.findings.end(), namedAbove.begin(), namedAbove.end());
     check.findings.insert(check.findings.end(), walked.begin(), walked.end());
     check.findings.insert(check.findings.end(), unknown.begin(), unknown.end());
     return check;

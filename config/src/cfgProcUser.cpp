@@ -77,8 +77,7 @@ struct GuardedText {
 };
 constexpr GuardedText kGuardedTexts[] = {
     {HomeGuarded::kHome, "the home folder of the account {name}", "", "the other accounts' home folders"},
-    {HomeGuarded::kEarlierHome, "the earlier home folder {folder} of the account {name}", "",
-     "the earlier User Home Folders"},
+    {HomeGuarded::kEarlierHome, "the earlier home folder {folder} of the account {name}", "", ""},
     {HomeGuarded::kRoot, "the folder of the root {name}", "the folder of the root {name}", "the roots' folders"},
     {HomeGuarded::kPermission, "the folder of the permission {name}", "the folder of the permission {name}",
      "the permissions' folders"},

@@ -11,15 +11,16 @@
 
 #include <functional>
 
-namespace {
-
-namespace fs = std::filesystem;
-using Findings = std::vector<HomeFinding>;
-
+// A finding as a failed check prints it.
 void PrintTo(const HomeFinding& f, std::ostream* os) {
     *os << "{found " << int(f.found) << ", kind " << int(f.kind) << ", name \"" << f.name << "\", folder \""
         << f.folder << "\", entry \"" << f.entry << "\"}";
 }
+
+namespace {
+
+namespace fs = std::filesystem;
+using Findings = std::vector<HomeFinding>;
 
 // A layout around the home folder <installation>\shares\homes\gone of the
 // account "gone" (not written: every account file is another's), and what
@@ -171,6 +172,37 @@ const GuardCase kGuardCases[] = {
          return Findings{};
      },
      false},
+    // The earlier User Home Folders, known or not.
+    {"WithTheListAFolderNamedLikeAnAccountIsNoReason",
+     [](const qvtest::Installation& inst, const fs::path& home, const std::string&) {
+         inst.writeAccount(2, "alice", false);
+         inst.writeAccount(2, "homes", false);
+         plant(home / "Alice/a.txt");
+         return Findings{};
+     }},
+    {"WithoutTheListAFolderNamedByAnAccountInside",
+     [](const qvtest::Installation& inst, const fs::path& home, const std::string& homeWin) {
+         fs::remove(inst.path("qvinst/cfg/general/qvhomes.lst"));
+         inst.writeAccount(2, "alice.", false);
+         plant(home / "deep/ALICE/a.txt");
+         plant(home / "alice/b.txt");
+         return Findings{found(HomeFound::kNamedInside, HomeGuarded::kHome, "alice.", "", homeWin + "\\alice"),};
+     }},
+    {"WithoutTheListAFolderNamedByAnAccountAbove",
+     [](const qvtest::Installation& inst, const fs::path& home, const std::string&) {
+         fs::remove(inst.path("qvinst/cfg/general/qvhomes.lst"));
+         inst.writeAccount(1, "Shares", true);
+         plant(home / "a.txt");
+         return Findings{found(HomeFound::kNamedAbove, HomeGuarded::kHome, "Shares", "", inst.win("shares"))};
+     }},
+    {"ABegunListNamesAKnownEarlierHomeFolderOnce",
+     [](const qvtest::Installation& inst, const fs::path& home, const std::string&) {
+         qvtest::writeFile(inst.path("qvinst/cfg/general/qvhomes.lst"),
+                           "?\r\n" + inst.win("shares\\homes\\gone") + "\r\n");
+         inst.writeAccount(2, "al", false);
+         plant(home / "al/cv.txt");
+         return Findings{found(HomeFound::kHolds, HomeGuarded::kEarlierHome, "al", inst.win("shares\\homes\\gone\\al"))};
+     }},
 };
 
 INSTANTIATE_TEST_SUITE_P(Layouts, HomeGuard, ::testing::ValuesIn(kGuardCases),

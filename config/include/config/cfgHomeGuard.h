@@ -9,7 +9,10 @@
 // published folder (a root's, a permission's, an anonymous folder), the
 // User Home Folder itself, the upload temporary folder or one of the
 // installation's own folders; when it holds a link to any of these or a
-// folder mounted there; and when any of that cannot be told.
+// folder mounted there; and when any of that cannot be told. Where the
+// site does not know all its earlier User Home Folders (modCmnCfgHomes.h),
+// it also stays when it holds or lies in a folder named by another
+// account's id: that may be the account's home folder of one of them.
 //
 // The check reads the configuration files into records of its own: the
 // records the page holds stay as they are, whatever happens.
