@@ -149,6 +149,15 @@ std::string findingText(const HomeFinding& f) {
     return "";
 }
 
+// True when the entry at the path is a link (to anything, or to nothing):
+// the entry itself is none of a file or a folder, and following it reaches
+// something else or nothing.
+bool isLink(const std::string& path) {
+    platform::fs::EntryInfo entry, reached;
+    if (!platform::fs::stat(path, entry).ok() || !entry.isSystem()) return false;
+    return !platform::fs::stat(path, reached, true).ok() || !reached.isSystem();
+}
+
 // The sentence that names a home folder a delete kept, and why.
 std::string keptFolderText(const std::string& folder, const std::string& why) {
     return cmnText(11873, "*Home Folder") + " " + htmEscape(folder) + " was kept: " + why + ".";
@@ -500,7 +509,20 @@ void cfgprDataProcess4UserDelete(int16_t id) {
             if (reasons.empty()) {
                 // A link or anything but a folder is never removed.
                 removing = bool(check.held);
-                if (!removing) failed.push_back(cmnText(11873, "*Home Folder") + " " + folder);
+                if (!removing) {
+                    failed.push_back(cmnText(11873, "*Home Folder") + " " + folder);
+                    if (isLink(folder)) {
+                        kept += (kept.empty() ? "" : " ") +
+                                keptFolderText(folder, "it is a link; the link and what it leads to were kept");
+                        logWrite(check.heldError.number,
+                                 "The home folder " + folder + " is a link; the link and what it leads to were kept",
+                                 "cfgprDataProcess4UserDelete", "WARN");
+                    } else {
+                        logWrite(check.heldError.number,
+                                 "The home folder " + folder + " is not a folder: kept. " + check.heldError.description,
+                                 "cfgprDataProcess4UserDelete", "WARN");
+                    }
+                }
             }
         }
         // The account file goes together with the references to it and its

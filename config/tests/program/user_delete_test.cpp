@@ -365,6 +365,30 @@ TEST_F(HomeDelete, WithoutTheListAFolderNamedByAnotherAccountStays) {
     EXPECT_FALSE(fs::exists(inst.path("shares/homes/old9")));
 }
 
+// A home folder whose name is a link (to a folder of no one, or to nothing):
+// the delete never follows it, names why it kept it, and logs it.
+TEST_F(HomeDelete, AHomeFolderThatIsALinkIsKeptAndTheReasonNamed) {
+    qvtest::writeFile(inst.path("shares/elsewhere/e.txt"), "elsewhere");
+    const std::pair<std::string, std::string> cases[] = {{"lnk1", "shares/elsewhere"}, {"lnk2", "shares/nothing"}};
+    for (const auto& [id, target] : cases) {
+        SCOPED_TRACE(id);
+        suspendedUser(id);
+        const fs::path home = inst.path("shares/homes/" + id);
+        fs::remove_all(home);
+        fs::create_directory_symlink(inst.path(target), home);
+        const std::string homeWin = inst.win("shares\\homes\\" + id);
+        EXPECT_EQ(message(remove(id)), "(error) Failed to delete following data: Home Folder " + homeWin +
+                                           " Home Folder " + homeWin +
+                                           " was kept: it is a link; the link and what it leads to were kept.");
+        EXPECT_TRUE(accountGone(id));
+        EXPECT_TRUE(fs::is_symlink(home));
+        EXPECT_EQ(fs::read_symlink(home), inst.path(target));
+        EXPECT_NE(inst.logText().find("The home folder " + homeWin + " is a link"), std::string::npos)
+            << inst.logText();
+    }
+    EXPECT_EQ(qvtest::readFile(inst.path("shares/elsewhere/e.txt")), "elsewhere");
+}
+
 // ---- a killed delete is finished
 
 // The delete ends (as a kill would) at fixed points: once its plan is laid
