@@ -175,35 +175,41 @@ int32_t cmnCfgReadFileDefaultAdmin() {
     }
 }
 
-int32_t cmnCfgReadFileAnonymous() {
+int32_t cmnCfgReadFileAnonymous() { return cmnCfgReadFileAnonymous(cfgAnonymous); }
+
+int32_t cmnCfgReadFileAnonymous(CfgFileContent& into) {
     try {
-        return readRecord(cfgAnonymous, under(kFolderAnonymous), "qvan", 1, false);
+        return readRecord(into, under(kFolderAnonymous), "qvan", 1, false);
     } catch (const std::exception& e) {
         logWrite(numberOf(e), e.what(), "cmnCfgReadFileAnonymous", "WARN");
         return 1;
     }
 }
 
-int32_t cmnCfgReadFileRoot(std::string_view alias) {
+int32_t cmnCfgReadFileRoot(std::string_view alias) { return cmnCfgReadFileRoot(alias, cfgRoot); }
+
+int32_t cmnCfgReadFileRoot(std::string_view alias, CfgFileContent& into) {
     try {
         if (!cmnCfgIsPlainName(alias)) {
             logRefusedName("cmnCfgReadFileRoot", 1);
             return 53;
         }
-        return readRecord(cfgRoot, under(kFolderRoots), alias, 1, true);
+        return readRecord(into, under(kFolderRoots), alias, 1, true);
     } catch (const std::exception& e) {
         logWrite(numberOf(e), e.what(), "cmnCfgReadFileRoot", "WARN");
         return 111401;
     }
 }
 
-int32_t cmnCfgReadFilePermission(std::string_view alias) {
+int32_t cmnCfgReadFilePermission(std::string_view alias) { return cmnCfgReadFilePermission(alias, cfgPermission); }
+
+int32_t cmnCfgReadFilePermission(std::string_view alias, CfgFileContent& into) {
     try {
         if (!cmnCfgIsPlainName(alias)) {
             logRefusedName("cmnCfgReadFilePermission", 1);
             return 53;
         }
-        return readRecord(cfgPermission, under(kFolderPermissions), alias, 1, true);
+        return readRecord(into, under(kFolderPermissions), alias, 1, true);
     } catch (const std::exception& e) {
         logWrite(numberOf(e), e.what(), "cmnCfgReadFilePermission", "WARN");
         return 111401;

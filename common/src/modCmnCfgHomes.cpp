@@ -12,6 +12,9 @@ namespace {
 constexpr const char* kFolder = "cfg\\general";
 constexpr const char* kName = "qvhomes";
 constexpr const char* kExt = "lst";
+// The first line of a list begun on a site that had none: the folders
+// before the ones it names are not known.
+constexpr std::string_view kUnknownBefore = "?";
 
 // A folder as the list compares it: no closing "\" (but a drive's own),
 // any letter case.
@@ -22,27 +25,55 @@ std::string key(std::string_view folder) {
     return k;
 }
 
-} // namespace
+// The list as it lies: missing, unreadable, or read.
+struct ListFile {
+    enum State { kMissing, kUnreadable, kRead } state = kUnreadable;
+    bool unknownBefore = false;
+    std::vector<std::string> folders;
+};
 
-std::optional<std::vector<std::string>> cmnCfgHomeFoldersEarlier() {
+ListFile readList(const char* caller) {
+    ListFile list;
     try {
         std::string text;
         const int32_t r = iocCfgReadFile(cmnInstallationDirectory() + kFolder, kName, kExt, text, kCfgLogUnlessMissing);
-        if (r == 53 || r == 76) return std::vector<std::string>();
-        if (r != 0) return std::nullopt;
-        std::vector<std::string> out;
+        if (r == 53 || r == 76) {
+            list.state = ListFile::kMissing;
+            return list;
+        }
+        if (r != 0) return list;
         size_t at = 0;
         while (at < text.size()) {
             const size_t end = std::min(text.find("\r\n", at), text.size());
             const std::string line(cmnTrimBlanks(std::string_view(text).substr(at, end - at)));
-            if (!line.empty()) out.push_back(line);
+            if (line == kUnknownBefore)
+                list.unknownBefore = true;
+            else if (!line.empty())
+                list.folders.push_back(line);
             at = end + 2;
         }
-        return out;
+        list.state = ListFile::kRead;
     } catch (...) {
-        cmnLogCaught("cmnCfgHomeFoldersEarlier");
-        return std::nullopt;
+        cmnLogCaught(caller);
+        list = ListFile();
     }
+    return list;
+}
+
+} // namespace
+
+std::optional<std::vector<std::string>> cmnCfgHomeFoldersEarlier() {
+    ListFile list = readList("cmnCfgHomeFoldersEarlier");
+    if (list.state == ListFile::kUnreadable) return std::nullopt;
+    return std::move(list.folders);
+}
+
+CfgHomeFoldersKnown cmnCfgHomeFoldersKnown() {
+    ListFile list = readList("cmnCfgHomeFoldersKnown");
+    CfgHomeFoldersKnown known;
+    known.complete = list.state == ListFile::kRead && !list.unknownBefore;
+    known.folders = std::move(list.folders);
+    return known;
 }
 
 int32_t cmnCfgHomeFolderEarlierAdd(std::string_view folder) {
@@ -50,10 +81,11 @@ int32_t cmnCfgHomeFolderEarlierAdd(std::string_view folder) {
         const std::string added(cmnTrimBlanks(folder));
         if (added.empty()) return 0;
         if (added.find_first_of("\r\n") != std::string::npos) return 1;
-        const auto list = cmnCfgHomeFoldersEarlier();
-        if (!list) return 1;
+        const ListFile list = readList("cmnCfgHomeFolderEarlierAdd");
+        if (list.state == ListFile::kUnreadable) return 1;
         std::string text;
-        for (const std::string& f : *list) {
+        if (list.state == ListFile::kMissing || list.unknownBefore) text += std::string(kUnknownBefore) + "\r\n";
+        for (const std::string& f : list.folders) {
             if (key(f) == key(added)) return 0;
             text += f + "\r\n";
         }

@@ -231,7 +231,7 @@ bool complete(const std::string& installDir, const CfgPlan::Step& s) {
 
 std::string cmnCfgPlanPath(std::string_view installDir) { return withSlash(installDir) + "cfg\\qvcfg.pln"; }
 
-void CfgPlan::add(Step step) {
+size_t CfgPlan::add(Step step) {
     // One file is changed once by a plan: a later step on it takes the
     // earlier one's place.
     const auto same = [](std::string_view a, std::string_view b) {
@@ -243,13 +243,16 @@ void CfgPlan::add(Step step) {
     };
     // A step added after the plan was prepared: it is prepared again.
     if (prepared_) abandon();
-    for (Step& s : steps_)
+    for (size_t i = 0; i < steps_.size(); ++i) {
+        Step& s = steps_[i];
         if (same(s.folder, step.folder) && same(s.name, step.name)) {
             step.primary = step.primary || s.primary;
             s = std::move(step);
-            return;
+            return i;
         }
+    }
     steps_.push_back(std::move(step));
+    return steps_.size() - 1;
 }
 
 namespace {
@@ -270,54 +273,54 @@ CfgPlan::Step writeStep(const CfgFileContent& record, std::string folder, std::s
 
 } // namespace
 
-void CfgPlan::writeUser(int16_t acctType, std::string_view userId, bool backup, bool primary) {
-    add(writeStep(cfgUser, accountFolder(acctType, false), userId, backup, primary, true));
+size_t CfgPlan::writeUser(int16_t acctType, std::string_view userId, bool backup, bool primary) {
+    return add(writeStep(cfgUser, accountFolder(acctType, false), userId, backup, primary, true));
 }
 
-void CfgPlan::writePermission(std::string_view alias, bool backup, bool primary) {
-    add(writeStep(cfgPermission, "cfg\\perm", alias, backup, primary, true));
+size_t CfgPlan::writePermission(std::string_view alias, bool backup, bool primary) {
+    return add(writeStep(cfgPermission, "cfg\\perm", alias, backup, primary, true));
 }
 
-void CfgPlan::writeRoot(std::string_view alias, bool backup, bool primary) {
-    add(writeStep(cfgRoot, "cfg\\root", alias, backup, primary, true));
+size_t CfgPlan::writeRoot(std::string_view alias, bool backup, bool primary) {
+    return add(writeStep(cfgRoot, "cfg\\root", alias, backup, primary, true));
 }
 
-void CfgPlan::writeAnonymous(bool backup, bool primary) {
+size_t CfgPlan::writeAnonymous(bool backup, bool primary) {
     cmnCfgAnonymousDefaultsSet();
-    add(writeStep(cfgAnonymous, "cfg\\user\\anony", "qvan", backup, primary, false));
+    return add(writeStep(cfgAnonymous, "cfg\\user\\anony", "qvan", backup, primary, false));
 }
 
-void CfgPlan::deleteFile(std::string_view name, int32_t kind, bool primary) {
+size_t CfgPlan::deleteFile(std::string_view name, int32_t kind, bool primary) {
     Step s;
     s.op = kToBackup;
     s.primary = primary;
     s.folder = kind == kCfgKindRoot ? "cfg\\root" : kind == kCfgKindPermission ? "cfg\\perm" : "";
     s.name = std::string(name);
     s.valid = !s.folder.empty() && cmnCfgIsPlainName(name);
-    add(std::move(s));
+    return add(std::move(s));
 }
 
-void CfgPlan::deleteFile4User(std::string_view userId, int16_t acctType, bool primary) {
+size_t CfgPlan::deleteFile4User(std::string_view userId, int16_t acctType, bool primary) {
     Step s;
     s.op = kErase;
     s.primary = primary;
     s.folder = accountFolder(acctType, true);
     s.name = std::string(userId);
     s.valid = !s.folder.empty() && cmnCfgIsPlainName(userId);
-    add(std::move(s));
+    return add(std::move(s));
 }
 
-void CfgPlan::removeFolder(platform::fs::HeldFolder& held, std::string_view winParent, std::string_view name,
-                           const std::vector<platform::fs::FolderId>& guarded) {
+size_t CfgPlan::removeFolder(std::shared_ptr<platform::fs::HeldFolder> held, std::string_view winParent,
+                             std::string_view name, const std::vector<platform::fs::FolderId>& guarded) {
     Step s;
     s.op = kRemoveFolder;
     s.primary = false;
     s.folder = std::string(winParent);
     s.name = std::string(name);
-    s.text = identitiesText(held.id(), guarded);
-    s.held = &held;
-    s.valid = held.held() && !s.folder.empty() && cmnCfgIsPlainName(name);
-    add(std::move(s));
+    s.valid = held && held->held() && !s.folder.empty() && cmnCfgIsPlainName(name);
+    s.text = identitiesText(held ? held->id() : platform::fs::FolderId(), guarded);
+    s.held = std::move(held);
+    return add(std::move(s));
 }
 
 CfgPlan::~CfgPlan() { abandon(); }

@@ -8,10 +8,12 @@
 #include "common/modCmnCfgLock.h"
 #include "common/modCmnCfgPlan.h"
 #include "common/modCmnInstall.h"
+#include "platform/treewalk.h"
 
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -90,6 +92,35 @@ TEST_F(CfgPlanTest, APlanWhosePrimaryStepCannotStartChangesNothing) {
     EXPECT_EQ(slurp(native / "cfg/perm/docs.cfg"), kept);
     EXPECT_EQ(slurp(native / "cfg/perm/other.cfg"), textOf("other", {"ann"}));
     EXPECT_FALSE(fs::exists(native / "cfg/qvcfg.pln"));
+}
+
+// Each step's handle names its step, also a step that took the place of an
+// earlier one on the same file; a folder's removal holds the folder as long
+// as the plan needs it, whoever checked it and let it go meanwhile.
+TEST_F(CfgPlanTest, HandlesNameTheirStepsAndARemovalHoldsItsFolder) {
+    spit(native / "homes/gone/sub/f.txt", "gone's");
+    CfgPlan plan;
+    setPermission("docs", {"ann"});
+    const size_t docs = plan.writePermission("docs", false, false);
+    setPermission("other", {"ann"});
+    const size_t other = plan.writePermission("other", false, false);
+    size_t removal = 0;
+    {
+        auto held = std::make_shared<platform::fs::HeldFolder>();
+        ASSERT_TRUE(platform::fs::HeldFolder::open(win + "\\homes\\gone", *held).ok());
+        removal = plan.removeFolder(held, win + "\\homes", "gone", {});
+    }
+    // The same file again: its step takes the first one's place.
+    setPermission("docs", {"ann", "bob"});
+    EXPECT_EQ(plan.writePermission("docs", false, false), docs);
+    EXPECT_NE(other, docs);
+    EXPECT_NE(removal, other);
+    ASSERT_EQ(plan.run("test"), 0);
+    EXPECT_FALSE(plan.failed(docs));
+    EXPECT_FALSE(plan.failed(other));
+    EXPECT_EQ(plan.removal(removal), platform::fs::HeldRemoval::kRemoved);
+    EXPECT_FALSE(fs::exists(native / "homes/gone"));
+    EXPECT_EQ(slurp(native / "cfg/perm/docs.cfg"), textOf("docs", {"ann", "bob"}));
 }
 
 // A save that makes a folder prepares its plan first: a prepared plan that

@@ -11,12 +11,12 @@
 #include "config/cfgUser.h"
 
 #include "config/cfgFields.h"
+#include "config/cfgHomeGuard.h"
 #include "config/cfgPage.h"
 #include "config/cfgPagesGeneral.h"
 #include "config/cfgProc.h"
 
 #include "common/modCmnCfg.h"
-#include "common/modCmnCfgHomes.h"
 #include "common/modCmnHtml.h"
 #include "common/modCmnInstall.h"
 #include "common/modCmnLanguage.h"
@@ -24,16 +24,11 @@
 #include "common/modQvCommon.h"
 #include "common/modQvCommon4Password.h"
 #include "common/modQvDir.h"
-#include "platform/codepage.h"
 #include "platform/fs.h"
 #include "platform/treewalk.h"
 
 #include <algorithm>
-#include <map>
-#include <optional>
 #include <string>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -69,260 +64,98 @@ void setRows(const std::vector<std::string>& rows) {
     cfgUser.header[kCfgHeaderD1] = std::to_string(rows.size());
 }
 
-// ---- what a home folder's delete must leave alone
+// ---- the page's words for what a home folder's delete kept
 
-// A folder that a home folder being deleted may not take along, and how
-// the page names it.
-struct Guarded {
-    std::string path;     // Windows path
-    std::string subject;  // "the folder of the root pub", escaped for the page
-    // Another account's home folder (of this or an earlier User Home
-    // Folder): the home folder may not lie in it either.
-    bool home = false;
+// The guarded folders as the page names them: {name} and {folder} are the
+// finding's; the texts of what could not be checked, of one (by name) and of
+// all of the kind.
+struct GuardedText {
+    HomeGuarded kind;
+    const char* subject;
+    const char* oneUnchecked;
+    const char* allUnchecked;
+};
+constexpr GuardedText kGuardedTexts[] = {
+    {HomeGuarded::kHome, "the home folder of the account {name}", "", "the other accounts' home folders"},
+    {HomeGuarded::kEarlierHome, "the earlier home folder {folder} of the account {name}", "", ""},
+    {HomeGuarded::kRoot, "the folder of the root {name}", "the folder of the root {name}", "the roots' folders"},
+    {HomeGuarded::kPermission, "the folder of the permission {name}", "the folder of the permission {name}",
+     "the permissions' folders"},
+    {HomeGuarded::kAnonymous, "the anonymous folder {name}", "", "the anonymous folders"},
+    {HomeGuarded::kUserHomeFolder, "the User Home Folder", "", ""},
+    {HomeGuarded::kUploadFolder, "the upload temporary folder", "", ""},
+    {HomeGuarded::kInstallation, "a folder of the installation", "", ""},
 };
 
-// The names (without ".cfg") of the configuration files of a folder under
-// the installation directory, sorted; none when the folder is missing;
-// nullopt when it cannot be listed.
-std::optional<std::vector<std::string>> cfgNamesIn(std::string_view folder) {
-    std::vector<platform::fs::EntryInfo> entries;
-    const platform::WinError e =
-        platform::fs::listFolder(cmnInstallationDirectory() + std::string(folder), "*.cfg", entries, false);
-    if (e.number == platform::kPathNotFound) return std::vector<std::string>();
-    if (!e.ok()) {
-        logWrite(e.number, e.description, "cfgprDataProcess4UserDelete", "WARN");
-        return std::nullopt;
-    }
-    std::vector<std::string> names;
-    for (const platform::fs::EntryInfo& entry : entries) {
-        const std::string stem = entry.name.substr(0, entry.name.rfind('.'));
-        if (entry.isFile() && cfgpIsPlainAlias(stem)) names.push_back(stem);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-// The published folders: every root's folder, every permission's and every
-// anonymous folder's below its root. The records the page holds stay as
-// they were. A file that cannot be read adds its reason to unknown.
-void publishedFolders(std::vector<Guarded>& out, std::vector<std::string>& unknown) {
-    const CfgFileContent rootKept = cfgRoot, permissionKept = cfgPermission, anonymousKept = cfgAnonymous;
-    std::vector<std::pair<std::string, std::string>> roots;  // alias, folder
-    // A root is found by its file, as the file manager finds it: in any
-    // letter case, also beyond ASCII.
-    const auto rootFolder = [&](std::string_view alias) -> std::optional<std::string> {
-        const std::string key = platform::nameFoldKey(platform::ansiToUtf8(alias));
-        for (const auto& [a, folder] : roots)
-            if (platform::nameFoldKey(platform::ansiToUtf8(a)) == key) return folder;
-        return std::nullopt;
-    };
-    if (const auto names = cfgNamesIn("cfg\\root")) {
-        for (const std::string& alias : *names) {
-            cfgRoot.clear();
-            if (cmnCfgReadFileRoot(alias) != 0) {
-                unknown.push_back("the folder of the root " + htmEscape(alias) + " could not be checked");
-                continue;
-            }
-            const std::string folder(cmnTrimBlanks(cfgRoot.property(kCfgRootPathName)));
-            if (folder.empty()) continue;
-            roots.emplace_back(alias, folder);
-            out.push_back({folder, "the folder of the root " + htmEscape(alias)});
-        }
-    } else {
-        unknown.push_back("the roots' folders could not be checked");
-    }
-    if (const auto names = cfgNamesIn(kPermFolder)) {
-        for (const std::string& alias : *names) {
-            cfgPermission.clear();
-            if (cmnCfgReadFilePermission(alias) != 0) {
-                unknown.push_back("the folder of the permission " + htmEscape(alias) + " could not be checked");
-                continue;
-            }
-            // A permission of a root that is gone reaches nothing.
-            const auto root = rootFolder(cfgPermission.property(kCfgPermRootAlias));
-            if (!root) continue;
-            out.push_back({cfgpPathJoin(*root, cfgPermission.property(kCfgPermPathName)),
-                           "the folder of the permission " + htmEscape(alias)});
-        }
-    } else {
-        unknown.push_back("the permissions' folders could not be checked");
-    }
-    // No file: no anonymous folders.
-    if (platform::fs::entryExists(cmnInstallationDirectory() + "cfg\\user\\anony\\qvan.cfg")) {
-        cfgAnonymous.clear();
-        if (cmnCfgReadFileAnonymous() != 0) {
-            unknown.push_back("the anonymous folders could not be checked");
-        } else {
-            for (int n = 1; n <= 3; ++n) {
-                const auto root = rootFolder(cfgAnonymous.property(cfgAnonymousIndex(n, kCfgAnonRoot)));
-                if (!root) continue;
-                out.push_back({cfgpPathJoin(*root, cfgAnonymous.property(cfgAnonymousIndex(n, kCfgAnonFolder))),
-                               "the anonymous folder " + std::to_string(n)});
-            }
-        }
-    }
-    cfgRoot = rootKept;
-    cfgPermission = permissionKept;
-    cfgAnonymous = anonymousKept;
-}
-
-// What the check of a home folder found: why it must stay (none when it is
-// the account's own alone), the folder itself held open (so that what goes
-// is what was checked), and the identities of every folder it must leave
-// alone.
-struct HomeCheck {
-    std::vector<std::string> reasons;
-    platform::fs::HeldFolder held;
-    std::vector<platform::fs::FolderId> guarded;
+// What the check found, as the page says it: {subject} is the guarded
+// folder's text, {entry} the folder or link the finding names.
+struct FoundText {
+    HomeFound found;
+    bool withEntry;
+    const char* text;
+};
+constexpr FoundText kFoundTexts[] = {
+    {HomeFound::kIs, false, "it is {subject}"},
+    {HomeFound::kHolds, false, "it holds {subject}"},
+    {HomeFound::kLiesIn, false, "it lies in {subject}"},
+    {HomeFound::kLinkTo, true, "it holds the link {entry} to {subject}"},
+    {HomeFound::kLinkToHolder, true, "it holds the link {entry} to a folder that holds {subject}"},
+    {HomeFound::kMounted, false, "it is a folder mounted from elsewhere"},
+    {HomeFound::kMounted, true, "it holds the folder {entry} mounted from elsewhere"},
+    {HomeFound::kNamedInside, true, "it holds the folder {entry} named by the account {name}"},
+    {HomeFound::kNamedAbove, true, "it lies in the folder {entry} named by the account {name}"},
+    {HomeFound::kUnchecked, false, "{subject} could not be checked"},
+    {HomeFound::kContentUnchecked, false, "its content could not be checked"},
+    {HomeFound::kUnresolved, false, "its own location could not be resolved"},
 };
 
-// Checks the home folder <base>\<name> of the suspended account whose file
-// is ownName of the type ownType (every other account file is another
-// account, also one Windows would take for the same name). It stays when, by where it lies as the file
-// system finds it (links followed, the same folder under a bind mount or
-// in another letter case), it is or holds another account's home folder
-// under the User Home Folder or under an earlier one, or lies in one, or is
-// or holds a published folder, the User Home Folder itself, the upload
-// temporary folder or one of the installation's own folders; when it holds
-// a link to any of these or a folder mounted there; and when that cannot be
-// told.
-HomeCheck keepReasons(const std::string& base, const std::string& folder, int16_t ownType,
-                      const std::string& ownName) {
-    HomeCheck check;
-    std::vector<std::string> found, unknown;
-    // Many names are looked up in the same folders (every account's below
-    // the User Home Folder): each is read once.
-    const platform::fs::NameIndexScope names;
-    const auto home = platform::fs::placeOf(folder);
-    // A link that leads to itself, or a part that cannot be read.
-    if (!home) {
-        check.reasons = {"its own location could not be resolved"};
-        return check;
+// The text with each {key} replaced by its value, escaped for the page.
+std::string filled(std::string_view text, const std::vector<std::pair<std::string_view, std::string>>& values) {
+    std::string out;
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t open = text.find('{', at);
+        const size_t close = open == std::string_view::npos ? open : text.find('}', open);
+        if (close == std::string_view::npos) break;
+        out += text.substr(at, open - at);
+        const std::string_view key = text.substr(open + 1, close - open - 1);
+        for (const auto& [k, v] : values)
+            if (k == key) out += v;
+        at = close + 1;
     }
-    // A link or no folder is never removed (the delete says it failed).
-    platform::fs::HeldFolder::open(folder, check.held);
+    out += text.substr(std::min(at, text.size()));
+    return out;
+}
 
-    std::vector<std::string> bases{base};
-    const auto earlier = cmnCfgHomeFoldersEarlier();
-    if (!earlier) unknown.push_back("the earlier User Home Folders could not be checked");
-    const auto basePlace = platform::fs::placeOf(base);
-    for (const std::string& e : earlier.value_or(std::vector<std::string>())) {
-        const auto place = platform::fs::placeOf(e);
-        if (place && basePlace && platform::fs::samePlace(*place, *basePlace)) continue;
-        bases.push_back(e);
-    }
-    std::vector<Guarded> guarded;
-    bool accountsKnown = true;
-    std::vector<std::string> ids;
-    for (int16_t type : {int16_t(1), int16_t(2)})
-        for (bool suspended : {false, true}) {
-            const auto list = cfgNamesIn(accountFolder(type, suspended));
-            if (!list) {
-                accountsKnown = false;
-                continue;
-            }
-            for (const std::string& id : *list)
-                if (!(type == ownType && suspended && id == ownName)) ids.push_back(id);
+// The sentence of one finding (escaped).
+std::string findingText(const HomeFinding& f) {
+    const GuardedText* guarded = nullptr;
+    for (const GuardedText& g : kGuardedTexts)
+        if (g.kind == f.kind) guarded = &g;
+    const std::vector<std::pair<std::string_view, std::string>> names = {
+        {"name", htmEscape(f.name)}, {"folder", htmEscape(f.folder)}, {"entry", htmEscape(f.entry)}};
+    std::string subject;
+    if (guarded)
+        subject = filled(f.found != HomeFound::kUnchecked ? guarded->subject
+                         : f.name.empty()                 ? guarded->allUnchecked
+                                                          : guarded->oneUnchecked,
+                         names);
+    for (const FoundText& t : kFoundTexts)
+        if (t.found == f.found && t.withEntry == !f.entry.empty()) {
+            std::vector<std::pair<std::string_view, std::string>> all = names;
+            all.emplace_back("subject", subject);
+            return filled(t.text, all);
         }
-    for (size_t b = 0; b < bases.size(); ++b)
-        for (const std::string& id : ids) {
-            const std::string path = cfgpPathJoin(bases[b], id);
-            guarded.push_back({path,
-                               b == 0 ? "the home folder of the account " + htmEscape(id)
-                                      : "the earlier home folder " + htmEscape(path) + " of the account " + htmEscape(id),
-                               true});
-        }
-    if (!accountsKnown) unknown.push_back("the other accounts' home folders could not be checked");
-    publishedFolders(guarded, unknown);
-    guarded.push_back({base, "the User Home Folder"});
-    const std::string upload(cmnTrimBlanks(cfgMain.property(kCfgMainUploadTempFolder)));
-    if (!upload.empty()) guarded.push_back({upload, "the upload temporary folder"});
-    for (const std::string& own : cmnOwnFolders()) guarded.push_back({own, "a folder of the installation"});
+    return "";
+}
 
-    // How each guarded folder meets the home folder: 0 not, 1 it is, 2 it
-    // holds, 3 it lies in.
-    std::vector<int> met(guarded.size(), 0);
-    const std::vector<platform::fs::FolderId> above =
-        check.held.held() ? check.held.above() : std::vector<platform::fs::FolderId>();
-    const auto isAbove = [&](const platform::fs::FolderId& id) {
-        return std::find(above.begin(), above.end(), id) != above.end();
-    };
-    std::vector<std::optional<platform::fs::RealLocation>> places;
-    // The guarded folders of each identity (device and inode).
-    std::map<std::pair<uint64_t, uint64_t>, std::vector<size_t>> byId;
-    for (size_t i = 0; i < guarded.size(); ++i) {
-        auto place = platform::fs::placeOf(guarded[i].path);
-        // Another account's home folder counts only where it is: every id
-        // below an earlier User Home Folder inside this one is no folder.
-        if (place && guarded[i].home && !place->id) place.reset();
-        places.push_back(place ? std::optional(place->listed) : std::nullopt);
-        if (!place) continue;
-        if (place->id) {
-            check.guarded.push_back(*place->id);
-            byId[{place->id->dev, place->id->ino}].push_back(i);
-        }
-        if (platform::fs::samePlace(*place, *home))
-            met[i] = 1;
-        else if (platform::fs::atOrBelow(place->listed, home->listed))
-            met[i] = 2;
-        else if (guarded[i].home &&
-                 (platform::fs::atOrBelow(home->listed, place->listed) || (place->id && isAbove(*place->id))))
-            met[i] = 3;
-    }
-    static const std::vector<size_t> kNone;
-    const auto guardedOf = [&](const std::optional<platform::fs::FolderId>& id) -> const std::vector<size_t>& {
-        if (!id) return kNone;
-        const auto hit = byId.find({id->dev, id->ino});
-        return hit == byId.end() ? kNone : hit->second;
-    };
-    // Looked up once per link.
-    const platform::fs::RealLocationSet placeSet(places);
-
-    // Below the folder checked: every entry, as the delete meets it.
-    std::vector<std::string> walked;
-    if (check.held.held()) {
-        std::vector<bool> linked(guarded.size(), false);
-        const platform::WinError e = check.held.walk([&](const platform::fs::TreeEntry& entry) {
-            if (entry.folder || entry.mounted) {
-                // The same folder as a guarded one, under whatever name.
-                for (const size_t g : guardedOf(entry.id))
-                    if (met[g] == 0) met[g] = entry.path == folder ? 1 : 2;
-            }
-            if (entry.mounted) {
-                // Its content is another file system's, reached by a second
-                // name: never the account's own.
-                walked.push_back(entry.path == folder ? std::string("it is a folder mounted from elsewhere")
-                                                      : "it holds the folder " + htmEscape(entry.path) +
-                                                            " mounted from elsewhere");
-            } else if (entry.link && (entry.target || entry.id)) {
-                // One sentence a link: what it points at, else the first
-                // thing the folder it points at holds.
-                const std::vector<size_t>& same = guardedOf(entry.id);
-                std::optional<size_t> hit = same.empty() ? std::nullopt : std::optional(same.front());
-                bool exact = bool(hit);
-                if (!hit && entry.target) {
-                    hit = placeSet.firstAtOrBelow(*entry.target);
-                    exact = hit && *places[*hit] == *entry.target;
-                }
-                if (!hit || linked[*hit]) return;
-                linked[*hit] = true;
-                walked.push_back("it holds the link " + htmEscape(entry.path) + " to " +
-                                 (exact ? "" : "a folder that holds ") + guarded[*hit].subject);
-            }
-        });
-        if (!e.ok()) {
-            logWrite(e.number, e.description, "cfgprDataProcess4UserDelete", "WARN");
-            unknown.push_back("its content could not be checked");
-        }
-        std::sort(walked.begin(), walked.end());
-    }
-    for (size_t i = 0; i < guarded.size(); ++i)
-        if (met[i])
-            found.push_back((met[i] == 1 ? "it is " : met[i] == 2 ? "it holds " : "it lies in ") + guarded[i].subject);
-    found.insert(found.end(), walked.begin(), walked.end());
-    found.insert(found.end(), unknown.begin(), unknown.end());
-    check.reasons = std::move(found);
-    return check;
+// True when the entry at the path is a link (to anything, or to nothing):
+// the entry itself is none of a file or a folder, and following it reaches
+// something else or nothing.
+bool isLink(const std::string& path) {
+    platform::fs::EntryInfo entry, reached;
+    if (!platform::fs::stat(path, entry).ok() || !entry.isSystem()) return false;
+    return !platform::fs::stat(path, reached, true).ok() || !reached.isSystem();
 }
 
 // The sentence that names a home folder a delete kept, and why.
@@ -662,18 +495,34 @@ void cfgprDataProcess4UserDelete(int16_t id) {
         const std::string base = homeFolderBase();
         const std::string folder = base.empty() ? std::string() : cfgpPathJoin(base, name);
         HomeCheck check;
+        std::vector<std::string> reasons;
         bool removing = false;
         if (!folder.empty() && cmnFormDataRetrieve(kCfgFldDeleteFolder, "") == "1" &&
             platform::fs::entryExists(folder)) {
-            if (hadHomeFolder)
-                check = keepReasons(base, folder, type, name);
-            else
-                check.reasons = {"the account had no home folder"};
-            for (const std::string& why : check.reasons) kept += (kept.empty() ? "" : " ") + keptFolderText(folder, why);
-            if (check.reasons.empty()) {
+            if (hadHomeFolder) {
+                check = cfgHomeCheck(base, folder, type, name, "cfgprDataProcess4UserDelete");
+                for (const HomeFinding& f : check.findings) reasons.push_back(findingText(f));
+            } else {
+                reasons = {"the account had no home folder"};
+            }
+            for (const std::string& why : reasons) kept += (kept.empty() ? "" : " ") + keptFolderText(folder, why);
+            if (reasons.empty()) {
                 // A link or anything but a folder is never removed.
-                removing = check.held.held();
-                if (!removing) failed.push_back(cmnText(11873, "*Home Folder") + " " + folder);
+                removing = bool(check.held);
+                if (!removing) {
+                    failed.push_back(cmnText(11873, "*Home Folder") + " " + folder);
+                    if (isLink(folder)) {
+                        kept += (kept.empty() ? "" : " ") +
+                                keptFolderText(folder, "it is a link; the link and what it leads to were kept");
+                        logWrite(check.heldError.number,
+                                 "The home folder " + folder + " is a link; the link and what it leads to were kept",
+                                 "cfgprDataProcess4UserDelete", "WARN");
+                    } else {
+                        logWrite(check.heldError.number,
+                                 "The home folder " + folder + " is not a folder: kept. " + check.heldError.description,
+                                 "cfgprDataProcess4UserDelete", "WARN");
+                    }
+                }
             }
         }
         // The account file goes together with the references to it and its
@@ -684,8 +533,7 @@ void cfgprDataProcess4UserDelete(int16_t id) {
         std::vector<std::string> unchanged;
         for (const std::string& alias : permissions)
             if (!alias.empty()) planPermission(plan, alias, name, false, planned, unchanged);
-        const size_t removal = plan.size();
-        if (removing) plan.removeFolder(check.held, base, name, check.guarded);
+        const size_t removal = removing ? plan.removeFolder(check.held, base, name, check.guarded) : 0;
         if (plan.run("cfgprDataProcess4UserDelete") != 0) {
             cfgpuDataProcess4UserFormDataRetrieve();
             cfgsShowConfig(id, cmnText(12236, "*Failed to delete an user"), kCfgMsgError);

@@ -183,6 +183,11 @@ int32_t cmnCfgReadFileDefaultAdmin();  // 111301; always logs; rows discarded
 int32_t cmnCfgReadFileAnonymous();     // 1; always logs; rows discarded
 int32_t cmnCfgReadFileRoot(std::string_view alias);        // 111401
 int32_t cmnCfgReadFilePermission(std::string_view alias);  // 111401
+// The same three readers into a record of the caller's own: the shared one
+// stays as it is (a check that reads every root keeps the page's record).
+int32_t cmnCfgReadFileAnonymous(CfgFileContent& into);
+int32_t cmnCfgReadFileRoot(std::string_view alias, CfgFileContent& into);
+int32_t cmnCfgReadFilePermission(std::string_view alias, CfgFileContent& into);
 
 // ---- writers: 0 written, 1 failed. Fill the record's header with
 // cmnCfgHeaderSet first. backupFlag keeps the two previous versions in the

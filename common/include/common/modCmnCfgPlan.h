@@ -10,10 +10,10 @@
 //
 // Used under the configuration lock only:
 //   CfgPlan plan;
-//   plan.writeUser(2, "bob", false, true);      // from cfgUser, now
-//   plan.writePermission("docs", true, false);  // from cfgPermission, now
+//   plan.writeUser(2, "bob", false, true);                    // from cfgUser, now
+//   const size_t docs = plan.writePermission("docs", true, false);  // from cfgPermission, now
 //   if (plan.run("caller") != 0) ... nothing was changed
-//   plan.failed(1) ... that step could not be done
+//   plan.failed(docs) ... that step could not be done
 //
 // A save that must do something else first (make a folder) only once its
 // files are sure to be written prepares the plan, does it, then runs the
@@ -23,13 +23,15 @@
 // folder of a deleted account): the folder held open since it was checked,
 // recorded by its place and identity, so that a removal cut short is
 // finished by the next holder of the lock, and only while that place still
-// holds the very folder that was checked.
+// holds the very folder that was checked. The plan shares the held folder
+// with whoever checked it, so it stays open as long as the plan needs it.
 #pragma once
 
 #include "common/modQvIOCfg.h"
 #include "platform/treewalk.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,21 +48,25 @@ public:
     // done stops the whole plan before anything is changed; any other step
     // that cannot be done is left out, and failed() names it. A record that
     // cannot be turned into a file's text fails its step at once.
-    void writeUser(int16_t acctType, std::string_view userId, bool backup, bool primary);  // cfgUser
-    void writePermission(std::string_view alias, bool backup, bool primary);                // cfgPermission
-    void writeRoot(std::string_view alias, bool backup, bool primary);                      // cfgRoot
-    void writeAnonymous(bool backup, bool primary);                                         // cfgAnonymous
+    //
+    // Each returns the handle of its step, for failed() and removal(): a
+    // step on a file the plan changes already takes the earlier step's
+    // place, and its handle is that one's.
+    size_t writeUser(int16_t acctType, std::string_view userId, bool backup, bool primary);  // cfgUser
+    size_t writePermission(std::string_view alias, bool backup, bool primary);                // cfgPermission
+    size_t writeRoot(std::string_view alias, bool backup, bool primary);                      // cfgRoot
+    size_t writeAnonymous(bool backup, bool primary);                                         // cfgAnonymous
     // A root (1006) or permission (1007) file moved into its backup, as
     // cmnCfgDeleteFile does.
-    void deleteFile(std::string_view name, int32_t kind, bool primary);
+    size_t deleteFile(std::string_view name, int32_t kind, bool primary);
     // A suspended account's file deleted outright, as cmnCfgDeleteFile4User
     // does (refused while it is read-only).
-    void deleteFile4User(std::string_view userId, int16_t acctType, bool primary);
+    size_t deleteFile4User(std::string_view userId, int16_t acctType, bool primary);
     // The held folder removed with everything in it (never primary); the
-    // folders of the guarded identities met inside stay. held must live
-    // until the plan has run. Its outcome: removal().
-    void removeFolder(platform::fs::HeldFolder& held, std::string_view winParent, std::string_view name,
-                      const std::vector<platform::fs::FolderId>& guarded);
+    // folders of the guarded identities met inside stay. The plan keeps its
+    // share of held until it is gone. Its outcome: removal() of the handle.
+    size_t removeFolder(std::shared_ptr<platform::fs::HeldFolder> held, std::string_view winParent,
+                        std::string_view name, const std::vector<platform::fs::FolderId>& guarded);
 
     // Everything that can fail before a file changes, done now: the new
     // texts are written beside their targets, the files to remove are
@@ -77,9 +83,9 @@ public:
     int32_t run(std::string_view caller);
 
     size_t size() const { return steps_.size(); }
-    // True when step i (in the order added) was not done.
+    // True when the step of handle i was not done.
     bool failed(size_t i) const { return i < steps_.size() && !steps_[i].done; }
-    // How the folder removal of step i ended (kReplaced when it was not
+    // How the folder removal of handle i ended (kReplaced when it was not
     // started: the folder's name no longer led to the folder checked).
     platform::fs::HeldRemoval removal(size_t i) const {
         return i < steps_.size() ? steps_[i].removal : platform::fs::HeldRemoval::kReplaced;
@@ -94,14 +100,15 @@ public:
         std::string folder;  // under the installation directory ("cfg\perm"); kRemoveFolder: a Windows path
         std::string name;    // without ".cfg"; kRemoveFolder: the folder's name in it
         std::string text;    // kWrite: the file's whole new text; kRemoveFolder: the identities
-        platform::fs::HeldFolder* held = nullptr;  // kRemoveFolder, while the request runs
+        std::shared_ptr<platform::fs::HeldFolder> held;  // kRemoveFolder, while the request runs
         platform::fs::HeldRemoval removal = platform::fs::HeldRemoval::kReplaced;
         bool valid = true;   // the step's record and name could be used
         bool done = false;
     };
 
 private:
-    void add(Step step);
+    // The handle of the step added (or of the one it took the place of).
+    size_t add(Step step);
     std::vector<Step> steps_;
     // Per step, once prepared: the begun file of a write (0 none), and
     // whether the step can be done.

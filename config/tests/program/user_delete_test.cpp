@@ -285,10 +285,11 @@ TEST_F(HomeDelete, FoldersNamedLikeOtherAccountsAreNoReasonToKeep) {
 }
 
 // The user home folder page keeps every User Home Folder it replaced, each
-// once, beside the main configuration.
+// once, beside the main configuration (a site has the list, empty, from its
+// set-up on).
 TEST_F(HomeDelete, TheUserHomeFolderPageKeepsTheFoldersItReplaced) {
     const fs::path list = inst.path("qvinst/cfg/general/qvhomes.lst");
-    EXPECT_FALSE(fs::exists(list));
+    EXPECT_EQ(qvtest::readFile(list), "");
     fs::create_directories(inst.path("shares/h2"));
     for (const std::string to : {"shares\\h2", "shares\\homes", "shares\\h2"})
         ASSERT_EQ(message(post("58", {{"cfpthnm", inst.win(to)}})), "The following data has been saved.") << to;
@@ -296,6 +297,97 @@ TEST_F(HomeDelete, TheUserHomeFolderPageKeepsTheFoldersItReplaced) {
     // A refused path adds nothing.
     EXPECT_EQ(message(post("58", {{"cfpthnm", inst.win("shares\\missing")}})).rfind("(error) ", 0), 0u);
     EXPECT_EQ(qvtest::readFile(list), inst.win("shares\\homes") + "\r\n" + inst.win("shares\\h2") + "\r\n");
+    // On a site without the list the folders before the one replaced stay
+    // unknown, and the list begun says so.
+    fs::remove(list);
+    ASSERT_EQ(message(post("58", {{"cfpthnm", inst.win("shares\\homes")}})), "The following data has been saved.");
+    EXPECT_EQ(qvtest::readFile(list), "?\r\n" + inst.win("shares\\h2") + "\r\n");
+    ASSERT_EQ(message(post("58", {{"cfpthnm", inst.win("shares\\h2")}})), "The following data has been saved.");
+    EXPECT_EQ(qvtest::readFile(list), "?\r\n" + inst.win("shares\\h2") + "\r\n" + inst.win("shares\\homes") + "\r\n");
+}
+
+// Where the list of earlier User Home Folders is missing (a site set up
+// before it was kept, or one that lost it), cannot be read, or was begun on
+// such a site, the earlier home folders are not known: a home folder that
+// holds, or lies in, a folder named by another account's id stays, and the
+// page says why. An ordinary home folder there still goes, and so does a
+// folder merely named like an account on a site with its list.
+TEST_F(HomeDelete, WithoutTheListAFolderNamedByAnotherAccountStays) {
+    inst.writeAccount(2, "alice", false);
+    inst.writeAccount(2, "bob", false);
+    const fs::path list = inst.path("qvinst/cfg/general/qvhomes.lst");
+    struct Case {
+        std::string label, list;  // the list's text; "(none)" missing, "(folder)" unreadable
+    };
+    const Case cases[] = {
+        {"missing", "(none)"},
+        {"unreadable", "(folder)"},
+        {"begun without one", "?\r\n" + inst.win("shares\\h0") + "\r\n"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        fs::remove_all(list);
+        if (c.list == "(folder)")
+            fs::create_directories(list);
+        else if (c.list != "(none)")
+            qvtest::writeFile(list, c.list);
+        const std::string k = std::to_string(++n);
+        // The User Home Folder was shares\homes\old<k> once: alice's home
+        // folder of those days lies in the one of the account old<k>.
+        suspendedUser("old" + k);
+        qvtest::writeFile(inst.path("shares/homes/old" + k + "/alice/letters/a.txt"), "alice's");
+        EXPECT_EQ(message(remove("old" + k)),
+                  kept("shares\\homes\\old" + k, {"it holds the folder " + inst.win("shares\\homes\\old" + k + "\\alice") +
+                                                   " named by the account alice"}));
+        EXPECT_EQ(qvtest::readFile(inst.path("shares/homes/old" + k + "/alice/letters/a.txt")), "alice's");
+        EXPECT_TRUE(accountGone("old" + k));
+        // The User Home Folder moved down into bob's home folder of an
+        // earlier one: a home folder there lies in bob's files.
+        inst.writeMain({{kCfgMainUserHomeFolder, inst.win("shares\\homes\\bob")}});
+        qvtest::writeFile(inst.path("shares/homes/bob/b.txt"), "bob's");
+        suspendedUser("docs" + k, "shares/homes/bob");
+        EXPECT_EQ(message(remove("docs" + k)),
+                  kept("shares\\homes\\bob\\docs" + k,
+                       {"it lies in the folder " + inst.win("shares\\homes\\bob") + " named by the account bob"}));
+        EXPECT_EQ(qvtest::readFile(inst.path("shares/homes/bob/docs" + k + "/mine/own.txt")), "docs" + k + "'s");
+        inst.writeMain({{kCfgMainUserHomeFolder, inst.win("shares\\homes")}});
+        // An ordinary home folder goes.
+        suspendedUser("plain" + k);
+        EXPECT_EQ(message(remove("plain" + k)), "The following data has been deleted.");
+        EXPECT_FALSE(fs::exists(inst.path("shares/homes/plain" + k)));
+    }
+    // A site with its list knows alice never had a home folder there.
+    fs::remove_all(list);
+    qvtest::writeFile(list, "");
+    suspendedUser("old9");
+    qvtest::writeFile(inst.path("shares/homes/old9/alice/letters/a.txt"), "old9's");
+    EXPECT_EQ(message(remove("old9")), "The following data has been deleted.");
+    EXPECT_FALSE(fs::exists(inst.path("shares/homes/old9")));
+}
+
+// A home folder whose name is a link (to a folder of no one, or to nothing):
+// the delete never follows it, names why it kept it, and logs it.
+TEST_F(HomeDelete, AHomeFolderThatIsALinkIsKeptAndTheReasonNamed) {
+    qvtest::writeFile(inst.path("shares/elsewhere/e.txt"), "elsewhere");
+    const std::pair<std::string, std::string> cases[] = {{"lnk1", "shares/elsewhere"}, {"lnk2", "shares/nothing"}};
+    for (const auto& [id, target] : cases) {
+        SCOPED_TRACE(id);
+        suspendedUser(id);
+        const fs::path home = inst.path("shares/homes/" + id);
+        fs::remove_all(home);
+        fs::create_directory_symlink(inst.path(target), home);
+        const std::string homeWin = inst.win("shares\\homes\\" + id);
+        EXPECT_EQ(message(remove(id)), "(error) Failed to delete following data: Home Folder " + homeWin +
+                                           " Home Folder " + homeWin +
+                                           " was kept: it is a link; the link and what it leads to were kept.");
+        EXPECT_TRUE(accountGone(id));
+        EXPECT_TRUE(fs::is_symlink(home));
+        EXPECT_EQ(fs::read_symlink(home), inst.path(target));
+        EXPECT_NE(inst.logText().find("The home folder " + homeWin + " is a link"), std::string::npos)
+            << inst.logText();
+    }
+    EXPECT_EQ(qvtest::readFile(inst.path("shares/elsewhere/e.txt")), "elsewhere");
 }
 
 // ---- a killed delete is finished

@@ -115,6 +115,8 @@ void Installation::layOut(const Options& options) {
     if (options.language) fs::copy_file(bin / "qveng.dll", inst() / "rsc" / "qveng.dll", fs::copy_options::overwrite_existing);
     if (options.sitePages)
         fs::copy(kSite / "install", inst(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    // A new site's list of earlier User Home Folders: empty.
+    writeFile(inst() / "cfg/general/qvhomes.lst", "");
     // The programs may run as another user than the tests.
     for (const auto& e : fs::recursive_directory_iterator(root_))
         ::chmod(e.path().c_str(), e.is_directory() || e.path().extension() == ".exe" ? 0755 : 0644);

@@ -3,7 +3,8 @@
 // An installation lays out what the serve command lays out, below a root
 // folder the drive table reaches:
 //
-//   qvinst/       installation directory (cfg\..., log, qvtmp, rsc)
+//   qvinst/       installation directory (cfg\..., log, qvtmp, rsc; the empty
+//                 list of earlier User Home Folders of a new site)
 //   cgi-bin/qv/   the programs asked for, wtslob.dll, and the pointer file qvi\qvi.cfg
 //   htdocs/       web document root (qv, images\qv\qvimg)
 //   shares/       room for folders to publish
