@@ -79,6 +79,8 @@ std::string valueLine(std::string_view key, std::string_view name, std::string_v
 // lose name-2. The file's own move logs its failure either way.
 int32_t rotateBackups(std::string_view folder, std::string_view name, std::string_view extension,
                       bool keepSource) {
+    // What a rotation cut short left in the backup folder goes first.
+    iocCfgSweepFolder(std::string(folder) + "\\backup");
     const std::string base = std::string(folder) + "\\backup\\" + std::string(name);
     const std::string ext(extension);
     const std::string file = path(folder, name, extension);
@@ -224,8 +226,25 @@ void checkWritable(const CfgList& header, const CfgList& properties, const CfgLi
 
 } // namespace
 
+namespace {
+
+// The files the store writes: configuration files (records, named by ids
+// and aliases), the plan of a change and lists, and in a backup folder the
+// previous versions of them ("<name>-1.cfg").
+bool writtenByTheStore(std::string_view name) {
+    const size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos) return false;
+    std::string extension(name.substr(dot + 1));
+    for (char& c : extension) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return extension == "cfg" || extension == "pln" || extension == "lst";
+}
+
+} // namespace
+
 // Writers leave nothing behind that a writer killed in the folder left:
-// its stale temporaries go the first time this process writes there.
+// the claims and new contents of the store's own files that no live writer
+// holds go the first time this process writes there. Whatever else bears
+// such a name is not the store's and stays.
 void iocCfgSweepFolder(std::string_view folder) {
     static std::vector<std::string> swept;
     std::string key(folder);
@@ -233,7 +252,7 @@ void iocCfgSweepFolder(std::string_view folder) {
     for (const std::string& s : swept)
         if (s == key) return;
     swept.push_back(key);
-    platform::fs::sweepStaleReplacements(folder);
+    platform::fs::sweepStaleReplacements(folder, writtenByTheStore);
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include "platform/drives.h"
 #include "platform/fs.h"
 #include "platform/system.h"
+#include "platform/worknames.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -227,13 +228,14 @@ File openUnnamed(const std::string& folder, unsigned mode) {
     return FileAccess::adopt(::openat(a.fd, a.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode));
 }
 
-// A new file under a fresh random name beside base ("<base>.<hex><suffix>"),
-// created exclusively, never through a link.
-File createFresh(const std::string& base, const char* suffix, unsigned mode, std::string& name) {
+// A new file under a fresh name that nameOf makes of 16 random hexadecimal
+// digits (a native path), created exclusively, never through a link.
+template <class NameOf>
+File createFresh(NameOf nameOf, unsigned mode, std::string& name) {
     for (int attempt = 0; attempt < 16; ++attempt) {
-        name = base + "." + randomHex(8) + suffix;
-        File f = FileAccess::adopt(
-            ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+        name = nameOf(randomHex(8));
+        const PathAt a = at(name);
+        File f = FileAccess::adopt(::openat(a.fd, a.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
         if (f || errno != EEXIST) {
             if (!f) name.clear();
             return f;
@@ -309,35 +311,11 @@ int copyBytes(int from, int to) {
     }
 }
 
-// Copies being written under a name of their own (where unnamed files
-// cannot be made): "qvcopy", 16 hex digits, ".tmp.". A name that ends in a
-// dot is one that no entry made through the Windows names can have, and
-// one that no listing shows or lookup finds.
-constexpr char kCopyPrefix[] = "qvcopy";
-constexpr char kCopySuffix[] = ".tmp.";
-constexpr time_t kStaleCopySeconds = 60;
-
-bool isCopyTempName(std::string_view name) {
-    const size_t prefix = sizeof kCopyPrefix - 1, suffix = sizeof kCopySuffix - 1;
-    if (name.size() != prefix + 16 + suffix) return false;
-    if (name.substr(0, prefix) != kCopyPrefix || name.substr(name.size() - suffix) != kCopySuffix) return false;
-    for (char c : name.substr(prefix, 16))
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-    return true;
-}
-
-// Removes the copies under way that their processes left behind in a
-// folder, once per folder and process: a live copy is locked by its writer
-// and keeps being written, so one that can be locked and has not changed
-// for a while belongs to no one.
-void sweepStaleCopies(const std::string& folder) {
-    static std::vector<std::string> swept;
-    for (const auto& f : swept)
-        if (f == folder) return;
-    swept.push_back(folder);
-    // A killed step's copy takes the name it had reserved first; the copy
-    // that a live step is naming is never swept.
-    const std::string naming = finishInterruptedNaming(folder);
+// Removes from a folder the hidden work files of one kind (worknames.h)
+// that their processes left behind: each live one is locked by its writer
+// for its whole life, so one that can be locked and has not changed for a
+// while belongs to no one. The entry named spare stays whatever it is.
+void sweepIdleWorkFiles(const std::string& folder, bool (*ofKind)(std::string_view), std::string_view spare = {}) {
     const PathAt a = at(folder);
     const int dfd = ::openat(a.fd, a.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd < 0) return;
@@ -348,14 +326,34 @@ void sweepStaleCopies(const std::string& folder) {
     }
     const time_t now = ::time(nullptr);
     while (const dirent* e = ::readdir(dir)) {
-        if (!isCopyTempName(e->d_name) || naming == folder + "/" + e->d_name) continue;
+        if (!ofKind(e->d_name) || spare == e->d_name) continue;
         const File f = FileAccess::adopt(::openat(dfd, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         struct ::stat st;
         if (!f || ::fstat(FileAccess::fd(f), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-        if (now - st.st_mtime < kStaleCopySeconds) continue;
+        if (now - st.st_mtime < worknames::kIdleSeconds) continue;
         if (::flock(FileAccess::fd(f), LOCK_EX | LOCK_NB) == 0) ::unlinkat(dfd, e->d_name, 0);
     }
     ::closedir(dir);
+}
+
+// A new hidden copy in the folder (worknames.h: a name no listing shows
+// and no lookup finds), locked for as long as it is written: the mark
+// of a live copy. What killed writers left there goes first, once per
+// folder and process: a killed naming step's copy takes the name it had
+// reserved, and the copy that a live step is naming stays. Empty with errno
+// set on failure.
+File createHiddenCopy(const std::string& parent, std::string& temp) {
+    static std::vector<std::string> swept;
+    if (std::find(swept.begin(), swept.end(), parent) == swept.end()) {
+        swept.push_back(parent);
+        const std::string naming = finishInterruptedNaming(parent);
+        sweepIdleWorkFiles(parent, worknames::isHiddenCopy,
+                           nativeParent(naming) == parent ? nativeBase(naming) : std::string());
+    }
+    const std::string folder = parent == "/" ? "" : parent;
+    File out = createFresh([&](std::string_view hex) { return folder + "/" + worknames::hiddenCopy(hex); }, 0600, temp);
+    if (out) ::flock(FileAccess::fd(out), LOCK_EX | LOCK_NB);
+    return out;
 }
 
 } // namespace
@@ -400,18 +398,9 @@ WinError putWhole(const File& in, unsigned mode, const struct timespec* modified
         return failureFromErrno(errno, true);
     }
 
-    sweepStaleCopies(parent);
     std::string temp;
-    File out;
-    for (int attempt = 0; attempt < 16 && !out; ++attempt) {
-        temp = parent + "/" + kCopyPrefix + randomHex(8) + kCopySuffix;
-        const PathAt a = at(temp);
-        out = FileAccess::adopt(::openat(a.fd, a.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-        if (!out && errno != EEXIST) return failureFromErrno(errno, true);
-    }
-    if (!out) return winError(kPermissionDenied);
-    // Held while the copy is written: the mark of a live copy.
-    ::flock(FileAccess::fd(out), LOCK_EX | LOCK_NB);
+    File out = createHiddenCopy(parent, temp);
+    if (!out) return errno == EEXIST ? winError(kPermissionDenied) : failureFromErrno(errno, true);
     WinError result;
     if (const int err = copyBytes(FileAccess::fd(*from), FileAccess::fd(out))) {
         result = failureFromErrno(err);
@@ -436,51 +425,7 @@ std::string systemTempFolder() {
     return dir;
 }
 
-constexpr char kSpoolPrefix[] = "qvup";
-constexpr char kSpoolSuffix[] = ".tmp";
-constexpr time_t kStaleSpoolSeconds = 60;
-
-bool isSpoolName(std::string_view name) {
-    const size_t prefix = sizeof kSpoolPrefix - 1, suffix = sizeof kSpoolSuffix - 1;
-    if (name.size() != prefix + 16 + suffix) return false;
-    if (name.substr(0, prefix) != kSpoolPrefix || name.substr(name.size() - suffix) != kSpoolSuffix)
-        return false;
-    for (char c : name.substr(prefix, 16))
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-    return true;
-}
-
-// Removes the named spools that their processes left behind: each live
-// spool is locked by its process for its whole life, so a spool that can be
-// locked (and is not brand new) belongs to no one.
-void sweepNamedSpools(const std::string& folder) {
-    const int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd < 0) return;
-    DIR* dir = ::fdopendir(dfd);
-    if (!dir) {
-        ::close(dfd);
-        return;
-    }
-    const time_t now = ::time(nullptr);
-    while (const dirent* e = ::readdir(dir)) {
-        if (!isSpoolName(e->d_name)) continue;
-        const File f = FileAccess::adopt(
-            ::openat(dfd, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-        struct ::stat st;
-        if (!f || ::fstat(FileAccess::fd(f), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-        if (now - st.st_mtime < kStaleSpoolSeconds) continue;
-        if (::flock(FileAccess::fd(f), LOCK_EX | LOCK_NB) == 0) ::unlinkat(dfd, e->d_name, 0);
-    }
-    ::closedir(dir);
-}
-
 } // namespace
-
-namespace detail {
-
-bool isHiddenWorkName(std::string_view name) { return isCopyTempName(name) || isSpoolName(name); }
-
-} // namespace detail
 
 void forceNamedFilesForTest(bool on) { namedFilesForced = on; }
 
@@ -546,9 +491,10 @@ WinError putNewFile(const std::string& native, std::string_view data, unsigned m
         return failureFromErrno(errno, true);
     }
 
+    // Else under a hidden name, named when whole.
     std::string temp;
-    File f = createFresh(native, ".tmp", 0600, temp);
-    if (!f) return failureFromErrno(errno, true);
+    File f = createHiddenCopy(folder, temp);
+    if (!f) return errno == EEXIST ? winError(kPermissionDenied) : failureFromErrno(errno, true);
     bool written = ::fchmod(FileAccess::fd(f), mode) == 0;
     if (!written) noteFailure(errno);
     written = written && f.write(data) && f.sync() && f.close();
@@ -622,14 +568,14 @@ WinError Replacement::begin(std::string_view winPath) {
     // once the rest of a change is done.
     long nameMax = ::pathconf(folder.c_str(), _PC_NAME_MAX);
     if (nameMax <= 0) nameMax = NAME_MAX;
-    if (nativeBase(*native).size() + std::string_view(".0123456789abcdef.qvtmp").size() > size_t(nameMax))
+    if (nativeBase(*native).size() + worknames::kReplacementCopyExtra > size_t(nameMax))
         return error_ = failureFromErrno(ENAMETOOLONG);
 
     // The writers' claim: a lock on an empty file of a fixed name beside the
     // target, held until the new content is in place and removed before it
     // is let go. A writer that opened the claim just before its holder
     // removed it finds another file under the name, and starts again.
-    const std::string claimPath = *native + ".qvtmp";
+    const std::string claimPath = worknames::claim(*native);
     File claim;
     for (int attempt = 0; attempt < 8 && !claim; ++attempt) {
         File f = FileAccess::adopt(
@@ -663,7 +609,9 @@ WinError Replacement::begin(std::string_view winPath) {
     const unsigned mode = exists ? unsigned(st.st_mode & 07777) : 0644;
     temp_ = openUnnamed(folder_, 0644);
     if (!temp_) {
-        if (unnamedUnsupported(errno)) temp_ = createFresh(target_, ".qvtmp", 0644, tempPath_);
+        if (unnamedUnsupported(errno))
+            temp_ = createFresh([&](std::string_view hex) { return worknames::replacementCopy(target_, hex); }, 0644,
+                                tempPath_);
         if (!temp_) {
             error_ = failureFromErrno(errno, true);
             abandon();
@@ -705,7 +653,7 @@ WinError Replacement::commit() {
     struct ::stat st;
     if (result.ok() && tempPath_.empty() && ::fstat(FileAccess::fd(temp_), &st) != 0) result = failureFromErrno(errno);
     for (int attempt = 0; result.ok() && tempPath_.empty() && attempt < 16; ++attempt) {
-        const std::string name = target_ + "." + randomHex(8) + ".qvtmp";
+        const std::string name = worknames::replacementCopy(target_, randomHex(8));
         int err = nameUnnamed(temp_, name);
         if (err != 0 && err != EEXIST) err = copyInto(temp_, name, st.st_mode & 07777);
         if (err == 0) tempPath_ = name;
@@ -734,23 +682,6 @@ void Replacement::abandon() noexcept {
 }
 
 namespace {
-
-constexpr std::string_view kReplacementSuffix = ".qvtmp";
-
-bool endsWith(std::string_view s, std::string_view tail) {
-    return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
-}
-
-// The target of a replacement's copy "<target>.<16 hex digits>.qvtmp";
-// empty when the name is not such a copy's.
-std::string_view copyTarget(std::string_view name) {
-    if (!endsWith(name, kReplacementSuffix)) return {};
-    const std::string_view base = name.substr(0, name.size() - kReplacementSuffix.size());
-    if (base.size() < 18 || base[base.size() - 17] != '.') return {};
-    for (char c : base.substr(base.size() - 16))
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return {};
-    return base.substr(0, base.size() - 17);
-}
 
 // Opens the claim entry of a folder and takes its lock without waiting.
 // Empty when there is no such regular file or a live writer holds it.
@@ -786,11 +717,9 @@ int sweepStaleReplacements(std::string_view winFolder, const std::function<bool(
     std::vector<std::string> claims, copies;
     while (const dirent* e = ::readdir(dir)) {
         const std::string_view name = e->d_name;
-        if (!endsWith(name, kReplacementSuffix)) continue;
-        const std::string_view copyOf = copyTarget(name);
-        const std::string_view target =
-            copyOf.empty() ? name.substr(0, name.size() - kReplacementSuffix.size()) : copyOf;
-        if (ownTarget && (target.empty() || !ownTarget(utf8ToAnsi(target)))) continue;
+        const std::string_view copyOf = worknames::replacementCopyTarget(name);
+        const std::string_view target = copyOf.empty() ? worknames::claimTarget(name) : copyOf;
+        if (target.empty() || (ownTarget && !ownTarget(utf8ToAnsi(target)))) continue;
         (copyOf.empty() ? claims : copies).emplace_back(name);
     }
     int removed = 0;
@@ -798,7 +727,7 @@ int sweepStaleReplacements(std::string_view winFolder, const std::function<bool(
     // claim idle (its lock taken here, so no writer starts meanwhile) or
     // gone, the copy is left over from a writer that ended.
     for (const std::string& copy : copies) {
-        const std::string claimName = std::string(copyTarget(copy)) + std::string(kReplacementSuffix);
+        const std::string claimName = worknames::claim(worknames::replacementCopyTarget(copy));
         struct ::stat st;
         File claim;
         if (::fstatat(dfd, claimName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
@@ -848,20 +777,12 @@ SpoolFile SpoolFile::create(std::string_view winFolder, WinError* err) {
         // saved, it has the permissions of any new file of the process.
         spool.file_ = openUnnamed(*folder, 0666);
         if (!spool.file_ && unnamedUnsupported(errno)) {
-            sweepNamedSpools(*folder);
-            const std::string base = (*folder == "/" ? "" : *folder) + "/" + kSpoolPrefix;
-            for (int attempt = 0; attempt < 16 && !spool.file_; ++attempt) {
-                const std::string name = base + randomHex(8) + kSpoolSuffix;
-                spool.file_ = FileAccess::adopt(
-                    ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-                if (spool.file_) {
-                    spool.named_ = name;
-                    // Held for the spool's life: the mark of a live spool.
-                    ::flock(FileAccess::fd(spool.file_), LOCK_EX | LOCK_NB);
-                } else if (errno != EEXIST) {
-                    break;
-                }
-            }
+            sweepIdleWorkFiles(*folder, worknames::isSpool);
+            const std::string base = *folder == "/" ? "" : *folder;
+            spool.file_ = createFresh([&](std::string_view hex) { return base + "/" + worknames::spool(hex); }, 0600,
+                                      spool.named_);
+            // Held for the spool's life: the mark of a live spool.
+            if (spool.file_) ::flock(FileAccess::fd(spool.file_), LOCK_EX | LOCK_NB);
         }
         if (!spool.file_) e = failureFromErrno(errno, true);
     }

@@ -154,9 +154,11 @@ File openRegular(const std::string& native, struct ::stat& st, WinError& err, bo
         return {};
     }
     // An empty file may be the reservation of a name that a killed request
-    // left: once that is finished, the name is opened again.
+    // left, and a file with a second name may be one that a killed request
+    // was giving a new name by a link: once that is finished, the name is
+    // opened again.
     static bool finishing = false;
-    if (st.st_size == 0 && !finishing) {
+    if ((st.st_size == 0 || st.st_nlink > 1) && !finishing) {
         const std::string folder = nativeParent(native);
         const File dir = FileAccess::adopt(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (dir && interruptedNamingIn(FileAccess::fd(dir))) {

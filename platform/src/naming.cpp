@@ -10,6 +10,7 @@
 #include "platform/codepage.h"
 #include "platform/drives.h"
 #include "platform/fs.h"
+#include "platform/worknames.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -18,6 +19,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdint>
@@ -39,6 +41,18 @@ bool linksUnsupported(int err) { return err == EPERM || err == EOPNOTSUPP || err
 
 bool sameEntry(const struct ::stat& a, const struct ::stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// True when two names hold one file that has more than one name: the same
+// entry, or, where the file system numbers its entries by their names (FUSE
+// without inode numbers of its own), a file whose attributes under both
+// names are the same, to the nanosecond of its last change. FUSE may show
+// one name's link count as it was a moment ago: either name's counts.
+bool oneLinkedFile(const struct ::stat& a, const struct ::stat& b) {
+    if (!S_ISREG(a.st_mode) || std::max(a.st_nlink, b.st_nlink) < 2) return false;
+    return sameEntry(a, b) || (a.st_dev == b.st_dev && a.st_mode == b.st_mode && a.st_uid == b.st_uid &&
+                               a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
+                               a.st_mtim.tv_nsec == b.st_mtim.tv_nsec);
 }
 
 // ---- The naming lock of a folder ----------------------------------------------
@@ -197,25 +211,21 @@ bool heldInAnotherCase(const std::string& folder, const std::string& name, const
     return others > 0;
 }
 
-// Where a name is held by an empty entry until the rename over it, the step
-// first records itself in the folder: the entry that takes the name and
-// the name. A record whose lock no live process holds is a killed step's.
-constexpr char kRecordName[] = "qvnaming.tmp.";
+// Where a name is given in two calls (a hard link and the old name's
+// removal, or an empty reservation and the rename over it), the step first
+// records itself in the folder: the entry that takes the name, the name and
+// the road. A record whose lock no live process holds is a killed step's.
+constexpr const char* kRecordName = worknames::kNamingRecord;
 
 // One naming step: the folder's lock held, what a killed step left there
 // finished, and the name refused when another entry holds it in another
-// letter case. Names that no Windows name reaches (hidden work files, whose
-// names end in a dot) and the names of replacements' new content on their
-// way into place ("<name>.<16 hex digits>.qvtmp") need none of it.
+// letter case. The names of work files that no Windows name reaches
+// (worknames.h) need none of it.
 class NamingStep {
 public:
     NamingStep(const std::string& target, const std::string* self) : folder_(nativeParent(target)) {
         const std::string name = nativeBase(target);
-        const std::string_view replacement = ".qvtmp";
-        if (name.empty() || name.back() == '.' || name.back() == ' ' ||
-            (name.size() > replacement.size() && name.compare(name.size() - replacement.size(), std::string::npos,
-                                                              replacement) == 0))
-            return;
+        if (worknames::givenWithoutNamingLock(name)) return;
         struct ::stat st;
         if (statAt(folder_, &st, true) != 0) return;
         lock_.emplace(st);
@@ -223,8 +233,7 @@ public:
             refused_ = EBUSY;
             return;
         }
-        if (statAt((folder_ == "/" ? "" : folder_) + "/" + kRecordName, &st, false) == 0)
-            finishInterruptedNaming(folder_);
+        if (interruptedNamingAt(folder_)) finishInterruptedNaming(folder_);
         generation_ = lock_->generation();
         // The test made when the request looked for a free name holds while
         // no name was given in the folder since; otherwise it is made again.
@@ -254,12 +263,16 @@ private:
 // ---- The record of a step under way ------------------------------------------
 
 
-// The record of one step, written before its reservation and removed once
+// The roads a record names: a file's hard link, a file's or a folder's
+// reservation.
+constexpr char kLinkStep = 'l', kFileStep = 'f', kFolderStep = 'd';
+
+// The record of one step, written before its first call and removed once
 // the step is over (while still locked, so that no one takes it for a
 // killed step's).
 class StepRecord {
 public:
-    StepRecord(const std::string& from, const std::string& to, bool folder) {
+    StepRecord(const std::string& from, const std::string& to, char road) {
         path_ = nativeParent(to);
         path_ = (path_ == "/" ? "" : path_) + "/" + kRecordName;
         for (int attempt = 0; attempt < 2 && fd_ < 0; ++attempt) {
@@ -276,7 +289,7 @@ public:
         content += '\0';
         content += nativeBase(to);
         content += '\0';
-        content += folder ? 'd' : 'f';
+        content += road;
         if (!writeAllTo(fd_, content.data(), content.size())) {
             ::unlink(path_.c_str());
             ::close(fd_);
@@ -318,9 +331,11 @@ int renameOntoItself(const std::string& from, const std::string& to) {
 }
 
 // A file: a second name by a hard link (refused when taken), then the old
-// name removed. -1 when the file system makes no hard links.
+// name removed. -1 when the file system makes no hard links (the record is
+// gone again by then).
 int linkThenUnlink(const std::string& from, const std::string& to) {
     if (linksRefused) return -1;
+    const StepRecord record(from, to, kLinkStep);
     if (::link(from.c_str(), to.c_str()) != 0) {
         const int err = errno;
         if (err == EEXIST) return renameOntoItself(from, to);
@@ -341,7 +356,7 @@ int linkThenUnlink(const std::string& from, const std::string& to) {
 // (an entry in the reserved folder, another file in the reserved file's
 // place) makes it fail and stays.
 int renameOverReservation(const std::string& from, const std::string& to, bool folder) {
-    const StepRecord record(from, to, folder);
+    const StepRecord record(from, to, folder ? kFolderStep : kFileStep);
     struct ::stat reserved;
     if (folder) {
         if (::mkdir(to.c_str(), 0700) != 0) return errno == EEXIST ? renameOntoItself(from, to) : errno;
@@ -447,6 +462,11 @@ bool interruptedNamingIn(int dirfd) {
     return ::fstatat(dirfd, kRecordName, &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
+bool interruptedNamingAt(const std::string& folder) {
+    struct ::stat st;
+    return statAt((folder == "/" ? "" : folder) + "/" + kRecordName, &st, false) == 0;
+}
+
 std::string finishInterruptedNaming(const std::string& folder) {
     struct ::stat folderState;
     if (::stat(folder.c_str(), &folderState) != 0) return "";
@@ -471,20 +491,27 @@ std::string finishInterruptedNaming(const std::string& folder) {
     if (::lstat(path.c_str(), &named) != 0 || !sameEntry(held, named)) return "";
     if (b != std::string::npos && b + 2 == content.size()) {
         const std::string base = content.substr(a + 1, b - a - 1);
-        const bool folderStep = content[b + 1] == 'd';
+        const char road = content[b + 1];
         const std::string to = (folder == "/" ? "" : folder) + "/" + base;
         struct ::stat src, dst;
-        // Only while the entry is still under its old name: the rename never
-        // happened, and what holds the name is the empty reservation.
-        if (!base.empty() && base.find('/') == std::string::npos && ::lstat(from.c_str(), &src) == 0 &&
-            ::lstat(to.c_str(), &dst) == 0 && !sameEntry(src, dst) && own(dst)) {
-            if (folderStep) {
+        const bool both = !base.empty() && base.find('/') == std::string::npos && ::lstat(from.c_str(), &src) == 0 &&
+                          ::lstat(to.c_str(), &dst) == 0;
+        if (road == kLinkStep) {
+            // The file under both names: the link was made, the old name
+            // stays to go. Only the same file's second name is removed.
+            if (both && oneLinkedFile(src, dst)) ::unlink(from.c_str());
+        } else if (both && !sameEntry(src, dst) && own(dst)) {
+            // Only while the entry is still under its old name: the rename
+            // never happened, and what holds the name is the empty
+            // reservation.
+            if (road == kFolderStep) {
                 if (S_ISDIR(dst.st_mode)) ::rmdir(to.c_str());  // only while it is empty
             } else if (S_ISREG(dst.st_mode) && dst.st_size == 0) {
                 // A whole hidden copy of this layer's, beside it, takes the
                 // name it was given; anything else keeps its old name, and
                 // the name is free again.
-                if (S_ISREG(src.st_mode) && nativeParent(from) == folder && isHiddenWorkName(nativeBase(from)))
+                if (S_ISREG(src.st_mode) && nativeParent(from) == folder &&
+                    worknames::isWaitingContent(nativeBase(from)))
                     ::rename(from.c_str(), to.c_str());
                 else
                     ::unlink(to.c_str());
@@ -511,6 +538,12 @@ WinError rename(std::string_view winFrom, std::string_view winTo) {
 
     NewEntry n;
     if (WinError e = prepareNew(winTo, n); !e.ok()) return e;
+    // A step that a killed request left in the folder is finished first: the
+    // entry may have taken its new name already.
+    if (interruptedNamingAt(n.parent)) {
+        finishInterruptedNaming(n.parent);
+        if (::lstat(from->c_str(), &src) != 0) return errno == ENOENT ? missing(*from) : failureFromErrno(errno);
+    }
     struct ::stat existing;
     if (taken(winTo, &existing)) {
         // The name is taken; only the entry itself may take it in another

@@ -44,19 +44,18 @@ int makeFolder(const std::string& path);
 // under the lock.
 void noteNameTested(const std::string& folder, const std::string& name, std::optional<uint64_t> before);
 
-// A naming step that its process did not finish (killed between the
-// reservation of the name and the rename over it) leaves its record in the
-// folder: the next access to the folder finishes it. True when the folder
-// (open as dirfd) holds such a record.
+// A naming step that its process did not finish (killed between the hard
+// link and the old name's removal, or between the reservation of the name
+// and the rename over it) leaves its record in the folder: the next access
+// to the folder finishes it. True when the folder (open as dirfd, or at
+// the native path) holds such a record.
 bool interruptedNamingIn(int dirfd);
-// Finishes it: a hidden copy or upload spool takes the name it had
-// reserved; any other entry keeps its old name and the empty reservation
-// goes. Returns the native name of a hidden copy that a live step still
-// means to name ("" when none), which no sweep may remove.
+bool interruptedNamingAt(const std::string& folder);
+// Finishes it: a linked file loses its old name; a hidden copy or upload
+// spool takes the name it had reserved; any other entry keeps its old name
+// and the empty reservation goes. Returns the native name of a hidden copy
+// that a live step still means to name ("" when none), which no sweep may
+// remove.
 std::string finishInterruptedNaming(const std::string& folder);
-
-// True for the names of the hidden copies and named upload spools that
-// this layer writes before it names them (file.cpp).
-bool isHiddenWorkName(std::string_view name);
 
 } // namespace platform::fs::detail

@@ -4,6 +4,7 @@
 #include "platform/drives.h"
 #include "platform/file.h"
 #include "platform/fs.h"
+#include "platform/worknames.h"
 #include "qvtest/strace.h"
 #include "qvtest/tempdir.h"
 
@@ -156,13 +157,14 @@ TEST_P(Naming, NewFilesTakeOnlyAFreeNameAndLandWhole) {
         << "nothing but the six entries, each whole";
 }
 
-// Runs op in a child process that is killed at its first rename(2) system
-// call, before the call takes effect: a request killed at that moment.
-// True when it was killed there; a skip when no tracer can be attached.
+// Runs op in a child process that is killed at its first call of the
+// system call (rename(2) unless told), before the call takes effect: a
+// request killed at that moment. True when it was killed there; a skip
+// when no tracer can be attached.
 enum class Ended { kKilledAtRename, kFinished, kNoTracer };
 
-Ended runKilledAtFirstRename(const std::function<void()>& op) {
-    switch (qvtest::runInChildKilledAt(op, {"rename", 1})) {
+Ended runKilledAtFirstRename(const std::function<void()>& op, const std::string& call = "rename") {
+    switch (qvtest::runInChildKilledAt(op, {call, 1})) {
     case qvtest::ChildEnd::kKilled: return Ended::kKilledAtRename;
     case qvtest::ChildEnd::kFinished: return Ended::kFinished;
     case qvtest::ChildEnd::kNoTracer: break;
@@ -273,6 +275,115 @@ TEST_P(Naming, AKilledNamingLeavesTheNameWholeOrFree) {
     platform::fs::forceNamedFilesForTest(false);
 }
 
+// The names a listing of the folder shows.
+std::set<std::string> listedNames(const std::string& dir) {
+    std::vector<fs::EntryInfo> listed;
+    EXPECT_TRUE(fs::listFolder(dir, "*", listed).ok()) << dir;
+    std::set<std::string> names;
+    for (const auto& e : listed) names.insert(e.name);
+    return names;
+}
+
+// Where hard links are made but the no-replace rename is refused (bindfs),
+// a file takes its new name by a link and then leaves its old one. A rename
+// killed between the two leaves the file under both names only until the
+// folder is reached next: a listing, a read of the new name, a naming there
+// or the same rename again leaves it under its new name alone.
+TEST_P(Naming, ARenameKilledBetweenItsLinkAndUnlinkEndsUnderTheNewName) {
+    if (GetParam() != Road::kBindfs) GTEST_SKIP() << "only bindfs makes hard links without a no-replace rename";
+    struct Case {
+        const char* next;
+        std::function<void(const std::string& dir)> op;  // dir: the case's Windows folder
+        std::map<std::string, std::string> after;        // the case's folder
+    };
+    const std::vector<Case> cases = {
+        {"listing",
+         [](const std::string& dir) { EXPECT_EQ(listedNames(dir), (std::set<std::string>{"b.txt", "c.txt"})); },
+         {{"b.txt", "A"}, {"c.txt", "C"}}},
+        {"read of the new name",
+         [](const std::string& dir) {
+             std::string got;
+             EXPECT_TRUE(fs::readFile(dir + "\\b.txt", got).ok());
+             EXPECT_EQ(got, "A");
+         },
+         {{"b.txt", "A"}, {"c.txt", "C"}}},
+        {"rename of another file",
+         [](const std::string& dir) { EXPECT_TRUE(fs::rename(dir + "\\c.txt", dir + "\\d.txt").ok()); },
+         {{"b.txt", "A"}, {"d.txt", "C"}}},
+        {"the same rename again",
+         [](const std::string& dir) {
+             EXPECT_EQ(fs::rename(dir + "\\a.txt", dir + "\\b.txt").number, platform::kFileNotFound);
+         },
+         {{"b.txt", "A"}, {"c.txt", "C"}}},
+    };
+    int killed = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("reached next by a ") + c.next);
+        const std::string rel = "case" + std::to_string(killed + 1);
+        const std::string dir = win(rel);
+        qvtest::writeFile(disk(rel + "/a.txt"), "A");
+        qvtest::writeFile(disk(rel + "/c.txt"), "C");
+        const Ended ended =
+            runKilledAtFirstRename([&] { fs::rename(dir + "\\a.txt", dir + "\\b.txt"); }, "unlink,unlinkat");
+        if (ended == Ended::kNoTracer) GTEST_SKIP() << "strace cannot trace a child here";
+        ASSERT_EQ(ended, Ended::kKilledAtRename);
+        ++killed;
+        c.op(dir);
+        EXPECT_EQ(qvtest::snapshot(disk(rel)), c.after);
+    }
+    EXPECT_EQ(killed, int(cases.size()));
+}
+
+// Where the folder holds no unnamed files, a new file (the session key, a
+// file written whole) is written under a hidden name first. A writer killed
+// before it named the file leaves a hidden copy, which no listing shows and
+// which the next hidden copy written in the folder sweeps a minute later:
+// a new file's or a paste's.
+TEST_P(Naming, ANewFileKilledBeforeItIsNamedLeavesOnlyAHiddenNameThatIsSwept) {
+    if (GetParam() == Road::kLocalWithoutLinks) platform::fs::forceNamedFilesForTest(true);
+    struct Case {
+        const char* next;
+        std::function<void(const std::string& dir)> op;
+        std::map<std::string, std::string> after;
+    };
+    const std::vector<Case> cases = {
+        {"new file",
+         [](const std::string& dir) { EXPECT_TRUE(fs::createNewFile(dir + "\\other.txt", "O", 0644).ok()); },
+         {{"src.txt", "S"}, {"other.txt", "O"}}},
+        {"paste",
+         [](const std::string& dir) { EXPECT_TRUE(fs::copyFile(dir + "\\src.txt", dir + "\\copy.txt").ok()); },
+         {{"src.txt", "S"}, {"copy.txt", "S"}}},
+    };
+    int killed = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("then a ") + c.next);
+        const std::string rel = "new" + std::to_string(killed + 1);
+        const std::string dir = win(rel);
+        qvtest::writeFile(disk(rel + "/src.txt"), "S");
+        // Killed once the bytes are written, at their flush to the disk.
+        const Ended ended = runKilledAtFirstRename([&] { fs::createNewFile(dir + "\\key", "secret", 0600); }, "fsync");
+        if (ended == Ended::kNoTracer) GTEST_SKIP() << "strace cannot trace a child here";
+        ASSERT_EQ(ended, Ended::kKilledAtRename);
+        ++killed;
+        EXPECT_EQ(listedNames(dir), std::set<std::string>{"src.txt"});
+        // What is left is a hidden copy, of the kind its sweep takes.
+        std::vector<std::string> left;
+        for (const auto& e : stdfs::directory_iterator(disk(rel)))
+            if (e.path().filename() != "src.txt") left.push_back(e.path().filename().string());
+        ASSERT_EQ(left.size(), 1u);
+        EXPECT_TRUE(platform::worknames::isHiddenCopy(left[0])) << left[0];
+        // A minute later, where the test can date it back (the dates set
+        // through these FUSE mounts do not hold).
+        if (GetParam() != Road::kLocalWithoutLinks) continue;
+        const auto old = stdfs::file_time_type::clock::now() - std::chrono::minutes(5);
+        for (const auto& e : stdfs::directory_iterator(disk(rel))) stdfs::last_write_time(e.path(), old);
+        c.op(dir);
+        EXPECT_EQ(qvtest::snapshot(disk(rel)), c.after);
+    }
+    EXPECT_EQ(killed, int(cases.size()));
+    platform::fs::forceNamedFilesForTest(false);
+}
+
 // Runs the two ops in two processes that start at the same moment; their
 // exit codes.
 std::pair<int, int> race(const std::function<int()>& one, const std::function<int()>& two) {
@@ -325,6 +436,15 @@ TEST_P(Naming, OneNamePerLetterCaseAtTheSameMoment) {
          [](const std::string& dir) { return int(fs::rename(dir + "\\a.txt", dir + "\\T.txt").number); },
          [](const std::string& dir) { return int(fs::rename(dir + "\\b.txt", dir + "\\t.TXT").number); },
          "t.txt", {"A", "B"}},
+        // Names shaped like a replacement's claim are names as any other.
+        {"two renames to a claim's name",
+         [&](const std::string& dir) {
+             fs::createNewFile(dir + "\\a.txt", "A", 0644);
+             fs::createNewFile(dir + "\\b.txt", "B", 0644);
+         },
+         [](const std::string& dir) { return int(fs::rename(dir + "\\a.txt", dir + "\\Notes.qvtmp").number); },
+         [](const std::string& dir) { return int(fs::rename(dir + "\\b.txt", dir + "\\notes.qvtmp").number); },
+         "notes.qvtmp", {"A", "B"}},
         {"two uploads", [](const std::string&) {},
          [&](const std::string& dir) { return upload(dir, "same.bin", "one"); },
          [&](const std::string& dir) { return upload(dir, "SAME.bin", "two"); }, "same.bin", {}},

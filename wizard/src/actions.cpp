@@ -20,6 +20,7 @@
 #include "platform/fs.h"
 #include "platform/system.h"
 #include "platform/treewalk.h"
+#include "platform/worknames.h"
 
 #include <algorithm>
 #include <exception>
@@ -143,23 +144,8 @@ void Wizard::copyCounted(const std::string& source, const std::string& target, d
     stepProgress(step);
 }
 
-// The writability probe's files: "qvwcfg", 16 hex digits, ".tmp".
-static std::string wcpProbeName() {
-    unsigned char random[8];
-    platform::randomBytes(random, sizeof random);
-    std::string name = "qvwcfg";
-    for (unsigned char b : random) {
-        name += "0123456789abcdef"[b >> 4];
-        name += "0123456789abcdef"[b & 15];
-    }
-    return name + ".tmp";
-}
-
-static bool wcpProbeNameIs(std::string_view name) {
-    if (name.size() != 6 + 16 + 4 || !name.starts_with("qvwcfg") || !name.ends_with(".tmp")) return false;
-    return std::all_of(name.begin() + 6, name.end() - 4,
-                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
-}
+// The writability probe's files: a fresh name of its kind (worknames.h).
+static std::string wcpProbeName() { return platform::worknames::probe(platform::randomHex(8)); }
 
 // A copy or a rewrite cut short (the wizard killed) leaves its claim and
 // maybe its whole new content under a name of its own beside the target;
@@ -168,7 +154,7 @@ static bool wcpProbeNameIs(std::string_view name) {
 // bears such a name is not the wizard's.
 void wcpLeftoversSweep(std::string_view folder, const std::vector<std::string>& names) {
     platform::fs::sweepStaleReplacements(folder, [&](std::string_view target) {
-        if (wcpProbeNameIs(target)) return true;
+        if (platform::worknames::isProbe(target)) return true;
         const std::string onDisk = platform::ansiToUtf8(target);
         return std::any_of(names.begin(), names.end(), [&](const std::string& name) {
             return platform::namesEqualNoCase(platform::ansiToUtf8(name), onDisk);

@@ -201,6 +201,22 @@ TEST_F(LeftoversTest, OnlyTheWizardsOwnLeftoversAreSwept) {
                                         "htdocs/qv/notes.qvtmp"}));
 }
 
+// New saves the built-in administrator's and the main configuration through
+// the configuration store, whose sweep takes away in those folders only the
+// claims and new contents of the files it writes there: an administrator's
+// files that merely look like them stay.
+TEST_F(LeftoversTest, NewKeepsWhatIsNotTheStoresInTheConfigurationFolders) {
+    const fs::path dadmin = inst / "cfg" / "user" / "dadmin", general = inst / "cfg" / "general";
+    const std::vector<fs::path> foreign = {dadmin / "notes.qvtmp", dadmin / "index.html.0123.qvtmp",
+                                           dadmin / "quorvel.cfg.bak.qvtmp", general / "notes.qvtmp",
+                                           general / "backup" / "notes.txt.0123456789abcdef.qvtmp"};
+    for (const auto& f : foreign) spit(f, "mine");
+    auto w = started();
+    runNewApache(*w, "C:\\web\\htdocs", "C:\\web\\cgi-bin");
+    ASSERT_FALSE(w->actionFailed) << w->form.lblFinishInstruction;
+    for (const auto& f : foreign) EXPECT_EQ(slurp(f), "mine") << f;
+}
+
 // ---- 2. An Upgrade cut short -------------------------------------------------
 
 // Killed at the rename that puts each restored file in place, on both roads

@@ -316,6 +316,64 @@ TEST_F(SaveFaults, NextSaveOfAFolderRemovesStaleTemporariesButNotHeldOnes) {
     EXPECT_EQ(violations(), Rows{});
 }
 
+// A save sweeps in the folders it writes (and in their backup folders) only
+// the claims and new contents of the files the store writes there; names
+// that merely look like them are someone else's and stay.
+TEST_F(SaveFaults, ASaveSweepsOnlyTheStoresOwnTemporaries) {
+    fs::create_directories(cfg("general/backup"));
+    const Rows own = {"general/quorvel.cfg.qvtmp", "general/quorvel.cfg.0123456789abcdef.qvtmp",
+                      "general/backup/quorvel-2.cfg.0011223344556677.qvtmp", "general/backup/quorvel-1.cfg.qvtmp",
+                      "perm/gone.cfg.fedcba9876543210.qvtmp"};
+    const Rows foreign = {"general/notes.qvtmp",         "general/index.html.0123.qvtmp",
+                          "general/quorvel.cfg.bak.qvtmp", "general/backup/notes.txt.0123456789abcdef.qvtmp",
+                          "perm/readme.qvtmp",           "perm/readme.txt.0123456789abcdef.qvtmp"};
+    for (const std::string& n : own) qvtest::writeFile(cfg(n), "left");
+    for (const std::string& n : foreign) qvtest::writeFile(cfg(n), "mine");
+
+    // The logon types (the main configuration, with its backup) and a new
+    // permission.
+    EXPECT_EQ(message(post("56", {{"clgn", "1"}, {"clgn", "2"}})), "The following data has been saved.");
+    EXPECT_EQ(message(post("64", {{"calispms", "np"}, {"calisrt", "pub"}, {"cfpthnm", ""}, {"crrd", "1"}})),
+              "The following data has been saved.");
+    for (const std::string& n : own) EXPECT_FALSE(fs::exists(cfg(n))) << n;
+    for (const std::string& n : foreign) EXPECT_EQ(qvtest::readFile(cfg(n)), "mine") << n;
+    for (const std::string& n : foreign) fs::remove(cfg(n));
+    EXPECT_EQ(leftovers(), Rows{});
+    EXPECT_EQ(violations(), Rows{});
+}
+
+// A save of the main configuration killed while it puts the previous
+// version into the backup folder (strace kills it at its first rename: the
+// one that names the backup) leaves the backup's claim and new content
+// there, and its own claim; the next save takes them all away.
+TEST_F(SaveFaults, AMainSaveKilledAtItsBackupLeavesNothingAfterTheNextSave) {
+    if (!fs::exists("/usr/bin/strace")) GTEST_SKIP() << "no strace";
+    const fs::path backup = cfg("general/backup/quorvel-1.cfg");
+    fs::create_directories(backup.parent_path());
+    int killed = 0;
+    for (const char* rights : {"1", "2"}) {
+        SCOPED_TRACE(std::string("save with the right ") + rights);
+        fs::remove(backup);
+        qvtest::Request rq = request("56", {{"clgn", rights}});
+        rq.args = {"-f", "-qq", "-o", "/dev/null", "-e", "trace=rename,renameat,renameat2", "-e",
+                   "inject=rename,renameat,renameat2:signal=KILL:when=1", (inst.scripts() / "qvcfg.exe").string()};
+        rq.workDir = inst.scripts().string();
+        const Response cut = qvtest::runCgi("/usr/bin/strace", rq);
+        ASSERT_EQ(cut.signal, SIGKILL) << cut.raw << cut.err;
+        ++killed;
+        const std::regex left(R"(general/(quorvel\.cfg\.qvtmp|backup/quorvel-1\.cfg\.qvtmp|backup/quorvel-1\.cfg\.[0-9a-f]{16}\.qvtmp))");
+        const Rows leftNow = leftovers();
+        EXPECT_EQ(leftNow.size(), 3u) << ::testing::PrintToString(leftNow);
+        for (const std::string& n : leftNow) EXPECT_TRUE(std::regex_match(n, left)) << n;
+        EXPECT_FALSE(fs::exists(backup));
+
+        EXPECT_EQ(message(post("56", {{"clgn", "1"}, {"clgn", "2"}})), "The following data has been saved.");
+        EXPECT_EQ(leftovers(), Rows{});
+    }
+    EXPECT_EQ(killed, 2);
+    EXPECT_EQ(violations(), Rows{});
+}
+
 // A read-only account file is refused by suspend and reactivate as by
 // modify and delete: the file stays where it is, read-only.
 TEST_F(SaveFaults, ReadOnlyAccountIsNeitherSuspendedNorReactivated) {

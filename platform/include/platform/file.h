@@ -156,10 +156,10 @@ private:
 };
 
 // Removes what replacements in the folder left behind when their writers
-// ended before finishing: claims ("<name>.qvtmp") whose lock no live writer
-// holds, and named copies of new content ("<name>.<16 hex digits>.qvtmp")
-// whose target's claim no live writer holds. What a live writer holds
-// stays. The number of entries removed.
+// ended before finishing (their names: worknames.h): claims whose lock no
+// live writer holds, and named copies of new content whose target's claim
+// no live writer holds. What a live writer holds stays. The number of
+// entries removed.
 int sweepStaleReplacements(std::string_view winFolder);
 // The same for the targets that ownTarget (given a target's name on disk,
 // in ANSI) takes for its caller's own: the claims and copies of every

@@ -326,10 +326,10 @@ int32_t wcpFileMissing(std::string_view folder, std::string_view name);
 // Makes <parent>\<name> when it is missing. 0 made or there, 1 failed.
 int32_t wcpFolderMake(std::string_view parent, std::string_view name);
 // Removes what copies and rewrites cut short (a wizard killed) left in a
-// folder: the claims "<name>.qvtmp" and whole new contents
-// "<name>.<16 hex digits>.qvtmp" of the files named (letter case not
-// counting) and of the wizard's writability probes ("qvwcfg<16 hex
-// digits>.tmp"), none of which a live writer holds. Nothing else goes.
+// folder: the claims and new contents of the replacements of the files
+// named (letter case not counting) and of the wizard's writability probes
+// (platform/worknames.h), none of which a live writer holds. Nothing else
+// goes.
 void wcpLeftoversSweep(std::string_view folder, const std::vector<std::string>& names);
 
 // Merges the thirteen property lines of the kept main file's lines into the
