@@ -306,6 +306,23 @@ TEST_P(Naming, AKilledNamingLeavesTheNameWholeOrFree) {
     platform::fs::forceNamedFilesForTest(false);
 }
 
+std::string lowerCase(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return s;
+}
+
+// The folder's entries but "tmp", by their letters in lower case (a name
+// met twice: a second spelling, which the caller refuses), with their bytes.
+std::map<std::string, std::string> byLetters(const stdfs::path& folder, std::vector<std::string>& twice) {
+    std::map<std::string, std::string> out;
+    for (const auto& e : stdfs::directory_iterator(folder)) {
+        const std::string name = e.path().filename().string();
+        if (name == "tmp") continue;
+        if (!out.emplace(lowerCase(name), qvtest::readFile(e.path())).second) twice.push_back(name);
+    }
+    return out;
+}
+
 // Runs the two ops in two processes that start at the same moment; their
 // exit codes.
 std::pair<int, int> race(const std::function<int()>& one, const std::function<int()>& two) {
@@ -387,9 +404,8 @@ TEST_P(Naming, OneNamePerLetterCaseAtTheSameMoment) {
             int spellings = 0;
             std::set<std::string> contents;
             for (const auto& e : stdfs::directory_iterator(disk(rel))) {
-                std::string name = e.path().filename().string();
+                const std::string name = lowerCase(e.path().filename().string());
                 if (name == "tmp") continue;
-                std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return char(std::tolower(c)); });
                 if (name == p.fold) ++spellings;
                 if (e.is_regular_file()) contents.insert(qvtest::readFile(e.path()));
             }
@@ -403,23 +419,6 @@ TEST_P(Naming, OneNamePerLetterCaseAtTheSameMoment) {
         }
         EXPECT_EQ(both, 0) << p.what << ": rounds of " << kRounds << " that left the name in two spellings (or none)";
     }
-}
-
-std::string lowerCase(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return s;
-}
-
-// The folder's entries but "tmp", by their letters in lower case (a name
-// met twice: a second spelling, which the caller refuses), with their bytes.
-std::map<std::string, std::string> byLetters(const stdfs::path& folder, std::vector<std::string>& twice) {
-    std::map<std::string, std::string> out;
-    for (const auto& e : stdfs::directory_iterator(folder)) {
-        const std::string name = e.path().filename().string();
-        if (name == "tmp") continue;
-        if (!out.emplace(lowerCase(name), qvtest::readFile(e.path())).second) twice.push_back(name);
-    }
-    return out;
 }
 
 // A paste gives its names one after another under its folder's lock, kept
