@@ -57,7 +57,7 @@ std::pair<double, double> timeLs(const std::string& folder) {
 
 int main(int argc, char** argv) {
     const std::string againstBin = qvtest::takeAgainst(argc, argv);
-    const std::string binDir = argc > 1 ? argv[1] : QV_BIN_DIR;
+    const std::string binDir = argc > 1 && *argv[1] ? argv[1] : QV_BIN_DIR;
     const std::string tmpParent = argc > 2 ? argv[2] : "/tmp";
     const int repeats = argc > 3 ? std::max(1, std::atoi(argv[3])) : 15;
     // The folder sizes (0, the empty folder, is always measured first: the
@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
     std::printf("load average before: %.2f %.2f %.2f\n", load[0], load[1], load[2]);
     std::vector<std::unique_ptr<qvtest::Installation>> builds;
     for (const std::string& bin : {binDir, againstBin}) {
-        if (bin.empty()) continue;
+        if (bin.empty()) continue;  // no other build
         builds.push_back(std::make_unique<qvtest::Installation>(
             qvtest::Installation::Options{.programs = {"qvdir.exe"}, .bin = bin, .parent = tmpParent}));
         builds.back()->writeAccount(1, "bench", false);
