@@ -6,6 +6,7 @@
 //   1. directly as CGI processes (a new process each, output read through a
 //      pipe as the web server reads it);
 //   2. through Apache with the site's own configuration (tools/apache-conf.sh),
+//      on the loopback port QUORVEL_BENCH_PORT (a free one when unset),
 //      16 clients at a time, each request on a connection of its own
 //      (HTTP/1.0, as `ab -c 16` asks).
 //
@@ -187,7 +188,7 @@ void benchApache(const qvtest::Installation& inst, int perRound, int rounds, siz
         std::printf("\n(no %s: the web server part is left out)\n", apache);
         return;
     }
-    const int port = qvtest::freePort();
+    const int port = qvtest::benchPort();
     const fs::path root = inst.root();
     if (runCommand({"/bin/bash", std::string(QV_SOURCE_DIR) + "/tools/apache-conf.sh", root.string(),
                     std::to_string(port)}) != 0) {

@@ -16,8 +16,8 @@
 // logged-on administrator's upload and the multipart body on standard input
 // through a pipe, its output read through a pipe, as the web server runs it;
 // the copy program gets the same body the same way. Through Apache: the
-// serve configuration of tools/apache-conf.sh on a free loopback port,
-// started by the benchmark (as root it runs the programs as www-data), each
+// serve configuration of tools/apache-conf.sh on the loopback port
+// QUORVEL_BENCH_PORT (a free one when unset), started by the benchmark (as root it runs the programs as www-data), each
 // body sent over a new connection from a file.
 //
 // Then 15 small files in one request, run directly, into a folder of
@@ -187,8 +187,8 @@ public:
     }
 
     void startApache() {
-        port_ = qvtest::freePort();
-        check(port_ > 0, "no free port");
+        port_ = qvtest::benchPort();
+        check(port_ > 0, "no port for the web server");
         const std::string conf = (root_ / "apache/httpd.conf").string();
         const std::string make = "'" + std::string(QV_SOURCE_DIR) + "/tools/apache-conf.sh' '" + root_.string() +
                                  "' " + std::to_string(port_);

@@ -285,12 +285,16 @@ char* copyBuffer(std::size_t& size) {
 // Copies the whole content of the regular file `from` (from its start,
 // whatever its position) to the position of `to`: in the kernel where the
 // file systems allow it, else through one buffer. 0, or the errno value.
+// Past its first MiB, a naming lock that a batch keeps is let go.
 int copyBytes(int from, int to) {
+    constexpr off_t kLong = off_t(1) << 20;
     off_t at = 0;
     bool kernel = true;
     for (;;) {
+        if (at >= kLong) namingBatchPause();
         if (kernel) {
-            const ssize_t n = ::copy_file_range(from, &at, to, nullptr, std::size_t(1) << 30, 0);
+            const ssize_t n =
+                ::copy_file_range(from, &at, to, nullptr, at < kLong ? std::size_t(kLong) : std::size_t(1) << 30, 0);
             if (n > 0) continue;
             if (n == 0) return 0;
             if (errno == EINTR) continue;

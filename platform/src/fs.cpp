@@ -292,8 +292,12 @@ std::string joinPath(std::string_view folder, std::string_view sub) {
 
 NameIndexScope::NameIndexScope(bool keepFoldersOpen) : keepFoldersOpen_(keepFoldersOpen) {
     nameIndexOpen(keepFoldersOpen);
+    if (keepFoldersOpen) namingBatchBegin();
 }
-NameIndexScope::~NameIndexScope() { nameIndexClose(keepFoldersOpen_); }
+NameIndexScope::~NameIndexScope() {
+    if (keepFoldersOpen_) namingBatchEnd();
+    nameIndexClose(keepFoldersOpen_);
+}
 
 void NameIndexScope::learn(std::string_view winPath) {
     if (const auto native = toNativePath(winPath)) nameIndexAdded(*native);

@@ -17,14 +17,17 @@
 #include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <vector>
 
 namespace platform::fs {
 namespace detail {
@@ -63,9 +66,34 @@ bool oneLinkedFile(const struct ::stat& a, const struct ::stat& b) {
 // one; they then take turns). Each file also holds, in its first 8 bytes,
 // the generation of its folders: a count moved on by every naming step
 // under the lock, by which a process tells that no name was given there
-// since it looked.
+// since it looked. While a holder is giving names the count is odd (moved
+// on before the first name, and again to an even count when the lock is
+// let go): a test made by a process that read an odd count is never
+// trusted, so names given by a holder that was killed before it let go are
+// seen too. Byte 8 is set by a process that waits for the lock, and
+// cleared by the holder that lets it go.
 constexpr unsigned kLockFiles = 256;
 constexpr int kLockWaitMs = 10000;
+
+// Within a batch (fs::NameIndexScope that keeps folders open: a paste), the
+// lock a step took is kept after it, so that the next names given under
+// the same lock file neither take it nor read its count again. It is let
+// go when the batch ends, before a lock of another file is taken (never
+// two at a time: two processes that each held one and waited for the
+// other's would wait until their time ran out), before a long copy, and
+// when another process waits for it (looked at the end of a step, every
+// kLookSteps steps and kLookMs at the least, and let go every kKeepMs); the
+// holder then lets a waiter in before it takes the lock again.
+constexpr int kLookSteps = 8;
+constexpr int64_t kLookMs = 5;
+constexpr int64_t kKeepMs = 500;
+constexpr useconds_t kYieldUs = 2000;  // twice a waiter's poll
+
+int64_t nowMs() {
+    struct ::timespec ts;
+    ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
 
 const std::string& lockArea() {
     static const std::string area = [] {
@@ -84,8 +112,21 @@ const std::string& lockArea() {
 
 struct LockFile {
     int fd = -1;
-    int depth = 0;  // how often this process holds it now
+    int depth = 0;  // how often this process holds it now (a batch's keeping counts once)
+    // While held: the generation as this process knows it (read when taken,
+    // moved on in memory by each step), whether the file shows a naming
+    // under way (odd), when it was taken and last looked at for waiters,
+    // and the folders named in (their indexes are restamped at the end).
+    std::optional<uint64_t> generation;
+    bool marked = false;
+    bool kept = false;
+    int64_t takenMs = 0, lookedMs = 0;
+    int steps = 0;  // since it was last looked at
+    std::vector<std::string> folders;
 };
+
+int batches = 0;               // batch scopes open
+LockFile* keptLock = nullptr;  // the lock a batch keeps between steps
 
 std::map<unsigned, LockFile>& lockFiles() {
     static std::map<unsigned, LockFile> files;
@@ -97,6 +138,7 @@ std::map<unsigned, LockFile>& lockFiles() {
                        if (h.fd >= 0) ::close(h.fd);
                        h = LockFile();
                    }
+                   keptLock = nullptr;
                }) == 0;
     }();
     (void)watched;
@@ -128,6 +170,32 @@ std::optional<uint64_t> generationOf(const LockFile& h) {
     return g;
 }
 
+// Lets go of one hold of the lock; the last one moves the generation on to
+// an even count past every one this process used (where it named
+// anything), clears the waiters' byte and unlocks.
+void letGo(LockFile& h) {
+    if (--h.depth > 0) return;
+    if (&h == keptLock) keptLock = nullptr;
+    h.kept = false;
+    if (h.marked) {
+        const uint64_t before = h.generation.value_or(0);
+        const uint64_t after = (before + 2) & ~uint64_t(1);
+        unsigned char bytes[9] = {};
+        std::memcpy(bytes, &after, sizeof after);
+        (void)::pwrite(h.fd, bytes, sizeof bytes, 0);
+        for (const std::string& folder : h.folders) nameIndexRestamp(folder, before, after);
+    }
+    h.marked = false;
+    h.generation.reset();
+    h.folders.clear();
+    ::flock(h.fd, LOCK_UN);
+}
+
+// The lock a batch keeps, let go (where no step holds it just now).
+void letGoKept() {
+    if (keptLock && keptLock->depth == 1) letGo(*keptLock);
+}
+
 // The folder's lock, held for the life of the value (where none can be
 // had, nothing is held: the steps then go on as before there were locks).
 class FolderLock {
@@ -135,6 +203,7 @@ public:
     explicit FolderLock(const struct ::stat& folder) {
         LockFile* h = openLockFile(lockNumber(folder));
         if (!h) return;
+        if (keptLock && keptLock != h) letGoKept();
         if (h->depth == 0) {
             for (int waited = 0; ::flock(h->fd, LOCK_EX | LOCK_NB) != 0; ++waited) {
                 if (errno != EWOULDBLOCK && errno != EINTR) return;
@@ -142,29 +211,76 @@ public:
                     timedOut_ = true;
                     return;
                 }
+                // The holder of a batch lets a waiter in.
+                const unsigned char waiting = 1;
+                (void)::pwrite(h->fd, &waiting, 1, 8);
                 ::usleep(1000);
             }
+            h->generation = generationOf(*h);
+            h->marked = false;
+            h->takenMs = h->lookedMs = nowMs();
+            h->steps = 0;
+            taken_ = true;
         }
         ++h->depth;
         held_ = h;
     }
     ~FolderLock() {
-        if (held_ && --held_->depth == 0) ::flock(held_->fd, LOCK_UN);
+        if (!held_) return;
+        if (batches > 0 && !held_->kept && held_->depth == 1) {
+            // Kept for the batch's next steps.
+            held_->kept = true;
+            keptLock = held_;
+        } else {
+            letGo(*held_);
+        }
+        if (keptLock == held_ && held_->depth == 1 && ++held_->steps >= kLookSteps) {
+            const int64_t now = nowMs();
+            if (now - held_->lookedMs < kLookMs) return;
+            held_->lookedMs = now;
+            held_->steps = 0;
+            unsigned char waiting = 0;
+            const ssize_t n = ::pread(held_->fd, &waiting, 1, 8);
+            if (now - held_->takenMs < kKeepMs && (n != 1 || waiting == 0)) return;
+            if (!held_->marked && waiting != 0) (void)::pwrite(held_->fd, "", 1, 8);
+            letGo(*held_);
+            ::usleep(kYieldUs);
+        }
     }
     FolderLock(const FolderLock&) = delete;
     FolderLock& operator=(const FolderLock&) = delete;
     bool timedOut() const { return timedOut_; }
-    // The generation, read and moved on only while held.
-    std::optional<uint64_t> generation() const {
-        return held_ ? generationOf(*held_) : std::nullopt;
+    bool held() const { return held_ != nullptr; }
+    // True when this value took the lock (no hold of this process had it).
+    bool taken() const { return taken_; }
+    // The generation as this process knows it, only while held.
+    std::optional<uint64_t> generation() const { return held_ ? held_->generation : std::nullopt; }
+    // A name is about to be given in the folder: the file shows a naming
+    // under way from now until the lock is let go.
+    void naming(const std::string& folder) {
+        if (!held_) return;
+        if (!held_->marked) {
+            const uint64_t g = held_->generation.value_or(0);
+            const uint64_t odd = g | 1;
+            (void)::pwrite(held_->fd, &odd, sizeof odd, 0);
+            held_->generation = g;
+            held_->marked = true;
+        }
+        if (std::find(held_->folders.begin(), held_->folders.end(), folder) == held_->folders.end())
+            held_->folders.push_back(folder);
     }
-    void setGeneration(uint64_t g) {
-        if (held_) (void)::pwrite(held_->fd, &g, sizeof g, 0);
+    // The name was given: this process's generation moves on.
+    void named(const std::string& folder) {
+        if (!held_ || !held_->generation) return;
+        const uint64_t g = *held_->generation;
+        held_->generation = g + 1;
+        nameIndexRestamp(folder, g, g + 1);
     }
 
 private:
     LockFile* held_ = nullptr;
     bool timedOut_ = false;
+    bool taken_ = false;
 };
 
 // The free-name tests begun by this process: folder, NUL and the name's
@@ -233,7 +349,9 @@ public:
             refused_ = EBUSY;
             return;
         }
-        if (interruptedNamingAt(folder_)) finishInterruptedNaming(folder_);
+        // A killed step's record is finished when the lock is taken: while
+        // this process holds it, no step of this user's can leave one.
+        if ((!lock_->held() || lock_->taken()) && interruptedNamingAt(folder_)) finishInterruptedNaming(folder_);
         generation_ = lock_->generation();
         // The test made when the request looked for a free name holds while
         // no name was given in the folder since; otherwise it is made again.
@@ -242,11 +360,10 @@ public:
         const bool holds = t != tested.end() && generation_ && t->second == *generation_;
         if (t != tested.end()) tested.erase(t);
         if (!holds && heldInAnotherCase(folder_, name, self)) refused_ = EEXIST;
+        if (!refused_) lock_->naming(folder_);
     }
     ~NamingStep() {
-        if (!generation_) return;
-        lock_->setGeneration(*generation_ + 1);
-        nameIndexRestamp(folder_, *generation_, *generation_ + 1);
+        if (lock_ && !refused_) lock_->named(folder_);
     }
     NamingStep(const NamingStep&) = delete;
     NamingStep& operator=(const NamingStep&) = delete;
@@ -457,6 +574,14 @@ void noteNameTested(const std::string& folder, const std::string& name, std::opt
     else tested.erase(key);
 }
 
+void namingBatchBegin() { ++batches; }
+
+void namingBatchEnd() {
+    if (batches > 0 && --batches == 0) letGoKept();
+}
+
+void namingBatchPause() { letGoKept(); }
+
 bool interruptedNamingIn(int dirfd) {
     struct ::stat st;
     return ::fstatat(dirfd, kRecordName, &st, AT_SYMLINK_NOFOLLOW) == 0;
@@ -578,7 +703,14 @@ std::optional<uint64_t> namingGeneration(const std::string& folder) {
     struct ::stat st;
     if (statAt(folder, &st, true) != 0) return std::nullopt;
     const fs::detail::LockFile* h = fs::detail::openLockFile(fs::detail::lockNumber(st));
-    return h ? fs::detail::generationOf(*h) : std::nullopt;
+    if (!h) return std::nullopt;
+    // Held here: as this process knows it, without reading it again.
+    if (h->depth > 0) return h->generation;
+    // Odd: a name is being given there (or its giver was killed): a test
+    // made now is not to be trusted.
+    const auto g = fs::detail::generationOf(*h);
+    if (g && *g % 2 != 0) return std::nullopt;
+    return g;
 }
 
 } // namespace platform

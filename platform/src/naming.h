@@ -44,6 +44,19 @@ int makeFolder(const std::string& path);
 // under the lock.
 void noteNameTested(const std::string& folder, const std::string& name, std::optional<uint64_t> before);
 
+// Between these two (a scope that keeps folders open: a paste), the naming
+// lock a step took is kept for the next steps under it, and its
+// generation is read once while kept: names given one after another in a
+// folder cost no system call of the lock's each. Another process that
+// waits for the lock is let in within a few milliseconds of the end of a
+// step, and the lock is never kept longer than half a second at a time.
+// Scopes may nest; the last end lets the lock go.
+void namingBatchBegin();
+void namingBatchEnd();
+// Lets go of the lock a batch keeps, before work that may take long (the
+// bytes of a large copy): a waiting process is not kept waiting meanwhile.
+void namingBatchPause();
+
 // A naming step that its process did not finish (killed between the hard
 // link and the old name's removal, or between the reservation of the name
 // and the rename over it) leaves its record in the folder: the next access

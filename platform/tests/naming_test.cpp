@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -157,14 +158,14 @@ TEST_P(Naming, NewFilesTakeOnlyAFreeNameAndLandWhole) {
         << "nothing but the six entries, each whole";
 }
 
-// Runs op in a child process that is killed at its first call of the
-// system call (rename(2) unless told), before the call takes effect: a
-// request killed at that moment. True when it was killed there; a skip
-// when no tracer can be attached.
+// Runs op in a child process that is killed at its when-th call of the
+// system call (its first rename(2) unless told), before the call takes
+// effect: a request killed at that moment. Whether it was killed there; a
+// skip when no tracer can be attached.
 enum class Ended { kKilledAtRename, kFinished, kNoTracer };
 
-Ended runKilledAtFirstRename(const std::function<void()>& op, const std::string& call = "rename") {
-    switch (qvtest::runInChildKilledAt(op, {call, 1})) {
+Ended runKilledAtFirstRename(const std::function<void()>& op, const std::string& call = "rename", int when = 1) {
+    switch (qvtest::runInChildKilledAt(op, {call, when})) {
     case qvtest::ChildEnd::kKilled: return Ended::kKilledAtRename;
     case qvtest::ChildEnd::kFinished: return Ended::kFinished;
     case qvtest::ChildEnd::kNoTracer: break;
@@ -384,6 +385,23 @@ TEST_P(Naming, ANewFileKilledBeforeItIsNamedLeavesOnlyAHiddenNameThatIsSwept) {
     platform::fs::forceNamedFilesForTest(false);
 }
 
+std::string lowerCase(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return s;
+}
+
+// The folder's entries but "tmp", by their letters in lower case (a name
+// met twice: a second spelling, which the caller refuses), with their bytes.
+std::map<std::string, std::string> byLetters(const stdfs::path& folder, std::vector<std::string>& twice) {
+    std::map<std::string, std::string> out;
+    for (const auto& e : stdfs::directory_iterator(folder)) {
+        const std::string name = e.path().filename().string();
+        if (name == "tmp") continue;
+        if (!out.emplace(lowerCase(name), qvtest::readFile(e.path())).second) twice.push_back(name);
+    }
+    return out;
+}
+
 // Runs the two ops in two processes that start at the same moment; their
 // exit codes.
 std::pair<int, int> race(const std::function<int()>& one, const std::function<int()>& two) {
@@ -474,9 +492,8 @@ TEST_P(Naming, OneNamePerLetterCaseAtTheSameMoment) {
             int spellings = 0;
             std::set<std::string> contents;
             for (const auto& e : stdfs::directory_iterator(disk(rel))) {
-                std::string name = e.path().filename().string();
+                const std::string name = lowerCase(e.path().filename().string());
                 if (name == "tmp") continue;
-                std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return char(std::tolower(c)); });
                 if (name == p.fold) ++spellings;
                 if (e.is_regular_file()) contents.insert(qvtest::readFile(e.path()));
             }
@@ -490,6 +507,135 @@ TEST_P(Naming, OneNamePerLetterCaseAtTheSameMoment) {
         }
         EXPECT_EQ(both, 0) << p.what << ": rounds of " << kRounds << " that left the name in two spellings (or none)";
     }
+}
+
+// A paste gives its names one after another under its folder's lock, kept
+// across them, and lets the lock's count tell others only when it lets the
+// lock go. Killed before its first name, after its names (before it lets
+// go), or after it let go, it leaves each name whole or free, and a
+// process that read the folder before the paste (and keeps what it read)
+// still gives none of those names a second letter case.
+TEST_P(Naming, ABatchKilledLeavesEachNameWholeAndOnePerLetterCase) {
+    const std::vector<std::string> names = {"a.txt", "b.txt", "c.txt"};
+    int kills = 0;
+    for (int when = 1; when <= 3; ++when) {
+        SCOPED_TRACE("killed at write " + std::to_string(when) + " of the lock's count");
+        const std::string rel = "batch" + std::to_string(when);
+        stdfs::create_directories(disk(rel + "/tmp"));
+        const std::string dir = win(rel);
+        for (const auto& name : names) {
+            qvtest::writeFile(disk(rel + "/tmp/" + name), "paste " + name);
+            qvtest::writeFile(disk(rel + "/tmp/twin-" + name), "twin " + name);
+        }
+        // This process reads the folder (empty) and keeps what it read.
+        const fs::NameIndexScope seen;
+        fs::EntryInfo info;
+        ASSERT_FALSE(fs::stat(dir + "\\" + names[0], info).ok());
+        const Ended ended = runKilledAtFirstRename(
+            [&] {
+                const fs::NameIndexScope batch(true);
+                for (const auto& name : names) fs::copyFile(dir + "\\tmp\\" + name, dir + "\\" + name);
+            },
+            "pwrite64", when);
+        if (ended == Ended::kNoTracer) GTEST_SKIP() << "strace cannot trace a child here";
+        if (ended == Ended::kKilledAtRename) ++kills;
+        // Each name's twin in capitals, given by this process: refused where
+        // the paste gave the name.
+        for (const auto& name : names) {
+            std::string twin = name;
+            std::transform(twin.begin(), twin.end(), twin.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+            const bool given = stdfs::exists(disk(rel + "/" + name));
+            const platform::WinError e = fs::copyFile(dir + "\\tmp\\twin-" + name, dir + "\\" + twin);
+            EXPECT_EQ(e.number, given ? int(platform::kFileAlreadyExists) : 0) << twin << ": " << e.description;
+        }
+        std::vector<std::string> twice;
+        const auto left = byLetters(disk(rel), twice);
+        EXPECT_EQ(twice, std::vector<std::string>()) << "names in a second letter case";
+        for (const auto& name : names) {
+            const auto it = left.find(name);
+            EXPECT_TRUE(it != left.end() && (it->second == "paste " + name || it->second == "twin " + name))
+                << name << " is not whole";
+        }
+    }
+    EXPECT_GE(kills, 2) << "kills that landed inside the paste";
+}
+
+// Another process names case twins in a folder while a paste there keeps
+// the folder's lock between two of its names: a twin of a name the paste
+// gave is refused; a name the paste gives after ten more is given once, by
+// the one that comes first (the paste lets the waiting process in within a
+// few of its names, and its kept index sees the name given meanwhile).
+TEST_P(Naming, ABatchHeldAcrossNamesLetsOthersInAndKeepsOneNamePerLetterCase) {
+    constexpr int kRounds = 4;
+    int otherFirst = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const std::string rel = "held" + std::to_string(round);
+        stdfs::create_directories(disk(rel + "/tmp"));
+        const std::string dir = win(rel);
+        // (Sources named apart in any letter case: exFAT ignores it.)
+        for (const char* f : {"one", "two", "three", "ONE", "THREE"})
+            qvtest::writeFile(disk(rel + "/tmp/" + (std::islower(f[0]) ? "paste-" : "other-") + lowerCase(f)), f);
+        const auto copy = [&](const char* from, const char* to) {
+            const std::string source = (std::islower(from[0]) ? "paste-" : "other-") + lowerCase(from);
+            const platform::WinError e = fs::copyFile(dir + "\\tmp\\" + source, dir + "\\" + to);
+            return e.ok() ? 0 : e.number == platform::kFileAlreadyExists ? 1 : 2;
+        };
+        // Pipes: the paste holds its lock (held), goes on (go); the other
+        // has been refused its first twin (ready), starts (start).
+        int held[2], go[2], ready[2], start[2];
+        ASSERT_EQ(::pipe(held) | ::pipe(go) | ::pipe(ready) | ::pipe(start), 0);
+        char c = 0;
+        const pid_t other = ::fork();
+        if (other == 0) {
+            // Reads the folder before the paste, and keeps what it read.
+            const fs::NameIndexScope seen;
+            fs::EntryInfo info;
+            (void)fs::stat(dir + "\\one.txt", info);
+            if (::read(start[0], &c, 1) != 1) ::_exit(255);
+            const int one = copy("ONE", "ONE.TXT");
+            if (::write(ready[1], "r", 1) != 1) ::_exit(255);
+            ::_exit(one * 4 + copy("THREE", "three.TXT"));
+        }
+        const pid_t paste = ::fork();
+        if (paste == 0) {
+            const fs::NameIndexScope batch(true);
+            const int one = copy("one", "one.txt");
+            if (::write(held[1], "h", 1) != 1 || ::read(go[0], &c, 1) != 1) ::_exit(255);
+            int two = 0;
+            for (int i = 1; i <= 10; ++i) two = std::max(two, copy("two", ("two-" + std::to_string(i) + ".txt").c_str()));
+            ::_exit(one * 16 + two * 4 + copy("three", "Three.txt"));
+        }
+        ASSERT_EQ(::read(held[0], &c, 1), 1);
+        ASSERT_EQ(::write(start[1], "s", 1), 1);
+        ASSERT_EQ(::read(ready[0], &c, 1), 1);
+        ::usleep(300000);  // the other now waits for the lock
+        ASSERT_EQ(::write(go[1], "g", 1), 1);
+        int codes[2] = {-1, -1};
+        for (int i = 0; i < 2; ++i) {
+            int status = 0;
+            ::waitpid(i == 0 ? other : paste, &status, 0);
+            codes[i] = WIFEXITED(status) ? WEXITSTATUS(status) : 255;
+        }
+        for (int* p : {held, go, ready, start}) ::close(p[0]), ::close(p[1]);
+        const int otherOne = codes[0] / 4, otherThree = codes[0] % 4;
+        const int pasteOne = codes[1] / 16, pasteTwo = codes[1] / 4 % 4, pasteThree = codes[1] % 4;
+        EXPECT_EQ(pasteOne, 0);
+        EXPECT_EQ(pasteTwo, 0);
+        EXPECT_EQ(otherOne, 1) << "the twin of a name the paste gave";
+        EXPECT_TRUE((otherThree == 0 && pasteThree == 1) || (otherThree == 1 && pasteThree == 0))
+            << "three.TXT by the other: " << otherThree << ", Three.txt by the paste: " << pasteThree;
+        if (otherThree == 0) ++otherFirst;
+        std::vector<std::string> twice;
+        const auto left = byLetters(disk(rel), twice);
+        EXPECT_EQ(twice, std::vector<std::string>()) << "names in a second letter case";
+        std::map<std::string, std::string> want = {{"one.txt", "one"},
+                                                   {"three.txt", otherThree == 0 ? "THREE" : "three"}};
+        for (int i = 1; i <= 10; ++i) want["two-" + std::to_string(i) + ".txt"] = "two";
+        EXPECT_EQ(left, want);
+    }
+    RecordProperty("rounds the other named first", otherFirst);
+    EXPECT_GT(otherFirst, 0) << "the paste never let the waiting process in between its names";
 }
 
 } // namespace

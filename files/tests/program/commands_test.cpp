@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <random>
+#include <sstream>
 #include <thread>
 
 namespace {
@@ -864,6 +865,53 @@ TEST_F(Commands, APasteKilledAtEachNamingLeavesEachEntryWholeOrAbsent) {
         }
     }
     EXPECT_EQ(killed, 6);
+}
+
+// A Paste of many files into one folder gives their names under the
+// folder's naming lock, taken (and its generation read and moved on) once
+// for the run of names, not once per name: strace counts the lock's system
+// calls of the whole request against the files.
+TEST_F(Commands, APasteTakesTheNamingLockOncePerFolderNotPerFile) {
+    if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace to count the program's system calls";
+    constexpr int kFiles = 300;
+    std::string items;
+    for (int i = 0; i < kFiles; ++i) {
+        const std::string name = "f-" + std::to_string(i) + ".txt";
+        spit(shares / "many" / name, name);
+        items += (items.empty() ? "077" : "|077") + name;
+    }
+    fs::create_directories(shares / "dst");
+    const fs::path counted = root / "strace-counts.txt";
+    const Fields clip = {{"fcfdtpt", "02"}, {"fcfdals", "PermAll"}, {"fcfdprn", "shares"}, {"fcfdcrt", "many"},
+                         {"fcitm", items}};
+    const Response r = qvtest::runCgi(
+        "/usr/bin/strace", traced(postRequest(ann("94", "PermAll", "shares", "dst", clip)), "qvfile.exe",
+                                  {"-c", "-o", counted.string(), "-e", "trace=flock,pread64,pwrite64"}));
+    ASSERT_TRUE(r.has("NAME=\"frmUpload\"")) << r.raw.substr(0, 300);
+    for (int i = 0; i < kFiles; i += 37) {
+        const std::string name = "f-" + std::to_string(i) + ".txt";
+        EXPECT_EQ(slurp(shares / "dst" / name), name);
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(shares / "dst"), fs::directory_iterator()), kFiles);
+    // strace -c: "% time  seconds  usecs/call  calls  [errors]  syscall".
+    std::map<std::string, long> calls;
+    std::istringstream table(slurp(counted));
+    for (std::string line; std::getline(table, line);) {
+        std::istringstream in(line);
+        std::vector<std::string> cells;
+        for (std::string cell; in >> cell;) cells.push_back(cell);
+        if (cells.size() >= 5 && std::isdigit(static_cast<unsigned char>(cells[3][0])))
+            calls[cells.back()] = std::atol(cells[3].c_str());
+    }
+    ASSERT_FALSE(calls.empty()) << slurp(counted);
+    std::string seen;
+    for (const auto& [call, n] : calls) seen += call + " " + std::to_string(n) + "; ";
+    RecordProperty("system calls", seen);
+    // Taken and let go, its generation marked and moved on: a few times
+    // for the whole paste; whether another process waits: read every few
+    // names at most.
+    EXPECT_LE(calls["flock"] + calls["pwrite64"], 8) << seen;
+    EXPECT_LT(calls["pread64"], kFiles / 4) << seen;
 }
 
 TEST_F(Commands, PasteSkipsLinksAndNeverOverwrites) {
