@@ -267,34 +267,20 @@ TEST_P(BothKinds, SpoolSavedOnAnotherFileSystemIsWholeOrAbsentWhenKilled) {
     std::string big(24 << 20, '\0');
     for (size_t i = 0; i < big.size(); ++i) big[i] = char((i * 131) >> 7);
 
-    // A process spools the bytes, tells when its save starts, and saves.
-    const auto save = [&](const std::string& name, long killAfterUs) {
-        int ready[2];
-        EXPECT_EQ(::pipe(ready), 0);
-        const pid_t child = ::fork();
-        if (child == 0) {
-            ::close(ready[0]);
+    // A process spools the bytes and saves them under the name.
+    const auto spoolAndSave = [&](const std::string& name) {
+        return [&, name] {
             fs::SpoolFile s = fs::SpoolFile::create(win("spool"));
             if (!s || !s.write(big)) ::_exit(2);
-            const char go = 1;
-            if (::write(ready[1], &go, 1) != 1) ::_exit(2);
             ::_exit(s.saveAs(far(name)).ok() ? 0 : 1);
-        }
-        ::close(ready[1]);
-        char go = 0;
-        EXPECT_EQ(::read(ready[0], &go, 1), 1);
-        ::close(ready[0]);
-        const auto started = std::chrono::steady_clock::now();
-        if (killAfterUs >= 0) {
-            std::this_thread::sleep_for(std::chrono::microseconds(killAfterUs));
-            ::kill(child, SIGKILL);
-        }
+        };
+    };
+    const auto save = [&](const std::string& name) {
+        const pid_t child = ::fork();
+        if (child == 0) spoolAndSave(name)();
         int status = 0;
         ::waitpid(child, &status, 0);
-        if (killAfterUs < 0) {
-            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-        }
-        return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     };
     // What the other file system holds: the target whole or nothing, and
     // at most a copy under way of its own hidden name.
@@ -318,21 +304,16 @@ TEST_P(BothKinds, SpoolSavedOnAnotherFileSystemIsWholeOrAbsentWhenKilled) {
         return whole;
     };
 
-    save("up.bin", -1);
+    save("up.bin");
     EXPECT_EQ(modeOf(other.native() / "up.bin"), 0666u & ~[] { const mode_t m = ::umask(0); ::umask(m); return m; }());
     EXPECT_TRUE(check("a whole save"));
     // Killed as it enters system calls spread over the spooling and the save.
-    const auto spoolAndSave = [&] {
-        fs::SpoolFile s = fs::SpoolFile::create(win("spool"));
-        if (!s || !s.write(big)) ::_exit(2);
-        ::_exit(s.saveAs(far("up.bin")).ok() ? 0 : 1);
-    };
-    const std::vector<qvtest::AtCall> calls = qvtest::spreadOver(qvtest::everyCallInChild(spoolAndSave), 16);
+    const std::vector<qvtest::AtCall> calls = qvtest::spreadOver(qvtest::everyCallInChild(spoolAndSave("up.bin")), 16);
     if (calls.empty()) GTEST_SKIP() << "strace cannot trace a child here";
     EXPECT_TRUE(check("a whole save, traced"));
     int killed = 0;
     for (const qvtest::AtCall& at : calls) {
-        killed += qvtest::runInChildKilledAt(spoolAndSave, at) == qvtest::ChildEnd::kKilled;
+        killed += qvtest::runInChildKilledAt(spoolAndSave("up.bin"), at) == qvtest::ChildEnd::kKilled;
         if (!check("killed at " + at.text())) ++absent;
     }
     EXPECT_EQ(killed, int(calls.size())) << "kills that landed";
@@ -342,7 +323,7 @@ TEST_P(BothKinds, SpoolSavedOnAnotherFileSystemIsWholeOrAbsentWhenKilled) {
     // by the next save into the folder once it has not changed for a while.
     const auto old = stdfs::file_time_type::clock::now() - std::chrono::hours(1);
     for (const auto& e : stdfs::directory_iterator(other.native())) stdfs::last_write_time(e.path(), old);
-    save("again.bin", -1);
+    save("again.bin");
     // The name stays the only one's: taken in another letter case, the
     // save is refused and the file there kept; a free name is found in any
     // letter case afterwards.

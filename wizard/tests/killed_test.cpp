@@ -16,16 +16,13 @@ class KilledTest : public WizardTest {
 protected:
     static fs::path setupProgram() { return binDir().parent_path() / "tools" / "qvsetup"; }
 
-    qvtest::Response setup(std::vector<std::string> args, long killAfterUs = -1) {
+    qvtest::Response setup(std::vector<std::string> args) {
         qvtest::Request rq;
         rq.args = std::move(args);
-        rq.killAfterUs = killAfterUs;
         rq.workDir = c.string();
         return qvtest::runCgi(setupProgram(), rq);
     }
-    qvtest::Response deploy(long killAfterUs = -1) {
-        return setup({"deploy", "C:\\qv", "C:\\web\\htdocs", "C:\\web\\cgi-bin"}, killAfterUs);
-    }
+    qvtest::Response deploy() { return qvtest::runCgi(setupProgram(), deployRequest()); }
     qvtest::Request deployRequest() const {
         qvtest::Request rq;
         rq.args = {"deploy", "C:\\qv", "C:\\web\\htdocs", "C:\\web\\cgi-bin"};
