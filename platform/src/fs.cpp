@@ -731,14 +731,14 @@ std::optional<RealLocation> realOfNative(const std::string& native) {
         // meanwhile (marked as such), is looked up part by part.
         if (n > 0 && size_t(n) < sizeof where && real.front() == '/' &&
             !(real.size() > kGone.size() && real.substr(real.size() - kGone.size()) == kGone))
-            return RealLocation{std::string(real)};
+            return RealLocation{listedLocation(std::string(real))};
     }
     std::error_code ec;
     const std::filesystem::path p = std::filesystem::weakly_canonical(std::filesystem::path(native), ec);
     if (ec) return std::nullopt;
     std::string s = p.lexically_normal().string();
     while (s.size() > 1 && s.back() == '/') s.pop_back();
-    return RealLocation{s};
+    return RealLocation{listedLocation(s)};
 }
 
 } // namespace detail

@@ -18,7 +18,11 @@
 //   path must lead to that folder, else every call in it fails. A folder
 //   held (fs::holdFolder, fs::linkBelow) is reached from its kept parent by
 //   its name alone, never through a link, and refused when it is not the
-//   entry listed.
+//   entry listed;
+// - for the listed spelling of real locations (listedLocation): existing
+//   folders by real location in the spelling their folders list, dropped
+//   with any removal or rename, and the devices found to tell letter case
+//   apart.
 // Without a scope nothing is kept: every look-up reads the folder again.
 #include "platform/drives.h"
 
@@ -66,6 +70,10 @@ struct FolderIndexes {
     std::unordered_set<std::string> refused;
     // The identity of each folder kept open, as first reached.
     std::unordered_map<std::string, std::pair<uint64_t, uint64_t>> ids;
+    // Listed spellings: the devices found to tell letter case apart, and
+    // the existing folders by real location (listedLocation).
+    std::unordered_set<uint64_t> caseKeeping;
+    std::unordered_map<std::string, std::pair<std::string, uint64_t>> listed;
 };
 
 FolderIndexes& indexes() {
@@ -73,21 +81,26 @@ FolderIndexes& indexes() {
     return i;
 }
 
+// Reads the native folder's names, "." and ".." among them, calling
+// visit(name) for each until it returns false.
+template <class Visit>
+void readNames(const std::string& folder, Visit&& visit) {
+    const PathAt a = at(folder);
+    const int fd = ::openat(a.fd, a.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (DIR* dir = fd >= 0 ? ::fdopendir(fd) : nullptr) {
+        while (dirent* e = ::readdir(dir))
+            if (!visit(e->d_name)) break;
+        ::closedir(dir);
+    } else if (fd >= 0) {
+        ::close(fd);
+    }
+}
+
 // The on-disk name of the entry of the folder whose fold key is key, or "".
 // Scans the folder, or looks the key up in its index while a scope is open.
 std::string findFolded(const std::string& folder, const std::string& key) {
     FolderIndexes& ix = indexes();
-    auto build = [&](auto&& visit) {
-        const PathAt a = at(folder);
-        const int fd = ::openat(a.fd, a.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (DIR* dir = fd >= 0 ? ::fdopendir(fd) : nullptr) {
-            while (dirent* e = ::readdir(dir))
-                if (!visit(e->d_name)) break;
-            ::closedir(dir);
-        } else if (fd >= 0) {
-            ::close(fd);
-        }
-    };
+    auto build = [&](auto&& visit) { readNames(folder, visit); };
     if (ix.scopes == 0) {
         std::string found;
         build([&](const char* name) {
@@ -341,6 +354,8 @@ void nameIndexClose(bool keepFoldersOpen) {
         ix.folders.clear();
         ix.stamps.clear();
         ix.resolved.clear();
+        ix.caseKeeping.clear();
+        ix.listed.clear();
     }
 }
 
@@ -403,6 +418,7 @@ void nameIndexRemoved(const std::string& nativePath) {
     // indexes below it along.
     ix.folders.erase(parentOf(nativePath));
     closeOpenFoldersAt(ix, nativePath);
+    ix.listed.clear();
     const std::string below = nativePath + "/";
     for (auto f = ix.folders.begin(); f != ix.folders.end();)
         f = f->first.compare(0, below.size(), below) == 0 ? ix.folders.erase(f) : std::next(f);
@@ -432,6 +448,7 @@ void nameIndexForget() {
     indexes().stamps.clear();
     indexes().folders.clear();
     indexes().resolved.clear();
+    indexes().listed.clear();
 }
 
 namespace {
@@ -587,6 +604,88 @@ std::optional<std::string> toNativePath(std::string_view winPath) {
         cur = std::move(next);
     }
     return cur;
+}
+
+// ---- The spelling a folder lists ------------------------------------------
+
+namespace {
+
+// The devices a look-up of listed spellings found to tell letter case
+// apart: the scope's while one is open, else the look-up's own.
+std::unordered_set<uint64_t>& caseKeepingOf(FolderIndexes& ix, std::unordered_set<uint64_t>& own) {
+    return ix.scopes > 0 ? ix.caseKeeping : own;
+}
+
+std::string listedIn(std::unordered_set<uint64_t>& caseKeeping, const std::string& folder, uint64_t dev,
+                     const std::string& name) {
+    if (caseKeeping.count(dev)) return name;
+    // Another spelling of the same letters, by the one fold rule of the
+    // layer: where the name has one and the device does not find the entry
+    // under it, the device tells letter case apart.
+    const std::string key = nameFoldKey(name);
+    struct stat st;
+    if (key != name && statAt(joinNative(folder, key), &st, false) != 0) {
+        caseKeeping.insert(dev);
+        return name;
+    }
+    // Else the folder's list says (a name with no letter of another case,
+    // as "ÄÖ", is told only so).
+    std::vector<std::string> alike;
+    bool exact = false;
+    readNames(folder, [&](const char* entry) {
+        if (name == entry) {
+            exact = true;
+            return false;
+        }
+        if (nameFoldKey(entry) == key) alike.emplace_back(entry);
+        return true;
+    });
+    return !exact && alike.size() == 1 ? alike.front() : name;
+}
+
+// A real location in its listed spelling: whether it exists, and the
+// device of what it holds.
+struct Listed {
+    std::string path;
+    uint64_t dev = 0;
+    bool exists = false;
+};
+
+Listed listedOf(FolderIndexes& ix, std::unordered_set<uint64_t>& caseKeeping, const std::string& real) {
+    if (ix.scopes > 0)
+        if (const auto hit = ix.listed.find(real); hit != ix.listed.end())
+            return {hit->second.first, hit->second.second, true};
+    Listed f;
+    struct stat st;
+    if (real == "/") {
+        f.path = "/";
+        f.exists = ::lstat("/", &st) == 0;
+    } else {
+        const Listed up = listedOf(ix, caseKeeping, parentOf(real));
+        const std::string name = real.substr(real.rfind('/') + 1);
+        f.exists = up.exists && statAt(joinNative(up.path, name), &st, false) == 0;
+        f.path = joinNative(up.path, f.exists ? listedIn(caseKeeping, up.path, up.dev, name) : name);
+    }
+    if (f.exists) {
+        f.dev = uint64_t(st.st_dev);
+        if (ix.scopes > 0) ix.listed.emplace(real, std::make_pair(f.path, f.dev));
+    }
+    return f;
+}
+
+} // namespace
+
+std::string listedName(const std::string& folder, uint64_t dev, const std::string& name) {
+    FolderIndexes& ix = indexes();
+    std::unordered_set<uint64_t> own;
+    return listedIn(caseKeepingOf(ix, own), folder, dev, name);
+}
+
+std::string listedLocation(const std::string& real) {
+    if (real.empty() || real[0] != '/' || real == "/") return real;
+    FolderIndexes& ix = indexes();
+    std::unordered_set<uint64_t> own;
+    return listedOf(ix, caseKeepingOf(ix, own), real).path;
 }
 
 } // namespace platform

@@ -89,4 +89,16 @@ void nameIndexRestamp(const std::string& folder, uint64_t before, uint64_t after
 // needed.
 void nameIndexForget();
 
+// The spelling the native folder (on the device dev) lists for the name of
+// an entry in it: the name itself where the folder lists it so or the
+// device tells letter case apart, else the one entry it lists under the
+// same fold key (nameFoldKey) in another letter case (a drive that ignores
+// case finds "äö" under "ÄÖ", and exfat-fuse gives each spelling an inode
+// of its own).
+std::string listedName(const std::string& folder, uint64_t dev, const std::string& name);
+// A real native location with every existing part in the spelling its
+// folder lists (listedName); the parts that do not exist are taken as
+// written.
+std::string listedLocation(const std::string& real);
+
 } // namespace platform

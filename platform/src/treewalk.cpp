@@ -46,9 +46,6 @@ std::optional<FolderId> idAt(int dirfd, const char* name, bool follow) {
 
 FolderId idOf(const struct ::stat& st) { return {uint64_t(st.st_dev), uint64_t(st.st_ino), 0}; }
 
-// Forgets the folders placeOf looked up (a tree is being removed).
-void forgetListedFolders();
-
 // Guarded identities, by device and inode.
 struct IdKey {
     size_t operator()(const FolderId& id) const { return std::hash<uint64_t>()(id.dev * 1000003u ^ id.ino); }
@@ -401,7 +398,6 @@ struct TreeWalker {
 
 WinError deleteTree(std::string_view winFolder, std::vector<TreeFailure>* failures) {
     nameIndexForget();
-    forgetListedFolders();
     TreeDeleter del{failures, {}};
     const std::string win(winFolder);
     const auto native = toNativePath(winFolder);
@@ -457,95 +453,6 @@ std::string joinN(const std::string& base, const std::string& part) {
     return base == "/" ? "/" + part : base + "/" + part;
 }
 
-// The devices found to tell letter case apart: an entry found under one
-// spelling was not found under another. Asked once per device.
-std::unordered_set<uint64_t>& caseKeepingDevices() {
-    static std::unordered_set<uint64_t> devices;
-    return devices;
-}
-
-// The listed spelling of the name of an existing entry in the native
-// folder (on the device dev): the name itself when the folder lists it,
-// else the one entry it lists under the same key in another letter case (a
-// drive that ignores case finds it under either). Looked for only where the
-// name is found in another letter case too.
-std::string listedName(const std::string& folder, uint64_t dev, const std::string& name) {
-    if (caseKeepingDevices().count(dev)) return name;
-    std::string other = name;
-    for (char& c : other) {
-        const unsigned char u = static_cast<unsigned char>(c);
-        c = char(std::islower(u) ? std::toupper(u) : std::tolower(u));
-    }
-    if (other == name) return name;
-    struct ::stat st;
-    if (::lstat(joinN(folder, other).c_str(), &st) != 0) {
-        caseKeepingDevices().insert(dev);
-        return name;
-    }
-    const File dir = FileAccess::adopt(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!dir) return name;
-    const std::string key = nameFoldKey(name);
-    std::vector<std::string> alike;
-    bool exact = false;
-    readFolder(FileAccess::fd(dir), [&](const char* entry) {
-        if (name == entry) {
-            exact = true;
-            return false;
-        }
-        if (nameFoldKey(entry) == key) alike.emplace_back(entry);
-        return true;
-    });
-    return !exact && alike.size() == 1 ? alike.front() : name;
-}
-
-// A folder in its listed spelling: whether it exists, and the device of
-// what it holds.
-struct ListedFolder {
-    std::string listed;
-    uint64_t dev = 0;
-    bool exists = false;
-};
-
-// The folders looked up so far: the many places of one check share their
-// folders (every account's home folder lies in the User Home Folder).
-// Forgotten whenever this process removes a tree.
-std::unordered_map<std::string, ListedFolder>& listedFolders() {
-    static std::unordered_map<std::string, ListedFolder> folders;
-    return folders;
-}
-
-void forgetListedFolders() { listedFolders().clear(); }
-
-ListedFolder listedFolder(const std::string& real) {
-    auto& known = listedFolders();
-    if (const auto hit = known.find(real); hit != known.end()) return hit->second;
-    ListedFolder f;
-    struct ::stat st;
-    if (real == "/") {
-        f.listed = "/";
-        f.exists = ::lstat("/", &st) == 0;
-        f.dev = f.exists ? uint64_t(st.st_dev) : 0;
-    } else {
-        const ListedFolder up = listedFolder(nativeParent(real));
-        const std::string name = nativeBase(real);
-        f.exists = up.exists && ::lstat(joinN(up.listed, name).c_str(), &st) == 0;
-        f.listed = joinN(up.listed, f.exists ? listedName(up.listed, up.dev, name) : name);
-        f.dev = f.exists ? uint64_t(st.st_dev) : 0;
-    }
-    known.emplace(real, f);
-    return f;
-}
-
-// The real native location with every existing part in its listed spelling.
-std::string listedLocation(const std::string& real) {
-    if (real.empty() || real[0] != '/' || real == "/") return real;
-    const ListedFolder up = listedFolder(nativeParent(real));
-    const std::string name = nativeBase(real);
-    struct ::stat st;
-    if (!up.exists || ::lstat(joinN(up.listed, name).c_str(), &st) != 0) return joinN(up.listed, name);
-    return joinN(up.listed, listedName(up.listed, up.dev, name));
-}
-
 } // namespace
 
 std::optional<Place> placeOf(std::string_view winPath) {
@@ -554,7 +461,7 @@ std::optional<Place> placeOf(std::string_view winPath) {
     const auto real = realOfNative(*native);
     if (!real) return std::nullopt;
     Place p;
-    p.listed.path = listedLocation(real->path);
+    p.listed = *real;
     p.id = idAt(AT_FDCWD, p.listed.path.c_str(), true);
     return p;
 }
@@ -637,7 +544,6 @@ WinError HeldFolder::walk(const std::function<void(const TreeEntry&)>& visit) co
 HeldRemoval HeldFolder::remove(const std::vector<FolderId>& guarded, std::vector<TreeFailure>* failures,
                                const std::function<void()>& afterEach) {
     nameIndexForget();
-    forgetListedFolders();
     if (!stillNamed()) return HeldRemoval::kReplaced;
     IdSet ids(guarded.begin(), guarded.end());
     TreeDeleter del{failures, {}};

@@ -151,4 +151,50 @@ TEST_F(HeldFolderTest, AnotherCaseIsTheListedSpellingWhereCaseIsIgnored) {
     EXPECT_TRUE(fs::samePlace(*listed, *other));
 }
 
+// There every place is compared in the spelling its folder lists, whatever
+// the letters (a name with no ASCII letter among them), whichever spelling
+// the kernel was given first, with or without a name index scope.
+TEST_F(HeldFolderTest, PlacesCompareAsListedWhereCaseIsIgnored) {
+    qvtest::FuseFolder exfat(qvtest::FuseFolder::kExfat, "qvlisted", dir_->native());
+    if (!exfat) GTEST_SKIP() << exfat.why();
+    stdfs::create_directories(exfat.native() / "web/cgi");
+    stdfs::create_directories(exfat.native() / "\xC3\xA4\xC3\xB6/fz2");  // äö
+    stdfs::create_directories(exfat.native() / "\xC3\x84x/\xC3\xA9t\xC3\xA9");  // Äx/été
+    const std::string base = win(stdfs::relative(exfat.native(), dir_->native()).string());
+    // Windows paths in the code page (1252): "\xC4\xD6" is ÄÖ, "\xE4\xF6" äö.
+    const struct {
+        const char* inner;
+        const char* outer;
+        bool below;
+    } cases[] = {
+        {"WEB\\cgi", "web", true},
+        {"web\\cgi", "WEB", true},
+        {"WEB", "web", true},
+        {"Web\\CGI\\not-yet", "wEB\\cgi", true},
+        {"\xC4\xD6\\fz2", "\xE4\xF6", true},
+        {"\xE4\xF6\\FZ2", "\xC4\xD6", true},
+        {"\xC4\xD6", "\xE4\xF6\\fz2", false},
+        {"\xE4X\\\xC9T\xC9", "\xC4x", true},
+        {"\xC4X\\\xE9t\xE9", "\xE4x\\\xC9T\xC9", true},
+        {"webx", "web", false},
+        {"web", "WEB\\cgi", false},
+        {"\xC4\xD6", "web", false},
+    };
+    for (const bool scope : {false, true}) {
+        std::unique_ptr<fs::NameIndexScope> names;
+        if (scope) names = std::make_unique<fs::NameIndexScope>();
+        for (const auto& c : cases) {
+            const std::string inner = base + "\\" + c.inner, outer = base + "\\" + c.outer;
+            EXPECT_EQ(fs::pathAtOrBelow(inner, outer), c.below) << c.inner << " / " << c.outer << " scope " << scope;
+            const auto a = fs::placeOf(inner), b = fs::placeOf(outer);
+            ASSERT_TRUE(a && b) << c.inner;
+            EXPECT_EQ(fs::atOrBelow(a->listed, b->listed), c.below) << c.inner << " / " << c.outer;
+            EXPECT_EQ(fs::samePlace(*a, *b), c.below && fs::atOrBelow(b->listed, a->listed)) << c.inner;
+        }
+    }
+    const auto typed = fs::placeOf(base + "\\\xC4\xD6\\FZ2");
+    ASSERT_TRUE(typed);
+    EXPECT_EQ(typed->listed.path, (exfat.native() / "\xC3\xA4\xC3\xB6/fz2").string());
+}
+
 } // namespace

@@ -2,6 +2,7 @@
 // a deployment may go, the folders a removal takes, one action at a time
 // among the wizards of an installation, and folders found as the file
 // manager finds them.
+#include "platform/codepage.h"
 #include "platform/lock.h"
 #include "qvtest/wizard.h"
 #include "setuprun.h"
@@ -240,6 +241,62 @@ TEST_F(GuardTest, ASecondWizardWaitsForTheFirstAndSaysWhy) {
     wizard::InstallRecords read;
     ASSERT_EQ(wizard::wcpConfigInstallRead("C:\\qv\\bin\\qvi", "cfg", "C:\\qv", read), 0);
     EXPECT_TRUE(read.records.empty());
+}
+
+// On a drive that ignores letter case (exFAT through FUSE, where each
+// spelling of a folder even has an inode of its own) a folder typed in
+// another case is the same folder: a scripts folder in the document root
+// is refused however either is spelled, and Modify onto the site's own
+// folders typed otherwise refreshes the site in place instead of removing
+// it as the old deployment.
+TEST_F(GuardTest, OnADriveThatIgnoresCaseAnotherSpellingIsTheSameFolder) {
+    qvtest::FuseFolder exfat(qvtest::FuseFolder::kExfat, "qvwcase", d);
+    if (!exfat) GTEST_SKIP() << exfat.why();
+    const fs::path x = exfat.native();
+    const std::string m = "D:\\" + x.filename().string();
+    const std::string lowerAo = "\xC3\xA4\xC3\xB6", upperAo = "\xC3\x84\xC3\x96";  // äö, ÄÖ
+    fs::create_directories(x / "web" / "cgi");
+    fs::create_directories(x / lowerAo / "cgi");
+    fs::create_directories(x / "cgi");
+    const struct {
+        std::string home, scripts;
+    } refused[] = {
+        {m + "\\web", m + "\\WEB\\cgi"},
+        {m + "\\WEB", m + "\\web\\CGI"},
+        {m + "\\" + upperAo, m + "\\" + lowerAo + "\\cgi"},
+        {m + "\\" + lowerAo, m + "\\" + upperAo + "\\cgi"},
+    };
+    for (const auto& k : refused) {
+        SetupRun s({"deploy", "C:\\qv", k.home, k.scripts});
+        EXPECT_EQ(s.finish(), 1) << k.scripts << ": " << s.outText;
+        // Said in the code page's bytes.
+        EXPECT_EQ(s.errText, "qvsetup: \"" + platform::utf8ToAnsi(k.scripts) + "\" is in the document root \"" +
+                                 platform::utf8ToAnsi(k.home) +
+                                 "\", which the web server serves as files: it cannot hold the scripts folder.\n"
+                                 "qvsetup: the wizard stopped on page 7\n");
+    }
+    EXPECT_EQ(treeOf(x), (std::vector<std::string>{"cgi/", "web/", "web/cgi/", lowerAo + "/", lowerAo + "/cgi/"}));
+
+    {
+        SetupRun s({"deploy", "C:\\qv", m + "\\web", m + "\\cgi"});
+        ASSERT_EQ(s.finish(), 0) << s.outText << s.errText;
+    }
+    const std::vector<std::string> site = treeOf(x);
+    ASSERT_TRUE(fs::exists(x / "cgi" / "qv" / "qvi" / "qvi.cfg"));
+    auto w = onModifyFolders();
+    w->form.txtFolderHomeApache = m + "\\WEB";
+    w->form.txtFolderScriptsApache = m + "\\CGI";
+    w->next();
+    w->next();
+    w->next();
+    ASSERT_EQ(w->page(), wizard::kPageFinish) << (messages.empty() ? "" : messages.back());
+    EXPECT_FALSE(w->actionFailed) << w->form.lblFinishInstruction;
+    EXPECT_EQ(w->form.lblFinishDescription, "Configuration completed");
+    EXPECT_EQ(treeOf(x), site);
+    wizard::InstallRecords read;
+    ASSERT_EQ(wizard::wcpConfigInstallRead("C:\\qv\\bin\\qvi", "cfg", "C:\\qv", read), 0);
+    ASSERT_EQ(read.records.size(), 1u);
+    EXPECT_EQ(read.records[0].folderScripts, m + "\\CGI\\");
 }
 
 // qvsetup takes its paths in UTF-8 and gives the wizard the code page's

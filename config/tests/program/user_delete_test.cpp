@@ -259,6 +259,36 @@ TEST_F(HomeDelete, OnADriveThatIgnoresCaseAnotherSpellingIsTheSameFolder) {
     }
     EXPECT_EQ(message(remove("fz4")), "The following data has been deleted.");
     EXPECT_FALSE(fs::exists(d / "homes/fz4"));
+
+    // Names with no ASCII letter: the User Home Folder typed "ÄÖ", the
+    // folder on the drive and the published folders spelled "äö" (in the
+    // code page "\xC4\xD6" and "\xE4\xF6"; on the drive UTF-8).
+    const std::string lowerAo = "\xC3\xA4\xC3\xB6";
+    inst.writeMain({{kCfgMainUserHomeFolder, "D:\\\xC4\xD6"}});
+    inst.writeCfg("cfg\\root", "far", kCfgKindRoot, {"far", "D:\\", "1"}, {"pe1", "pe2", "pe3"});
+    inst.writeCfg("cfg\\root", "fard", kCfgKindRoot, {"fard", "D:\\\xE4\xF6\\FZ6\\docs", "1"});
+    inst.writePermission("pe3", "far", "\xE4\xF6\\fz5", {});
+    for (const std::string id : {"fz5", "fz6", "fz7"}) {
+        qvtest::writeFile(d / lowerAo / id / "docs/d.txt", id);
+        inst.writeAccount(2, id, true);
+        ASSERT_EQ(message(post("74", {{"cuct", "2"}, {"cuid", id}})), "The following data has been saved.") << id;
+    }
+    const std::pair<std::string, std::string> beyondAscii[] = {
+        {"fz5", "it is the folder of the permission pe3"},
+        {"fz6", "it holds the folder of the root fard"},
+    };
+    for (const auto& [id, why] : beyondAscii) {
+        EXPECT_EQ(message(remove(id)), "The following data has been deleted. Home Folder D:\\\xC4\xD6\\" + id +
+                                           " was kept: " + why + ".");
+        EXPECT_EQ(qvtest::readFile(d / lowerAo / id / "docs/d.txt"), id);
+    }
+    EXPECT_EQ(message(remove("fz7")), "The following data has been deleted.");
+    // As the folder lists it (this process looked "fz7" up under "äö",
+    // which the delete never named: FUSE may still hold that look-up).
+    Rows left;
+    for (const auto& e : fs::directory_iterator(d / lowerAo)) left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (Rows{"fz5", "fz6"}));
 }
 
 // ---- what may be another's stays, what is the account's own goes

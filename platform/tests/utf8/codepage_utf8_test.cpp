@@ -71,3 +71,29 @@ TEST(Utf8CodePage, ALongTextIsCutBeforeACharacterNotInIt) {
     EXPECT_EQ(text(2), "a" + e200.substr(0, 254)); // 255 bytes, whole characters
     EXPECT_EQ(text(3), jp100.substr(0, 255));      // 85 characters fill the buffer exactly
 }
+
+// On a drive that ignores letter case (exFAT through FUSE, each spelling an
+// inode of its own), places spelled in another case of letters no ASCII
+// swap reaches are the same places.
+TEST(Utf8CodePage, PlacesInAnotherCaseOfAnyScriptAreTheSame) {
+    const qvtest::TempDir folder("qv-utf8-case");
+    ASSERT_FALSE(folder.win().empty()) << folder.native() << " is on no drive";
+    qvtest::FuseFolder exfat(qvtest::FuseFolder::kExfat, "qvcyr", folder.native());
+    if (!exfat) GTEST_SKIP() << exfat.why();
+    const std::string homes = "\xD0\x94\xD0\xBE\xD0\xBC\xD0\xB0\xD1\x88\xD0\xBD\xD0\xB8\xD0\xB5";  // Домашние
+    const std::string upper = "\xD0\x94\xD0\x9E\xD0\x9C\xD0\x90\xD0\xA8\xD0\x9D\xD0\x98\xD0\x95";  // ДОМАШНИЕ
+    const std::string lower = "\xD0\xB4\xD0\xBE\xD0\xBC\xD0\xB0\xD1\x88\xD0\xBD\xD0\xB8\xD0\xB5";  // домашние
+    std::filesystem::create_directories(exfat.native() / homes / "fz2");
+    const std::string base = folder.win() + "\\" + exfat.native().filename().string();
+    const struct {
+        std::string inner, outer;
+        bool below;
+    } cases[] = {
+        {upper + "\\fz2", homes, true},
+        {lower + "\\FZ2", upper, true},
+        {homes, lower + "\\fz2", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(fs::pathAtOrBelow(base + "\\" + c.inner, base + "\\" + c.outer), c.below) << c.inner << " / "
+                                                                                           << c.outer;
+}
