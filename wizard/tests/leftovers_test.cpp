@@ -294,7 +294,12 @@ TEST_F(LeftoversTest, AnUpgradeKilledInItsRestoreIsFinishedByTheNextRun) {
 TEST_F(LeftoversTest, AFirstSetUpKilledAnywhereIsFinishedWithItsPasswordByTheNextRun) {
     if (!haveStrace()) GTEST_SKIP() << "strace cannot run here";
     const std::map<std::string, std::string> setting = {{"QUORVEL_ADMIN_PASSWORD", "open sesame"}};
-    installPackage(true);
+    // The package with the real logon program (the others stand-ins).
+    const auto package = [&] {
+        SetUp();
+        fs::copy_file(binDir() / "qvlogon.exe", inst / "bin" / "qvlogon.exe", fs::copy_options::overwrite_existing);
+    };
+    package();
     struct Point {
         std::string syscall;
         int n;
@@ -310,8 +315,7 @@ TEST_F(LeftoversTest, AFirstSetUpKilledAnywhereIsFinishedWithItsPasswordByTheNex
             admin = admin || made[n].find("cfg/user/dadmin/qvadm.cfg\"") != std::string::npos;
             pointer = pointer || made[n].find("cgi-bin/qv/qvi/qvi.cfg\"") != std::string::npos;
         }
-        SetUp();
-        installPackage(true);
+        package();
     }
     // The run puts the built-in administrator's file and the pointer file
     // in place by renames of its own.
@@ -325,8 +329,7 @@ TEST_F(LeftoversTest, AFirstSetUpKilledAnywhereIsFinishedWithItsPasswordByTheNex
             if (!p.configuration && fromSetting != (i % 2 == 1)) continue;
             SCOPED_TRACE(std::string(fromSetting ? "rerun with the setting" : "a generated password") +
                          ", killed at " + p.syscall + " " + std::to_string(p.n));
-            SetUp();
-            installPackage(true);
+            package();
             const qvtest::Response cut = killedAt(deployArgs(), p.syscall, p.n);
             EXPECT_EQ(cut.signal, SIGKILL) << cut.raw << cut.err;
             EXPECT_EQ(cut.raw.find("Configuration completed"), std::string::npos) << cut.raw;
