@@ -61,6 +61,13 @@ const std::string& cmnInstallationDirectory() { return state().directory; }
 
 const std::string& cmnDocumentRoot() { return state().documentRoot; }
 
+void cmnInstallationDirectorySet(std::string_view installationDirectory) {
+    std::string directory(installationDirectory);
+    if (directory.empty() || directory.back() != '\\') directory += '\\';
+    state().directory = std::move(directory);
+    state().documentRoot.clear();
+}
+
 // ---- the installation's own folders
 
 namespace {

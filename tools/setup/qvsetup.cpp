@@ -32,7 +32,9 @@
 // message says why), 2 usage, a path the code
 // page cannot hold, or a refused password. The Finish
 // page's texts are printed; a password that New generates for the built-in
-// administrator is printed this once and stored only as its digest.
+// administrator (or the run that finishes a New cut short) is printed this
+// once, on a line of its own before the Finish page's, and stored only as
+// its digest.
 #include "common/modCmnLog.h"
 #include "platform/codepage.h"
 #include "platform/system.h"
@@ -49,15 +51,31 @@ struct Setup {
     std::string installRoot, docroot, scripts;
 };
 
-wizard::Wizard::Hooks printingHooks() {
+// A wizard's messages go to standard error, and the built-in
+// administrator's generated password to standard output the moment the
+// wizard has it, before it is stored: a run killed once it is stored has
+// printed it.
+void printingHooks(wizard::Wizard& w) {
     wizard::Wizard::Hooks hooks;
     hooks.message = [](const std::string& text) { std::fprintf(stderr, "qvsetup: %s\n", text.c_str()); };
-    return hooks;
+    hooks.repaint = [&w, printed = std::string()]() mutable {
+        if (w.shownPassword.empty() || w.shownPassword == printed) return;
+        printed = w.shownPassword;
+        std::printf("%s\n", wizard::wcpPasswordShownText(printed).c_str());
+        std::fflush(stdout);
+    };
+    w.setHooks(std::move(hooks));
 }
 
-// The Finish page's texts as one line.
+// The Finish page's texts as one line (without the password, printed
+// already).
 std::string finishLine(const wizard::Wizard& w) {
-    return w.form.lblFinishDescription + ": " + w.form.lblFinishInstruction;
+    std::string text = w.form.lblFinishInstruction;
+    if (!w.shownPassword.empty()) {
+        const std::string shown = " " + wizard::wcpPasswordShownText(w.shownPassword);
+        if (const size_t at = text.find(shown); at != std::string::npos) text.erase(at, shown.size());
+    }
+    return w.form.lblFinishDescription + ": " + text;
 }
 
 // Goes from the Finish page's texts to an exit status, and prints them. An
@@ -135,7 +153,8 @@ bool adoptUnrecorded(const Setup& s) {
     if (wizard::wcpFileMissing(s.installRoot + "\\cfg\\general", "quorvel.cfg") != 0) return false;
     if (wizard::wcpFileMissing(bin + "\\qvi", "qvi.cfg") == 0) return false;
     if (wizard::wcpFolderMake(s.installRoot, "bin") != 0 || wizard::wcpFolderMake(bin, "qvi") != 0) return false;
-    wizard::Wizard w(bin, printingHooks());
+    wizard::Wizard w(bin);
+    printingHooks(w);
     wizard::selectOption(w.form, wizard::ServerExistOption::Apache);
     wizard::selectUrlOption(w.form, false);
     return w.wcpConfigInstallWrite4New(s.docroot, s.scripts) == 0;
@@ -143,7 +162,8 @@ bool adoptUnrecorded(const Setup& s) {
 
 int backup(const Setup& s) {
     adoptUnrecorded(s);
-    wizard::Wizard w(s.installRoot + "\\bin", printingHooks());
+    wizard::Wizard w(s.installRoot + "\\bin");
+    printingHooks(w);
     w.start();
     if (w.page() == wizard::kPageError) {
         std::fprintf(stderr, "qvsetup: the installation's records file cannot be read, so there is nothing to "
@@ -162,7 +182,8 @@ int backup(const Setup& s) {
 }
 
 int remove(const Setup& s) {
-    wizard::Wizard w(s.installRoot + "\\bin", printingHooks());
+    wizard::Wizard w(s.installRoot + "\\bin");
+    printingHooks(w);
     w.start();
     w.next();
     if (w.page() != wizard::kPageAction || !w.form.cmdDelete.enabled) {
@@ -179,7 +200,8 @@ int deploy(const Setup& s) {
     int upgraded = 0;
     std::string upgradeLine;
     {
-        wizard::Wizard w(bin, printingHooks());
+        wizard::Wizard w(bin);
+        printingHooks(w);
         w.start();
         if (w.page() == wizard::kPageError) {
             std::fprintf(stderr, "qvsetup: the installation's records file cannot be read\n");
@@ -197,7 +219,8 @@ int deploy(const Setup& s) {
                 upgraded = w.actionFailed ? 3 : 0;
             } else {
                 // The backup cannot be used: a new site.
-                wizard::Wizard fresh(bin, printingHooks());
+                wizard::Wizard fresh(bin);
+                printingHooks(fresh);
                 fresh.start();
                 fresh.next();
                 fresh.clickNew();
@@ -206,7 +229,8 @@ int deploy(const Setup& s) {
         }
     }
     // Recorded (again, after Upgrade): Modify refreshes the whole deployment.
-    wizard::Wizard w(bin, printingHooks());
+    wizard::Wizard w(bin);
+    printingHooks(w);
     w.start();
     w.next();
     if (w.page() != wizard::kPageAction || !w.form.cmdModify.enabled) {

@@ -8,7 +8,9 @@
 #include "wizard/wizard.h"
 
 #include "common/modCmnCfg.h"
+#include "common/modCmnCfgHomes.h"
 #include "common/modCmnCfgLock.h"
+#include "common/modCmnInstall.h"
 #include "common/modCmnLog.h"
 #include "common/modQvCommon.h"
 #include "common/modQvCommon4Password.h"
@@ -62,6 +64,14 @@ std::string join(std::string_view a, std::string_view b) {
     return out;
 }
 
+// The files the deployment writes in <docroot>\qv: the pages and the
+// site's mark.
+std::vector<std::string> pageFolderFiles() {
+    std::vector<std::string> files = kPageFiles;
+    files.push_back(kSiteMarkName);
+    return files;
+}
+
 // Paths named in a sentence: "a, b, c".
 std::string listed(const std::vector<std::string>& paths) {
     std::string out;
@@ -106,11 +116,7 @@ void Wizard::completeAction(const char* title, const char* text, const char* fai
         form.lblFinishInstruction = text;
     }
     if (!finishNote_.empty()) form.lblFinishInstruction += " " + finishNote_;
-    if (!shownPassword.empty()) {
-        form.lblFinishInstruction += " The built-in administrator (user id 1) logs on from this computer with "
-                                     "the password " +
-                                     shownPassword + " (shown this once).";
-    }
+    if (!shownPassword.empty()) form.lblFinishInstruction += " " + wcpPasswordShownText(shownPassword);
     form.finishEnabled = true;
     refresh();
 }
@@ -166,7 +172,7 @@ void Wizard::wcpConfigLeftoversSweep() {
     const std::string cfg = installRoot + "\\cfg";
     wcpLeftoversSweep(programFolder + "\\qvi", {"qvi.cfg"});
     wcpLeftoversSweep(cfg + "\\original", {"qvi.bak", "quorvel.bak", "qvadm.bak", "qvan.bak"});
-    wcpLeftoversSweep(cfg + "\\general", {"quorvel.cfg"});
+    wcpLeftoversSweep(cfg + "\\general", {"quorvel.cfg", "qvhomes.lst"});
     wcpLeftoversSweep(cfg + "\\user\\dadmin", {"qvadm.cfg"});
     wcpLeftoversSweep(cfg + "\\user\\anony", {"qvan.cfg"});
     wcpLeftoversSweep(installRoot + "\\hlp\\eng", {"qvhexiteng.html"});
@@ -237,7 +243,7 @@ void Wizard::wcpWebFilesCopy(std::string_view documentRoot, std::string_view scr
     wcpProgramFilesCopy(scriptsFolder, step);
     wcpLibraryFilesCopy(scriptsFolder, step);
     const std::string webRoot = installRoot + "\\web-root";
-    wcpLeftoversSweep(join(documentRoot, "qv"), kPageFiles);
+    wcpLeftoversSweep(join(documentRoot, "qv"), pageFolderFiles());
     for (const auto& name : kPageFiles)
         copyCounted(join(webRoot + "\\qv", name), join(join(documentRoot, "qv"), name), step);
     if (form.optUrlDefault) {
@@ -316,6 +322,9 @@ void Wizard::wcpWebFilesDelete(std::string_view documentRoot, std::string_view s
     if (!documentRoot.empty()) {
         for (const auto& name : kPageFiles) remove(join(join(documentRoot, "qv"), name));
         for (const auto& name : kImageFiles) remove(join(join(documentRoot, "images\\qv\\qvimg"), name));
+        // The site's mark goes last: a removal cut short leaves the rest
+        // still marked as this installation's.
+        remove(join(join(documentRoot, "qv"), kSiteMarkName));
     }
 }
 
@@ -335,7 +344,7 @@ void Wizard::wcpWebFoldersDelete(std::string_view documentRoot, std::string_view
         folders.push_back({docroot + "\\images\\qv\\qvimg", kImageFiles});
         folders.push_back({docroot + "\\images\\qv\\cimg", {}});
         folders.push_back({docroot + "\\images\\qv", {}});
-        folders.push_back({docroot + "\\qv", kPageFiles});
+        folders.push_back({docroot + "\\qv", pageFolderFiles()});
     }
     wcpProbeLeftoversSweep(docroot, scripts);
     for (const auto& [folder, own] : folders) {
@@ -425,6 +434,9 @@ void Wizard::deployAndRecord(std::string_view docroot, std::string_view scripts,
     setFinishTexts(nullptr, "Ceating folders...");
     wcpProbeLeftoversSweep(docroot, scripts);
     wcpWebFoldersCreate(docroot, scripts, step);
+    // The site is marked as this installation's before anything of it is
+    // copied there.
+    if (wcpConfigInstallWrite4Site(docroot) != 0) actionFailed = true;
     setFinishTexts(nullptr, "Copying files...");
     wcpWebFilesCopy(docroot, scripts, step);
     recordAndPoint(docroot, scripts, replaceRecords);
@@ -452,10 +464,45 @@ void Wizard::wcpActionRun4New() {
     if (placeRefused(docroot, scripts, "", "")) return;
     setFinishTexts("Saving configuration settings", "Ceating folders...");
     deployAndRecord(docroot, scripts, 100, false);
-    if (wcpDefaultAdminPasswordSet() != 0) actionFailed = true;
+    wcpSetupComplete();
+    completeAction(kCompletedTitle, kCompletedText);
+}
+
+void Wizard::wcpSetupComplete() {
     const std::string exitHelp = installRoot + "\\hlp\\eng\\qvhexiteng.html";
     if (ioCopyFile(installRoot + "\\hlp\\eng\\qvhentryeng.html", exitHelp, 0) == 0) openCounted(exitHelp);
-    completeAction(kCompletedTitle, kCompletedText);
+    if (wcpHomeFoldersListStart() != 0) actionFailed = true;
+    // The password is stored last: a built-in administrator without one
+    // is what tells a later run that the set-up was cut short.
+    if (wcpDefaultAdminPasswordSet() != 0) actionFailed = true;
+}
+
+int32_t Wizard::wcpHomeFoldersListStart() {
+    // The list's name is the configuration store's (modCmnCfgHomes.h).
+    const std::string general = installRoot + "\\cfg\\general";
+    platform::fs::FileLock lock = cmnCfgLock(installRoot, "wcpHomeFoldersListStart");
+    if (!lock.held()) return 1;
+    // A list the site has (its earlier User Home Folders) stays as it is.
+    if (wcpFileMissing(general, "qvhomes.lst") == 0) return 0;
+    const std::string list = general + "\\qvhomes.lst";
+    const std::optional<platform::fs::Ownership> owner = ownershipToKeep(list, installRoot + "\\cfg");
+    if (iocCfgWriteFileText(general, "qvhomes", "lst", "", 0) != 0) return 1;
+    if (owner) giveOwnershipCounted(list, *owner);
+    return 0;
+}
+
+void Wizard::othersSitesLeftOut(std::string& documentRoot, std::string& scriptsFolder) {
+    const auto leaveOut = [&](std::string& side, const std::string& markFolder) {
+        if (side.empty()) return;
+        const std::string other = wcpSiteOfAnother(markFolder);
+        if (other.empty()) return;
+        const std::string note = wcpSiteOfAnotherText(side, other) + " Nothing of it was removed.";
+        logWrite(1, note, "wcpWebFilesDelete", "WARN");
+        finishNote_ += (finishNote_.empty() ? "" : " ") + note;
+        side.clear();
+    };
+    leaveOut(documentRoot, documentRoot + "\\qv");
+    leaveOut(scriptsFolder, scriptsFolder + "\\qv\\qvi");
 }
 
 void Wizard::wcpActionRun4Modify() {
@@ -487,6 +534,7 @@ void Wizard::wcpActionRun4Modify() {
     if (serverKind() == ServerKind::IIS && !platform::fs::folderExists(scripts)) madeFolders.push_back(scripts);
     setFinishTexts("Modifying configuration settings", "Ceating folders...");
     wcpWebFoldersCreate(docroot, scripts, 50);
+    if (wcpConfigInstallWrite4Site(docroot) != 0) actionFailed = true;
     setFinishTexts(nullptr, "Copying files...");
     wcpWebFilesCopy(docroot, scripts, 50);
     if (actionFailed && !(docrootStays && scriptsStay)) {
@@ -509,11 +557,16 @@ void Wizard::wcpActionRun4Modify() {
                            .c_str());
         return;
     }
+    // What the old folders hold of another installation's site stays.
+    std::string oldDocrootGoes = docrootStays ? "" : oldDocroot, oldScriptsGo = scriptsStay ? "" : oldScripts;
+    othersSitesLeftOut(oldDocrootGoes, oldScriptsGo);
     setFinishTexts(nullptr, "Deleting files...");
-    wcpWebFilesDelete(docrootStays ? "" : oldDocroot, scriptsStay ? "" : oldScripts, 50);
+    wcpWebFilesDelete(oldDocrootGoes, oldScriptsGo, 50);
     setFinishTexts(nullptr, "Deleting folders...");
-    wcpWebFoldersDelete(docrootStays ? "" : oldDocroot, scriptsStay ? "" : oldScripts, 50);
+    wcpWebFoldersDelete(oldDocrootGoes, oldScriptsGo, 50);
     recordAndPoint(docroot, scripts, true);
+    // A set-up cut short is finished here.
+    if (wcpDefaultAdminPasswordMissing()) wcpSetupComplete();
     completeAction(kCompletedTitle, kCompletedText);
 }
 
@@ -521,13 +574,16 @@ void Wizard::wcpActionRun4Delete() {
     std::string docroot, scripts;
     wcpFoldersFromRecord(install.records, docroot, scripts);
     form.finishEnabled = false;
+    othersSitesLeftOut(docroot, scripts);
     setFinishTexts("Deleting configuration settings", "Deleting files...");
     wcpWebFilesDelete(docroot, scripts, 100);
     setFinishTexts(nullptr, "Deleting folders...");
     wcpWebFoldersDelete(docroot, scripts, 100);
     if (!keptFolders.empty()) {
-        finishNote_ = "These folders stay, as they hold files that are not the site's: " + listed(keptFolders) + ".";
-        logWrite(platform::kPathFileAccess, finishNote_, "wcpActionRun4Delete", "WARN");
+        const std::string note =
+            "These folders stay, as they hold files that are not the site's: " + listed(keptFolders) + ".";
+        logWrite(platform::kPathFileAccess, note, "wcpActionRun4Delete", "WARN");
+        finishNote_ += (finishNote_.empty() ? "" : " ") + note;
     }
     setFinishTexts(nullptr, "Writing settings to configuration file...");
     if (wcpConfigInstallWrite4Delete() == 0) form.progressWidth = kProgressFull;
@@ -586,9 +642,16 @@ void Wizard::wcpActionRun4Upgrade() {
         openCounted(scripts + "\\qv");
         wcpProgramFilesCopy(scripts, 300);
         wcpLibraryFilesCopy(scripts, 300);
+        // A site deployed before its document root was marked gets its mark.
+        if (wcpFolderMissing(docroot, "qv") == 0 && wcpSiteOfAnother(docroot + "\\qv").empty() &&
+            wcpConfigInstallWrite4Site(docroot) != 0) {
+            actionFailed = true;
+        }
     }
     setFinishTexts(nullptr, "Restoring data...");
     wcpConfigRestore(300);
+    // A set-up cut short is finished once its settings are all back.
+    if (!actionFailed && wcpDefaultAdminPasswordMissing()) wcpSetupComplete();
     form.progressWidth = kProgressFull;
     completeAction(kCompletedTitle, kCompletedText);
 }
@@ -799,6 +862,39 @@ static bool wcpMainSettingsAsKept(const std::string& installRoot, const std::str
     return mainSettings(restored) == mainSettings(splitLines(live));
 }
 
+// The value of a main file's setting: its key's first value line.
+static std::string settingValue(const std::vector<std::string>& lines, const std::string& wanted) {
+    for (const auto& line : lines) {
+        std::string key;
+        if (lineKind(line, key) != LineKind::Value || key != wanted) continue;
+        CfgValueTriple triple;
+        iocfgReadConfigRetrieveValue(line, triple);
+        return triple.value;
+    }
+    return {};
+}
+
+int32_t Wizard::wcpHomeFolderReplaced(const std::vector<std::string>& before, const std::vector<std::string>& after) {
+    const std::string key = "1" + std::to_string(int(kCfgMainUserHomeFolder));
+    const std::string was = settingValue(before, key), now = settingValue(after, key);
+    const auto shown = [](const std::string& folder) {
+        return platform::ansiToUtf8(withoutTrailingBackslash(std::string(cmnTrimBlanks(folder))));
+    };
+    if (cmnTrimBlanks(was).empty() || platform::namesEqualNoCase(shown(was), shown(now))) return 0;
+    const std::string list = installRoot + "\\cfg\\general\\qvhomes.lst";
+    const std::optional<platform::fs::Ownership> owner = ownershipToKeep(list, installRoot + "\\cfg");
+    // The configuration store's list is that of this installation.
+    cmnInstallationDirectorySet(installRoot);
+    if (cmnCfgHomeFolderEarlierAdd(was) != 0) {
+        logWrite(1, "the User Home Folder " + was + " cannot be added to the earlier ones; the main configuration "
+                    "was left as it is",
+                 "wcpConfigMainMerge", "WARN");
+        return 1;
+    }
+    if (owner) giveOwnershipCounted(list, *owner);
+    return 0;
+}
+
 int32_t Wizard::wcpConfigMainMerge(bool keepSiteSettings) {
     const std::string general = installRoot + "\\cfg\\general";
     std::string newText, oldText;
@@ -836,7 +932,12 @@ int32_t Wizard::wcpConfigMainMerge(bool keepSiteSettings) {
     for (size_t i = 0; i < newLines.size(); ++i) merged += (i ? "\r\n" : "") + newLines[i];
     const std::string target = general + "\\quorvel.cfg";
     std::string current;
-    if (iocCfgReadFile(general, "quorvel", "cfg", current, 0) == 0 && current == merged) return 0;
+    const bool haveCurrent = iocCfgReadFile(general, "quorvel", "cfg", current, 0) == 0;
+    if (haveCurrent && current == merged) return 0;
+    // A User Home Folder that the merged file replaces joins the earlier
+    // ones before the file changes: the home folders of those days may
+    // still lie there.
+    if (haveCurrent && wcpHomeFolderReplaced(splitLines(current), newLines) != 0) return 1;
     const std::optional<platform::fs::Ownership> owner = ownershipToKeep(target, installRoot + "\\cfg");
     wcpLeftoversSweep(general, {"quorvel.cfg"});
     int file = 0;
@@ -886,16 +987,39 @@ std::optional<std::string> wcpPasswordAccept(std::string_view utf8, std::string*
     return ansi;
 }
 
+namespace {
+
+// The built-in administrator's file, read whole. False when it cannot be
+// (logged with logFlag).
+bool readDefaultAdmin(const std::string& installRoot, CfgList& header, CfgList& properties, CfgList& data,
+                      int16_t logFlag) {
+    header.assign(kCfgHeaderCount, "");
+    properties.assign(kCfgDadmPropertyCount, "");
+    data.clear();
+    std::string text;
+    return iocCfgReadFile(installRoot + "\\cfg\\user\\dadmin", "qvadm", "cfg", text, logFlag) == 0 &&
+           iocCfgReadFileParseData(text, header, properties, data) == 0;
+}
+
+bool passwordBlank(const CfgList& properties) {
+    return properties[kCfgDadmPassword].find_first_not_of(' ') == std::string::npos;
+}
+
+} // namespace
+
+bool Wizard::wcpDefaultAdminPasswordMissing() const {
+    CfgList header, properties, data;
+    return readDefaultAdmin(installRoot, header, properties, data, 0) && passwordBlank(properties);
+}
+
 int32_t Wizard::wcpDefaultAdminPasswordSet() {
     const std::string folder = installRoot + "\\cfg\\user\\dadmin";
     platform::fs::FileLock lock = cmnCfgLock(installRoot, "wcpDefaultAdminPasswordSet");
     if (!lock.held()) return 1;
-    std::string text;
-    if (iocCfgReadFile(folder, "qvadm", "cfg", text, 1) != 0) return 1;
-    CfgList header(kCfgHeaderCount), properties(kCfgDadmPropertyCount), data;
-    if (iocCfgReadFileParseData(text, header, properties, data) != 0) return 1;
+    CfgList header, properties, data;
+    if (!readDefaultAdmin(installRoot, header, properties, data, 1)) return 1;
     // An account file that holds a password keeps it.
-    if (properties[kCfgDadmPassword].find_first_not_of(' ') != std::string::npos) return 0;
+    if (!passwordBlank(properties)) return 0;
     std::string password;
     bool generated = false;
     if (adminPassword) {
@@ -919,9 +1043,24 @@ int32_t Wizard::wcpDefaultAdminPasswordSet() {
     properties[kCfgDadmPasswordSetDate] = cmnpwPasswordSetDate();
     data.clear();
     cmnCfgHeaderSet(header, kCfgKindDefaultAdmin, kCfgDadmPropertyCount, 0, "");
-    if (iocCfgWriteFile(folder, "qvadm", "cfg", header, properties, data, 0) != 0) return 1;
-    if (generated) shownPassword = password;
+    // A generated password is handed to the front end before it is stored
+    // (the set-up program prints it at once): a run cut short in between
+    // has shown one that was never stored, which the next run replaces by
+    // one it stores and shows; none is stored unshown.
+    if (generated) {
+        shownPassword = password;
+        refresh();
+    }
+    if (iocCfgWriteFile(folder, "qvadm", "cfg", header, properties, data, 0) != 0) {
+        shownPassword.clear();
+        return 1;
+    }
     return 0;
+}
+
+std::string wcpPasswordShownText(std::string_view password) {
+    return "The built-in administrator (user id 1) logs on from this computer with the password " +
+           std::string(password) + " (shown this once).";
 }
 
 } // namespace wizard

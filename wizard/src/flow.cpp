@@ -523,6 +523,24 @@ std::string Wizard::wcpFolderPlaceRefused(std::string_view folder, std::string_v
     return {};
 }
 
+std::string Wizard::wcpSiteOfAnother(std::string_view markFolder) const {
+    const std::string folder(markFolder);
+    InstallRecords mark;
+    if (folder.empty() || wcpFileMissing(folder, kSiteMarkName) != 0 ||
+        wcpConfigInstallRead(folder, "cfg", "", mark) != 0 || mark.property.empty()) {
+        return {};
+    }
+    const std::string other = withoutTrailingBackslash(trimmed(mark.property[0]));
+    const bool same = platform::fs::pathAtOrBelow(other, installRoot) && platform::fs::pathAtOrBelow(installRoot, other);
+    if (other.empty() || same || !platform::fs::folderExists(other)) return {};
+    return other;
+}
+
+std::string wcpSiteOfAnotherText(std::string_view folder, std::string_view other) {
+    return "\"" + std::string(folder) + "\" holds the site of the Quorvel installation \"" + std::string(other) +
+           "\"; only that installation's wizard may change or delete it.";
+}
+
 std::string Wizard::wcpFoldersPairRefused(std::string_view documentRoot, std::string_view scriptsFolder) const {
     const std::string docroot(documentRoot), scripts(scriptsFolder);
     // The web server would send the programs, the libraries and the
@@ -532,17 +550,11 @@ std::string Wizard::wcpFoldersPairRefused(std::string_view documentRoot, std::st
                "\", which the web server serves as files: it cannot hold the scripts folder.";
     }
     // The site of another installation, which that installation records
-    // and would remove with its own Delete.
-    InstallRecords pointer;
-    if (wcpFileMissing(scripts + "\\qv\\qvi", "qvi.cfg") == 0 &&
-        wcpConfigInstallRead(scripts + "\\qv\\qvi", "cfg", "", pointer) == 0 && !pointer.property.empty()) {
-        const std::string other = withoutTrailingBackslash(trimmed(pointer.property[0]));
-        const bool same = platform::fs::pathAtOrBelow(other, installRoot) &&
-                          platform::fs::pathAtOrBelow(installRoot, other);
-        if (!other.empty() && !same && platform::fs::folderExists(other)) {
-            return "\"" + scripts + "\" holds the site of the Quorvel installation \"" + other +
-                   "\"; only that installation's wizard may change or delete it.";
-        }
+    // and would remove with its own Delete: its pointer file beside the
+    // programs, or its mark in the document root.
+    for (const auto& [folder, mark] : {std::pair{scripts, scripts + "\\qv\\qvi"}, std::pair{docroot, docroot + "\\qv"}}) {
+        const std::string other = wcpSiteOfAnother(mark);
+        if (!other.empty()) return wcpSiteOfAnotherText(folder, other);
     }
     return {};
 }

@@ -164,4 +164,22 @@ int32_t Wizard::wcpConfigInstallWrite4Scripts(std::string_view documentRoot, std
                                      {std::string(documentRoot) + "\\"});
 }
 
+const char* const kSiteMarkName = "qvi.cfg";
+
+// The mark tells the wizards of other installations whose site the
+// document root holds. The web server has no use for it and serves the
+// folder it lies in: it is kept to the wizard's own account.
+int32_t Wizard::wcpConfigInstallWrite4Site(std::string_view documentRoot) {
+    const std::string folder = std::string(documentRoot) + "\\qv";
+    if (wcpConfigInstallFileWrite(install, installRoot, folder, {}) != 0) return 1;
+    std::optional<platform::fs::Ownership> own = platform::fs::ownershipOf(folder + "\\" + kSiteMarkName);
+    if (!own) return 1;
+    own->mode = 0600;
+    const platform::WinError e = platform::fs::giveOwnership(folder + "\\" + kSiteMarkName, *own);
+    if (e.ok()) return 0;
+    logWrite(e.number, e.description + ": cannot keep " + folder + "\\" + kSiteMarkName + " to its owner",
+             "wcpConfigInstallWrite4Site", "WARN");
+    return 1;
+}
+
 } // namespace wizard

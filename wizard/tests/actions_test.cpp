@@ -23,7 +23,7 @@ protected:
     // What New (or Modify) deploys, relative to the web server's folder root.
     std::vector<std::string> deployedTree(const std::string& home, const std::string& cgi, bool siteRoot) {
         std::vector<std::string> out{home + "/", home + "/images/", home + "/images/qv/", home + "/images/qv/cimg/",
-                                     home + "/images/qv/qvimg/", home + "/qv/", cgi + "/", cgi + "/qv/",
+                                     home + "/images/qv/qvimg/", home + "/qv/", home + "/qv/qvi.cfg", cgi + "/", cgi + "/qv/",
                                      cgi + "/qv/qvi/", cgi + "/qv/qvi/qvi.cfg"};
         for (const auto& n : wizard::kProgramFiles) out.push_back(cgi + "/qv/" + n);
         for (const auto& n : wizard::kLibraryFiles) out.push_back(cgi + "/qv/" + n);
@@ -594,6 +594,64 @@ TEST_F(ActionsTest, UpgradeMergesTheKeptSettingsIntoThePackagesFreshMainFile) {
     EXPECT_EQ(slurp(fresh), newer);
 }
 
+// Every site has its list of earlier User Home Folders from its set-up on:
+// New starts it empty (a list the site has stays as it is), and the
+// restore's merge that replaces the User Home Folder adds the one it
+// replaces before the main file changes (and changes nothing when it
+// cannot).
+TEST_F(ActionsTest, TheEarlierUserHomeFoldersAreListedFromTheSetUpOn) {
+    const fs::path list = inst / "cfg" / "general" / "qvhomes.lst";
+    const fs::path mainFile = inst / "cfg" / "general" / "quorvel.cfg";
+    const fs::path kept = inst / "cfg" / "original" / "quorvel.bak";
+    newInstallation();
+    ASSERT_TRUE(fs::is_regular_file(list));
+    EXPECT_EQ(slurp(list), "");
+    spit(list, "C:\\shares\\old\r\n");
+    runFromActionPage(&wizard::Wizard::clickDelete);
+    newInstallation();
+    EXPECT_EQ(slurp(list), "C:\\shares\\old\r\n");
+
+    // The main file's text with the User Home Folder given.
+    const auto withHome = [](std::string text, const std::string& folder) {
+        const std::string line = "112\x0F*User Home Folder\x10";
+        const size_t at = text.find(line);
+        EXPECT_NE(at, std::string::npos);
+        if (at != std::string::npos) text.replace(at + line.size(), text.find("\r\n", at) - at - line.size(), folder);
+        return text;
+    };
+    const std::string fresh = slurp(mainFile);
+    struct Case {
+        const char* site;   // the User Home Folder before the restore
+        const char* kept;   // the backup's
+        bool keepSite;      // the site's settings are newer than the backup's
+        const char* listed; // the list after
+    } cases[] = {
+        {"C:\\shares\\homes\\old", "C:\\shares\\homes", false, "C:\\shares\\homes\\old\r\n"},
+        {"C:\\shares\\homes\\", "c:\\SHARES\\Homes", false, ""},
+        {"", "C:\\shares\\homes", false, ""},
+        {"C:\\shares\\homes", "", false, "C:\\shares\\homes\r\n"},
+        {"C:\\shares\\homes\\old", "C:\\shares\\homes", true, ""},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.site) + " to " + k.kept + (k.keepSite ? ", the site's kept" : ""));
+        spit(list, "");
+        spit(mainFile, withHome(fresh, k.site));
+        spit(kept, withHome(fresh, k.kept));
+        auto w = started();
+        EXPECT_EQ(w->wcpConfigMainMerge(k.keepSite), 0) << logText();
+        EXPECT_EQ(slurp(list), k.listed);
+        EXPECT_EQ(slurp(mainFile), withHome(fresh, k.keepSite ? k.site : k.kept));
+    }
+    // A list that cannot be written: the main file keeps its User Home Folder.
+    fs::remove(list);
+    fs::create_directory(list);
+    spit(mainFile, withHome(fresh, "C:\\shares\\homes\\old"));
+    spit(kept, withHome(fresh, "C:\\shares\\homes"));
+    auto w = started();
+    EXPECT_NE(w->wcpConfigMainMerge(false), 0);
+    EXPECT_EQ(slurp(mainFile), withHome(fresh, "C:\\shares\\homes\\old"));
+}
+
 // A main file the merge does not change keeps its bytes, upgrade after
 // upgrade; one it changes differs in the merged lines alone. Either way no
 // empty line is added at its end, with or without the package's fresh copy.
@@ -723,7 +781,8 @@ TEST_F(ActionsTest, BackupAndUpgradeKeepEachFilesOwnerAndMode) {
     ASSERT_EQ(::lstat(records.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
     // Nothing is left beside them.
-    EXPECT_EQ(treeOf(cfg / "general"), (std::vector<std::string>{"backup/", "quorvel.cfg", "quorvel.new"}));
+    EXPECT_EQ(treeOf(cfg / "general"),
+              (std::vector<std::string>{"backup/", "quorvel.cfg", "quorvel.new", "qvhomes.lst"}));
 }
 
 // The pointer file written by New is what the deployed programs read.
@@ -927,6 +986,8 @@ TEST_F(ActionsTest, TheDeploymentOpensWhatItDeploysWhateverTheMask) {
         for (const auto& e : fs::recursive_directory_iterator(c / "web")) {
             const unsigned mode = modeOf(e.path());
             if (e.is_directory()) EXPECT_EQ(mode & 0755, 0755u) << e.path();
+            // The site's mark is the wizard's alone: the web server serves its folder.
+            else if (e.path() == docroot / "qv" / "qvi.cfg") EXPECT_EQ(mode, 0600u) << e.path();
             else if (e.path().extension() == ".exe") EXPECT_EQ(mode, 0755u) << e.path();
             else EXPECT_EQ(mode, 0644u) << e.path();
         }

@@ -27,11 +27,14 @@ class LeftoversTest : public WizardTest {
 protected:
     static fs::path setupProgram() { return binDir().parent_path() / "tools" / "qvsetup"; }
 
-    // qvsetup with the arguments; under strace with its options when given.
-    qvtest::Response qvsetup(const std::vector<std::string>& args, const std::vector<std::string>& strace = {}) {
+    // qvsetup with the arguments; under strace with its options when given;
+    // with the settings of env.
+    qvtest::Response qvsetup(const std::vector<std::string>& args, const std::vector<std::string>& strace = {},
+                             const std::map<std::string, std::string>& env = {}) {
         qvtest::Request rq;
         rq.workDir = c.string();
         rq.args = args;
+        rq.env = env;
         if (strace.empty()) return qvtest::runCgi(setupProgram(), rq);
         return qvtest::runCgi(qvtest::kStrace, qvtest::underStrace(rq, setupProgram(), strace));
     }
@@ -47,6 +50,19 @@ protected:
         return rq;
     }
 
+    // The calls of the system call that a whole run of qvsetup makes, as
+    // strace shows them, in their order.
+    std::vector<std::string> calls(const std::vector<std::string>& args, const std::string& syscall) {
+        const fs::path trace = drives().base.path("trace.txt");
+        const qvtest::Response run = qvsetup(args, {"-s", "4096", "-o", trace.string(), "-e", "trace=" + syscall});
+        EXPECT_TRUE(run.signal == 0) << run.err;
+        std::ifstream in(trace);
+        std::vector<std::string> out;
+        for (std::string line; std::getline(in, line);)
+            if (line.starts_with(syscall + "(")) out.push_back(line);
+        return out;
+    }
+
     // The number (from 1) of the call of the system call that a whole run of
     // qvsetup makes with a line holding the text; 0 when it makes none.
     int callNumber(const std::vector<std::string>& args, const std::string& syscall, const std::string& text) {
@@ -59,6 +75,27 @@ protected:
     // qvsetup killed at the n-th call of the system call.
     qvtest::Response killedAt(const std::vector<std::string>& args, const std::string& syscall, int n) {
         return qvtest::runKilledAt(setupProgram(), setupRequest(args), {syscall, n});
+    }
+
+    // The built-in administrator logs on with the password through the
+    // deployed logon program, from the server itself.
+    bool adminLogsOn(const std::string& password) {
+        const qvtest::Response res = qvtest::runCgi(
+            scripts / "qv" / "qvlogon.exe",
+            qvtest::Request::post(qvtest::formBody({{"fcb", "7"}, {"ui", "1"}, {"pw", password}, {"lng", "eng"},
+                                                    {"uuc", "0"}}),
+                                  "application/x-www-form-urlencoded", "127.0.0.1"));
+        return res.body.find("top.to_settings(") != std::string::npos;
+    }
+
+    // The password a run's Finish page shows for the built-in
+    // administrator; "" when it shows none.
+    static std::string shownPassword(const std::string& output) {
+        const std::string before = "logs on from this computer with the password ";
+        const size_t at = output.find(before);
+        if (at == std::string::npos) return "";
+        const size_t from = at + before.size();
+        return output.substr(from, output.find(' ', from) - from);
     }
 
     static bool haveStrace() { return qvtest::straceRuns(); }
@@ -252,6 +289,87 @@ TEST_F(LeftoversTest, AnUpgradeKilledInItsRestoreIsFinishedByTheNextRun) {
         }
     }
     EXPECT_EQ(killed, 6);
+}
+
+// A first set-up (qvsetup deploy on a fresh installation) killed at each
+// rename and each unlink it makes: the next run finishes it, the built-in
+// administrator's password included, and a password that was shown, or the
+// setting's, logs on through the deployed logon program. A generated
+// password is shown once (by the run that stores it, before it does), and
+// no run says completed while the built-in administrator has none.
+TEST_F(LeftoversTest, AFirstSetUpKilledAnywhereIsFinishedWithItsPasswordByTheNextRun) {
+    if (!haveStrace()) GTEST_SKIP() << "strace cannot run here";
+    const std::map<std::string, std::string> setting = {{"QUORVEL_ADMIN_PASSWORD", "open sesame"}};
+    // The package with the real logon program (the others stand-ins).
+    const auto package = [&] {
+        SetUp();
+        fs::copy_file(binDir() / "qvlogon.exe", inst / "bin" / "qvlogon.exe", fs::copy_options::overwrite_existing);
+    };
+    package();
+    struct Point {
+        std::string syscall;
+        int n;
+        bool configuration;  // a call on the installation's own files
+    };
+    std::vector<Point> points;
+    bool admin = false, pointer = false;
+    for (const char* syscall : {"rename", "renameat", "renameat2", "unlink", "unlinkat"}) {
+        const std::vector<std::string> made = calls(deployArgs(), syscall);
+        for (size_t n = 0; n < made.size(); ++n) {
+            const bool own = made[n].find("/c/qv/") != std::string::npos;
+            points.push_back({syscall, int(n + 1), own});
+            admin = admin || made[n].find("cfg/user/dadmin/qvadm.cfg\"") != std::string::npos;
+            pointer = pointer || made[n].find("cgi-bin/qv/qvi/qvi.cfg\"") != std::string::npos;
+        }
+        package();
+    }
+    // The run puts the built-in administrator's file and the pointer file
+    // in place by renames of its own.
+    ASSERT_TRUE(admin && pointer) << points.size();
+    int runs = 0;
+    for (size_t i = 0; i < points.size(); ++i) {
+        const Point& p = points[i];
+        // Each point with one of the two kinds of rerun, those on the
+        // installation's files with both.
+        for (const bool fromSetting : {false, true}) {
+            if (!p.configuration && fromSetting != (i % 2 == 1)) continue;
+            SCOPED_TRACE(std::string(fromSetting ? "rerun with the setting" : "a generated password") +
+                         ", killed at " + p.syscall + " " + std::to_string(p.n));
+            package();
+            const qvtest::Response cut = killedAt(deployArgs(), p.syscall, p.n);
+            EXPECT_EQ(cut.signal, SIGKILL) << cut.raw << cut.err;
+            EXPECT_EQ(cut.raw.find("Configuration completed"), std::string::npos) << cut.raw;
+
+            const qvtest::Response again = qvsetup(deployArgs(), {}, fromSetting ? setting : std::map<std::string, std::string>{});
+            ++runs;
+            EXPECT_EQ(again.exitStatus, 0) << again.raw << again.err << logText();
+            EXPECT_NE(again.raw.find("Configuration completed: The configuration completed"), std::string::npos)
+                << again.raw;
+            // The password the killed run showed stands when it stored it;
+            // one the rerun shows replaces it.
+            const std::string shownBefore = shownPassword(cut.raw), shownAgain = shownPassword(again.raw);
+            if (fromSetting) {
+                EXPECT_EQ(shownAgain, "") << again.raw;
+                EXPECT_TRUE(adminLogsOn("open sesame") || (!shownBefore.empty() && adminLogsOn(shownBefore)))
+                    << cut.raw << again.raw << logText();
+            } else {
+                const std::string shown = shownAgain.empty() ? shownBefore : shownAgain;
+                ASSERT_EQ(shown.size(), 16u) << cut.raw << again.raw;
+                EXPECT_TRUE(adminLogsOn(shown)) << cut.raw << again.raw << logText();
+                if (i % 8 == 0) {
+                    // Shown once: a run after keeps it and shows nothing.
+                    const qvtest::Response third = qvsetup(deployArgs());
+                    EXPECT_EQ(third.exitStatus, 0) << third.raw << third.err;
+                    EXPECT_EQ(shownPassword(third.raw), "") << third.raw;
+                    EXPECT_TRUE(adminLogsOn(shown));
+                }
+            }
+            EXPECT_EQ(slurp(inst / "cfg" / "general" / "qvhomes.lst"), "");
+            EXPECT_EQ(leftoversUnder(inst), std::vector<std::string>{});
+            EXPECT_EQ(leftoversUnder(c / "web"), std::vector<std::string>{});
+        }
+    }
+    EXPECT_GT(runs, int(points.size()));
 }
 
 // A first Upgrade that fails (the package's fresh main file holds a line

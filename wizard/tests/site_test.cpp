@@ -11,6 +11,7 @@
 #include <sys/mount.h>
 
 #include <chrono>
+#include <tuple>
 
 namespace {
 
@@ -241,13 +242,15 @@ TEST_F(SiteTest, NewIntoAnotherInstallationsSiteIsRefused) {
     {
         auto w = onFolders();
         fs::create_directories(c / "web" / "other-cgi");
-        w->form.txtFolderHomeApache = "C:\\web\\htdocs";
+        fs::create_directories(c / "web" / "other-htdocs");
+        w->form.txtFolderHomeApache = "C:\\web\\other-htdocs";
         w->form.txtFolderScriptsApache = "C:\\web\\other-cgi";
         w->next();
         w->next();
         ASSERT_EQ(w->page(), wizard::kPageWritingConfirm) << (messages.empty() ? "" : messages.back());
         w->form.txtFolderScriptsApache = "C:\\web\\cgi-bin";
         fs::remove(c / "web" / "other-cgi");
+        fs::remove(c / "web" / "other-htdocs");
         w->next();
         ASSERT_EQ(w->page(), wizard::kPageFinish);
         EXPECT_TRUE(w->actionFailed);
@@ -273,6 +276,69 @@ TEST_F(SiteTest, NewIntoAnotherInstallationsSiteIsRefused) {
     w->form.txtFolderScriptsApache = "C:\\web\\cgi-bin";
     w->next();
     EXPECT_EQ(w->page(), wizard::kPageIPAddressAndPort) << (messages.empty() ? "" : messages.back());
+}
+
+// A document root that holds another installation's site is that
+// installation's, as its scripts folder is: a second installation is
+// refused it, and where both installations' records name it (sites set up
+// before document roots were marked), the Delete or Modify of the one whose
+// mark it does not bear removes nothing of it.
+TEST_F(SiteTest, AnotherInstallationsDocumentRootIsRefusedAndNeverRemoved) {
+    const auto setup = [](const std::vector<std::string>& args) {
+        SetupRun run(args);
+        const int rc = run.finish();
+        return std::tuple{rc, run.outText, run.errText};
+    };
+    const auto twoInstallations = [&] {
+        SetUp();
+        installPackage(true);
+        // A second installation beside C:\qv, before C:\qv has a site.
+        fs::copy(inst, c / "qv2", fs::copy_options::recursive);
+        for (const char* folder : {"cgi2", "htdocs3", "cgi3"}) fs::create_directories(c / "web" / folder);
+    };
+    const fs::path mark = docroot / "qv" / "qvi.cfg";
+    twoInstallations();
+    ASSERT_EQ(std::get<0>(setup({"deploy", "C:\\qv", "C:\\web\\htdocs", "C:\\web\\cgi-bin"})), 0);
+    const auto site = treeOf(c / "web");
+    const std::string records2 = slurp(c / "qv2" / "bin" / "qvi" / "qvi.cfg");
+    const auto [refused, refusedOut, refusedErr] = setup({"deploy", "C:\\qv2", "C:\\web\\htdocs", "C:\\web\\cgi2"});
+    EXPECT_EQ(refused, 1) << refusedOut;
+    EXPECT_EQ(refusedErr, "qvsetup: \"C:\\web\\htdocs\" holds the site of the Quorvel installation \"C:\\qv\"; only "
+                          "that installation's wizard may change or delete it.\nqvsetup: the wizard stopped on page 7\n");
+    EXPECT_EQ(treeOf(c / "web"), site);
+    EXPECT_EQ(slurp(c / "qv2" / "bin" / "qvi" / "qvi.cfg"), records2);
+
+    struct Road {
+        const char* what;
+        std::vector<std::string> args;
+    } roads[] = {
+        {"Delete", {"delete", "C:\\qv2"}},
+        {"Modify onto other folders", {"deploy", "C:\\qv2", "C:\\web\\htdocs3", "C:\\web\\cgi3"}},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.what);
+        twoInstallations();
+        // Both set up unmarked, then the first site's next run marks it.
+        ASSERT_EQ(std::get<0>(setup({"deploy", "C:\\qv", "C:\\web\\htdocs", "C:\\web\\cgi-bin"})), 0);
+        fs::remove(mark);
+        ASSERT_EQ(std::get<0>(setup({"deploy", "C:\\qv2", "C:\\web\\htdocs", "C:\\web\\cgi2"})), 0);
+        fs::remove(mark);
+        ASSERT_EQ(std::get<0>(setup({"deploy", "C:\\qv", "C:\\web\\htdocs", "C:\\web\\cgi-bin"})), 0);
+        const auto pages = treeOf(docroot);
+        const auto [rc, out, err] = setup(road.args);
+        EXPECT_EQ(rc, 0) << out << err << logText();
+        EXPECT_NE(out.find("Configuration completed: The configuration completed, click on Finish to exit. \"C:\\web\\"
+                           "htdocs\" holds the site of the Quorvel installation \"C:\\qv\"; only that installation's "
+                           "wizard may change or delete it. Nothing of it was removed."),
+                  std::string::npos)
+            << out;
+        // The first site keeps its pages, images and mark, and answers.
+        EXPECT_EQ(treeOf(docroot), pages);
+        EXPECT_TRUE(fs::exists(docroot / "images" / "qv" / "qvimg" / "qvlogo80x160.gif"));
+        siteAnswers();
+        // The second site's own scripts folder is emptied.
+        EXPECT_EQ(treeOf(c / "web" / "cgi2"), std::vector<std::string>{});
+    }
 }
 
 // A scripts folder at or inside the document root would have the web

@@ -30,6 +30,13 @@ const std::string& cmnInstallationDirectory();
 // cmnInstalledDirectory succeeds (or when the pointer file has no row).
 const std::string& cmnDocumentRoot();
 
+// A program that the web server does not start (the configuration wizard)
+// knows the installation it works on from its own records: it sets the
+// installation directory (given with or without its closing "\") for the
+// configuration services that take it from here. The document root stays
+// unknown ("").
+void cmnInstallationDirectorySet(std::string_view installationDirectory);
+
 // ---- the installation's own folders
 //
 // The installation directory, the programs' folder, and the pages and images

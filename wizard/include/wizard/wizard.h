@@ -170,10 +170,17 @@ public:
     std::string wcpFolderPlaceRefused(std::string_view folder, std::string_view oldDocroot,
                                       std::string_view oldScripts) const;
     // Why the two folders cannot take a deployment together, "" when they
-    // can: the scripts folder lies at or inside the document root, or holds
-    // the site of another installation (its pointer file names another
+    // can: the scripts folder lies at or inside the document root, or
+    // either folder holds the site of another installation (the document
+    // root's mark or the pointer file beside the programs names another
     // installation root that is there).
     std::string wcpFoldersPairRefused(std::string_view documentRoot, std::string_view scriptsFolder) const;
+    // The root of the other installation whose site a folder of the web
+    // server holds, by the mark (kSiteMarkName) in markFolder: the document
+    // root's qv folder, or the qv\qvi folder of the scripts folder, whose
+    // mark is the pointer file. "" when there is no mark, it names this
+    // installation, or the installation it names is not there.
+    std::string wcpSiteOfAnother(std::string_view markFolder) const;
 
     // The action of the Finish page.
     void wcpActionRun();
@@ -186,7 +193,9 @@ public:
     InstallRecords install;   // the records file read at start-up
     InstallRecords upgrade;   // the backed-up records read by Upgrade
     bool actionFailed = false;
-    // The built-in administrator's password made by New, shown once.
+    // The built-in administrator's password made by New, shown once: set
+    // (and the window repainted) just before it is stored, and taken back
+    // when it could not be.
     std::string shownPassword;
     // The folders of the deployment that the last removal left because they
     // hold what is not the site's (named on Delete's Finish page).
@@ -249,6 +258,19 @@ private:
     // The records (added to, or replaced by, the site's record) and the
     // pointer file beside the programs.
     void recordAndPoint(std::string_view docroot, std::string_view scripts, bool replaceRecords);
+    // The last steps of New, after the site is recorded: the exit help
+    // page, the list of earlier User Home Folders (none yet, where the site
+    // has no list) and, last of all, the built-in administrator's password.
+    // Until that is stored the set-up counts as cut short, and the next
+    // action that deploys or restores the site takes these steps again.
+    void wcpSetupComplete();
+    // The list of earlier User Home Folders, written empty where there is
+    // none. 0 there or written.
+    int32_t wcpHomeFoldersListStart();
+    // Leaves out of a removal each side (document root, scripts folder)
+    // that holds the site of another installation (wcpSiteOfAnother), and
+    // says so on the Finish page.
+    void othersSitesLeftOut(std::string& documentRoot, std::string& scriptsFolder);
     void wcpActionRun4New();
     void wcpActionRun4Modify();
     void wcpActionRun4Delete();
@@ -265,20 +287,30 @@ public:
     void wcpLibraryFilesCopy(std::string_view scriptsFolder, double step);
     void wcpWebFilesDelete(std::string_view documentRoot, std::string_view scriptsFolder, double step);
     void wcpWebFoldersDelete(std::string_view documentRoot, std::string_view scriptsFolder, double step);
-    // Records and pointer file (0 written).
+    // Records, pointer file and the document root's mark (0 written).
     int32_t wcpConfigInstallWrite4New(std::string_view documentRoot, std::string_view scriptsFolder);
     int32_t wcpConfigInstallWrite4Modify(std::string_view documentRoot, std::string_view scriptsFolder);
     int32_t wcpConfigInstallWrite4Delete();
     int32_t wcpConfigInstallWrite4Scripts(std::string_view documentRoot, std::string_view scriptsFolder);
+    // The mark of this installation's site in <documentRoot>\qv: the
+    // installation root, in a file the web server's user is not given.
+    int32_t wcpConfigInstallWrite4Site(std::string_view documentRoot);
     // Restore of the backup set and the main-file merge (under the
     // configuration lock).
     void wcpConfigRestore(double step);
     // keepSiteSettings: the site changed its main file after the Backup, and
     // its own settings go into the new file instead of the kept ones.
     int32_t wcpConfigMainMerge(bool keepSiteSettings = false);
+    // Adds the User Home Folder of the main file's lines before to the
+    // earlier ones when the lines after name another (under the
+    // configuration lock). 0 added or nothing to add.
+    int32_t wcpHomeFolderReplaced(const std::vector<std::string>& before, const std::vector<std::string>& after);
     // New: gives the built-in administrator a password when the package's
     // account file holds none. 0 done or nothing to do.
     int32_t wcpDefaultAdminPasswordSet();
+    // True when the built-in administrator's file reads whole and holds no
+    // password: a New cut short left the site so.
+    bool wcpDefaultAdminPasswordMissing() const;
 
 private:
     int32_t writeRecords(const std::vector<InstallRecord>& records);
@@ -350,6 +382,14 @@ bool wcpConfigMainReadable(const std::string& text);
 // a Backup of the site as it is.
 std::vector<std::string> wcpBackupSetOlder(std::string_view installRoot, bool withRecords);
 
+// Why a folder of the web server is refused: it holds the site of the
+// installation other (its own wizard alone may change or delete it).
+std::string wcpSiteOfAnotherText(std::string_view folder, std::string_view other);
+
+// The name of the mark of an installation's site in the document root's qv
+// folder, and of the pointer file (in the scripts folder's qv\qvi).
+extern const char* const kSiteMarkName;
+
 // The lists of deployed files.
 extern const std::vector<std::string> kProgramFiles;      // the order of copying
 extern const std::vector<std::string> kProgramFilesDelete;  // the order of removal
@@ -364,6 +404,8 @@ void wcpUrlOpen(std::string_view address);
 
 // A random password of letters and digits, as long as the logon form takes.
 std::string wcpPasswordGenerate();
+// The sentence that shows the built-in administrator's generated password.
+std::string wcpPasswordShownText(std::string_view password);
 // Checks a given password as the logon form will send it (ANSI bytes, no
 // surrounding blanks, no control characters, at most 16 characters); the
 // ANSI form, or nullopt with the reason in why.
