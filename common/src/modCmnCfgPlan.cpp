@@ -95,9 +95,10 @@ void stopPoint(int point) {
     pausePoint(point);
 }
 
-std::string planText(const std::vector<CfgPlan::Step>& steps) {
+std::string planText(const std::vector<const CfgPlan::Step*>& steps) {
     std::string text = kPlanMagic;
-    for (const CfgPlan::Step& s : steps) {
+    for (const CfgPlan::Step* step : steps) {
+        const CfgPlan::Step& s = *step;
         text += char(s.op);
         text += s.backup ? " 1 " : " 0 ";
         text += std::to_string(s.folder.size()) + " " + std::to_string(s.name.size()) + " " +
@@ -310,7 +311,7 @@ size_t CfgPlan::deleteFile4User(std::string_view userId, int16_t acctType, bool 
     return add(std::move(s));
 }
 
-size_t CfgPlan::removeFolder(std::shared_ptr<platform::fs::HeldFolder> held, std::string_view winParent,
+size_t CfgPlan::removeFolder(std::unique_ptr<platform::fs::HeldFolder> held, std::string_view winParent,
                              std::string_view name, const std::vector<platform::fs::FolderId>& guarded) {
     Step s;
     s.op = kRemoveFolder;
@@ -384,9 +385,9 @@ int32_t CfgPlan::run(std::string_view caller) {
     if (!prepared_ && prepare(caller) != 0) return 1;
     const std::string installDir = withSlash(cmnInstallationDirectory());
     try {
-        std::vector<Step> planned;
+        std::vector<const Step*> planned;
         for (size_t i = 0; i < steps_.size(); ++i)
-            if (started_[i]) planned.push_back(steps_[i]);
+            if (started_[i]) planned.push_back(&steps_[i]);
         const std::string planFile = cmnCfgPlanPath(installDir);
         if (!planned.empty()) {
             const size_t cut = planFile.rfind('\\');

@@ -106,9 +106,9 @@ TEST_F(CfgPlanTest, HandlesNameTheirStepsAndARemovalHoldsItsFolder) {
     const size_t other = plan.writePermission("other", false, false);
     size_t removal = 0;
     {
-        auto held = std::make_shared<platform::fs::HeldFolder>();
+        auto held = std::make_unique<platform::fs::HeldFolder>();
         ASSERT_TRUE(platform::fs::HeldFolder::open(win + "\\homes\\gone", *held).ok());
-        removal = plan.removeFolder(held, win + "\\homes", "gone", {});
+        removal = plan.removeFolder(std::move(held), win + "\\homes", "gone", {});
     }
     // The same file again: its step takes the first one's place.
     setPermission("docs", {"ann", "bob"});

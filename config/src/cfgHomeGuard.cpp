@@ -171,9 +171,9 @@ HomeCheck cfgHomeCheck(const std::string& base, const std::string& folder, int16
         return check;
     }
     // A link or no folder is never removed.
-    auto held = std::make_shared<platform::fs::HeldFolder>();
+    auto held = std::make_unique<platform::fs::HeldFolder>();
     check.heldError = platform::fs::HeldFolder::open(folder, *held);
-    if (held->held()) check.held = held;
+    if (held->held()) check.held = std::move(held);
 
     std::vector<std::string> bases{base};
     const CfgHomeFoldersKnown earlier = cmnCfgHomeFoldersKnown();

@@ -533,7 +533,7 @@ void cfgprDataProcess4UserDelete(int16_t id) {
         std::vector<std::string> unchanged;
         for (const std::string& alias : permissions)
             if (!alias.empty()) planPermission(plan, alias, name, false, planned, unchanged);
-        const size_t removal = removing ? plan.removeFolder(check.held, base, name, check.guarded) : 0;
+        const size_t removal = removing ? plan.removeFolder(std::move(check.held), base, name, check.guarded) : 0;
         if (plan.run("cfgprDataProcess4UserDelete") != 0) {
             cfgpuDataProcess4UserFormDataRetrieve();
             cfgsShowConfig(id, cmnText(12236, "*Failed to delete an user"), kCfgMsgError);

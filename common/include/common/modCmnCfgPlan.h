@@ -23,8 +23,9 @@
 // folder of a deleted account): the folder held open since it was checked,
 // recorded by its place and identity, so that a removal cut short is
 // finished by the next holder of the lock, and only while that place still
-// holds the very folder that was checked. The plan shares the held folder
-// with whoever checked it, so it stays open as long as the plan needs it.
+// holds the very folder that was checked. The plan takes the held folder
+// over from whoever checked it, so it stays open as long as the plan needs
+// it.
 #pragma once
 
 #include "common/modQvIOCfg.h"
@@ -63,9 +64,9 @@ public:
     // does (refused while it is read-only).
     size_t deleteFile4User(std::string_view userId, int16_t acctType, bool primary);
     // The held folder removed with everything in it (never primary); the
-    // folders of the guarded identities met inside stay. The plan keeps its
-    // share of held until it is gone. Its outcome: removal() of the handle.
-    size_t removeFolder(std::shared_ptr<platform::fs::HeldFolder> held, std::string_view winParent,
+    // folders of the guarded identities met inside stay. The plan keeps
+    // held until it is gone. Its outcome: removal() of the handle.
+    size_t removeFolder(std::unique_ptr<platform::fs::HeldFolder> held, std::string_view winParent,
                         std::string_view name, const std::vector<platform::fs::FolderId>& guarded);
 
     // Everything that can fail before a file changes, done now: the new
@@ -100,7 +101,7 @@ public:
         std::string folder;  // under the installation directory ("cfg\perm"); kRemoveFolder: a Windows path
         std::string name;    // without ".cfg"; kRemoveFolder: the folder's name in it
         std::string text;    // kWrite: the file's whole new text; kRemoveFolder: the identities
-        std::shared_ptr<platform::fs::HeldFolder> held;  // kRemoveFolder, while the request runs
+        std::unique_ptr<platform::fs::HeldFolder> held;  // kRemoveFolder, while the request runs
         platform::fs::HeldRemoval removal = platform::fs::HeldRemoval::kReplaced;
         bool valid = true;   // the step's record and name could be used
         bool done = false;

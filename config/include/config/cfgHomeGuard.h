@@ -68,7 +68,7 @@ struct HomeFinding {
 // folder the removal must leave alone.
 struct HomeCheck {
     std::vector<HomeFinding> findings;
-    std::shared_ptr<platform::fs::HeldFolder> held;
+    std::unique_ptr<platform::fs::HeldFolder> held;
     platform::WinError heldError;
     std::vector<platform::fs::FolderId> guarded;
 };
