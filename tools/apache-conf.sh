@@ -114,6 +114,11 @@ $env_lines    # A file's download carries its length (Apache 2.4.59 and later dr
         Require all denied
     </Files>
 </Directory>
+# The document root's mark of its installation (qv/qvi.cfg) names the
+# installation directory: never served.
+<Files "qvi.cfg">
+    Require all denied
+</Files>
 EOF
 }
 

@@ -91,6 +91,10 @@ test('a normal user with Debian\'s default PATH serves the site and downloads a 
     }
     assert.ok(index, `nothing answers at ${site} (${JSON.stringify(exited)}):\n${err.slice(-4000)}`);
     assert.equal(index.status, 200);
+    // The document root's mark of its installation is the user's and so
+    // readable by this Apache, yet never served.
+    const mark = await fetch(new URL('qvi.cfg', site));
+    assert.equal(mark.status, 403);
     // The serve root was taken from the folder the command was started in.
     const root = path.join(tmp, 'serve-root');
     assert.equal(/Serve root\s+(\S+)/.exec(out)?.[1], root);

@@ -124,7 +124,7 @@ test('the installation directory and the serve root are not on the web', async (
   for (const p of [
     '/qvinst/', '/qvinst/cfg/general/quorvel.cfg', '/cgi-bin/../qvinst/cfg/general/quorvel.cfg',
     '/cgi-bin/qv/../../qvinst/cfg/user/dadmin/qvadm.cfg', '/apache/httpd.conf',
-    '/cgi-bin/%2e%2e/qvinst/cfg/general/quorvel.cfg', '/shares/',
+    '/cgi-bin/%2e%2e/qvinst/cfg/general/quorvel.cfg', '/shares/', '/qv/qvi.cfg',
   ]) {
     const res = await fetch(`${qv.base}${p}`, { redirect: 'manual' });
     assert.ok([400, 403, 404].includes(res.status), `${p}: ${res.status}`);
