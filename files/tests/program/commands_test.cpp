@@ -557,7 +557,7 @@ TEST_F(Commands, ANewFolderMadeByAnotherClickMeanwhileCountsAsMade) {
     // the folder's naming lock: the call right before its first flock after
     // the first call that names the folder.
     Response alone;
-    const qvtest::AtCall firstLook = qvtest::callWith(click, program, "%file", "/New Folder\"", &alone);
+    const qvtest::AtCall firstLook = qvtest::callWith(click, program, "%file", "New Folder\"", &alone);
     ASSERT_GT(firstLook.n, 0);
     ASSERT_TRUE(alone.has("NAME=\"frmUpload\"")) << alone.raw.substr(0, 300);
     fs::remove(shares / "New Folder");
