@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <set>
 #include <new>
 #include <thread>
 
@@ -228,9 +229,13 @@ std::vector<AtCall> everyCallInChild(const std::function<void()>& op) {
     const TempDir dir("qvstrace");
     const fs::path trace = dir.path("trace.txt");
     if (runInChildUnder(op, {"-o", trace.string()}) != ChildEnd::kFinished) return {};
+    // The memory calls of the allocator are left out: how many a run makes
+    // differs from run to run under a sanitizer, and none changes a file.
+    static const std::set<std::string> memory = {"mmap", "munmap", "mprotect", "mremap", "madvise", "brk"};
     std::vector<AtCall> calls;
     std::map<std::string, int> counts;
-    for (const TracedLine& l : tracedLines(trace)) calls.push_back({l.call, ++counts[l.call]});
+    for (const TracedLine& l : tracedLines(trace))
+        if (!memory.count(l.call)) calls.push_back({l.call, ++counts[l.call]});
     return calls;
 }
 
