@@ -4,6 +4,7 @@
 // its bound and changes nothing; writers' temporaries left by killed
 // writers are removed; read-only account files are refused by every road.
 #include "cfg_invariants.h"
+#include "plan_moments.h"
 #include "qvtest/install.h"
 #include "qvtest/strace.h"
 
@@ -17,6 +18,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <random>
@@ -139,6 +141,23 @@ protected:
         };
     }
 
+    // How many steps of the save's plan are done: its account file or
+    // permission, then the records that list it.
+    int stepsDone(const Save& s) {
+        int steps = 0;
+        if (s.fcb == "69") {
+            steps += fs::exists(cfg("user/user/neo.cfg"));
+            for (const std::string& p : kPerms) steps += permissionRows(p) == Rows{"neo"};
+        } else if (s.fcb == "72") {
+            steps += !fs::exists(cfg("user/user/susp/gone.cfg"));
+            for (const std::string& p : kPerms) steps += permissionRows(p).empty();
+        } else {
+            steps += fs::exists(cfg("perm/np.cfg"));
+            steps += rootRows("pub").size() == 6;
+        }
+        return steps;
+    }
+
     // Whether the save's change is there, whole; false when nothing of it
     // is; a failure when it is there in part.
     bool done(const Save& s) {
@@ -163,22 +182,37 @@ protected:
     }
 };
 
-// The program ends itself (as a kill would) at a point of the plan: 0 once
-// the plan is laid down, k after its k-th step. After the next ordinary
-// save the cut save is there whole and the tree is in step.
-TEST_F(SaveFaultsKilled, EverySaveStoppedAtEveryStepIsCompletedByTheNext) {
+// Killed at each step of its plan (as it enters the call that changes the
+// next step's file, or that removes the plan once every step is done: k
+// steps done, k from 0 to all), each save is there whole after the next
+// ordinary save, and the tree is in step.
+TEST_F(SaveFaultsKilled, EverySaveKilledAtEveryStepIsCompletedByTheNext) {
+    if (!qvtest::straceRuns()) GTEST_SKIP() << "no strace to kill the program at a system call";
+    const fs::path program = inst.scripts() / "qvcfg.exe";
+    int aimed = 0, landed = 0;
     for (const Save& s : saves()) {
+        PlanMoments at;
+        {
+            qvtest::Installation fresh(inst.root(), {.programs = {"qvcfg.exe"}});
+            SetUp();
+            s.before(*this);
+            at = planMoments(request(s.fcb, s.fields), program);
+            ASSERT_TRUE(done(s)) << s.name << ", traced whole";
+        }
+        ASSERT_EQ(at.steps.size(), size_t(s.steps)) << s.name << ": " << ::testing::PrintToString(at.stepLines);
+        ASSERT_GT(at.finished.n, 0) << s.name << ": the plan is never removed";
         for (int k = 0; k <= s.steps; ++k) {
-            SCOPED_TRACE(s.name + ", stopped at " + std::to_string(k));
+            SCOPED_TRACE(s.name + ", killed after " + std::to_string(k) + " steps, at " + at.afterSteps(k).text());
             qvtest::Installation fresh(inst.root(), {.programs = {"qvcfg.exe"}});
             SetUp();
             s.before(*this);
             ASSERT_EQ(violations(), Rows{});
-            qvtest::Request rq = request(s.fcb, s.fields);
-            rq.set("QV_CFG_STOP_AT", std::to_string(k));
-            const Response cut = inst.run("qvcfg.exe", rq);
-            ASSERT_EQ(cut.signal, SIGKILL) << cut.raw << cut.err;
+            const Response cut = qvtest::runKilledAt(program, request(s.fcb, s.fields), at.afterSteps(k));
+            ++aimed;
+            EXPECT_EQ(cut.signal, SIGKILL) << cut.raw << cut.err;
             EXPECT_TRUE(fs::exists(cfg("qvcfg.pln")));
+            EXPECT_EQ(stepsDone(s), k);
+            landed += cut.signal == SIGKILL && fs::exists(cfg("qvcfg.pln")) && stepsDone(s) == k;
 
             ordinarySave("later");
             EXPECT_TRUE(done(s));
@@ -187,6 +221,8 @@ TEST_F(SaveFaultsKilled, EverySaveStoppedAtEveryStepIsCompletedByTheNext) {
             EXPECT_NE(inst.logText().find("An earlier change cut short was completed"), std::string::npos);
         }
     }
+    EXPECT_EQ(aimed, 6 + 1 + 6 + 1 + 2 + 1);
+    EXPECT_EQ(landed, aimed) << "kills that landed after the steps aimed at";
 }
 
 // A save killed while it laid down its plan leaves the plan's named copy
@@ -200,21 +236,36 @@ TEST_F(SaveFaultsKilled, ACopyOfAPlanCutShortGoesWithTheNextSave) {
     EXPECT_EQ(violations(), Rows{});
 }
 
-// A save killed while it copied a file into its backup folder leaves the
-// named copy there; the completion of its plan removes it with the rest.
+// A save killed while it copied a file into its backup folder (as it
+// enters the rename that names the copy) leaves the named copy there; the
+// completion of its plan removes it with the rest.
 TEST_F(SaveFaultsKilled, CompletionRemovesWhatTheCutSaveLeftInItsBackupFolders) {
+    if (!qvtest::straceRuns()) GTEST_SKIP() << "no strace to kill the program at a system call";
     const Save s = saves()[1];  // the delete of a user: its permissions keep backups
+    const fs::path program = inst.scripts() / "qvcfg.exe";
+    const std::string backup = "/perm/backup/" + kPerms[0] + "-1.cfg";
+    qvtest::AtCall naming;
+    {
+        qvtest::Installation fresh(inst.root(), {.programs = {"qvcfg.exe"}});
+        SetUp();
+        s.before(*this);
+        naming = qvtest::callWith(request(s.fcb, s.fields), program, "rename,renameat,renameat2", backup + "\"");
+        ASSERT_TRUE(done(s)) << "traced whole";
+    }
+    ASSERT_GT(naming.n, 0) << "no rename names " << backup;
+    qvtest::Installation fresh(inst.root(), {.programs = {"qvcfg.exe"}});
+    SetUp();
     s.before(*this);
-    qvtest::Request rq = request(s.fcb, s.fields);
-    rq.set("QV_CFG_STOP_AT", "0");
-    ASSERT_EQ(inst.run("qvcfg.exe", rq).signal, SIGKILL);
-    const fs::path copy = cfg("perm/backup/" + kPerms[0] + "-1.cfg.0123456789abcdef.qvtmp");
-    fs::create_directories(copy.parent_path());
-    qvtest::writeFile(copy, "partial");
+    ASSERT_EQ(qvtest::runKilledAt(program, request(s.fcb, s.fields), naming).signal, SIGKILL) << naming.text();
+    const std::regex copy("perm/backup/" + kPerms[0] + R"(-1\.cfg\.[0-9a-f]{16}\.qvtmp)");
+    const Rows left = leftovers();
+    ASSERT_EQ(std::count_if(left.begin(), left.end(), [&](const std::string& n) { return std::regex_match(n, copy); }),
+              1)
+        << "killed at " << naming.text() << ", left " << ::testing::PrintToString(left);
+    EXPECT_TRUE(fs::exists(cfg("qvcfg.pln")));
 
     ordinarySave("later");
     EXPECT_TRUE(done(s));
-    EXPECT_FALSE(fs::exists(copy));
     EXPECT_EQ(leftovers(), Rows{});
     EXPECT_EQ(violations(), Rows{});
 }

@@ -5,6 +5,7 @@
 // on a drive that ignores it), the User Home Folders the site had before,
 // and a delete killed on the way.
 #include "cfg_invariants.h"
+#include "plan_moments.h"
 #include "qvtest/install.h"
 #include "qvtest/strace.h"
 #include "qvtest/tempdir.h"
@@ -14,11 +15,13 @@
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -100,40 +103,59 @@ protected:
     bool accountGone(const std::string& id) const {
         return !fs::exists(inst.path("qvinst/cfg/user/user/susp/" + id + ".cfg"));
     }
+
+    // The moments of a delete of a suspended account holding alpha, found
+    // in a whole delete of the account id laid out by layOut. A save of
+    // alpha keeps its two last versions: a delete before fills its backups,
+    // so that the delete traced makes the calls every later one makes.
+    PlanMoments deleteMoments(const std::string& id, const std::function<void()>& layOut) const {
+        suspendedUser("warm");
+        EXPECT_EQ(message(remove("warm")), "The following data has been deleted.");
+        layOut();
+        const PlanMoments m =
+            planMoments(request("72", {{"cuct", "2"}, {"cuid", id}, {"cfdlt", "1"}}), inst.scripts() / "qvcfg.exe");
+        EXPECT_TRUE(accountGone(id)) << "the whole delete, traced";
+        EXPECT_EQ(m.steps.size(), 3u) << ::testing::PrintToString(m.stepLines);
+        return m;
+    }
 };
 
 // ---- the folder deleted is the folder checked
 
 // A local user who may write the User Home Folder swaps another account's
 // home folder (or a link to it) into the name of the folder being deleted,
-// at a fixed moment between the check and the delete: the plan laid down
-// (0) and the last step before the folder's removal. What took the name
-// stays, and the page says the home folder was not deleted.
+// at a fixed moment between the check and the delete (strace holds the
+// delete there): right after its plan is laid down, and right after the
+// last step before the folder's removal (the permission written). What
+// took the name stays, and the page says the home folder was not deleted.
 TEST_F(HomeDelete, OnlyTheFolderCheckedIsDeleted) {
+    if (!qvtest::straceRuns()) GTEST_SKIP() << "no strace to hold the program at a system call";
     inst.writeAccount(2, "al", false);
     const fs::path al = inst.path("shares/homes/al");
     qvtest::writeFile(al / "docs/al-notes.txt", "al's");
+    const PlanMoments moments = deleteMoments("probe", [&] { suspendedUser("probe"); });
+    ASSERT_EQ(moments.steps.size(), 3u);
     struct Case {
         std::string id;
         bool link;
-        std::string at;
+        qvtest::AtCall at;
+        std::string names;  // what the call the delete is held after names
     };
-    const Case cases[] = {{"bob", false, "0"}, {"ben", false, "2"}, {"bea", true, "0"}, {"bev", true, "2"}};
+    const Case cases[] = {{"bob", false, moments.laidDown, "/qvcfg.pln\""},
+                          {"ben", false, moments.steps[1], "/perm/alpha.cfg\""},
+                          {"bea", true, moments.laidDown, "/qvcfg.pln\""},
+                          {"bev", true, moments.steps[1], "/perm/alpha.cfg\""}};
+    int heldThere = 0;
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.id + (c.link ? " link" : " swap") + " at " + c.at);
+        SCOPED_TRACE(c.id + (c.link ? " link" : " swap") + " after " + c.at.text());
         suspendedUser(c.id);
         const fs::path home = inst.path("shares/homes/" + c.id);
-        const fs::path pause = inst.path("shares/pause");
-        qvtest::Request rq = request("72", {{"cuct", "2"}, {"cuid", c.id}, {"cfdlt", "1"}});
-        rq.set("QV_CFG_PAUSE_AT", c.at);
-        rq.set("QV_CFG_PAUSE_FILE", inst.win("shares\\pause"));
-        auto running = std::async(std::launch::async, [&] { return inst.run("qvcfg.exe", rq); });
-        bool paused = false;
-        for (int i = 0; i < 3000 && !paused; ++i) {
-            if (running.wait_for(std::chrono::milliseconds(10)) == std::future_status::ready) break;
-            paused = fs::exists(pause);
-        }
-        EXPECT_TRUE(paused) << "the delete did not wait at its point";
+        qvtest::PausedRun running(request("72", {{"cuct", "2"}, {"cuid", c.id}, {"cfdlt", "1"}}),
+                                  inst.scripts() / "qvcfg.exe", c.at);
+        const bool held = running.held();
+        EXPECT_TRUE(held) << "the delete was not held at its point";
+        EXPECT_NE(running.line().find(c.names), std::string::npos) << running.line();
+        heldThere += held && running.line().find(c.names) != std::string::npos;
         // The swap: the checked folder moves aside, al's home folder (or a
         // link to it) takes its name.
         fs::rename(home, inst.path("shares/homes/" + c.id + "-away"));
@@ -141,8 +163,7 @@ TEST_F(HomeDelete, OnlyTheFolderCheckedIsDeleted) {
             fs::create_directory_symlink(al, home);
         else
             fs::rename(al, home);
-        fs::remove(pause);
-        const Response r = running.get();
+        const Response r = running.finish();
         EXPECT_EQ(message(r), kept("shares\\homes\\" + c.id, {"another folder took its place while it was checked"}));
         EXPECT_TRUE(accountGone(c.id));
         EXPECT_EQ(qvtest::readFile(home / "docs/al-notes.txt"), "al's");
@@ -154,6 +175,7 @@ TEST_F(HomeDelete, OnlyTheFolderCheckedIsDeleted) {
         EXPECT_EQ(qvtest::readFile(al / "docs/al-notes.txt"), "al's");
         EXPECT_EQ(qvtest::readFile(inst.path("shares/homes/" + c.id + "-away/mine/own.txt")), c.id + "'s");
     }
+    EXPECT_EQ(heldThere, 4) << "deletes held at the moment aimed at";
     // Without a swap the folder goes.
     suspendedUser("solo");
     EXPECT_EQ(message(remove("solo")), "The following data has been deleted.");
@@ -422,24 +444,57 @@ TEST_F(HomeDelete, AHomeFolderThatIsALinkIsKeptAndTheReasonNamed) {
 
 // ---- a killed delete is finished
 
-// The delete ends (as a kill would) at fixed points: once its plan is laid
-// down, after the account's file, after the permission, and inside the
-// removal of the home folder. The next save finishes it: the account and
-// its folder are gone, and a new account of the same id gets an empty
-// folder of its own.
+// The delete killed at fixed points: once its plan is laid down (as it
+// enters the erase of the account's file), after the account's file, after
+// the permission (as it enters the first removal in the home folder), and
+// inside the removal of the home folder after 1, 20 and 61 of its 68
+// entries. The next save finishes it: the account and its folder are gone,
+// and a new account of the same id gets an empty folder of its own.
 TEST_F(HomeDelete, AKilledDeleteIsFinishedByTheNextSave) {
-    for (const std::string at : {"0", "1", "2", "3.1", "3.20", "3.61"}) {
-        SCOPED_TRACE("stopped at " + at);
+    if (!qvtest::straceRuns()) GTEST_SKIP() << "no strace to kill the program at a system call";
+    const fs::path home = inst.path("shares/homes/gone");
+    const fs::path program = inst.scripts() / "qvcfg.exe";
+    const auto layOut = [&] {
         suspendedUser("gone");
-        const fs::path home = inst.path("shares/homes/gone");
         for (int f = 0; f < 6; ++f)
             for (int i = 0; i < 10; ++i)
                 qvtest::writeFile(home / ("f" + std::to_string(f)) / ("x" + std::to_string(i) + ".txt"), "old");
-        qvtest::Request rq = request("72", {{"cuct", "2"}, {"cuid", "gone"}, {"cfdlt", "1"}});
-        rq.set("QV_CFG_STOP_AT", at);
-        const Response cut = inst.run("qvcfg.exe", rq);
+    };
+    const auto deleteRequest = [&] { return request("72", {{"cuct", "2"}, {"cuid", "gone"}, {"cfdlt", "1"}}); };
+    const auto alphaListsGone = [&] {
+        inst.activate();
+        cfgPermission.clear();
+        const Rows rows = cmnCfgReadFilePermission("alpha") == 0 ? cfgPermission.rows() : Rows{"(unreadable)"};
+        return std::find(rows.begin(), rows.end(), "gone") != rows.end();
+    };
+    constexpr size_t kEntries = 6 * 10 + 6 + 2;  // and the folder itself
+    const PlanMoments moments = deleteMoments("gone", layOut);
+    ASSERT_FALSE(fs::exists(home));
+    ASSERT_EQ(moments.steps.size(), 3u);
+    ASSERT_EQ(moments.entries.size(), kEntries + 1);
+    struct Point {
+        std::string label;
+        qvtest::AtCall at;
+        int steps;       // steps done when killed
+        size_t removed;  // entries of the home folder removed
+    };
+    const Point points[] = {
+        {"0", moments.afterSteps(0), 0, 0},     {"1", moments.afterSteps(1), 1, 0},
+        {"2", moments.afterSteps(2), 2, 0},     {"3.1", moments.entries[1], 2, 1},
+        {"3.20", moments.entries[20], 2, 20},   {"3.61", moments.entries[61], 2, 61},
+    };
+    int landed = 0;
+    for (const Point& p : points) {
+        SCOPED_TRACE("killed after " + p.label + ", at " + p.at.text());
+        layOut();
+        const Response cut = qvtest::runKilledAt(program, deleteRequest(), p.at);
         ASSERT_EQ(cut.signal, SIGKILL) << cut.raw << cut.err;
         ASSERT_TRUE(fs::exists(home)) << "cut before the folder was gone";
+        EXPECT_EQ(accountGone("gone"), p.steps >= 1);
+        EXPECT_EQ(alphaListsGone(), p.steps < 2);
+        EXPECT_EQ(qvtest::snapshot(home).size(), kEntries - p.removed);
+        landed += accountGone("gone") == (p.steps >= 1) && alphaListsGone() == (p.steps < 2) &&
+                  qvtest::snapshot(home).size() == kEntries - p.removed;
 
         const Response next =
             post("69", {{"cuid", "gone"}, {"cupwnw", "secret1"}, {"cupwcf", "secret1"}, {"cuct", "2"}, {"cuhf", "1"}});
@@ -451,6 +506,7 @@ TEST_F(HomeDelete, AKilledDeleteIsFinishedByTheNextSave) {
         ASSERT_EQ(message(post("74", {{"cuct", "2"}, {"cuid", "gone"}})), "The following data has been saved.");
         ASSERT_EQ(message(remove("gone")), "The following data has been deleted.");
     }
+    EXPECT_EQ(landed, 6) << "kills that landed at the moment aimed at";
 }
 
 // Killed at random moments of the whole request (as it enters a system
@@ -498,14 +554,20 @@ TEST_F(HomeDelete, ADeleteKilledAtRandomMomentsIsWholeAfterTheNextSave) {
 }
 
 // A folder that took the place of the home folder while its delete was cut
-// short stays when the next save finishes the delete.
+// short (killed once its plan was laid down, as it enters the erase of the
+// account's file) stays when the next save finishes the delete.
 TEST_F(HomeDelete, AFinishedDeleteLeavesAFolderThatTookThePlace) {
+    if (!qvtest::straceRuns()) GTEST_SKIP() << "no strace to kill the program at a system call";
     inst.writeAccount(2, "al", false);
     qvtest::writeFile(inst.path("shares/homes/al/docs/al-notes.txt"), "al's");
+    const fs::path program = inst.scripts() / "qvcfg.exe";
+    const PlanMoments moments = deleteMoments("probe", [&] { suspendedUser("probe"); });
+    ASSERT_EQ(moments.steps.size(), 3u);
     suspendedUser("cut");
-    qvtest::Request rq = request("72", {{"cuct", "2"}, {"cuid", "cut"}, {"cfdlt", "1"}});
-    rq.set("QV_CFG_STOP_AT", "0");
-    ASSERT_EQ(inst.run("qvcfg.exe", rq).signal, SIGKILL);
+    const qvtest::Request rq = request("72", {{"cuct", "2"}, {"cuid", "cut"}, {"cfdlt", "1"}});
+    ASSERT_EQ(qvtest::runKilledAt(program, rq, moments.afterSteps(0)).signal, SIGKILL);
+    ASSERT_TRUE(fs::exists(inst.path("qvinst/cfg/qvcfg.pln")));
+    ASSERT_FALSE(accountGone("cut")) << "killed after the plan's first step, at " << moments.afterSteps(0).text();
     fs::rename(inst.path("shares/homes/cut"), inst.path("shares/homes/cut-away"));
     fs::rename(inst.path("shares/homes/al"), inst.path("shares/homes/cut"));
     ASSERT_EQ(message(post("59", {{"calisrt", "later"}, {"cfpthnm", inst.win("shares\\pub")}})),

@@ -98,18 +98,23 @@ Response runKilledAt(const fs::path& program, const Request& request, const AtCa
     return runCgi(kStrace, killedAt(request, program, at));
 }
 
-AtCall callWith(const Request& request, const fs::path& program, const std::string& call, const std::string& text,
-                Response* run) {
+std::vector<TracedCall> tracedCalls(const Request& request, const fs::path& program, const std::string& call,
+                                    Response* run) {
     const TempDir dir("qvstrace");
     const fs::path trace = dir.path("trace.txt");
     const Response r =
         runCgi(kStrace, underStrace(request, program, {"-s", "4096", "-o", trace.string(), "-e", "trace=" + call}));
     if (run) *run = r;
-    std::map<std::pair<std::string, std::string>, int> counts;
-    for (const TracedLine& l : tracedLines(trace)) {
-        const int n = ++counts[{l.pid, l.call}];
-        if (l.line.find(text) != std::string::npos) return {l.call, n};
-    }
+    std::vector<TracedCall> calls;
+    std::map<std::string, int> counts;
+    for (const TracedLine& l : tracedLines(trace)) calls.push_back({{l.call, ++counts[l.call]}, l.line});
+    return calls;
+}
+
+AtCall callWith(const Request& request, const fs::path& program, const std::string& call, const std::string& text,
+                Response* run) {
+    for (const TracedCall& c : tracedCalls(request, program, call, run))
+        if (c.line.find(text) != std::string::npos) return c.at;
     return {call, 0};
 }
 
@@ -139,7 +144,8 @@ std::vector<AtCall> spreadOver(const std::vector<AtCall>& calls, size_t count) {
 PausedRun::PausedRun(const Request& request, const fs::path& program, const AtCall& at) : dir_("qvstrace") {
     const Request traced = underStrace(
         request, program,
-        {"-f", "-o", dir_.path("trace.txt").string(), "-e", "trace=" + at.call, "-e", injection(at, "signal=STOP")});
+        {"-f", "-s", "4096", "-o", dir_.path("trace.txt").string(), "-e", "trace=" + at.call, "-e",
+         injection(at, "signal=STOP")});
     run_ = std::async(std::launch::async, [traced] { return runCgi(kStrace, traced); });
 }
 
@@ -151,10 +157,16 @@ bool PausedRun::held(std::chrono::milliseconds within) {
     const auto end = std::chrono::steady_clock::now() + within;
     while (std::chrono::steady_clock::now() < end) {
         std::ifstream in(dir_.path("trace.txt"));
+        std::string last;  // the last call's line: signals are told in lines of "---"
         for (std::string line; std::getline(in, line);) {
-            if (line.find("--- stopped by SIGSTOP ---") == std::string::npos) continue;
-            pid_ = std::atoi(line.c_str());
-            return pid_ > 0;
+            if (line.find("--- stopped by SIGSTOP ---") != std::string::npos) {
+                pid_ = std::atoi(line.c_str());
+                line_ = last;
+                return pid_ > 0;
+            }
+            const size_t start = line.find_first_not_of("0123456789 ");
+            if (start != std::string::npos && line.compare(start, 3, "---") != 0 && line.compare(start, 3, "+++") != 0)
+                last = line;
         }
         if (run_.wait_for(std::chrono::milliseconds(2)) == std::future_status::ready) return false;
     }

@@ -50,6 +50,19 @@ Request killedAt(const Request& request, const std::filesystem::path& program, c
 // The program run once, killed at the point.
 Response runKilledAt(const std::filesystem::path& program, const Request& request, const AtCall& at);
 
+// A call of a run as strace shows it: its point and its traced line (the
+// call's name, its arguments with texts up to 4096 bytes, its result).
+struct TracedCall {
+    AtCall at;
+    std::string line;
+};
+
+// Every call of the system call (or set) that a whole run of the request
+// makes in its own process, in order, with its line: the moments of a run
+// told apart by what they name. The run itself, when asked for.
+std::vector<TracedCall> tracedCalls(const Request& request, const std::filesystem::path& program,
+                                    const std::string& call, Response* run = nullptr);
+
 // The point of the first call of the system call (or set) whose traced
 // line (its arguments, texts up to 4096 bytes) holds the text, in a whole
 // run of the request; n is 0 when no such call is made. The run itself,
@@ -78,6 +91,9 @@ public:
     // Waits until the program is held at the point: false when it ended
     // first or the time passed.
     bool held(std::chrono::milliseconds within = std::chrono::seconds(60));
+    // Once held: the traced line of the call it is held after (to check
+    // that the point is the moment meant).
+    const std::string& line() const { return line_; }
     // Lets the program go on (if held) and gives its response once it ends.
     Response finish();
 
@@ -85,6 +101,7 @@ private:
     TempDir dir_;
     std::future<Response> run_;
     int pid_ = 0;
+    std::string line_;
 };
 
 // For a piece of this test process: op runs in a child process of its own
