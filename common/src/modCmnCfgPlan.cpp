@@ -6,7 +6,6 @@
 #include "common/modQvIO.h"
 #include "platform/file.h"
 #include "platform/fs.h"
-#include "platform/system.h"
 
 #include <cctype>
 #include <optional>
@@ -40,59 +39,6 @@ std::string accountFolder(int16_t acctType, bool suspended) {
     const char* base = acctType == 1 ? "cfg\\user\\admin" : acctType == 2 ? "cfg\\user\\user" : nullptr;
     if (!base) return "";
     return std::string(base) + (suspended ? "\\susp" : "");
-}
-
-// A whole number of up to 9 digits; -1 for anything else.
-int smallNumber(std::string_view v) {
-    if (v.empty() || v.size() > 9) return -1;
-    int n = 0;
-    for (char c : v) {
-        if (c < '0' || c > '9') return -1;
-        n = n * 10 + (c - '0');
-    }
-    return n;
-}
-
-// A test of saves cut short names a point at which the process ends itself
-// as a kill would: "0" once the plan is laid down, "k" after its k-th step,
-// "k.n" inside the k-th step (a folder's removal) after its n-th entry.
-struct StopAt {
-    int step = -1;
-    int entry = -1;
-};
-const StopAt& stopAt() {
-    static const StopAt at = [] {
-        StopAt a;
-        const std::string v = platform::environment("QV_CFG_STOP_AT").value_or("");
-        const size_t dot = v.find('.');
-        a.step = smallNumber(std::string_view(v).substr(0, dot));
-        if (dot != std::string::npos) a.entry = smallNumber(std::string_view(v).substr(dot + 1));
-        if (dot != std::string::npos && a.entry < 0) a.step = -1;
-        return a;
-    }();
-    return at;
-}
-
-[[noreturn]] void stopNow() {
-    logFlush();
-    platform::endProcessAbruptly();
-}
-
-// A test that changes the disk at a fixed moment of a save names that
-// point (as QV_CFG_STOP_AT does) in QV_CFG_PAUSE_AT and a file in
-// QV_CFG_PAUSE_FILE (a Windows path): there the save writes that file and
-// waits, up to a minute, until it is gone.
-void pausePoint(int point) {
-    static const int at = smallNumber(platform::environment("QV_CFG_PAUSE_AT").value_or(""));
-    if (point != at) return;
-    const std::string file = platform::environment("QV_CFG_PAUSE_FILE").value_or("");
-    if (file.empty() || !platform::fs::writeFile(file, "paused").ok()) return;
-    platform::fs::waitWhileExists(file, 60000);
-}
-
-void stopPoint(int point) {
-    if (point == stopAt().step && stopAt().entry < 0) stopNow();
-    pausePoint(point);
 }
 
 std::string planText(const std::vector<const CfgPlan::Step*>& steps) {
@@ -397,10 +343,7 @@ int32_t CfgPlan::run(std::string_view caller) {
                 return 1;
             }
         }
-        stopPoint(0);
-
         bool all = true;
-        int point = 0;
         for (size_t i = 0; i < steps_.size(); ++i) {
             if (!started_[i]) continue;
             Step& s = steps_[i];
@@ -412,13 +355,8 @@ int32_t CfgPlan::run(std::string_view caller) {
             } else if (s.op == kToBackup) {
                 s.done = iocCfgBackupFile(folder, s.name, kExt) == 0;
             } else if (s.op == kRemoveFolder) {
-                int entries = 0;
-                const int step = point + 1;
-                const std::function<void()> afterEach = [&] {
-                    if (step == stopAt().step && ++entries == stopAt().entry) stopNow();
-                };
                 std::vector<platform::fs::TreeFailure> failures;
-                s.removal = s.held->remove(identitiesGuarded(s.text), &failures, afterEach);
+                s.removal = s.held->remove(identitiesGuarded(s.text), &failures);
                 for (const platform::fs::TreeFailure& f : failures)
                     logWrite(f.error.number, "Not removed: " + f.path, std::string(caller), "SERV");
                 // Done either way: what stays is told by removal().
@@ -427,7 +365,6 @@ int32_t CfgPlan::run(std::string_view caller) {
                 s.done = iocCfgDeleteFile(folder, s.name, kExt) == 0;
             }
             all = all && s.done;
-            stopPoint(++point);
         }
         prepared_ = false;
         // A step that failed now stays planned: the next holder of the lock

@@ -5,7 +5,6 @@
 #include <fcntl.h>
 #include <sys/random.h>
 
-#include <csignal>
 #include <cstdlib>
 
 namespace platform {
@@ -59,10 +58,5 @@ void setEnvironment(const std::string& name, std::string_view value) {
 }
 
 void removeEnvironment(const std::string& name) { ::unsetenv(name.c_str()); }
-
-void endProcessAbruptly() {
-    ::raise(SIGKILL);
-    std::_Exit(137);
-}
 
 } // namespace platform

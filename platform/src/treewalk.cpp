@@ -9,7 +9,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -187,11 +186,6 @@ struct TreeDeleter {
     }
 
     const IdSet* guarded = nullptr;
-    const std::function<void()>* afterEach = nullptr;
-
-    void removed() {
-        if (afterEach && *afterEach) (*afterEach)();
-    }
 
     // Empties the open folder (at's) of every entry that is not a folder
     // (links only unlinked; a read-only file stays, as on Windows), and
@@ -211,7 +205,7 @@ struct TreeDeleter {
             }
             const bool ro = S_ISREG(st.st_mode) &&
                             ((st.st_mode & 0222) == 0 || ::faccessat(dfd, name, W_OK, AT_EACCESS) != 0);
-            if (!ro && ::unlinkat(dfd, name, 0) == 0) removed();
+            if (!ro) ::unlinkat(dfd, name, 0);
             return true;
         });
         return p;
@@ -231,7 +225,6 @@ struct TreeDeleter {
             fail(winPath, failureFromErrno(errno, true));
             return false;
         }
-        removed();
         return true;
     }
 
@@ -274,8 +267,6 @@ struct TreeDeleter {
             if (::unlinkat(at.fd(), own.c_str(), AT_REMOVEDIR) != 0) {
                 fail(here, failureFromErrno(errno, true));
                 above.next = above.names.size();
-            } else {
-                removed();
             }
         }
         // What stays (a guarded folder, a read-only file) shows when the
@@ -541,14 +532,12 @@ WinError HeldFolder::walk(const std::function<void(const TreeEntry&)>& visit) co
     return walker.failure;
 }
 
-HeldRemoval HeldFolder::remove(const std::vector<FolderId>& guarded, std::vector<TreeFailure>* failures,
-                               const std::function<void()>& afterEach) {
+HeldRemoval HeldFolder::remove(const std::vector<FolderId>& guarded, std::vector<TreeFailure>* failures) {
     nameIndexForget();
     if (!stillNamed()) return HeldRemoval::kReplaced;
     IdSet ids(guarded.begin(), guarded.end());
     TreeDeleter del{failures, {}};
     del.guarded = &ids;
-    del.afterEach = &afterEach;
     if (del.emptyTree(FileAccess::adopt(::dup(FileAccess::fd(folder_))), win_)) {
         // By its name, only while the name still leads to it (an empty
         // folder that took its place stays).
@@ -556,28 +545,16 @@ HeldRemoval HeldFolder::remove(const std::vector<FolderId>& guarded, std::vector
             del.fail(win_, winError(kPathFileAccess));
         else if (::unlinkat(FileAccess::fd(parent_), name_.c_str(), AT_REMOVEDIR) != 0)
             del.fail(win_, failureFromErrno(errno, true));
-        else
-            del.removed();
     }
     return del.first.ok() ? HeldRemoval::kRemoved : HeldRemoval::kFailed;
 }
 
-bool waitWhileExists(std::string_view winPath, int maxMs) {
-    for (int waited = 0; entryExists(winPath); waited += 10) {
-        if (waited >= maxMs) return false;
-        struct ::timespec t{0, 10 * 1000 * 1000};
-        ::nanosleep(&t, nullptr);
-    }
-    return true;
-}
-
 HeldRemoval removeFolderIf(std::string_view winParent, std::string_view name, const FolderId& expected,
-                           const std::vector<FolderId>& guarded, std::vector<TreeFailure>* failures,
-                           const std::function<void()>& afterEach) {
+                           const std::vector<FolderId>& guarded, std::vector<TreeFailure>* failures) {
     HeldFolder held;
     if (!HeldFolder::open(joinPath(winParent, name), held).ok() || !(held.id() == expected))
         return HeldRemoval::kReplaced;
-    return held.remove(guarded, failures, afterEach);
+    return held.remove(guarded, failures);
 }
 
 WinError walkTree(std::string_view winFolder, const std::function<void(const TreeEntry&)>& visit) {

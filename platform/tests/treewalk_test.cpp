@@ -48,9 +48,7 @@ TEST_F(HeldFolderTest, WhatIsWalkedIsRemovedWhole) {
     int entries = 0;
     EXPECT_TRUE(held.walk([&](const fs::TreeEntry&) { ++entries; }).ok());
     EXPECT_EQ(entries, 5);
-    int removed = 0;
-    EXPECT_EQ(held.remove({}, nullptr, [&] { ++removed; }), fs::HeldRemoval::kRemoved);
-    EXPECT_EQ(removed, 6);
+    EXPECT_EQ(held.remove({}), fs::HeldRemoval::kRemoved);
     EXPECT_FALSE(stdfs::exists(disk("home")));
 }
 

@@ -315,6 +315,34 @@ TEST_F(SaveFaultsKilled, SavesKilledAtRandomMomentsLeaveTheTreeInStep) {
                 none);
 }
 
+// No variable of the environment ends or holds a save part way (a test cuts
+// a save short from outside, with strace): with the names tests once gave
+// such points, each save goes through whole at once.
+TEST_F(SaveFaultsKilled, NoVariableOfTheEnvironmentCutsASaveShort) {
+    const Save s = saves()[2];  // the new permission: two steps
+    const fs::path pause = inst.path("shares/pause");
+    const std::vector<std::vector<std::pair<std::string, std::string>>> cases = {
+        {{"QV_CFG_STOP_AT", "0"}},
+        {{"QV_CFG_STOP_AT", "1"}},
+        {{"QV_CFG_PAUSE_AT", "0"}, {"QV_CFG_PAUSE_FILE", inst.win("shares\\pause")}},
+    };
+    for (const auto& env : cases) {
+        SCOPED_TRACE(env.front().first + "=" + env.front().second);
+        qvtest::Installation fresh(inst.root(), {.programs = {"qvcfg.exe"}});
+        SetUp();
+        qvtest::Request rq = request(s.fcb, s.fields);
+        for (const auto& [name, value] : env) rq.set(name, value);
+        rq.killAfterUs = 20'000'000;
+        const Response r = inst.run("qvcfg.exe", rq);
+        EXPECT_EQ(r.signal, 0) << r.err;
+        EXPECT_EQ(message(r), "The following data has been saved.");
+        EXPECT_TRUE(done(s));
+        EXPECT_FALSE(fs::exists(pause));
+        EXPECT_EQ(leftovers(), Rows{});
+        EXPECT_EQ(violations(), Rows{});
+    }
+}
+
 // While another change holds the lock (a stalled save), a save gives up
 // after its bound, says it failed and changes nothing.
 TEST_F(SaveFaults, SaveGivesUpOnAHeldLockWithinItsBoundAndChangesNothing) {

@@ -29,9 +29,4 @@ std::optional<std::string> environment(const std::string& name);
 void setEnvironment(const std::string& name, std::string_view value);
 void removeEnvironment(const std::string& name);
 
-// Ends the process at once, as a kill from outside would: no handler runs,
-// nothing buffered is written, open files and locks are let go by the
-// system.
-[[noreturn]] void endProcessAbruptly();
-
 } // namespace platform

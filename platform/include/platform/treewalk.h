@@ -95,11 +95,6 @@ struct TreeEntry {
 // mounted where it is is visited alone, as such an entry.
 WinError walkTree(std::string_view winFolder, const std::function<void(const TreeEntry&)>& visit);
 
-// Waits while an entry exists at the Windows path, at most maxMs
-// milliseconds (a test that changes the disk at a fixed moment of a program
-// holds it there so). True when it is gone.
-bool waitWhileExists(std::string_view winPath, int maxMs);
-
 // How a removal of a held folder ended.
 enum class HeldRemoval {
     kRemoved,   // it is gone, with everything in it
@@ -135,9 +130,7 @@ public:
     // while its name still leads to it: when it does not at the start,
     // nothing is removed. A folder of one of the guarded identities met on
     // the way stays with what it holds (and so do the folders above it).
-    // afterEach is called after every entry removed.
-    HeldRemoval remove(const std::vector<FolderId>& guarded, std::vector<TreeFailure>* failures = nullptr,
-                       const std::function<void()>& afterEach = {});
+    HeldRemoval remove(const std::vector<FolderId>& guarded, std::vector<TreeFailure>* failures = nullptr);
 
 private:
     File parent_;
@@ -151,7 +144,6 @@ private:
 // folder of the identity given (never through a link), as
 // HeldFolder::remove does; kReplaced when another or nothing is there.
 HeldRemoval removeFolderIf(std::string_view winParent, std::string_view name, const FolderId& expected,
-                           const std::vector<FolderId>& guarded, std::vector<TreeFailure>* failures = nullptr,
-                           const std::function<void()>& afterEach = {});
+                           const std::vector<FolderId>& guarded, std::vector<TreeFailure>* failures = nullptr);
 
 } // namespace platform::fs
