@@ -106,14 +106,6 @@ protected:
         return false;
     }
 
-    // The request as strace runs it, held for delayUs after each folder it
-    // makes: another program changes the disk at that moment.
-    qvtest::Request heldAtEachFolderMade(const Fields& fields, int delayUs) const {
-        return traced(postRequest(fields), "qvfile.exe",
-                      {"-e", "trace=mkdir,mkdirat", "-e",
-                       "inject=mkdir,mkdirat:delay_exit=" + std::to_string(delayUs)});
-    }
-
     // The value of a hidden field of the page's fmFolderR form.
     static std::string hidden(const Response& r, const std::string& name) {
         const std::string form = "NAME=\"fmFolderR\">";
@@ -702,18 +694,33 @@ TEST_F(Commands, KilledPastesLeaveEachEntryWholeOrAbsent) {
 
 // A Paste goes on in the folders it reached. Another program puts a link to
 // a folder outside in place of a folder of the pasted tree's copy the moment
-// it is made (each folder the paste makes is held up at its making): the
+// dst\Tree\a is made (strace holds the paste right after that call): the
 // copy goes on in the folder where it went, or fails there, and nothing
 // arrives through the link.
 TEST_F(Commands, APasteNeverGoesThroughALinkPutInPlaceOfAFolderItMade) {
-    if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace to hold the program at a system call";
+    if (!qvtest::straceRuns()) GTEST_SKIP() << "no strace to hold the program at a system call";
     const fs::path src = shares / "src", dst = shares / "dst", away = root / "outside/away";
+    const fs::path program = site->scripts() / "qvfile.exe";
     fs::create_directories(src / "Tree/a/b");
     spit(src / "Tree/t.txt", "t");
     spit(src / "Tree/a/a.txt", "a");
     spit(src / "Tree/a/b/b.txt", "b");
     const Fields clip = {{"fcfdtpt", "02"}, {"fcfdals", "PermAll"}, {"fcfdprn", "shares"}, {"fcfdcrt", "src"},
                          {"fcitm", "057Tree"}};
+    const qvtest::Request paste = postRequest(ann("94", "PermAll", "shares", "dst", clip));
+    // The moment: the call that makes dst\Tree\a (by its name in its held
+    // folder, or by its whole path), in a whole paste.
+    const auto makesA = [](const std::string& line) {
+        return line.find("\"a\"") != std::string::npos || line.find("/dst/Tree/a\"") != std::string::npos;
+    };
+    fs::create_directories(dst);
+    Response whole;
+    qvtest::AtCall madeA{"mkdir", 0};
+    for (const qvtest::TracedCall& c : qvtest::tracedCalls(paste, program, "mkdir,mkdirat", &whole))
+        if (madeA.n == 0 && makesA(c.line)) madeA = c.at;
+    ASSERT_GT(madeA.n, 0);
+    ASSERT_TRUE(whole.has("NAME=\"frmUpload\"")) << whole.raw.substr(0, 300);
+    ASSERT_EQ(slurp(dst / "Tree/a/b/b.txt"), "b");
     struct Case {
         std::string swapped;                              // replaced by the link once dst/Tree/a is made
         std::map<std::string, std::string> movedHolds;    // what the moved folder then holds
@@ -722,44 +729,42 @@ TEST_F(Commands, APasteNeverGoesThroughALinkPutInPlaceOfAFolderItMade) {
         {"Tree/a", {}},
         {"Tree", {{"a", "dir"}, {"a/a.txt", "a"}, {"a/b", "dir"}, {"a/b/b.txt", "b"}, {"t.txt", "t"}}},
     };
+    int heldThere = 0;
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.swapped);
+        SCOPED_TRACE(c.swapped + ", after " + madeA.text());
         fs::remove_all(dst);
         fs::remove_all(away);
         fs::create_directories(dst);
         fs::create_directories(away);
-        const qvtest::Request paste = heldAtEachFolderMade(ann("94", "PermAll", "shares", "dst", clip), 300000);
         const fs::path moved = dst / (c.swapped + "-moved");
-        bool swappedInTime = false;
-        std::thread other([&] {
-            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-            while (!fs::is_directory(dst / "Tree/a") && std::chrono::steady_clock::now() < end)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            std::error_code ec;
-            fs::rename(dst / c.swapped, moved, ec);
-            if (!ec) fs::create_directory_symlink(away, dst / c.swapped, ec);
-            swappedInTime = !ec;
-        });
-        const Response r = qvtest::runCgi("/usr/bin/strace", paste);
-        other.join();
-        ASSERT_TRUE(swappedInTime);
+        qvtest::PausedRun running(paste, program, madeA);
+        ASSERT_TRUE(running.held()) << "not held after " << madeA.text();
+        EXPECT_TRUE(makesA(running.line())) << running.line();
+        ASSERT_TRUE(fs::is_directory(dst / "Tree/a"));
+        ASSERT_FALSE(fs::exists(dst / "Tree/a/b"));
+        heldThere += makesA(running.line());
+        fs::rename(dst / c.swapped, moved);
+        fs::create_directory_symlink(away, dst / c.swapped);
+        const Response r = running.finish();
         EXPECT_TRUE(r.has("NAME=\"frmUpload\"")) << r.raw.substr(0, 300);
         EXPECT_EQ(qvtest::snapshot(away), (std::map<std::string, std::string>{})) << "the paste went through the link";
         EXPECT_EQ(qvtest::snapshot(moved), c.movedHolds);
     }
+    EXPECT_EQ(heldThere, 2) << "pastes held right after making dst\\Tree\\a";
 }
 
 // A Paste reads a copied tree only in the folders its listings saw. Account
 // ann reaches Photos alone (PermPhotos) and pastes Photos\T into
 // Photos\dst; the moment the copy makes its third folder in dst\T (strace
-// holds it there), another program replaces every sub-folder of the source
-// not copied yet by a link: into another root, to a folder outside every
-// share, into the installation's account files. Those sub-folders are
-// skipped, as links in a listing are; nothing the links lead to lands in
-// the copy.
+// holds it right after that call), another program replaces every
+// sub-folder of the source not copied yet by a link: into another root, to
+// a folder outside every share, into the installation's account files.
+// Those sub-folders are skipped, as links in a listing are; nothing the
+// links lead to lands in the copy.
 TEST_F(Commands, APasteNeverReadsThroughALinkPutInPlaceOfASourceFolder) {
-    if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace to hold the program at a system call";
+    if (!qvtest::straceRuns()) GTEST_SKIP() << "no strace to hold the program at a system call";
     const fs::path src = shares / "Photos/T", dst = shares / "Photos/dst", moved = shares / "Photos/moved";
+    const fs::path program = site->scripts() / "qvfile.exe";
     fs::create_directories(root / "data/secret/inner");
     spit(root / "data/secret/inner/s.txt", "another root's");
     site->writeRoot("Secret", "C:\\data\\secret");
@@ -773,6 +778,18 @@ TEST_F(Commands, APasteNeverReadsThroughALinkPutInPlaceOfASourceFolder) {
     };
     const Fields clip = {{"fcfdtpt", "02"}, {"fcfdals", "PermPhotos"}, {"fcfdprn", ""}, {"fcfdcrt", "Photos"},
                          {"fcitm", "057T"}};
+    const qvtest::Request paste = postRequest(ann("94", "PermPhotos", "Photos", "dst", clip));
+    // The moment: the call that makes the third folder in dst\T (by its
+    // name in its held folder, or by its whole path), in a whole paste.
+    const auto makesSub = [](const std::string& line) {
+        return line.find("\"sub") != std::string::npos || line.find("/dst/T/sub") != std::string::npos;
+    };
+    fs::create_directories(dst);
+    std::vector<qvtest::TracedCall> subs;
+    for (const qvtest::TracedCall& c : qvtest::tracedCalls(paste, program, "mkdir,mkdirat"))
+        if (makesSub(c.line)) subs.push_back(c);
+    ASSERT_EQ(subs.size(), size_t(kFolders));
+    const qvtest::AtCall third = subs[kMoment - 1].at;
     struct Case {
         std::string what;
         fs::path target;  // what the links lead to
@@ -782,33 +799,26 @@ TEST_F(Commands, APasteNeverReadsThroughALinkPutInPlaceOfASourceFolder) {
         {"a folder outside every share", root / "outside/keep"},
         {"the installation's account files", root / "qvinst/cfg/user/user"},
     };
+    int heldThere = 0;
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+        SCOPED_TRACE(c.what + ", after " + third.text());
         ASSERT_TRUE(fs::is_directory(c.target));
         fs::remove_all(dst);
         fs::create_directories(dst);
         fs::create_directories(moved);
-        const qvtest::Request paste = heldAtEachFolderMade(ann("94", "PermPhotos", "Photos", "dst", clip), 200000);
+        qvtest::PausedRun running(paste, program, third);
+        ASSERT_TRUE(running.held()) << "not held after " << third.text();
+        EXPECT_TRUE(makesSub(running.line())) << running.line();
+        EXPECT_EQ(copiedSoFar(), kMoment);
+        heldThere += makesSub(running.line()) && copiedSoFar() == kMoment;
         std::vector<int> swapped;
-        bool swappedInTime = false;
-        std::thread other([&] {
-            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-            while (copiedSoFar() < kMoment && std::chrono::steady_clock::now() < end)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            const int before = copiedSoFar();
-            std::error_code ec;
-            for (int i = 0; i < kFolders && !ec; ++i) {
-                if (fs::exists(dst / "T" / sub(i))) continue;
-                fs::rename(src / sub(i), moved / sub(i), ec);
-                if (!ec) fs::create_directory_symlink(c.target, src / sub(i), ec);
-                swapped.push_back(i);
-            }
-            // While the copy was held at the folder it made.
-            swappedInTime = !ec && before == kMoment && copiedSoFar() == before;
-        });
-        const Response r = qvtest::runCgi("/usr/bin/strace", paste);
-        other.join();
-        ASSERT_TRUE(swappedInTime);
+        for (int i = 0; i < kFolders; ++i) {
+            if (fs::exists(dst / "T" / sub(i))) continue;
+            fs::rename(src / sub(i), moved / sub(i));
+            fs::create_directory_symlink(c.target, src / sub(i));
+            swapped.push_back(i);
+        }
+        const Response r = running.finish();
         EXPECT_TRUE(r.has("NAME=\"frmUpload\"")) << r.raw.substr(0, 300);
         // The copy: T and the sub-folders copied before the swap, each whole.
         std::map<std::string, std::string> copied = {{"T", "dir"}};
@@ -825,6 +835,7 @@ TEST_F(Commands, APasteNeverReadsThroughALinkPutInPlaceOfASourceFolder) {
             fs::rename(moved / sub(i), src / sub(i));
         }
     }
+    EXPECT_EQ(heldThere, 3) << "pastes held right after making their third folder in dst\\T";
 }
 
 // A Paste of a tree killed at each folder it makes and each copy it names:
