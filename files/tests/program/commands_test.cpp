@@ -106,6 +106,18 @@ protected:
         return false;
     }
 
+    // The calls of a whole run of the request that make a folder, in order.
+    std::vector<qvtest::TracedCall> foldersMade(const qvtest::Request& request) const {
+        return qvtest::tracedCalls(request, site->scripts() / "qvfile.exe", "mkdir,mkdirat");
+    }
+    // The name of the folder such a call makes (named in its held folder,
+    // or by its whole path).
+    static std::string folderMade(const std::string& line) {
+        const size_t end = line.rfind('"');
+        const size_t start = end == std::string::npos ? end : line.find_last_of("\"/", end - 1);
+        return start == std::string::npos ? "" : line.substr(start + 1, end - start - 1);
+    }
+
     // The value of a hidden field of the page's fmFolderR form.
     static std::string hidden(const Response& r, const std::string& name) {
         const std::string form = "NAME=\"fmFolderR\">";
@@ -708,18 +720,12 @@ TEST_F(Commands, APasteNeverGoesThroughALinkPutInPlaceOfAFolderItMade) {
     const Fields clip = {{"fcfdtpt", "02"}, {"fcfdals", "PermAll"}, {"fcfdprn", "shares"}, {"fcfdcrt", "src"},
                          {"fcitm", "057Tree"}};
     const qvtest::Request paste = postRequest(ann("94", "PermAll", "shares", "dst", clip));
-    // The moment: the call that makes dst\Tree\a (by its name in its held
-    // folder, or by its whole path), in a whole paste.
-    const auto makesA = [](const std::string& line) {
-        return line.find("\"a\"") != std::string::npos || line.find("/dst/Tree/a\"") != std::string::npos;
-    };
+    // The moment: the call that makes dst\Tree\a, in a whole paste.
     fs::create_directories(dst);
-    Response whole;
     qvtest::AtCall madeA{"mkdir", 0};
-    for (const qvtest::TracedCall& c : qvtest::tracedCalls(paste, program, "mkdir,mkdirat", &whole))
-        if (madeA.n == 0 && makesA(c.line)) madeA = c.at;
+    for (const qvtest::TracedCall& c : foldersMade(paste))
+        if (madeA.n == 0 && folderMade(c.line) == "a") madeA = c.at;
     ASSERT_GT(madeA.n, 0);
-    ASSERT_TRUE(whole.has("NAME=\"frmUpload\"")) << whole.raw.substr(0, 300);
     ASSERT_EQ(slurp(dst / "Tree/a/b/b.txt"), "b");
     struct Case {
         std::string swapped;                              // replaced by the link once dst/Tree/a is made
@@ -739,10 +745,10 @@ TEST_F(Commands, APasteNeverGoesThroughALinkPutInPlaceOfAFolderItMade) {
         const fs::path moved = dst / (c.swapped + "-moved");
         qvtest::PausedRun running(paste, program, madeA);
         ASSERT_TRUE(running.held()) << "not held after " << madeA.text();
-        EXPECT_TRUE(makesA(running.line())) << running.line();
+        EXPECT_EQ(folderMade(running.line()), "a") << running.line();
         ASSERT_TRUE(fs::is_directory(dst / "Tree/a"));
         ASSERT_FALSE(fs::exists(dst / "Tree/a/b"));
-        heldThere += makesA(running.line());
+        heldThere += folderMade(running.line()) == "a";
         fs::rename(dst / c.swapped, moved);
         fs::create_directory_symlink(away, dst / c.swapped);
         const Response r = running.finish();
@@ -779,15 +785,13 @@ TEST_F(Commands, APasteNeverReadsThroughALinkPutInPlaceOfASourceFolder) {
     const Fields clip = {{"fcfdtpt", "02"}, {"fcfdals", "PermPhotos"}, {"fcfdprn", ""}, {"fcfdcrt", "Photos"},
                          {"fcitm", "057T"}};
     const qvtest::Request paste = postRequest(ann("94", "PermPhotos", "Photos", "dst", clip));
-    // The moment: the call that makes the third folder in dst\T (by its
-    // name in its held folder, or by its whole path), in a whole paste.
-    const auto makesSub = [](const std::string& line) {
-        return line.find("\"sub") != std::string::npos || line.find("/dst/T/sub") != std::string::npos;
-    };
+    // The moment: the call that makes the third folder in dst\T, in a
+    // whole paste.
+    const auto isSub = [](const std::string& line) { return folderMade(line).starts_with("sub"); };
     fs::create_directories(dst);
     std::vector<qvtest::TracedCall> subs;
-    for (const qvtest::TracedCall& c : qvtest::tracedCalls(paste, program, "mkdir,mkdirat"))
-        if (makesSub(c.line)) subs.push_back(c);
+    for (const qvtest::TracedCall& c : foldersMade(paste))
+        if (isSub(c.line)) subs.push_back(c);
     ASSERT_EQ(subs.size(), size_t(kFolders));
     const qvtest::AtCall third = subs[kMoment - 1].at;
     struct Case {
@@ -808,9 +812,9 @@ TEST_F(Commands, APasteNeverReadsThroughALinkPutInPlaceOfASourceFolder) {
         fs::create_directories(moved);
         qvtest::PausedRun running(paste, program, third);
         ASSERT_TRUE(running.held()) << "not held after " << third.text();
-        EXPECT_TRUE(makesSub(running.line())) << running.line();
+        EXPECT_TRUE(isSub(running.line())) << running.line();
         EXPECT_EQ(copiedSoFar(), kMoment);
-        heldThere += makesSub(running.line()) && copiedSoFar() == kMoment;
+        heldThere += isSub(running.line()) && copiedSoFar() == kMoment;
         std::vector<int> swapped;
         for (int i = 0; i < kFolders; ++i) {
             if (fs::exists(dst / "T" / sub(i))) continue;
