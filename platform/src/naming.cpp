@@ -402,7 +402,10 @@ public:
         }
         if (fd_ < 0) return;
         ::flock(fd_, LOCK_EX | LOCK_NB);
-        std::string content = from;
+        // An entry of the same folder by its name alone: a process that
+        // finishes the step finds it there wherever its own current folder
+        // is (the names of a step in the current folder begin with "./").
+        std::string content = nativeParent(from) == nativeParent(to) ? nativeBase(from) : from;
         content += '\0';
         content += nativeBase(to);
         content += '\0';
@@ -611,7 +614,9 @@ std::string finishInterruptedNaming(const std::string& folder) {
     const std::string content(buf, n);
     const std::size_t a = content.find('\0');
     const std::size_t b = a == std::string::npos ? a : content.find('\0', a + 1);
-    const std::string from = a == std::string::npos ? "" : content.substr(0, a);
+    std::string from = a == std::string::npos ? "" : content.substr(0, a);
+    // A name alone is an entry of the record's folder.
+    if (!from.empty() && from.find('/') == std::string::npos) from = (folder == "/" ? "" : folder) + "/" + from;
     if (::flock(FileAccess::fd(f), LOCK_EX | LOCK_NB) != 0) return from;  // a live step's
     if (::lstat(path.c_str(), &named) != 0 || !sameEntry(held, named)) return "";
     if (b != std::string::npos && b + 2 == content.size()) {
