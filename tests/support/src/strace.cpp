@@ -98,19 +98,38 @@ Response runKilledAt(const fs::path& program, const Request& request, const AtCa
     return runCgi(kStrace, killedAt(request, program, at));
 }
 
-AtCall callWith(const Request& request, const fs::path& program, const std::string& call, const std::string& text,
-                Response* run) {
+namespace {
+
+// The points of the calls whose traced lines hold the text, in a whole run,
+// in order.
+std::vector<AtCall> callsWith(const Request& request, const fs::path& program, const std::string& call,
+                              const std::string& text, Response* run) {
     const TempDir dir("qvstrace");
     const fs::path trace = dir.path("trace.txt");
     const Response r =
         runCgi(kStrace, underStrace(request, program, {"-s", "4096", "-o", trace.string(), "-e", "trace=" + call}));
     if (run) *run = r;
+    std::vector<AtCall> found;
     std::map<std::pair<std::string, std::string>, int> counts;
     for (const TracedLine& l : tracedLines(trace)) {
         const int n = ++counts[{l.pid, l.call}];
-        if (l.line.find(text) != std::string::npos) return {l.call, n};
+        if (l.line.find(text) != std::string::npos) found.push_back({l.call, n});
     }
-    return {call, 0};
+    return found;
+}
+
+} // namespace
+
+AtCall callWith(const Request& request, const fs::path& program, const std::string& call, const std::string& text,
+                Response* run) {
+    const std::vector<AtCall> found = callsWith(request, program, call, text, run);
+    return found.empty() ? AtCall{call, 0} : found.front();
+}
+
+AtCall lastCallWith(const Request& request, const fs::path& program, const std::string& call, const std::string& text,
+                    Response* run) {
+    const std::vector<AtCall> found = callsWith(request, program, call, text, run);
+    return found.empty() ? AtCall{call, 0} : found.back();
 }
 
 std::vector<AtCall> everyCall(const Request& request, const fs::path& program, Response* run) {
