@@ -85,27 +85,6 @@ protected:
                     more);
     }
 
-    // Waits (up to 30 s) until the process running the program is held at
-    // the entry of one of the system calls (by their numbers, as
-    // /proc/<pid>/syscall names the call a stopped process is in).
-    static bool heldInSystemCall(const fs::path& program, const std::vector<long>& numbers) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (std::chrono::steady_clock::now() < end) {
-            std::error_code ec;
-            for (auto it = fs::directory_iterator("/proc", ec); !ec && it != fs::directory_iterator();
-                 it.increment(ec)) {
-                std::error_code linkError;
-                if (fs::read_symlink(it->path() / "exe", linkError) != program) continue;
-                std::ifstream in(it->path() / "syscall");
-                long number = -1;
-                if ((in >> number) && std::find(numbers.begin(), numbers.end(), number) != numbers.end())
-                    return true;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return false;
-    }
-
     // The request as strace runs it, held for delayUs after each folder it
     // makes: another program changes the disk at that moment.
     qvtest::Request heldAtEachFolderMade(const Fields& fields, int delayUs) const {
@@ -1115,10 +1094,7 @@ TEST_F(Commands, DownloadOpenAndUploadActInTheFolderTheyCheckedNeverThroughALink
                         "inject=" + c.call + ":delay_enter=1000000:when=" + std::to_string(at.n)});
             bool swapped = false;
             std::thread swap([&] {
-                if (!heldInSystemCall(program, {c.number})) return;
-                // Held in the delayed call, not passing through another.
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-                if (!heldInSystemCall(program, {c.number})) return;
+                if (!heldInDelayedCall(program, c.number)) return;
                 std::error_code ec;
                 fs::rename(shown, moved, ec);
                 if (!ec) fs::create_directory_symlink(other, shown, ec);

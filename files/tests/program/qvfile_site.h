@@ -15,9 +15,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace qvsite {
@@ -107,6 +111,36 @@ protected:
     // point (qvtest/strace.h).
     Response killedAt(const std::string& program, const qvtest::Request& request, const qvtest::AtCall& at) const {
         return qvtest::runKilledAt(site->scripts() / program, request, at);
+    }
+
+    // Waits (up to 30 s) until the process running the program is held at
+    // the entry of one of the system calls (by their numbers, as
+    // /proc/<pid>/syscall names the call a stopped process is in).
+    static bool heldInSystemCall(const fs::path& program, const std::vector<long>& numbers) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < end) {
+            std::error_code ec;
+            for (auto it = fs::directory_iterator("/proc", ec); !ec && it != fs::directory_iterator();
+                 it.increment(ec)) {
+                std::error_code linkError;
+                if (fs::read_symlink(it->path() / "exe", linkError) != program) continue;
+                std::ifstream in(it->path() / "syscall");
+                long number = -1;
+                if ((in >> number) && std::find(numbers.begin(), numbers.end(), number) != numbers.end())
+                    return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return false;
+    }
+
+    // The same for one call, still there a tenth of a second later: held in
+    // the call that strace delays, not passing through a quick one of the
+    // same kind.
+    static bool heldInDelayedCall(const fs::path& program, long number) {
+        if (!heldInSystemCall(program, {number})) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        return heldInSystemCall(program, {number});
     }
 
     static std::string slurp(const fs::path& p) { return qvtest::readFile(p); }
