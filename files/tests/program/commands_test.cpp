@@ -1058,19 +1058,17 @@ TEST_F(Commands, DownloadOpenAndUploadActInTheFolderTheyCheckedNeverThroughALink
         Fields more;                     // the command and its fields
         std::vector<UploadFile> files;   // an upload's
         std::string call, named;         // held as it enters the last call of this kind naming this
-        long number;                     // the call's number
         std::string sent;                // the body
         std::map<std::string, std::string> movedHolds;  // the checked folder then
     };
     const Command commands[] = {
-        {"download", {{"fcb", "86"}, {"ddrlst", "087x.txt"}}, {}, "openat", "x.txt", 257, "x", {{"x.txt", "x"}}},
-        {"open", {{"fcb", "92"}, {"ddrlst", "074x.txt"}}, {}, "openat", "x.txt", 257, "x", {{"x.txt", "x"}}},
+        {"download", {{"fcb", "86"}, {"ddrlst", "087x.txt"}}, {}, "openat", "x.txt", "x", {{"x.txt", "x"}}},
+        {"open", {{"fcb", "92"}, {"ddrlst", "074x.txt"}}, {}, "openat", "x.txt", "x", {{"x.txt", "x"}}},
         {"upload",
          {{"fcb", "87"}},
          {{"file1", "up.txt", "uploaded"}},
          "linkat",
          "up.txt",
-         265,
          "",
          {{"x.txt", "x"}, {"up.txt", "uploaded"}}},
     };
@@ -1088,21 +1086,8 @@ TEST_F(Commands, DownloadOpenAndUploadActInTheFolderTheyCheckedNeverThroughALink
             const qvtest::AtCall at = qvtest::lastCallWith(request, program, c.call, c.named);
             ASSERT_GT(at.n, 0) << "no " << c.call << " of " << c.named;
             fs::remove(shown / "up.txt");  // saved by the run that found the call
-            const qvtest::Request held =
-                traced(request, "qvfile.exe",
-                       {"-e", "trace=" + c.call, "-e",
-                        "inject=" + c.call + ":delay_enter=1000000:when=" + std::to_string(at.n)});
-            bool swapped = false;
-            std::thread swap([&] {
-                if (!heldInDelayedCall(program, c.number)) return;
-                std::error_code ec;
-                fs::rename(shown, moved, ec);
-                if (!ec) fs::create_directory_symlink(other, shown, ec);
-                swapped = !ec;
-            });
-            const Response r = qvtest::runCgi(qvtest::kStrace, held);
-            swap.join();
-            ASSERT_TRUE(swapped) << "not held at " << at.text();
+            Response r;
+            ASSERT_TRUE(swappedWhileHeld(request, at, shown, moved, other, r)) << "not held at " << at.text();
             if (c.files.empty()) EXPECT_EQ(r.body, c.sent) << r.header;
             else EXPECT_TRUE(r.has("NAME=\"frmUpload\"")) << r.raw.substr(0, 300);
             EXPECT_EQ(qvtest::snapshot(other), before) << "the command acted through the link";

@@ -111,13 +111,12 @@ TEST_P(FuseDrive, ARenameTakesItsStepsInTheFolderItCheckedNeverThroughALink) {
         std::string what;
         std::string item, to;
         std::string calls;  // the step that gives the name: held as it enters its call
-        long number, numberAt;  // the call's numbers, of a whole path and in a folder
         std::map<std::string, std::string> movedHolds;  // the checked folder then
     };
     const Case cases[] = {
-        {"a file, by a hard link", "087x.txt", "z.txt", "link,linkat", 86, 265,
+        {"a file, by a hard link", "087x.txt", "z.txt", "link,linkat",
          {{"y", "dir"}, {"y/in.txt", "in"}, {"z.txt", "x"}}},
-        {"a folder, over an empty folder", "057y", "w", "mkdir,mkdirat", 83, 258,
+        {"a folder, over an empty folder", "057y", "w", "mkdir,mkdirat",
          {{"w", "dir"}, {"w/in.txt", "in"}, {"x.txt", "x"}}},
     };
     for (const Case& c : cases) {
@@ -138,21 +137,8 @@ TEST_P(FuseDrive, ARenameTakesItsStepsInTheFolderItCheckedNeverThroughALink) {
         ASSERT_GT(at.n, 0) << "no " << c.calls << " of " << c.to;
         layOut();
         const auto before = qvtest::snapshot(other);
-        const qvtest::Request held =
-            traced(request, "qvfile.exe",
-                   {"-e", "trace=" + at.call, "-e",
-                    "inject=" + at.call + ":delay_enter=1000000:when=" + std::to_string(at.n)});
-        bool swapped = false;
-        std::thread swap([&] {
-            if (!heldInDelayedCall(program, at.call.find("at") != std::string::npos ? c.numberAt : c.number)) return;
-            std::error_code ec;
-            fs::rename(shown, moved, ec);
-            if (!ec) fs::create_directory_symlink(other, shown, ec);
-            swapped = !ec;
-        });
-        const Response r = qvtest::runCgi(qvtest::kStrace, held);
-        swap.join();
-        ASSERT_TRUE(swapped) << "not held at " << at.text();
+        Response r;
+        ASSERT_TRUE(swappedWhileHeld(request, at, shown, moved, other, r)) << "not held at " << at.text();
         EXPECT_TRUE(r.has("NAME=\"frmUpload\"")) << r.raw.substr(0, 300);
         EXPECT_EQ(qvtest::snapshot(other), before) << "the rename acted through the link";
         EXPECT_EQ(qvtest::snapshot(moved), c.movedHolds);

@@ -143,6 +143,36 @@ protected:
         return heldInSystemCall(program, {number});
     }
 
+    // The request as strace runs the site's program, held for a second as
+    // it enters the call at the point; once it is held there, the folder
+    // shown is moved to moved and a link to other put in its place, as
+    // another program of the server could. False when it was never held
+    // there (the swap not made); the response into r.
+    bool swappedWhileHeld(const qvtest::Request& request, const qvtest::AtCall& at, const fs::path& shown,
+                          const fs::path& moved, const fs::path& other, Response& r) const {
+        // The calls' numbers, as /proc/<pid>/syscall names them (x86-64).
+        static const std::map<std::string, long> numbers = {
+            {"link", 86}, {"linkat", 265}, {"mkdir", 83}, {"mkdirat", 258}, {"openat", 257}};
+        const auto number = numbers.find(at.call);
+        if (number == numbers.end()) return false;
+        const fs::path program = fs::canonical(site->scripts() / "qvfile.exe");
+        const qvtest::Request held =
+            traced(request, "qvfile.exe",
+                   {"-e", "trace=" + at.call, "-e",
+                    "inject=" + at.call + ":delay_enter=1000000:when=" + std::to_string(at.n)});
+        bool swapped = false;
+        std::thread swap([&] {
+            if (!heldInDelayedCall(program, number->second)) return;
+            std::error_code ec;
+            fs::rename(shown, moved, ec);
+            if (!ec) fs::create_directory_symlink(other, shown, ec);
+            swapped = !ec;
+        });
+        r = qvtest::runCgi(qvtest::kStrace, held);
+        swap.join();
+        return swapped;
+    }
+
     static std::string slurp(const fs::path& p) { return qvtest::readFile(p); }
     static void spit(const fs::path& p, const std::string& data) { qvtest::writeFile(p, data); }
 
