@@ -982,6 +982,47 @@ TEST_F(FsTest, AScopeThatKeepsFoldersOpenStaysInTheFoldersItReached) {
 // elsewhere by the time it is held (a link, another folder) is refused, and
 // so is every call in it, also after the scope had to close its folders.
 // A path checked by linkBelow in such a scope is held the same way.
+// The current folder a held folder gives is that folder as held, wherever
+// it went, and only while the scope holds it; the previous one comes back.
+TEST_F(FsTest, TheHeldFolderEnteredIsTheFolderCheckedAndThePreviousOneComesBack) {
+    stdfs::create_directories(disk("s/L"));
+    file("s/L/in.txt");
+    const auto here = [] {
+        struct ::stat st {};
+        ::stat(".", &st);
+        return std::make_pair(st.st_dev, st.st_ino);
+    };
+    const auto identity = [](const std::string& p) {
+        struct ::stat st {};
+        ::stat(p.c_str(), &st);
+        return std::make_pair(st.st_dev, st.st_ino);
+    };
+    const auto before = here();
+    const auto folder = identity(disk("s/L"));
+    EXPECT_FALSE(fs::InHeldFolder(win("s\\L"))) << "no scope holds it";
+    {
+        const fs::NameIndexScope scope(true);
+        ASSERT_FALSE(fs::linkBelow(win("s"), win("s\\L")));
+        stdfs::rename(disk("s/L"), disk("moved"));
+        stdfs::create_directory_symlink(outside_, disk("s/L"));
+        {
+            const fs::InHeldFolder in(win("s\\L"));
+            ASSERT_TRUE(in);
+            EXPECT_EQ(here(), folder) << "the folder checked, moved";
+            EXPECT_TRUE(fs::openInCurrentFolder("IN.TXT"));
+        }
+        EXPECT_EQ(here(), before);
+    }
+    {
+        // Where the check meets the link, nothing is held.
+        const fs::NameIndexScope scope(true);
+        EXPECT_TRUE(fs::linkBelow(win("s"), win("s\\L")));
+        EXPECT_FALSE(fs::InHeldFolder(win("s\\L")));
+    }
+    EXPECT_FALSE(fs::InHeldFolder(win("moved"))) << "the scope is over";
+    EXPECT_EQ(here(), before);
+}
+
 TEST_F(FsTest, AHeldFolderIsTheEntryListedNeverALinkPutInItsPlace) {
     std::ofstream(outside_ / "o.txt") << "o";
     struct Case {
