@@ -1023,6 +1023,52 @@ TEST_F(FsTest, TheHeldFolderEnteredIsTheFolderCheckedAndThePreviousOneComesBack)
     EXPECT_EQ(here(), before);
 }
 
+// A rename on a file system without the system's no-replace rename takes
+// its steps (a hard link and the old name's removal, or an empty entry
+// that holds the new name and the rename over it) in the folder held, even
+// when a link took that folder's name after the check: the folder the link
+// leads to stays as it was.
+TEST_F(FsTest, ARenamesStepsWithoutTheNoReplaceRenameActInTheFolderHeld) {
+    struct Case {
+        std::string what;
+        bool withoutLinks;
+        std::string from, to;
+        std::map<std::string, std::string> moved;  // the folder held, after
+    };
+    const Case cases[] = {
+        {"a file, by a hard link", false, "a.txt", "b.txt", {{"b.txt", "a"}, {"d", "dir"}}},
+        {"a file, over an empty file", true, "a.txt", "b.txt", {{"b.txt", "a"}, {"d", "dir"}}},
+        {"a folder, over an empty folder", false, "d", "e", {{"a.txt", "a"}, {"e", "dir"}}},
+    };
+    const auto entries = [](const stdfs::path& folder) {
+        std::map<std::string, std::string> out;
+        for (const auto& e : stdfs::directory_iterator(folder))
+            out[e.path().filename().string()] = e.is_directory() ? "dir" : slurp(e.path());
+        return out;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* p : {"s", "moved"}) stdfs::remove_all(disk(p));
+        stdfs::remove_all(outside_ / "held");
+        stdfs::create_directories(disk("s/L/d"));
+        file("s/L/a.txt", "a");
+        stdfs::create_directories(outside_ / "held/d");
+        std::ofstream(outside_ / "held/a.txt") << "outside";
+        const auto outside = entries(outside_ / "held");
+        fs::forceNoReplaceFallbackForTest(true, c.withoutLinks);
+        {
+            const fs::NameIndexScope scope(true);
+            ASSERT_FALSE(fs::linkBelow(win("s"), win("s\\L")));
+            stdfs::rename(disk("s/L"), disk("moved"));
+            stdfs::create_directory_symlink(outside_ / "held", disk("s/L"));
+            EXPECT_TRUE(fs::renameEntry(win("s\\L"), c.from, c.to).ok());
+        }
+        fs::forceNoReplaceFallbackForTest(false);
+        EXPECT_EQ(entries(outside_ / "held"), outside) << "renamed through the link";
+        EXPECT_EQ(entries(disk("moved")), c.moved);
+    }
+}
+
 TEST_F(FsTest, AHeldFolderIsTheEntryListedNeverALinkPutInItsPlace) {
     std::ofstream(outside_ / "o.txt") << "o";
     struct Case {
