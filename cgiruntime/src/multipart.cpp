@@ -10,6 +10,7 @@
 #include "wtslob_internal.h"
 
 #include "platform/file.h"
+#include "platform/fs.h"
 
 #include <algorithm>
 #include <climits>
@@ -662,8 +663,10 @@ int32_t CgiRequest::saveUploadFileAs(const Arg& index, const Arg& path) {
     if (rec.state != kUploadComplete) return -2;
     // Never replaces an existing file (in any letter case). Across file
     // systems the bytes are copied, and the file takes its name only when
-    // it is whole.
-    if (!rec.spool.saveAs(*path).ok()) return -4;
+    // it is whole. A bare name is given in the current folder, which the
+    // caller made the folder it checked.
+    const bool bare = platform::fs::isBareName(*path);
+    if (!(bare ? rec.spool.saveInCurrentFolder(*path) : rec.spool.saveAs(*path)).ok()) return -4;
     rec.state = kUploadSaved;
     return 0;
 }

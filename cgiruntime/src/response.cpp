@@ -4,6 +4,7 @@
 
 #include "platform/codepage.h"
 #include "platform/file.h"
+#include "platform/fs.h"
 #include "platform/stdio.h"
 
 namespace wtslob {
@@ -482,7 +483,12 @@ int32_t HttpResponse::sendFile(const Arg& pathArg, const Arg& mode, const Arg& c
         return -4;
 
     // A folder, a symbolic link or anything else that is not a regular file
-    // cannot be opened as a file.
+    // cannot be opened as a file. A bare name is a file of the current
+    // folder, which the caller made the folder it checked.
+    const auto openFile = [&path] {
+        return platform::fs::isBareName(path) ? platform::fs::openInCurrentFolder(path)
+                                              : platform::fs::openForReading(path);
+    };
     platform::File file;
     // The length announced for the body, when this call writes the header:
     // exactly that many bytes follow, so a body cut short shows as such.
@@ -491,7 +497,7 @@ int32_t HttpResponse::sendFile(const Arg& pathArg, const Arg& mode, const Arg& c
         // The file is opened before any header goes out: a file that cannot
         // be opened leaves the response untouched, so the program can still
         // answer with a page or a redirect of its own.
-        file = platform::fs::openForReading(path);
+        file = openFile();
         if (!file) return -1;
         const int64_t size = file.size();
         if (size >= 0 && requestMethod_ != "HEAD") {
@@ -508,7 +514,7 @@ int32_t HttpResponse::sendFile(const Arg& pathArg, const Arg& mode, const Arg& c
     // After a body of announced length nothing more may follow.
     if (!text || announced) state_ = ResponseState::kNoBody;
 
-    if (!file) file = platform::fs::openForReading(path);
+    if (!file) file = openFile();
     if (!file) {
         out().flush();
         return -1;

@@ -224,6 +224,48 @@ TEST_F(FilesTest, Results) {
     }
 }
 
+// A bare name is a file of the process's current folder (the folder a
+// program made current for the call): found in any letter case and without
+// its trailing blanks and dots, as a path's last part is, never through a
+// link. A text with a separator, a drive or a step up is no bare name and,
+// with no drive of the table, names nothing, whatever the current folder.
+TEST_F(FilesTest, ABareNameIsAFileOfTheCurrentFolder) {
+    const std::string data = root_ + "/data", notes = "line 1\nline 2\n";
+    struct Case {
+        std::string name;
+        std::string in;      // the current folder
+        std::string result;  // of SendFileB
+        std::string sent;    // the body
+    } cases[] = {
+        {"notes.txt", data, "1", notes},
+        {"NOTES.TXT", data, "1", notes},
+        {"notes.txt. ", data, "1", notes},
+        {"a.pdf", data, "1", pdf_},
+        {"link.pdf", data, "-1", ""},
+        {"passwd.txt", data, "-1", ""},
+        {"sub.dir", data, "-1", ""},
+        {"missing.txt", data, "-1", ""},
+        {"...", data, "-1", ""},
+        {".", data, "-1", ""},
+        {"..", data + "/sub.dir", "-1", ""},
+        {"..\\notes.txt", data + "/sub.dir", "-1", ""},
+        {"../notes.txt", data + "/sub.dir", "-1", ""},
+        {"./notes.txt", data, "-1", ""},
+        {"data\\notes.txt", root_, "-1", ""},
+        {"data/notes.txt", root_, "-1", ""},
+        {"C:notes.txt", data, "-1", ""},
+    };
+    for (const auto& c : cases) {
+        wtstest::Options in;
+        in.workDir = c.in;
+        const auto r = runDriver(env(), "", {"SendFileB", c.name, "2", "application/octet-stream", ""}, in);
+        EXPECT_EQ(r.result(0), "SendFileB=" + c.result) << c.name;
+        const std::string header = "Status: 200 OK\nContent-Length: " + std::to_string(c.sent.size()) +
+                                   "\nContent-Type: application/octet-stream\n\n";
+        EXPECT_EQ(r.out, c.result == "1" ? header + c.sent : "") << c.name;
+    }
+}
+
 TEST_F(FilesTest, MissingFileLeavesTheResponseToTheProgram) {
     // Nothing is written for a file that cannot be opened, so the program
     // can still redirect.

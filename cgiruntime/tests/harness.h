@@ -32,6 +32,7 @@ struct Run {
 
 struct Options {
     bool closedStdout = false;  // standard output is a pipe nobody reads
+    std::string workDir;        // the process's current folder ("" = the driver's own)
 };
 
 inline Run runDriver(const Env& env, const std::string& stdinBytes, const std::vector<std::string>& calls,
@@ -41,6 +42,7 @@ inline Run runDriver(const Env& env, const std::string& stdinBytes, const std::v
     request.body = stdinBytes;
     request.args = calls;
     request.closedStdout = options.closedStdout;
+    request.workDir = options.workDir;
     const qvtest::Response r = qvtest::runCgi(WTSLOB_DRIVER, request);
     Run run;
     run.out = r.raw;

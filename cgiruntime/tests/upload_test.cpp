@@ -315,6 +315,51 @@ TEST_F(UploadTest, SavingNeverReplacesAFile) {
     EXPECT_TRUE(tempEmpty());
 }
 
+// A bare name is saved in the process's current folder (the folder a
+// program made current for the call), with the rules of a whole path: the
+// name as Windows keeps it, never over an entry of any letter case, never
+// through a link. A text with a separator or a step up is no bare name and,
+// with no drive of the table, names nothing.
+TEST_F(UploadTest, ABareNameIsSavedInTheCurrentFolder) {
+    const std::string up = root_ + "/up";
+    mkdir((up + "/sub").c_str(), 0700);
+    wtstest::writeFile(up + "/taken.txt", "keep me");
+    symlink((root_ + "/systmp/led.txt").c_str(), (up + "/link.txt").c_str());
+    struct Case {
+        std::string name;
+        std::string in;     // the current folder
+        std::string result; // of SaveUploadFileAsB
+        std::string saved;  // where the bytes are then ("" none)
+    } cases[] = {
+        {"new.txt", up, "0", up + "/new.txt"},
+        {"dots.txt. ", up, "0", up + "/dots.txt"},
+        {"TAKEN.TXT", up, "-4", ""},
+        {"link.txt", up, "-4", ""},
+        {"sub", up, "-4", ""},
+        {"..", up + "/sub", "-4", ""},
+        {"..\\up.txt", up + "/sub", "-4", ""},
+        {"../up.txt", up + "/sub", "-4", ""},
+        {"sub\\in.txt", up, "-4", ""},
+        {"./here.txt", up, "-4", ""},
+    };
+    for (const auto& c : cases) {
+        const auto before = allFiles(root_);
+        const std::string body = multipart(kBoundary, {file("f", "a.txt", "new bytes")});
+        wtstest::Options in;
+        in.workDir = c.in;
+        const auto r = runDriver(env(body), body, with(settings(), {"SaveUploadFileAsB", "0", c.name}), in);
+        EXPECT_EQ(r.result(4), "SaveUploadFileAsB=" + c.result) << c.name;
+        auto after = allFiles(root_);
+        if (!c.saved.empty()) {
+            EXPECT_EQ(wtstest::readFile(c.saved), "new bytes") << c.name;
+            EXPECT_EQ(after.erase(c.saved), 1u) << c.name;
+        }
+        EXPECT_EQ(after, before) << c.name;
+        EXPECT_EQ(wtstest::readFile(up + "/taken.txt"), "keep me");
+        EXPECT_TRUE(tempEmpty()) << c.name;
+    }
+}
+
 // A path holding a NUL is refused whole, through either face: cut at the
 // NUL it would name another file (here one that is free).
 TEST_F(UploadTest, SavingRefusesAPathWithANul) {

@@ -24,6 +24,7 @@
 #include "wtslob.hpp"
 
 #include <exception>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -75,20 +76,42 @@ bool fileReadable(const std::string& path) {
     }
 }
 
-// The path of the selected file of the shown folder (its name into name),
-// or "" when the selection is empty or not a valid name, the folder does
-// not resolve, the folder's right for the button is not granted, or the file cannot be
-// read now (which then gets the error line, never a download with an empty
-// body).
-std::string selectedFile(int buttonId, std::string& name) {
+// The selected file of the shown folder: the folder and the file's name as
+// the folder lists it.
+struct SelectedFile {
+    std::string folder;
+    std::string listed;
+};
+
+// The selected file of the shown folder (the name as selected into name),
+// or none when the selection is empty or not a valid name, the folder does
+// not resolve, the folder's right for the button is not granted, or the
+// file cannot be read now (which then gets the error line, never a download
+// with an empty body). In a scope that keeps folders open the folder is
+// held as its address is checked.
+std::optional<SelectedFile> selectedFile(int buttonId, std::string& name) {
     const ResolvedFolder shown = shownFolder();
     const std::string& folder = shown.path;
     name = itemName(transfer()[kTnfsSelection]);
     if (cmnTrimBlanks(name).empty() || folder.empty() || !allowed(shown.rights, buttonId) ||
         !tnfsIsValidItemName(name))
-        return "";
+        return std::nullopt;
     const std::string path(cmnTrimBlanks(fs::joinPath(folder, name)));
-    return fileReadable(path) ? path : "";
+    if (!fileReadable(path)) return std::nullopt;
+    const std::optional<std::string> listed = fs::fileNameOnDisk(path);
+    if (!listed) return std::nullopt;
+    return SelectedFile{folder, *listed};
+}
+
+// Sends the selected file through the runtime library from the folder
+// checked: made the process's current folder for the call, it is where the
+// library opens the file by its listed name, so a folder replaced by a link
+// meanwhile leads nowhere else. -1 (the file cannot be opened) when the
+// folder is no longer held.
+int32_t sendSelectedFile(const SelectedFile& file, std::string_view mode, std::string_view contentType) {
+    const fs::InHeldFolder in(file.folder);
+    if (!in) return -1;
+    return wts::sendFile(file.listed, mode, contentType, "10");
 }
 
 // The Content-Disposition of a file sent as an attachment: the name as a
@@ -167,9 +190,11 @@ void flsFrmBtnClk4FilesListOpenFile(std::string_view name, std::string_view kind
 void tnfFrmBtnClk4TransferDownload(int16_t buttonId) {
     try {
         tnfsFrmBtnClk4TransferDataRetrieve();
+        // The folder checked is the folder the file is sent from.
+        const fs::NameIndexScope held(true);
         std::string name;
-        const std::string path = selectedFile(buttonId, name);
-        if (path.empty()) {
+        const std::optional<SelectedFile> file = selectedFile(buttonId, name);
+        if (!file) {
             wts::cprint(kErrorLine);
             return;
         }
@@ -178,7 +203,7 @@ void tnfFrmBtnClk4TransferDownload(int16_t buttonId) {
         // The library writes the download's header (status 200 and this
         // type) together with the length of the file it opened. A file that
         // went away meanwhile: the download's header and no body.
-        if (wts::sendFile(path, "2", "application/x-download", "10") == -1)
+        if (sendSelectedFile(*file, "2", "application/x-download") == -1)
             wts::setCgiHeader(std::string("200"), std::string("application/x-download"), std::nullopt);
     } catch (const std::exception& e) {
         handlerFailed("tnfFrmBtnClk4TransferDownload", e);
@@ -189,16 +214,19 @@ namespace {
 
 void flsFrmBtnClk4FilesListOpenFile(std::string_view, std::string_view kind) {
     try {
+        // The folder checked is the folder the file is sent from.
+        const fs::NameIndexScope held(true);
         std::string name;
         // Open of a file: Open's right, whichever button brought the item.
-        const std::string path = kind == "07" || kind == "08" ? selectedFile(92, name) : "";
-        if (path.empty()) {
+        const std::optional<SelectedFile> file =
+            kind == "07" || kind == "08" ? selectedFile(92, name) : std::nullopt;
+        if (!file) {
             wts::cprint(kErrorLine);
             return;
         }
         if (kind == "08") wts::setExtHeader("Content-Disposition", attachmentDisposition(name));
         userFileHeaders();
-        if (wts::sendFile(path, "1", "text/plain", "10") == -1) wts::cprint(kErrorLine);
+        if (sendSelectedFile(*file, "1", "text/plain") == -1) wts::cprint(kErrorLine);
     } catch (const std::exception& e) {
         logWrite(1, e.what(), "flsFrmBtnClk4FilesListOpenFile", "WARN");
     }
@@ -209,29 +237,38 @@ void flsFrmBtnClk4FilesListOpenFile(std::string_view, std::string_view kind) {
 void tnfFrmBtnClk4TransferUpload(int16_t buttonId) {
     try {
         tnfsFrmBtnClk4TransferDataRetrieve();
-        const ResolvedFolder shown = shownFolder();
-        const std::string& folder = shown.path;
         std::vector<std::string> notStored;
-        if (!folder.empty() && allowed(shown.rights, buttonId)) {
-            const int32_t count = wts::countUploadFiles();
+        {
             // The free-name tests of the request read the folder's names
             // once; each file the runtime library saves is added to them
             // (the library's own test of the name reads the folder again).
-            const fs::NameIndexScope names;
-            for (int32_t i = 0; i < count; ++i) {
-                const std::string client = wts::getUploadFileName(i).value_or("");
-                // An empty row of the form: no name, nothing to store. A
-                // named file without content is stored as an empty file.
-                if (cmnTrimBlanks(client).empty()) continue;
-                const std::string name = tnfFrmBtnClk4TransferUploadFileName(folder, client);
-                // A file the library could not spool (a full disk) keeps its
-                // name but cannot be saved: it is named with the others, and
-                // the files after it are still taken.
-                const std::string path = name.empty() ? std::string() : fs::joinPath(folder, name);
-                if (path.empty() || wts::saveUploadFileAs(i, path) != 0)
-                    notStored.push_back(client);
-                else
-                    fs::NameIndexScope::learn(path);
+            // The folder checked is the folder the files are saved in.
+            const fs::NameIndexScope held(true);
+            const ResolvedFolder shown = shownFolder();
+            const std::string& folder = shown.path;
+            if (!folder.empty() && allowed(shown.rights, buttonId)) {
+                const int32_t count = wts::countUploadFiles();
+                for (int32_t i = 0; i < count; ++i) {
+                    const std::string client = wts::getUploadFileName(i).value_or("");
+                    // An empty row of the form: no name, nothing to store. A
+                    // named file without content is stored as an empty file.
+                    if (cmnTrimBlanks(client).empty()) continue;
+                    const std::string name = tnfFrmBtnClk4TransferUploadFileName(folder, client);
+                    // A file the library could not spool (a full disk) keeps
+                    // its name but cannot be saved: it is named with the
+                    // others, and the files after it are still taken. The
+                    // library gives the name in the folder checked, made the
+                    // process's current folder for the call.
+                    bool saved = false;
+                    if (!name.empty()) {
+                        const fs::InHeldFolder in(folder);
+                        saved = in && wts::saveUploadFileAs(i, name) == 0;
+                    }
+                    if (saved)
+                        fs::NameIndexScope::learn(fs::joinPath(folder, name));
+                    else
+                        notStored.push_back(client);
+                }
             }
         }
         std::string message;

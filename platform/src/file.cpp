@@ -347,15 +347,21 @@ void sweepIdleWorkFiles(const std::string& folder, bool (*ofKind)(std::string_vi
 // reserved, and the copy that a live step is naming stays. Empty with errno
 // set on failure.
 File createHiddenCopy(const std::string& parent, std::string& temp) {
-    static std::vector<std::string> swept;
-    if (std::find(swept.begin(), swept.end(), parent) == swept.end()) {
-        swept.push_back(parent);
+    // By the folder's identity: "." (the current folder) names another
+    // folder after each change of it.
+    static std::vector<std::pair<uint64_t, uint64_t>> swept;
+    struct ::stat folder;
+    const std::pair<uint64_t, uint64_t> id =
+        statAt(parent, &folder, true) == 0 ? std::make_pair(uint64_t(folder.st_dev), uint64_t(folder.st_ino))
+                                           : std::make_pair(uint64_t(0), uint64_t(0));
+    if (std::find(swept.begin(), swept.end(), id) == swept.end()) {
+        swept.push_back(id);
         const std::string naming = finishInterruptedNaming(parent);
         sweepIdleWorkFiles(parent, worknames::isHiddenCopy,
                            nativeParent(naming) == parent ? nativeBase(naming) : std::string());
     }
-    const std::string folder = parent == "/" ? "" : parent;
-    File out = createFresh([&](std::string_view hex) { return folder + "/" + worknames::hiddenCopy(hex); }, 0600, temp);
+    const std::string base = parent == "/" ? "" : parent;
+    File out = createFresh([&](std::string_view hex) { return base + "/" + worknames::hiddenCopy(hex); }, 0600, temp);
     if (out) ::flock(FileAccess::fd(out), LOCK_EX | LOCK_NB);
     return out;
 }
@@ -441,6 +447,19 @@ File openForReading(std::string_view winPath, WinError* err, bool followLink) {
         f = openRegular(*native, st, e, followLink);
     } else {
         e = winError(kPathNotFound);
+    }
+    if (err) *err = e;
+    return f;
+}
+
+File openInCurrentFolder(std::string_view bareName, WinError* err) {
+    WinError e;
+    File f;
+    if (const auto native = inCurrentFolder(bareName)) {
+        struct ::stat st;
+        f = openRegular(*native, st, e);
+    } else {
+        e = winError(kBadFileName);
     }
     if (err) *err = e;
     return f;
@@ -798,6 +817,17 @@ WinError SpoolFile::saveAs(std::string_view winTarget) {
     if (!file_) return winError(kFileNotFound);
     NewEntry n;
     if (WinError e = prepareNew(winTarget, n); !e.ok()) return e;
+    return saveTo(n);
+}
+
+WinError SpoolFile::saveInCurrentFolder(std::string_view bareName) {
+    if (!file_) return winError(kFileNotFound);
+    NewEntry n;
+    if (WinError e = prepareNewInCurrentFolder(bareName, n); !e.ok()) return e;
+    return saveTo(n);
+}
+
+WinError SpoolFile::saveTo(const NewEntry& n) {
     // The name as looked up (in any letter case): the folder is read once.
     struct ::stat existing;
     if (::lstat(n.resolved.c_str(), &existing) == 0) return winError(kFileAlreadyExists);

@@ -106,24 +106,43 @@ bool isDriveRoot(std::string_view win, const std::string& native) {
     return d && d->root == native;
 }
 
-WinError prepareNew(std::string_view win, NewEntry& out, bool checkParent) {
-    std::string_view given = lastPart(win);
-    if (given.empty()) return winError(kPathFileAccess);  // a drive's root
-    if (!isValidName(given)) return winError(kBadFileName);
+namespace {
+
+// prepareNew for the valid name given in the native folder.
+WinError prepareNewIn(const std::string& folder, std::string_view given, NewEntry& out, bool checkParent) {
     // The folder's naming generation before the free-name test: the naming
     // step trusts the test while no name was given there since.
-    const auto folder = toNativePath(win.substr(0, size_t(given.data() - win.data())));
-    if (!folder) return winError(kPathNotFound);
-    const std::optional<uint64_t> before = namingGeneration(*folder);
-    nameIndexCheck(*folder, before);
+    const std::optional<uint64_t> before = namingGeneration(folder);
+    nameIndexCheck(folder, before);
     given = storedNamePart(given);  // stored as Windows stores it
-    out.resolved = toNativeChild(*folder, given);
+    out.resolved = toNativeChild(folder, given);
     out.parent = nativeParent(out.resolved);
     out.name = ansiToUtf8(given);
     out.native = out.parent == "/" ? "/" + out.name : out.parent + "/" + out.name;
     noteNameTested(out.parent, out.name, before);
     if (checkParent && !isFolder(out.parent)) return winError(kPathNotFound);
     return ok();
+}
+
+} // namespace
+
+WinError prepareNew(std::string_view win, NewEntry& out, bool checkParent) {
+    const std::string_view given = lastPart(win);
+    if (given.empty()) return winError(kPathFileAccess);  // a drive's root
+    if (!isValidName(given)) return winError(kBadFileName);
+    const auto folder = toNativePath(win.substr(0, size_t(given.data() - win.data())));
+    if (!folder) return winError(kPathNotFound);
+    return prepareNewIn(*folder, given, out, checkParent);
+}
+
+WinError prepareNewInCurrentFolder(std::string_view bareName, NewEntry& out) {
+    if (!isBareName(bareName) || !isValidName(bareName)) return winError(kBadFileName);
+    return prepareNewIn(".", bareName, out, true);
+}
+
+std::optional<std::string> inCurrentFolder(std::string_view bareName) {
+    if (!isBareName(bareName) || !isValidName(bareName)) return std::nullopt;
+    return toNativeChild(".", storedNamePart(bareName));
 }
 
 bool taken(std::string_view win, struct ::stat* st) {
@@ -301,6 +320,28 @@ NameIndexScope::~NameIndexScope() {
 
 void NameIndexScope::learn(std::string_view winPath) {
     if (const auto native = toNativePath(winPath)) nameIndexAdded(*native);
+}
+
+InHeldFolder::InHeldFolder(std::string_view winFolder) {
+    const auto native = toNativePath(winFolder);
+    const int held = native ? heldFolder(*native) : -1;
+    if (held < 0) return;
+    previous_ = ::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (previous_ >= 0 && ::fchdir(held) != 0) {
+        ::close(previous_);
+        previous_ = -1;
+    }
+}
+
+InHeldFolder::~InHeldFolder() {
+    if (previous_ < 0) return;
+    (void)::fchdir(previous_);
+    ::close(previous_);
+}
+
+bool isBareName(std::string_view text) {
+    if (text.empty() || text == "." || text == "..") return false;
+    return text.find_first_of(std::string_view("\\/:\0", 4)) == std::string_view::npos;
 }
 
 bool holdFolder(std::string_view winFolder, const EntryInfo* listed) {

@@ -86,6 +86,15 @@ struct NewEntry {
 // checkParent false leaves the test that the folder exists to the call that
 // makes the entry (a missing folder fails it with 76).
 WinError prepareNew(std::string_view win, NewEntry& out, bool checkParent = true);
+// prepareNew for a bare name (fs::isBareName) in the process's current
+// folder ("." and the names in it, never a path from the root): 52 for a
+// text that is no bare name or no valid name.
+WinError prepareNewInCurrentFolder(std::string_view bareName, NewEntry& out);
+
+// The native path ("./" and the name as the folder lists it, in any letter
+// case) of a bare name in the process's current folder; null for a text
+// that is no bare name or no valid name.
+std::optional<std::string> inCurrentFolder(std::string_view bareName);
 
 // True when an entry of the new entry's name exists in any letter case.
 bool taken(std::string_view win, struct ::stat* st = nullptr);

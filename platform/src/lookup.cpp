@@ -307,6 +307,17 @@ bool keepFolderBelow(const std::string& nativePath, const FolderIdentity* expect
     return keepBelow(ix, nativePath, &now) >= 0;
 }
 
+int heldFolder(const std::string& nativePath) {
+    FolderIndexes& ix = indexes();
+    if (ix.keepOpen == 0 || ix.refused.count(nativePath)) return -1;
+    if (const auto kept = ix.open.find(nativePath); kept != ix.open.end()) return ix.last = kept->second;
+    // Reached and closed since (past the descriptor limit): only as the
+    // folder it was.
+    if (!ix.ids.count(nativePath)) return -1;
+    const int fd = openFolder(ix, nativePath);
+    return fd >= 0 ? fd : -1;
+}
+
 int keepFoldersDown(const std::string& base, const std::string& rest) {
     FolderIndexes& ix = indexes();
     if (ix.keepOpen == 0) return -1;

@@ -59,6 +59,11 @@ bool keepFolderBelow(const std::string& nativePath, const FolderIdentity* expect
 // part is a folder (the last may be a regular file) or the walk ended at a
 // part that is missing; -1 when no folders are kept open.
 int keepFoldersDown(const std::string& base, const std::string& rest);
+// While folders are kept open: the descriptor of the folder at the native
+// path as it was first reached and held (kept, or opened again only as
+// that folder); -1 when it was never held so, or was refused. The layer's,
+// good until the next call of at().
+int heldFolder(const std::string& nativePath);
 // stat (followLink) or lstat of the native path, through at(): 0 or -1
 // with errno.
 int statAt(const std::string& nativePath, struct ::stat* st, bool followLink);

@@ -5,6 +5,7 @@
 // kept by steps that each refuse a taken name.
 #include "naming.h"
 
+#include "drivepath.h"
 #include "internal.h"
 #include "nameindex.h"
 #include "platform/codepage.h"
@@ -304,7 +305,7 @@ bool heldInAnotherCase(const std::string& folder, const std::string& name, const
         return false;
     }
     struct ::stat own;
-    const bool haveOwn = self && ::lstat(self->c_str(), &own) == 0;
+    const bool haveOwn = self && statAt(*self, &own, false) == 0;
     const bool selfHere = self && nativeParent(*self) == folder;
     const std::string selfName = selfHere ? nativeBase(*self) : std::string();
     bool selfListed = false;
@@ -379,57 +380,178 @@ private:
 
 // ---- The record of a step under way ------------------------------------------
 
+// An entry as the steps of a naming reach it: by its name in its folder's
+// descriptor where a scope that keeps folders open holds the folder (at()),
+// so that every call of the step acts in the folder checked, else by its
+// whole path.
+struct Place {
+    int dir = AT_FDCWD;
+    std::string name;  // in dir: the entry's name, or its whole path
+    std::string path;  // the whole native path
+    const char* c_str() const { return name.c_str(); }
+};
+
+Place placeOf(const std::string& native) {
+    const PathAt p = at(native, false);
+    return {p.fd, p.name, native};
+}
+
+// Another entry of the place's folder, reached the same way.
+Place besideOf(const Place& p, const std::string& name) {
+    const std::string path = joinNative(nativeParent(p.path), name);
+    return p.dir == AT_FDCWD ? Place{AT_FDCWD, path, path} : Place{p.dir, name, path};
+}
+
+// The place's folder itself, reached the same way.
+Place folderOf(const Place& p) {
+    const std::string path = nativeParent(p.path);
+    return p.dir == AT_FDCWD ? Place{AT_FDCWD, path, path} : Place{p.dir, ".", path};
+}
+
+int statOf(const Place& p, struct ::stat* st) { return ::fstatat(p.dir, p.c_str(), st, AT_SYMLINK_NOFOLLOW); }
+
+// The calls of the steps on places; where nothing is held (every place a
+// whole path), the plain calls of whole paths, as before folders were held.
+int linkOf(const Place& from, const Place& to) {
+    if (from.dir == AT_FDCWD && to.dir == AT_FDCWD) return ::link(from.c_str(), to.c_str());
+    return ::linkat(from.dir, from.c_str(), to.dir, to.c_str(), 0);
+}
+
+int renameOf(const Place& from, const Place& to) {
+    if (from.dir == AT_FDCWD && to.dir == AT_FDCWD) return ::rename(from.c_str(), to.c_str());
+    return ::renameat(from.dir, from.c_str(), to.dir, to.c_str());
+}
+
+int unlinkOf(const Place& p) { return p.dir == AT_FDCWD ? ::unlink(p.c_str()) : ::unlinkat(p.dir, p.c_str(), 0); }
+
+int rmdirOf(const Place& p) {
+    return p.dir == AT_FDCWD ? ::rmdir(p.c_str()) : ::unlinkat(p.dir, p.c_str(), AT_REMOVEDIR);
+}
+
+int mkdirOf(const Place& p, mode_t mode) {
+    return p.dir == AT_FDCWD ? ::mkdir(p.c_str(), mode) : ::mkdirat(p.dir, p.c_str(), mode);
+}
 
 // The roads a record names: a file's hard link, a file's or a folder's
 // reservation.
 constexpr char kLinkStep = 'l', kFileStep = 'f', kFolderStep = 'd';
+
+// finishInterruptedNaming for the folder at the place: the record, the
+// reservation and the entries of the folder it names are reached from the
+// folder as opened once (as held, where a scope holds it), never by their
+// paths again.
+std::string finishInterruptedNamingIn(const Place& at) {
+    const File dir = FileAccess::adopt(::openat(at.dir, at.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    struct ::stat folderState;
+    if (!dir || ::fstat(FileAccess::fd(dir), &folderState) != 0) return "";
+    const int dfd = FileAccess::fd(dir);
+    const std::string& folder = at.path;
+    const FolderLock lock(folderState);
+    const File f = FileAccess::adopt(::openat(dfd, kRecordName, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct ::stat held, named;
+    // Only a record and a reservation of this user's own are acted on (or,
+    // where the file system shows one owner for every entry, as FAT and
+    // exFAT do, the folder's owner's).
+    const auto own = [&](const struct ::stat& st) {
+        return st.st_uid == ::geteuid() || st.st_uid == folderState.st_uid;
+    };
+    if (!f || ::fstat(FileAccess::fd(f), &held) != 0 || !S_ISREG(held.st_mode) || !own(held)) return "";
+    char buf[3 * 4096];
+    const std::size_t n = readUpTo(FileAccess::fd(f), buf, sizeof buf);
+    const std::string content(buf, n);
+    const std::size_t a = content.find('\0');
+    const std::size_t b = a == std::string::npos ? a : content.find('\0', a + 1);
+    const std::string given = a == std::string::npos ? "" : content.substr(0, a);
+    // A name alone is an entry of the record's folder.
+    const bool beside = !given.empty() && given.find('/') == std::string::npos;
+    const Place from = beside ? Place{dfd, given, joinNative(folder, given)} : Place{AT_FDCWD, given, given};
+    if (::flock(FileAccess::fd(f), LOCK_EX | LOCK_NB) != 0) return from.path;  // a live step's
+    if (::fstatat(dfd, kRecordName, &named, AT_SYMLINK_NOFOLLOW) != 0 || !sameEntry(held, named)) return "";
+    if (b != std::string::npos && b + 2 == content.size()) {
+        const std::string base = content.substr(a + 1, b - a - 1);
+        const char road = content[b + 1];
+        const Place to{dfd, base, joinNative(folder, base)};
+        struct ::stat src, dst;
+        const bool both = !base.empty() && base.find('/') == std::string::npos && !given.empty() &&
+                          statOf(from, &src) == 0 && statOf(to, &dst) == 0;
+        if (road == kLinkStep) {
+            // The file under both names: the link was made, the old name
+            // stays to go. Only the same file's second name is removed.
+            if (both && oneLinkedFile(src, dst)) unlinkOf(from);
+        } else if (both && !sameEntry(src, dst) && own(dst)) {
+            // Only while the entry is still under its old name: the rename
+            // never happened, and what holds the name is the empty
+            // reservation.
+            if (road == kFolderStep) {
+                if (S_ISDIR(dst.st_mode)) rmdirOf(to);  // only while it is empty
+            } else if (S_ISREG(dst.st_mode) && dst.st_size == 0) {
+                // A whole hidden copy of this layer's, beside it, takes the
+                // name it was given; anything else keeps its old name, and
+                // the name is free again.
+                if (S_ISREG(src.st_mode) && (beside || nativeParent(from.path) == folder) &&
+                    worknames::isWaitingContent(nativeBase(from.path)))
+                    renameOf(from, to);
+                else
+                    unlinkOf(to);
+            }
+        }
+    }
+    ::unlinkat(dfd, kRecordName, 0);
+    return "";
+}
 
 // The record of one step, written before its first call and removed once
 // the step is over (while still locked, so that no one takes it for a
 // killed step's).
 class StepRecord {
 public:
-    StepRecord(const std::string& from, const std::string& to, char road) {
-        path_ = nativeParent(to);
-        path_ = (path_ == "/" ? "" : path_) + "/" + kRecordName;
+    StepRecord(const Place& from, const Place& to, char road) : record_(besideOf(to, kRecordName)) {
         for (int attempt = 0; attempt < 2 && fd_ < 0; ++attempt) {
-            fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            fd_ = ::openat(record_.dir, record_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
             if (fd_ >= 0 || errno != EEXIST) break;
             // A killed step's record is finished first; a live one's (a
             // process that could not take the folder's lock) stays, and this
             // step goes on without a record.
-            finishInterruptedNaming(nativeParent(to));
+            finishInterruptedNamingIn(folderOf(to));
         }
         if (fd_ < 0) return;
         ::flock(fd_, LOCK_EX | LOCK_NB);
-        std::string content = from;
+        // An entry of the same folder by its name alone: a process that
+        // finishes the step finds it there wherever its own current folder
+        // is (the names of a step in the current folder begin with "./").
+        const bool beside = nativeParent(from.path) == nativeParent(to.path);
+        std::string content = beside ? nativeBase(from.path) : from.path;
         content += '\0';
-        content += nativeBase(to);
+        content += nativeBase(to.path);
         content += '\0';
         content += road;
         if (!writeAllTo(fd_, content.data(), content.size())) {
-            ::unlink(path_.c_str());
+            unlinkOf(record_);
             ::close(fd_);
             fd_ = -1;
         }
     }
     ~StepRecord() {
         if (fd_ < 0) return;
-        ::unlink(path_.c_str());
+        unlinkOf(record_);
         ::close(fd_);
     }
     StepRecord(const StepRecord&) = delete;
     StepRecord& operator=(const StepRecord&) = delete;
 
 private:
-    std::string path_;
+    Place record_;
     int fd_ = -1;
 };
 
 // True when the folder lists an entry spelled exactly name.
-bool listed(const std::string& folder, const std::string& name) {
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir) return true;
+bool listed(const Place& folder, const std::string& name) {
+    const int fd = ::openat(folder.dir, folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* dir = fd >= 0 ? ::fdopendir(fd) : nullptr;
+    if (!dir) {
+        if (fd >= 0) ::close(fd);
+        return true;
+    }
     bool found = false;
     while (const dirent* e = ::readdir(dir))
         if (name == e->d_name) {
@@ -440,30 +562,47 @@ bool listed(const std::string& folder, const std::string& name) {
     return found;
 }
 
+// ownSpelling for the places.
+bool ownSpellingOf(const Place& from, const Place& to) {
+    if (nameFoldKey(nativeBase(from.path)) != nameFoldKey(nativeBase(to.path))) return false;
+    struct ::stat a, b, fromFolder, toFolder;
+    const Place inFrom = folderOf(from), inTo = folderOf(to);
+    if (::fstatat(inFrom.dir, inFrom.c_str(), &fromFolder, 0) != 0 ||
+        ::fstatat(inTo.dir, inTo.c_str(), &toFolder, 0) != 0 || !sameEntry(fromFolder, toFolder))
+        return false;
+    if (statOf(from, &a) != 0 || statOf(to, &b) != 0) return false;
+    if (sameEntry(a, b)) return true;
+    // A file system that ignores letter case, and numbers an entry by the
+    // spelling it was reached by (FUSE over exFAT): the name reaches an
+    // entry that the folder lists under another spelling of the same
+    // letters, which only the entry itself has.
+    return (a.st_mode & S_IFMT) == (b.st_mode & S_IFMT) && !listed(inTo, nativeBase(to.path));
+}
+
 // Where the name to is the entry's own: renamed in place, which can replace
 // nothing else. EEXIST otherwise.
-int renameOntoItself(const std::string& from, const std::string& to) {
-    if (!ownSpelling(from, to)) return EEXIST;
-    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+int renameOntoItself(const Place& from, const Place& to) {
+    if (!ownSpellingOf(from, to)) return EEXIST;
+    return renameOf(from, to) == 0 ? 0 : errno;
 }
 
 // A file: a second name by a hard link (refused when taken), then the old
 // name removed. -1 when the file system makes no hard links (the record is
 // gone again by then).
-int linkThenUnlink(const std::string& from, const std::string& to) {
+int linkThenUnlink(const Place& from, const Place& to) {
     if (linksRefused) return -1;
     const StepRecord record(from, to, kLinkStep);
-    if (::link(from.c_str(), to.c_str()) != 0) {
+    if (linkOf(from, to) != 0) {
         const int err = errno;
         if (err == EEXIST) return renameOntoItself(from, to);
         return linksUnsupported(err) ? -1 : err;
     }
-    if (::unlink(from.c_str()) == 0) return 0;
+    if (unlinkOf(from) == 0) return 0;
     // The old name stays (its folder is not writable, say): the new one,
     // made here a moment ago, goes again.
     const int err = errno;
     struct ::stat a, b;
-    if (::lstat(from.c_str(), &a) == 0 && ::lstat(to.c_str(), &b) == 0 && sameEntry(a, b)) ::unlink(to.c_str());
+    if (statOf(from, &a) == 0 && statOf(to, &b) == 0 && sameEntry(a, b)) unlinkOf(to);
     return err;
 }
 
@@ -472,20 +611,20 @@ int linkThenUnlink(const std::string& from, const std::string& to) {
 // folder, or a file, in one step). Anything found under the name meanwhile
 // (an entry in the reserved folder, another file in the reserved file's
 // place) makes it fail and stays.
-int renameOverReservation(const std::string& from, const std::string& to, bool folder) {
+int renameOverReservation(const Place& from, const Place& to, bool folder) {
     const StepRecord record(from, to, folder ? kFolderStep : kFileStep);
     struct ::stat reserved;
     if (folder) {
-        if (::mkdir(to.c_str(), 0700) != 0) return errno == EEXIST ? renameOntoItself(from, to) : errno;
-        if (::lstat(to.c_str(), &reserved) != 0) return errno == ENOENT ? EEXIST : errno;
+        if (mkdirOf(to, 0700) != 0) return errno == EEXIST ? renameOntoItself(from, to) : errno;
+        if (statOf(to, &reserved) != 0) return errno == ENOENT ? EEXIST : errno;
     } else {
-        const int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        const int fd = ::openat(to.dir, to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0) return errno == EEXIST ? renameOntoItself(from, to) : errno;
         const int got = ::fstat(fd, &reserved);
         const int err = errno;
         ::close(fd);
         if (got != 0) {
-            ::unlink(to.c_str());
+            unlinkOf(to);
             return err;
         }
     }
@@ -493,19 +632,19 @@ int renameOverReservation(const std::string& from, const std::string& to, bool f
     // here.
     auto release = [&] {
         struct ::stat now;
-        if (::lstat(to.c_str(), &now) != 0 || !sameEntry(now, reserved)) return;
-        if (folder) ::rmdir(to.c_str());
-        else if (now.st_size == 0) ::unlink(to.c_str());
+        if (statOf(to, &now) != 0 || !sameEntry(now, reserved)) return;
+        if (folder) rmdirOf(to);
+        else if (now.st_size == 0) unlinkOf(to);
     };
     // A file in the reserved file's place (a writer that replaces files) is
     // never renamed over. A folder cannot be: the rename refuses one that
     // is not empty.
     struct ::stat now;
-    if (!folder && (::lstat(to.c_str(), &now) != 0 || !sameEntry(now, reserved) || now.st_size != 0)) {
+    if (!folder && (statOf(to, &now) != 0 || !sameEntry(now, reserved) || now.st_size != 0)) {
         release();
         return EEXIST;
     }
-    if (::rename(from.c_str(), to.c_str()) == 0) return 0;
+    if (renameOf(from, to) == 0) return 0;
     const int err = errno;
     release();
     return err == ENOTEMPTY ? EEXIST : err;
@@ -514,39 +653,30 @@ int renameOverReservation(const std::string& from, const std::string& to, bool f
 } // namespace
 
 bool ownSpelling(const std::string& from, const std::string& to) {
-    if (nameFoldKey(nativeBase(from)) != nameFoldKey(nativeBase(to))) return false;
-    struct ::stat a, b, fromFolder, toFolder;
-    if (::stat(nativeParent(from).c_str(), &fromFolder) != 0 || ::stat(nativeParent(to).c_str(), &toFolder) != 0 ||
-        !sameEntry(fromFolder, toFolder))
-        return false;
-    if (::lstat(from.c_str(), &a) != 0 || ::lstat(to.c_str(), &b) != 0) return false;
-    if (sameEntry(a, b)) return true;
-    // A file system that ignores letter case, and numbers an entry by the
-    // spelling it was reached by (FUSE over exFAT): the name reaches an
-    // entry that the folder lists under another spelling of the same
-    // letters, which only the entry itself has.
-    return (a.st_mode & S_IFMT) == (b.st_mode & S_IFMT) && !listed(nativeParent(to), nativeBase(to));
+    return ownSpellingOf(Place{AT_FDCWD, from, from}, Place{AT_FDCWD, to, to});
 }
 
 int renameNoReplace(const std::string& from, const std::string& to) {
     const NamingStep step(to, &from);
     if (step.refused()) return step.refused();
+    // Each entry by its name in its folder as held: every call below acts
+    // in the folders checked, the fallback's steps too.
+    const Place source = placeOf(from), target = placeOf(to);
     if (!fallbackForced) {
-        const PathAt a = at(from, false), b = at(to, false);
-        if (::renameat2(a.fd, a.c_str(), b.fd, b.c_str(), RENAME_NOREPLACE) == 0) return 0;
-        if (errno == EEXIST) return renameOntoItself(from, to);
+        if (::renameat2(source.dir, source.c_str(), target.dir, target.c_str(), RENAME_NOREPLACE) == 0) return 0;
+        if (errno == EEXIST) return renameOntoItself(source, target);
         if (!noReplaceUnsupported(errno)) return errno;
     }
     // EINVAL is also the answer to a folder moved into itself: the steps
     // below meet it again and give it back.
     struct ::stat st;
-    if (::lstat(from.c_str(), &st) != 0) return errno;
+    if (statOf(source, &st) != 0) return errno;
     const bool folder = S_ISDIR(st.st_mode);
     if (!folder) {
-        const int err = linkThenUnlink(from, to);
+        const int err = linkThenUnlink(source, target);
         if (err >= 0) return err;
     }
-    return renameOverReservation(from, to, folder);
+    return renameOverReservation(source, target, folder);
 }
 
 int nameUnnamed(const File& f, const std::string& target) {
@@ -593,58 +723,8 @@ bool interruptedNamingAt(const std::string& folder) {
 }
 
 std::string finishInterruptedNaming(const std::string& folder) {
-    struct ::stat folderState;
-    if (::stat(folder.c_str(), &folderState) != 0) return "";
-    const FolderLock lock(folderState);
-    const std::string path = (folder == "/" ? "" : folder) + "/" + kRecordName;
-    const File f = FileAccess::adopt(::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    struct ::stat held, named;
-    // Only a record and a reservation of this user's own are acted on (or,
-    // where the file system shows one owner for every entry, as FAT and
-    // exFAT do, the folder's owner's).
-    const auto own = [&](const struct ::stat& st) {
-        return st.st_uid == ::geteuid() || st.st_uid == folderState.st_uid;
-    };
-    if (!f || ::fstat(FileAccess::fd(f), &held) != 0 || !S_ISREG(held.st_mode) || !own(held)) return "";
-    char buf[3 * 4096];
-    const std::size_t n = readUpTo(FileAccess::fd(f), buf, sizeof buf);
-    const std::string content(buf, n);
-    const std::size_t a = content.find('\0');
-    const std::size_t b = a == std::string::npos ? a : content.find('\0', a + 1);
-    const std::string from = a == std::string::npos ? "" : content.substr(0, a);
-    if (::flock(FileAccess::fd(f), LOCK_EX | LOCK_NB) != 0) return from;  // a live step's
-    if (::lstat(path.c_str(), &named) != 0 || !sameEntry(held, named)) return "";
-    if (b != std::string::npos && b + 2 == content.size()) {
-        const std::string base = content.substr(a + 1, b - a - 1);
-        const char road = content[b + 1];
-        const std::string to = (folder == "/" ? "" : folder) + "/" + base;
-        struct ::stat src, dst;
-        const bool both = !base.empty() && base.find('/') == std::string::npos && ::lstat(from.c_str(), &src) == 0 &&
-                          ::lstat(to.c_str(), &dst) == 0;
-        if (road == kLinkStep) {
-            // The file under both names: the link was made, the old name
-            // stays to go. Only the same file's second name is removed.
-            if (both && oneLinkedFile(src, dst)) ::unlink(from.c_str());
-        } else if (both && !sameEntry(src, dst) && own(dst)) {
-            // Only while the entry is still under its old name: the rename
-            // never happened, and what holds the name is the empty
-            // reservation.
-            if (road == kFolderStep) {
-                if (S_ISDIR(dst.st_mode)) ::rmdir(to.c_str());  // only while it is empty
-            } else if (S_ISREG(dst.st_mode) && dst.st_size == 0) {
-                // A whole hidden copy of this layer's, beside it, takes the
-                // name it was given; anything else keeps its old name, and
-                // the name is free again.
-                if (S_ISREG(src.st_mode) && nativeParent(from) == folder &&
-                    worknames::isWaitingContent(nativeBase(from)))
-                    ::rename(from.c_str(), to.c_str());
-                else
-                    ::unlink(to.c_str());
-            }
-        }
-    }
-    ::unlink(path.c_str());
-    return "";
+    const PathAt p = at(folder);
+    return finishInterruptedNamingIn(Place{p.fd, p.name, folder});
 }
 
 } // namespace detail
@@ -655,7 +735,7 @@ WinError rename(std::string_view winFrom, std::string_view winTo) {
     const auto from = toNativePath(winFrom);
     if (!from || isDriveRoot(winFrom, *from)) return winError(kPathFileAccess);
     struct ::stat src;
-    if (::lstat(from->c_str(), &src) != 0) {
+    if (statAt(*from, &src, false) != 0) {
         if (errno == ENOENT) return missing(*from);
         return failureFromErrno(errno);
     }
@@ -667,7 +747,7 @@ WinError rename(std::string_view winFrom, std::string_view winTo) {
     // entry may have taken its new name already.
     if (interruptedNamingAt(n.parent)) {
         finishInterruptedNaming(n.parent);
-        if (::lstat(from->c_str(), &src) != 0) return errno == ENOENT ? missing(*from) : failureFromErrno(errno);
+        if (statAt(*from, &src, false) != 0) return errno == ENOENT ? missing(*from) : failureFromErrno(errno);
     }
     struct ::stat existing;
     if (taken(winTo, &existing)) {

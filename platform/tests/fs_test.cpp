@@ -982,6 +982,93 @@ TEST_F(FsTest, AScopeThatKeepsFoldersOpenStaysInTheFoldersItReached) {
 // elsewhere by the time it is held (a link, another folder) is refused, and
 // so is every call in it, also after the scope had to close its folders.
 // A path checked by linkBelow in such a scope is held the same way.
+// The current folder a held folder gives is that folder as held, wherever
+// it went, and only while the scope holds it; the previous one comes back.
+TEST_F(FsTest, TheHeldFolderEnteredIsTheFolderCheckedAndThePreviousOneComesBack) {
+    stdfs::create_directories(disk("s/L"));
+    file("s/L/in.txt");
+    const auto here = [] {
+        struct ::stat st {};
+        ::stat(".", &st);
+        return std::make_pair(st.st_dev, st.st_ino);
+    };
+    const auto identity = [](const std::string& p) {
+        struct ::stat st {};
+        ::stat(p.c_str(), &st);
+        return std::make_pair(st.st_dev, st.st_ino);
+    };
+    const auto before = here();
+    const auto folder = identity(disk("s/L"));
+    EXPECT_FALSE(fs::InHeldFolder(win("s\\L"))) << "no scope holds it";
+    {
+        const fs::NameIndexScope scope(true);
+        ASSERT_FALSE(fs::linkBelow(win("s"), win("s\\L")));
+        stdfs::rename(disk("s/L"), disk("moved"));
+        stdfs::create_directory_symlink(outside_, disk("s/L"));
+        {
+            const fs::InHeldFolder in(win("s\\L"));
+            ASSERT_TRUE(in);
+            EXPECT_EQ(here(), folder) << "the folder checked, moved";
+            EXPECT_TRUE(fs::openInCurrentFolder("IN.TXT"));
+        }
+        EXPECT_EQ(here(), before);
+    }
+    {
+        // Where the check meets the link, nothing is held.
+        const fs::NameIndexScope scope(true);
+        EXPECT_TRUE(fs::linkBelow(win("s"), win("s\\L")));
+        EXPECT_FALSE(fs::InHeldFolder(win("s\\L")));
+    }
+    EXPECT_FALSE(fs::InHeldFolder(win("moved"))) << "the scope is over";
+    EXPECT_EQ(here(), before);
+}
+
+// A rename on a file system without the system's no-replace rename takes
+// its steps (a hard link and the old name's removal, or an empty entry
+// that holds the new name and the rename over it) in the folder held, even
+// when a link took that folder's name after the check: the folder the link
+// leads to stays as it was.
+TEST_F(FsTest, ARenamesStepsWithoutTheNoReplaceRenameActInTheFolderHeld) {
+    struct Case {
+        std::string what;
+        bool withoutLinks;
+        std::string from, to;
+        std::map<std::string, std::string> moved;  // the folder held, after
+    };
+    const Case cases[] = {
+        {"a file, by a hard link", false, "a.txt", "b.txt", {{"b.txt", "a"}, {"d", "dir"}}},
+        {"a file, over an empty file", true, "a.txt", "b.txt", {{"b.txt", "a"}, {"d", "dir"}}},
+        {"a folder, over an empty folder", false, "d", "e", {{"a.txt", "a"}, {"e", "dir"}}},
+    };
+    const auto entries = [](const stdfs::path& folder) {
+        std::map<std::string, std::string> out;
+        for (const auto& e : stdfs::directory_iterator(folder))
+            out[e.path().filename().string()] = e.is_directory() ? "dir" : slurp(e.path());
+        return out;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* p : {"s", "moved"}) stdfs::remove_all(disk(p));
+        stdfs::remove_all(outside_ / "held");
+        stdfs::create_directories(disk("s/L/d"));
+        file("s/L/a.txt", "a");
+        stdfs::create_directories(outside_ / "held/d");
+        std::ofstream(outside_ / "held/a.txt") << "outside";
+        const auto outside = entries(outside_ / "held");
+        fs::forceNoReplaceFallbackForTest(true, c.withoutLinks);
+        {
+            const fs::NameIndexScope scope(true);
+            ASSERT_FALSE(fs::linkBelow(win("s"), win("s\\L")));
+            stdfs::rename(disk("s/L"), disk("moved"));
+            stdfs::create_directory_symlink(outside_ / "held", disk("s/L"));
+            EXPECT_TRUE(fs::renameEntry(win("s\\L"), c.from, c.to).ok());
+        }
+        fs::forceNoReplaceFallbackForTest(false);
+        EXPECT_EQ(entries(outside_ / "held"), outside) << "renamed through the link";
+        EXPECT_EQ(entries(disk("moved")), c.moved);
+    }
+}
+
 TEST_F(FsTest, AHeldFolderIsTheEntryListedNeverALinkPutInItsPlace) {
     std::ofstream(outside_ / "o.txt") << "o";
     struct Case {

@@ -85,27 +85,6 @@ protected:
                     more);
     }
 
-    // Waits (up to 30 s) until the process running the program is held at
-    // the entry of one of the system calls (by their numbers, as
-    // /proc/<pid>/syscall names the call a stopped process is in).
-    static bool heldInSystemCall(const fs::path& program, const std::vector<long>& numbers) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (std::chrono::steady_clock::now() < end) {
-            std::error_code ec;
-            for (auto it = fs::directory_iterator("/proc", ec); !ec && it != fs::directory_iterator();
-                 it.increment(ec)) {
-                std::error_code linkError;
-                if (fs::read_symlink(it->path() / "exe", linkError) != program) continue;
-                std::ifstream in(it->path() / "syscall");
-                long number = -1;
-                if ((in >> number) && std::find(numbers.begin(), numbers.end(), number) != numbers.end())
-                    return true;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return false;
-    }
-
     // The calls of a whole run of the request that make a folder, in order.
     std::vector<qvtest::TracedCall> foldersMade(const qvtest::Request& request) const {
         return qvtest::tracedCalls(request, site->scripts() / "qvfile.exe", "mkdir,mkdirat");
@@ -1073,6 +1052,62 @@ TEST_F(Commands, DeleteAndRenameActInTheFolderTheyCheckedNeverThroughALink) {
         EXPECT_TRUE(r.has("NAME=\"frmUpload\"")) << r.raw.substr(0, 300);
         EXPECT_EQ(qvtest::snapshot(other), before) << "the command acted through the link";
         EXPECT_EQ(qvtest::snapshot(moved), c.movedHolds);
+    }
+}
+
+// Download, Open and Upload act in the folder whose address they checked,
+// where the runtime library opens or saves the file. Account ann reaches
+// Photos alone; the moment the library is about to open the file or give
+// the upload its name (strace holds it as it enters that call), another
+// program replaces the shown folder Photos\sub by a link to a folder of
+// another root, or to a folder outside every share, that holds a file of
+// the same name: the file the folder checked holds is sent, and the upload
+// lands there, wherever that folder went; the link's folder stays as it was.
+TEST_F(Commands, DownloadOpenAndUploadActInTheFolderTheyCheckedNeverThroughALink) {
+    if (!qvtest::straceRuns()) GTEST_SKIP() << "no strace to hold the program at a system call";
+    const fs::path shown = shares / "Photos/sub", moved = shares / "Photos/sub-moved";
+    site->writeRoot("Secret", "C:\\data\\secret");
+    const fs::path program = fs::canonical(site->scripts() / "qvfile.exe");
+    struct Command {
+        std::string what;
+        Fields more;                     // the command and its fields
+        std::vector<UploadFile> files;   // an upload's
+        std::string call, named;         // held as it enters the last call of this kind naming this
+        std::string sent;                // the body
+        std::map<std::string, std::string> movedHolds;  // the checked folder then
+    };
+    const Command commands[] = {
+        {"download", {{"fcb", "86"}, {"ddrlst", "087x.txt"}}, {}, "openat", "x.txt", "x", {{"x.txt", "x"}}},
+        {"open", {{"fcb", "92"}, {"ddrlst", "074x.txt"}}, {}, "openat", "x.txt", "x", {{"x.txt", "x"}}},
+        {"upload",
+         {{"fcb", "87"}},
+         {{"file1", "up.txt", "uploaded"}},
+         "linkat",
+         "up.txt",
+         "",
+         {{"x.txt", "x"}, {"up.txt", "uploaded"}}},
+    };
+    const std::pair<std::string, fs::path> places[] = {{"another root", root / "data/secret"},
+                                                       {"outside every share", root / "outside/elsewhere"}};
+    for (const Command& c : commands) {
+        for (const auto& [where, other] : places) {
+            SCOPED_TRACE(c.what + ", a link to " + where);
+            for (const fs::path& p : {shown, moved, other}) fs::remove_all(p);
+            spit(shown / "x.txt", "x");
+            spit(other / "x.txt", where + "'s");
+            const auto before = qvtest::snapshot(other);
+            const qvtest::Request request =
+                postRequest(with(ann(c.more.front().second, "PermPhotos", "Photos", "sub"), c.more), c.files);
+            const qvtest::AtCall at = qvtest::lastCallWith(request, program, c.call, c.named);
+            ASSERT_GT(at.n, 0) << "no " << c.call << " of " << c.named;
+            fs::remove(shown / "up.txt");  // saved by the run that found the call
+            Response r;
+            ASSERT_TRUE(swappedWhileHeld(request, at, shown, moved, other, r)) << "not held at " << at.text();
+            if (c.files.empty()) EXPECT_EQ(r.body, c.sent) << r.header;
+            else EXPECT_TRUE(r.has("NAME=\"frmUpload\"")) << r.raw.substr(0, 300);
+            EXPECT_EQ(qvtest::snapshot(other), before) << "the command acted through the link";
+            EXPECT_EQ(qvtest::snapshot(moved), c.movedHolds);
+        }
     }
 }
 

@@ -15,6 +15,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -90,6 +91,58 @@ TEST_P(FuseDrive, RenamesWorkAndNeverReplace) {
                                                                         {"PICS/top.txt", "top"},
                                                                         {"RENAMED.txt", "notes"},
                                                                         {"m.txt", "m"}}));
+}
+
+// A rename on a drive without the system's no-replace rename takes its
+// steps (a hard link and the old name's removal, or an empty folder that
+// holds the new name and the rename over it) in the folder it checked.
+// Account ann reaches far alone; the moment a step is about to give the new
+// name (strace holds it as it enters that call), another program replaces
+// the shown folder far\sub by a link to a folder of another root that holds
+// entries of the same names: they stay as they were, and the rename is
+// done in the folder checked, wherever that went.
+TEST_P(FuseDrive, ARenameTakesItsStepsInTheFolderItCheckedNeverThroughALink) {
+    if (GetParam() != qvtest::FuseFolder::kBind) GTEST_SKIP() << "exFAT holds no link to put in a folder's place";
+    if (!qvtest::straceRuns()) GTEST_SKIP() << "no strace to hold the program at a system call";
+    const fs::path shown = far / "sub", moved = far / "sub-moved", other = fuse->native() / "secret";
+    site->writeRoot("Secret", "D:\\secret");
+    const fs::path program = fs::canonical(site->scripts() / "qvfile.exe");
+    struct Case {
+        std::string what;
+        std::string item, to;
+        std::string calls;  // the step that gives the name: held as it enters its call
+        std::map<std::string, std::string> movedHolds;  // the checked folder then
+    };
+    const Case cases[] = {
+        {"a file, by a hard link", "087x.txt", "z.txt", "link,linkat",
+         {{"y", "dir"}, {"y/in.txt", "in"}, {"z.txt", "x"}}},
+        {"a folder, over an empty folder", "057y", "w", "mkdir,mkdirat",
+         {{"w", "dir"}, {"w/in.txt", "in"}, {"x.txt", "x"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto layOut = [&] {
+            for (const fs::path& p : {shown, moved, other}) fs::remove_all(p);
+            spit(shown / "x.txt", "x");
+            spit(shown / "y/in.txt", "in");
+            spit(other / "x.txt", "another root's");
+            spit(other / "y/in.txt", "another root's");
+        };
+        layOut();
+        const qvtest::Request request = postRequest(
+            with(session("ann", "2", "95"), {{"dfdrttp", "02"}, {"dfdrtpa", "PermFar"}, {"dfdrpr", "far"},
+                                             {"dfdrcn", "sub"}, {"ddrlst", c.item}, {"dnwnm", c.to}}),
+            {}, drives);
+        const qvtest::AtCall at = qvtest::lastCallWith(request, program, c.calls, c.to + "\"");
+        ASSERT_GT(at.n, 0) << "no " << c.calls << " of " << c.to;
+        layOut();
+        const auto before = qvtest::snapshot(other);
+        Response r;
+        ASSERT_TRUE(swappedWhileHeld(request, at, shown, moved, other, r)) << "not held at " << at.text();
+        EXPECT_TRUE(r.has("NAME=\"frmUpload\"")) << r.raw.substr(0, 300);
+        EXPECT_EQ(qvtest::snapshot(other), before) << "the rename acted through the link";
+        EXPECT_EQ(qvtest::snapshot(moved), c.movedHolds);
+    }
 }
 
 TEST_P(FuseDrive, UploadsAndPastesLandWholeUnderFreeNames) {

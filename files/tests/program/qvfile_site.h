@@ -15,9 +15,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace qvsite {
@@ -107,6 +111,66 @@ protected:
     // point (qvtest/strace.h).
     Response killedAt(const std::string& program, const qvtest::Request& request, const qvtest::AtCall& at) const {
         return qvtest::runKilledAt(site->scripts() / program, request, at);
+    }
+
+    // Waits (up to 30 s) until the process running the program is held at
+    // the entry of one of the system calls (by their numbers, as
+    // /proc/<pid>/syscall names the call a stopped process is in).
+    static bool heldInSystemCall(const fs::path& program, const std::vector<long>& numbers) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < end) {
+            std::error_code ec;
+            for (auto it = fs::directory_iterator("/proc", ec); !ec && it != fs::directory_iterator();
+                 it.increment(ec)) {
+                std::error_code linkError;
+                if (fs::read_symlink(it->path() / "exe", linkError) != program) continue;
+                std::ifstream in(it->path() / "syscall");
+                long number = -1;
+                if ((in >> number) && std::find(numbers.begin(), numbers.end(), number) != numbers.end())
+                    return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return false;
+    }
+
+    // The same for one call, still there a tenth of a second later: held in
+    // the call that strace delays, not passing through a quick one of the
+    // same kind.
+    static bool heldInDelayedCall(const fs::path& program, long number) {
+        if (!heldInSystemCall(program, {number})) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        return heldInSystemCall(program, {number});
+    }
+
+    // The request as strace runs the site's program, held for a second as
+    // it enters the call at the point; once it is held there, the folder
+    // shown is moved to moved and a link to other put in its place, as
+    // another program of the server could. False when it was never held
+    // there (the swap not made); the response into r.
+    bool swappedWhileHeld(const qvtest::Request& request, const qvtest::AtCall& at, const fs::path& shown,
+                          const fs::path& moved, const fs::path& other, Response& r) const {
+        // The calls' numbers, as /proc/<pid>/syscall names them (x86-64).
+        static const std::map<std::string, long> numbers = {
+            {"link", 86}, {"linkat", 265}, {"mkdir", 83}, {"mkdirat", 258}, {"openat", 257}};
+        const auto number = numbers.find(at.call);
+        if (number == numbers.end()) return false;
+        const fs::path program = fs::canonical(site->scripts() / "qvfile.exe");
+        const qvtest::Request held =
+            traced(request, "qvfile.exe",
+                   {"-e", "trace=" + at.call, "-e",
+                    "inject=" + at.call + ":delay_enter=1000000:when=" + std::to_string(at.n)});
+        bool swapped = false;
+        std::thread swap([&] {
+            if (!heldInDelayedCall(program, number->second)) return;
+            std::error_code ec;
+            fs::rename(shown, moved, ec);
+            if (!ec) fs::create_directory_symlink(other, shown, ec);
+            swapped = !ec;
+        });
+        r = qvtest::runCgi(qvtest::kStrace, held);
+        swap.join();
+        return swapped;
     }
 
     static std::string slurp(const fs::path& p) { return qvtest::readFile(p); }

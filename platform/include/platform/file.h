@@ -93,6 +93,11 @@ namespace platform::fs {
 // *err set (when given) on failure: 53/76 when missing, 75 for a folder, 53
 // for a link or another system entry, 70 when it may not be read.
 File openForReading(std::string_view winPath, WinError* err = nullptr, bool followLink = false);
+// openForReading of a bare name (fs::isBareName) in the process's current
+// folder (fs::InHeldFolder): looked up there as a path's last part is (any
+// letter case, no trailing blanks or dots), never through a link. 52 for a
+// text that is no bare name or no valid name.
+File openInCurrentFolder(std::string_view bareName, WinError* err = nullptr);
 
 // Opens a file for appending, creating it (mode 0644 less the process's
 // mask) when missing. Refuses a link at the end of the path and anything
@@ -166,6 +171,10 @@ int sweepStaleReplacements(std::string_view winFolder);
 // other name stay, whatever they look like.
 int sweepStaleReplacements(std::string_view winFolder, const std::function<bool(std::string_view)>& ownTarget);
 
+namespace detail {
+struct NewEntry;
+} // namespace detail
+
 // A writer's upload spool: a file that only this process can reach, in a
 // given folder. Where the file system allows it the file has no name at all
 // until it is saved, so nothing is left behind when the process ends in any
@@ -195,10 +204,17 @@ public:
     // process leaves the name free, never a part of the file under it. The
     // spool is gone afterwards on success.
     WinError saveAs(std::string_view winTarget);
+    // saveAs for a bare name (fs::isBareName) in the process's current
+    // folder (fs::InHeldFolder), with the same rules; the name is given
+    // there, never through a path. 52 for a text that is no bare name.
+    WinError saveInCurrentFolder(std::string_view bareName);
     // Removes the spool (and its name, if it has one).
     void discard() noexcept;
 
 private:
+    // saveAs for a target already looked up.
+    WinError saveTo(const detail::NewEntry& target);
+
     File file_;
     std::string named_;   // native name of a named spool; empty when unnamed
     std::string folder_;  // native folder

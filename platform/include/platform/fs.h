@@ -125,6 +125,34 @@ private:
 // nothing holds the name. Without such a scope: false, nothing held.
 bool holdFolder(std::string_view winFolder, const EntryInfo* listed = nullptr);
 
+// While one lives, the process's current folder is the folder of the path
+// as the open scope that keeps folders open holds it (linkBelow,
+// holdFolder): the very folder checked, wherever it was moved since, never
+// what a link put in its place leads to. The runtime library's file
+// sending and upload saving take a bare name (isBareName) as a name in the
+// current folder, so a file it opens or saves there is one of that folder.
+// The previous current folder comes back when it ends. False, and nothing
+// changed, when the folder is not held so (no such scope, or the folder was
+// refused). The current folder is the process's: enter around a call, never
+// while another part of the process counts on it.
+class InHeldFolder {
+public:
+    explicit InHeldFolder(std::string_view winFolder);
+    ~InHeldFolder();
+    InHeldFolder(const InHeldFolder&) = delete;
+    InHeldFolder& operator=(const InHeldFolder&) = delete;
+    explicit operator bool() const { return previous_ >= 0; }
+
+private:
+    int previous_ = -1;  // the folder to come back to
+};
+
+// True when the text is a bare name: one part with no drive, no "\" or "/"
+// (no ":" and no NUL either), not "." or "..". Only the runtime library's
+// file sending and upload saving take one, as a name in the current folder
+// (InHeldFolder); every other call refuses a path without a drive.
+bool isBareName(std::string_view text);
+
 // Windows wildcard matching, letter case ignored: "*" any run of
 // characters, "?" one character; "*.*" matches every name (also one without
 // a dot), "*." names without an extension, "abc.*" also "abc".

@@ -105,17 +105,38 @@ std::vector<TracedCall> tracedCalls(const Request& request, const fs::path& prog
     const Response r =
         runCgi(kStrace, underStrace(request, program, {"-s", "4096", "-o", trace.string(), "-e", "trace=" + call}));
     if (run) *run = r;
+    // Each process's calls are counted on their own, as strace's injection
+    // counts them.
     std::vector<TracedCall> calls;
-    std::map<std::string, int> counts;
-    for (const TracedLine& l : tracedLines(trace)) calls.push_back({{l.call, ++counts[l.call]}, l.line});
+    std::map<std::pair<std::string, std::string>, int> counts;
+    for (const TracedLine& l : tracedLines(trace)) calls.push_back({{l.call, ++counts[{l.pid, l.call}]}, l.line});
     return calls;
 }
 
+namespace {
+
+// The points of the calls whose traced lines hold the text, in a whole run,
+// in order.
+std::vector<AtCall> callsWith(const Request& request, const fs::path& program, const std::string& call,
+                              const std::string& text, Response* run) {
+    std::vector<AtCall> found;
+    for (const TracedCall& c : tracedCalls(request, program, call, run))
+        if (c.line.find(text) != std::string::npos) found.push_back(c.at);
+    return found;
+}
+
+} // namespace
+
 AtCall callWith(const Request& request, const fs::path& program, const std::string& call, const std::string& text,
                 Response* run) {
-    for (const TracedCall& c : tracedCalls(request, program, call, run))
-        if (c.line.find(text) != std::string::npos) return c.at;
-    return {call, 0};
+    const std::vector<AtCall> found = callsWith(request, program, call, text, run);
+    return found.empty() ? AtCall{call, 0} : found.front();
+}
+
+AtCall lastCallWith(const Request& request, const fs::path& program, const std::string& call, const std::string& text,
+                    Response* run) {
+    const std::vector<AtCall> found = callsWith(request, program, call, text, run);
+    return found.empty() ? AtCall{call, 0} : found.back();
 }
 
 std::vector<AtCall> everyCall(const Request& request, const fs::path& program, Response* run) {

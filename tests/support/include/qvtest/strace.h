@@ -70,6 +70,10 @@ std::vector<TracedCall> tracedCalls(const Request& request, const std::filesyste
 AtCall callWith(const Request& request, const std::filesystem::path& program, const std::string& call,
                 const std::string& text, Response* run = nullptr);
 
+// The same for the last such call of the run.
+AtCall lastCallWith(const Request& request, const std::filesystem::path& program, const std::string& call,
+                    const std::string& text, Response* run = nullptr);
+
 // Every system call that a whole run of the request makes in its own
 // process, in order, each as its point: moments to kill it at. The run
 // itself, when asked for.
