@@ -1058,7 +1058,7 @@ TEST_F(Commands, DeleteAndRenameActInTheFolderTheyCheckedNeverThroughALink) {
 // Download, Open and Upload act in the folder whose address they checked,
 // where the runtime library opens or saves the file. Account ann reaches
 // Photos alone; the moment the library is about to open the file or give
-// the upload its name (strace holds it as it enters that call), another
+// the upload its name (strace holds it right before that call), another
 // program replaces the shown folder Photos\sub by a link to a folder of
 // another root, or to a folder outside every share, that holds a file of
 // the same name: the file the folder checked holds is sent, and the upload
@@ -1101,8 +1101,12 @@ TEST_F(Commands, DownloadOpenAndUploadActInTheFolderTheyCheckedNeverThroughALink
             const qvtest::AtCall at = qvtest::lastCallWith(request, program, c.call, c.named);
             ASSERT_GT(at.n, 0) << "no " << c.call << " of " << c.named;
             fs::remove(shown / "up.txt");  // saved by the run that found the call
+            const qvtest::AtCall heldAfter = callBefore(request, at);
+            ASSERT_GT(heldAfter.n, 0) << "no call before " << at.text();
+            fs::remove(shown / "up.txt");
             Response r;
-            ASSERT_TRUE(swappedWhileHeld(request, at, shown, moved, other, r)) << "not held at " << at.text();
+            ASSERT_TRUE(swappedWhileHeld(request, heldAfter, shown, moved, other, r))
+                << "not held after " << heldAfter.text() << ", before " << at.text();
             if (c.files.empty()) EXPECT_EQ(r.body, c.sent) << r.header;
             else EXPECT_TRUE(r.has("NAME=\"frmUpload\"")) << r.raw.substr(0, 300);
             EXPECT_EQ(qvtest::snapshot(other), before) << "the command acted through the link";

@@ -97,7 +97,7 @@ TEST_P(FuseDrive, RenamesWorkAndNeverReplace) {
 // steps (a hard link and the old name's removal, or an empty folder that
 // holds the new name and the rename over it) in the folder it checked.
 // Account ann reaches far alone; the moment a step is about to give the new
-// name (strace holds it as it enters that call), another program replaces
+// name (strace holds it right before that call), another program replaces
 // the shown folder far\sub by a link to a folder of another root that holds
 // entries of the same names: they stay as they were, and the rename is
 // done in the folder checked, wherever that went.
@@ -136,9 +136,13 @@ TEST_P(FuseDrive, ARenameTakesItsStepsInTheFolderItCheckedNeverThroughALink) {
         const qvtest::AtCall at = qvtest::lastCallWith(request, program, c.calls, c.to + "\"");
         ASSERT_GT(at.n, 0) << "no " << c.calls << " of " << c.to;
         layOut();
+        const qvtest::AtCall heldAfter = callBefore(request, at);
+        ASSERT_GT(heldAfter.n, 0) << "no call before " << at.text();
+        layOut();
         const auto before = qvtest::snapshot(other);
         Response r;
-        ASSERT_TRUE(swappedWhileHeld(request, at, shown, moved, other, r)) << "not held at " << at.text();
+        ASSERT_TRUE(swappedWhileHeld(request, heldAfter, shown, moved, other, r))
+            << "not held after " << heldAfter.text() << ", before " << at.text();
         EXPECT_TRUE(r.has("NAME=\"frmUpload\"")) << r.raw.substr(0, 300);
         EXPECT_EQ(qvtest::snapshot(other), before) << "the rename acted through the link";
         EXPECT_EQ(qvtest::snapshot(moved), c.movedHolds);

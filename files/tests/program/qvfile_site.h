@@ -134,43 +134,43 @@ protected:
         return false;
     }
 
-    // The same for one call, still there a tenth of a second later: held in
-    // the call that strace delays, not passing through a quick one of the
-    // same kind.
-    static bool heldInDelayedCall(const fs::path& program, long number) {
-        if (!heldInSystemCall(program, {number})) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        return heldInSystemCall(program, {number});
+    // The point of the call that a whole run of the request makes right
+    // before the call at the point, of those whose number is the same in
+    // every run (the runtime's own, memory, futexes and yields, are passed
+    // over); held right after it, the program is about to make that call.
+    // No call: 0 as its number.
+    qvtest::AtCall callBefore(const qvtest::Request& request, const qvtest::AtCall& at) const {
+        static const std::vector<std::string> runtime = {"mmap",    "munmap", "mprotect", "mremap",
+                                                         "madvise", "brk",    "futex",    "sched_yield"};
+        const std::vector<qvtest::AtCall> calls = qvtest::everyCall(request, site->scripts() / "qvfile.exe");
+        auto it = std::find_if(calls.begin(), calls.end(),
+                               [&](const qvtest::AtCall& c) { return c.call == at.call && c.n == at.n; });
+        while (it != calls.end()) {
+            if (it == calls.begin()) return {at.call, 0};
+            --it;
+            if (std::find(runtime.begin(), runtime.end(), it->call) == runtime.end()) return *it;
+        }
+        return {at.call, 0};
     }
 
-    // The request as strace runs the site's program, held for a second as
-    // it enters the call at the point; once it is held there, the folder
-    // shown is moved to moved and a link to other put in its place, as
-    // another program of the server could. False when it was never held
-    // there (the swap not made); the response into r.
-    bool swappedWhileHeld(const qvtest::Request& request, const qvtest::AtCall& at, const fs::path& shown,
+    // The request as strace runs the site's program, held right after the
+    // call at the point (callBefore: right before the call meant); once it
+    // is held there, the folder shown is moved to moved and a link to other
+    // put in its place, as another program of the server could. False when
+    // it was never held there (the swap not made); the response into r.
+    bool swappedWhileHeld(const qvtest::Request& request, const qvtest::AtCall& heldAfter, const fs::path& shown,
                           const fs::path& moved, const fs::path& other, Response& r) const {
-        // The calls' numbers, as /proc/<pid>/syscall names them (x86-64).
-        static const std::map<std::string, long> numbers = {
-            {"link", 86}, {"linkat", 265}, {"mkdir", 83}, {"mkdirat", 258}, {"openat", 257}};
-        const auto number = numbers.find(at.call);
-        if (number == numbers.end()) return false;
-        const fs::path program = fs::canonical(site->scripts() / "qvfile.exe");
-        const qvtest::Request held =
-            traced(request, "qvfile.exe",
-                   {"-e", "trace=" + at.call, "-e",
-                    "inject=" + at.call + ":delay_enter=1000000:when=" + std::to_string(at.n)});
-        bool swapped = false;
-        std::thread swap([&] {
-            if (!heldInDelayedCall(program, number->second)) return;
-            std::error_code ec;
-            fs::rename(shown, moved, ec);
-            if (!ec) fs::create_directory_symlink(other, shown, ec);
-            swapped = !ec;
-        });
-        r = qvtest::runCgi(qvtest::kStrace, held);
-        swap.join();
-        return swapped;
+        if (heldAfter.n <= 0) return false;
+        qvtest::PausedRun run(request, site->scripts() / "qvfile.exe", heldAfter);
+        if (!run.held()) {
+            r = run.finish();
+            return false;
+        }
+        std::error_code ec;
+        fs::rename(shown, moved, ec);
+        if (!ec) fs::create_directory_symlink(other, shown, ec);
+        r = run.finish();
+        return !ec;
     }
 
     static std::string slurp(const fs::path& p) { return qvtest::readFile(p); }
