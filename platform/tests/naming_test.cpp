@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -560,6 +561,20 @@ TEST_P(Naming, ABatchKilledLeavesEachNameWholeAndOnePerLetterCase) {
     EXPECT_GE(kills, 2) << "kills that landed inside the paste";
 }
 
+// Waits until the process sleeps (blocked in nanosleep, as /proc shows
+// it): a process that waits for a naming lock sleeps between its tries, and
+// sleeps nowhere else on its way there. False after 20 s.
+bool sleeping(pid_t pid) {
+    const std::string file = "/proc/" + std::to_string(pid) + "/syscall";
+    for (int i = 0; i < 20000; ++i) {
+        std::ifstream in(file);
+        long call = -1;
+        if (in >> call && (call == SYS_clock_nanosleep || call == SYS_nanosleep)) return true;
+        ::usleep(1000);
+    }
+    return false;
+}
+
 // Another process names case twins in a folder while a paste there keeps
 // the folder's lock between two of its names: a twin of a name the paste
 // gave is refused; a name the paste gives after ten more is given once, by
@@ -574,7 +589,7 @@ TEST_P(Naming, ABatchHeldAcrossNamesLetsOthersInAndKeepsOneNamePerLetterCase) {
         bool stopped;  // the other does not run for a while after the paste goes on
     };
     const std::vector<Case> cases = {{"the other runs", false},
-                                     {"the other runs 150 ms after the paste goes on", true},
+                                     {"the other runs 100 ms after the paste goes on", true},
                                      {"the other runs, again", false},
                                      {"the other runs late, again", true}};
     for (size_t round = 0; round < cases.size(); ++round) {
@@ -618,7 +633,10 @@ TEST_P(Naming, ABatchHeldAcrossNamesLetsOthersInAndKeepsOneNamePerLetterCase) {
         ASSERT_EQ(::read(held[0], &c, 1), 1);
         ASSERT_EQ(::write(start[1], "s", 1), 1);
         ASSERT_EQ(::read(ready[0], &c, 1), 1);
-        ::usleep(300000);  // the other now waits for the lock
+        EXPECT_TRUE(sleeping(other)) << "the other does not wait for the lock";
+        // The paste has kept its lock longer than it goes without a look
+        // for a waiter.
+        ::usleep(20000);
         if (cases[round].stopped) {
             int status = 0;
             EXPECT_EQ(::kill(other, SIGSTOP), 0);
@@ -627,7 +645,7 @@ TEST_P(Naming, ABatchHeldAcrossNamesLetsOthersInAndKeepsOneNamePerLetterCase) {
         }
         EXPECT_EQ(::write(go[1], "g", 1), 1);
         if (cases[round].stopped) {
-            ::usleep(150000);  // the paste reaches a look for a waiter meanwhile
+            ::usleep(100000);  // the paste reaches a look for a waiter meanwhile
             ::kill(other, SIGCONT);
         }
         int codes[2] = {-1, -1};
