@@ -344,8 +344,10 @@ void sweepIdleWorkFiles(const std::string& folder, bool (*ofKind)(std::string_vi
 // and no lookup finds), locked for as long as it is written: the mark
 // of a live copy. What killed writers left there goes first, once per
 // folder and process: a killed naming step's copy takes the name it had
-// reserved, and the copy that a live step is naming stays. Empty with errno
-// set on failure.
+// reserved, and the copy that a live step is naming stays (the folder's
+// naming lock is taken for that only where a step left its record: a
+// copy made while another process keeps the lock takes it once, to name
+// the copy). Empty with errno set on failure.
 File createHiddenCopy(const std::string& parent, std::string& temp) {
     // By the folder's identity: "." (the current folder) names another
     // folder after each change of it.
@@ -356,7 +358,7 @@ File createHiddenCopy(const std::string& parent, std::string& temp) {
                                            : std::make_pair(uint64_t(0), uint64_t(0));
     if (std::find(swept.begin(), swept.end(), id) == swept.end()) {
         swept.push_back(id);
-        const std::string naming = finishInterruptedNaming(parent);
+        const std::string naming = interruptedNamingAt(parent) ? finishInterruptedNaming(parent) : std::string();
         sweepIdleWorkFiles(parent, worknames::isHiddenCopy,
                            nativeParent(naming) == parent ? nativeBase(naming) : std::string());
     }

@@ -72,7 +72,8 @@ bool oneLinkedFile(const struct ::stat& a, const struct ::stat& b) {
 // let go): a test made by a process that read an odd count is never
 // trusted, so names given by a holder that was killed before it let go are
 // seen too. Byte 8 is set by a process that waits for the lock, and
-// cleared by the holder that lets it go.
+// cleared by the holder that lets it go and by the waiter that gets it;
+// byte 9 counts the waiters that got it (moved on by each, modulo 256).
 constexpr unsigned kLockFiles = 256;
 constexpr int kLockWaitMs = 10000;
 
@@ -84,10 +85,14 @@ constexpr int kLockWaitMs = 10000;
 // other's would wait until their time ran out), before a long copy, and
 // when another process waits for it (looked at the end of a step, every
 // kLookSteps steps and kLookMs at the least, and let go every kKeepMs); the
-// holder then lets a waiter in before it takes the lock again.
+// holder then lets a waiter in before it takes the lock again: where one
+// waits, it takes the lock again only once a waiter has had it (byte 9 moved
+// on), however long the waiter takes to run (a loaded machine), or after
+// kLetInMs (a waiter killed while it waited).
 constexpr int kLookSteps = 8;
 constexpr int64_t kLookMs = 5;
 constexpr int64_t kKeepMs = 500;
+constexpr int64_t kLetInMs = 500;
 constexpr useconds_t kYieldUs = 2000;  // twice a waiter's poll
 
 int64_t nowMs() {
@@ -197,6 +202,25 @@ void letGoKept() {
     if (keptLock && keptLock->depth == 1) letGo(*keptLock);
 }
 
+// The count of waiters that got the lock (byte 9); nothing where it cannot
+// be read.
+std::optional<unsigned char> waitersIn(int fd) {
+    unsigned char count = 0;
+    const ssize_t n = ::pread(fd, &count, 1, 9);
+    if (n < 0) return std::nullopt;
+    return n == 1 ? count : 0;
+}
+
+// After a holder let go for a waiter: returns once a waiter has had the
+// lock (the count moved on from before), or after kLetInMs.
+void awaitWaiterIn(int fd, unsigned char before) {
+    for (const int64_t until = nowMs() + kLetInMs; nowMs() < until;) {
+        ::usleep(kYieldUs / 2);
+        const std::optional<unsigned char> count = waitersIn(fd);
+        if (!count || *count != before) return;
+    }
+}
+
 // The folder's lock, held for the life of the value (where none can be
 // had, nothing is held: the steps then go on as before there were locks).
 class FolderLock {
@@ -206,7 +230,8 @@ public:
         if (!h) return;
         if (keptLock && keptLock != h) letGoKept();
         if (h->depth == 0) {
-            for (int waited = 0; ::flock(h->fd, LOCK_EX | LOCK_NB) != 0; ++waited) {
+            int waited = 0;
+            for (; ::flock(h->fd, LOCK_EX | LOCK_NB) != 0; ++waited) {
                 if (errno != EWOULDBLOCK && errno != EINTR) return;
                 if (waited >= kLockWaitMs) {
                     timedOut_ = true;
@@ -216,6 +241,14 @@ public:
                 const unsigned char waiting = 1;
                 (void)::pwrite(h->fd, &waiting, 1, 8);
                 ::usleep(1000);
+            }
+            if (waited > 0) {
+                // In: a holder that let go for a waiter goes on (others
+                // that still wait set byte 8 again at their next try).
+                if (const std::optional<unsigned char> count = waitersIn(h->fd)) {
+                    const unsigned char bytes[2] = {0, static_cast<unsigned char>(*count + 1)};
+                    (void)::pwrite(h->fd, bytes, sizeof bytes, 8);
+                }
             }
             h->generation = generationOf(*h);
             h->marked = false;
@@ -240,12 +273,15 @@ public:
             if (now - held_->lookedMs < kLookMs) return;
             held_->lookedMs = now;
             held_->steps = 0;
-            unsigned char waiting = 0;
-            const ssize_t n = ::pread(held_->fd, &waiting, 1, 8);
-            if (now - held_->takenMs < kKeepMs && (n != 1 || waiting == 0)) return;
-            if (!held_->marked && waiting != 0) (void)::pwrite(held_->fd, "", 1, 8);
+            unsigned char looked[2] = {};  // byte 8 (waiting), byte 9 (waiters that got in)
+            const ssize_t n = ::pread(held_->fd, looked, sizeof looked, 8);
+            const bool waiting = n >= 1 && looked[0] != 0;
+            if (now - held_->takenMs < kKeepMs && !waiting) return;
+            if (!held_->marked && waiting) (void)::pwrite(held_->fd, "", 1, 8);
+            const int fd = held_->fd;
             letGo(*held_);
-            ::usleep(kYieldUs);
+            if (waiting) awaitWaiterIn(fd, looked[1]);
+            else ::usleep(kYieldUs);
         }
     }
     FolderLock(const FolderLock&) = delete;

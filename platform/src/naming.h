@@ -48,8 +48,9 @@ void noteNameTested(const std::string& folder, const std::string& name, std::opt
 // lock a step took is kept for the next steps under it, and its
 // generation is read once while kept: names given one after another in a
 // folder cost no system call of the lock's each. Another process that
-// waits for the lock is let in within a few milliseconds of the end of a
-// step, and the lock is never kept longer than half a second at a time.
+// waits for the lock is let in within a few steps, and the batch takes it
+// again only once that process has had it (however late it runs); the
+// lock is never kept longer than half a second at a time.
 // Scopes may nest; the last end lets the lock go.
 void namingBatchBegin();
 void namingBatchEnd();

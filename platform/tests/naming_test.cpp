@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -560,16 +561,39 @@ TEST_P(Naming, ABatchKilledLeavesEachNameWholeAndOnePerLetterCase) {
     EXPECT_GE(kills, 2) << "kills that landed inside the paste";
 }
 
+// Waits until the process sleeps (blocked in nanosleep, as /proc shows
+// it): a process that waits for a naming lock sleeps between its tries, and
+// sleeps nowhere else on its way there. False after 20 s.
+bool sleeping(pid_t pid) {
+    const std::string file = "/proc/" + std::to_string(pid) + "/syscall";
+    for (int i = 0; i < 20000; ++i) {
+        std::ifstream in(file);
+        long call = -1;
+        if (in >> call && (call == SYS_clock_nanosleep || call == SYS_nanosleep)) return true;
+        ::usleep(1000);
+    }
+    return false;
+}
+
 // Another process names case twins in a folder while a paste there keeps
 // the folder's lock between two of its names: a twin of a name the paste
 // gave is refused; a name the paste gives after ten more is given once, by
-// the one that comes first (the paste lets the waiting process in within a
-// few of its names, and its kept index sees the name given meanwhile).
+// the other, every time: the paste lets the waiting process in within a
+// few of its names, and takes the lock again only once the other had it,
+// however late the other runs (a loaded machine, played by the other
+// being stopped from the moment the paste goes on), and its kept index
+// sees the name given meanwhile.
 TEST_P(Naming, ABatchHeldAcrossNamesLetsOthersInAndKeepsOneNamePerLetterCase) {
-    constexpr int kRounds = 4;
-    int otherFirst = 0;
-    for (int round = 0; round < kRounds; ++round) {
-        SCOPED_TRACE("round " + std::to_string(round));
+    struct Case {
+        const char* what;
+        bool stopped;  // the other does not run for a while after the paste goes on
+    };
+    const std::vector<Case> cases = {{"the other runs", false},
+                                     {"the other runs 100 ms after the paste goes on", true},
+                                     {"the other runs, again", false},
+                                     {"the other runs late, again", true}};
+    for (size_t round = 0; round < cases.size(); ++round) {
+        SCOPED_TRACE(std::string("round ") + std::to_string(round) + ": " + cases[round].what);
         const std::string rel = "held" + std::to_string(round);
         stdfs::create_directories(disk(rel + "/tmp"));
         const std::string dir = win(rel);
@@ -609,8 +633,21 @@ TEST_P(Naming, ABatchHeldAcrossNamesLetsOthersInAndKeepsOneNamePerLetterCase) {
         ASSERT_EQ(::read(held[0], &c, 1), 1);
         ASSERT_EQ(::write(start[1], "s", 1), 1);
         ASSERT_EQ(::read(ready[0], &c, 1), 1);
-        ::usleep(300000);  // the other now waits for the lock
-        ASSERT_EQ(::write(go[1], "g", 1), 1);
+        EXPECT_TRUE(sleeping(other)) << "the other does not wait for the lock";
+        // The paste has kept its lock longer than it goes without a look
+        // for a waiter.
+        ::usleep(20000);
+        if (cases[round].stopped) {
+            int status = 0;
+            EXPECT_EQ(::kill(other, SIGSTOP), 0);
+            EXPECT_EQ(::waitpid(other, &status, WUNTRACED), other);
+            EXPECT_TRUE(WIFSTOPPED(status));
+        }
+        EXPECT_EQ(::write(go[1], "g", 1), 1);
+        if (cases[round].stopped) {
+            ::usleep(100000);  // the paste reaches a look for a waiter meanwhile
+            ::kill(other, SIGCONT);
+        }
         int codes[2] = {-1, -1};
         for (int i = 0; i < 2; ++i) {
             int status = 0;
@@ -623,9 +660,8 @@ TEST_P(Naming, ABatchHeldAcrossNamesLetsOthersInAndKeepsOneNamePerLetterCase) {
         EXPECT_EQ(pasteOne, 0);
         EXPECT_EQ(pasteTwo, 0);
         EXPECT_EQ(otherOne, 1) << "the twin of a name the paste gave";
-        EXPECT_TRUE((otherThree == 0 && pasteThree == 1) || (otherThree == 1 && pasteThree == 0))
-            << "three.TXT by the other: " << otherThree << ", Three.txt by the paste: " << pasteThree;
-        if (otherThree == 0) ++otherFirst;
+        EXPECT_EQ(otherThree, 0) << "three.TXT by the other: the paste did not let it in between its names";
+        EXPECT_EQ(pasteThree, 1) << "Three.txt by the paste";
         std::vector<std::string> twice;
         const auto left = byLetters(disk(rel), twice);
         EXPECT_EQ(twice, std::vector<std::string>()) << "names in a second letter case";
@@ -634,8 +670,6 @@ TEST_P(Naming, ABatchHeldAcrossNamesLetsOthersInAndKeepsOneNamePerLetterCase) {
         for (int i = 1; i <= 10; ++i) want["two-" + std::to_string(i) + ".txt"] = "two";
         EXPECT_EQ(left, want);
     }
-    RecordProperty("rounds the other named first", otherFirst);
-    EXPECT_GT(otherFirst, 0) << "the paste never let the waiting process in between its names";
 }
 
 } // namespace

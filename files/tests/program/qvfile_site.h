@@ -135,22 +135,14 @@ protected:
     }
 
     // The point of the call that a whole run of the request makes right
-    // before the call at the point, of those whose number is the same in
-    // every run (the runtime's own, memory, futexes and yields, are passed
-    // over); held right after it, the program is about to make that call.
-    // No call: 0 as its number.
+    // before the call at the point (of those everyCall lists: the same in
+    // every run); held right after it, the program is about to make that
+    // call. No call: 0 as its number.
     qvtest::AtCall callBefore(const qvtest::Request& request, const qvtest::AtCall& at) const {
-        static const std::vector<std::string> runtime = {"mmap",    "munmap", "mprotect", "mremap",
-                                                         "madvise", "brk",    "futex",    "sched_yield"};
         const std::vector<qvtest::AtCall> calls = qvtest::everyCall(request, site->scripts() / "qvfile.exe");
-        auto it = std::find_if(calls.begin(), calls.end(),
-                               [&](const qvtest::AtCall& c) { return c.call == at.call && c.n == at.n; });
-        while (it != calls.end()) {
-            if (it == calls.begin()) return {at.call, 0};
-            --it;
-            if (std::find(runtime.begin(), runtime.end(), it->call) == runtime.end()) return *it;
-        }
-        return {at.call, 0};
+        const auto it = std::find_if(calls.begin(), calls.end(),
+                                     [&](const qvtest::AtCall& c) { return c.call == at.call && c.n == at.n; });
+        return it == calls.end() || it == calls.begin() ? qvtest::AtCall{at.call, 0} : *(it - 1);
     }
 
     // The request as strace runs the site's program, held right after the

@@ -49,6 +49,17 @@ std::vector<TracedLine> tracedLines(const fs::path& file) {
     return out;
 }
 
+// The runtime's own calls, left out of the moments to kill a run at: the
+// allocator's memory calls and the waits and yields among threads. How many
+// a run makes differs from run to run under a sanitizer (its allocator and
+// its spin locks), so that the n-th of them may never come in the run that
+// is killed; and none of them changes a file.
+bool runtimeCall(const std::string& call) {
+    static const std::set<std::string> calls = {"mmap",    "munmap", "mprotect",    "mremap",
+                                                "madvise", "brk",    "sched_yield", "futex"};
+    return calls.count(call) > 0;
+}
+
 std::string injection(const AtCall& at, const std::string& what) {
     return "inject=" + at.call + ":" + what + ":when=" + std::to_string(at.n);
 }
@@ -149,7 +160,7 @@ std::vector<AtCall> everyCall(const Request& request, const fs::path& program, R
     std::string first;
     for (const TracedLine& l : tracedLines(trace)) {
         if (first.empty()) first = l.pid;
-        if (l.pid != first) continue;
+        if (l.pid != first || runtimeCall(l.call)) continue;
         calls.push_back({l.call, ++counts[l.call]});
     }
     return calls;
@@ -262,13 +273,10 @@ std::vector<AtCall> everyCallInChild(const std::function<void()>& op) {
     const TempDir dir("qvstrace");
     const fs::path trace = dir.path("trace.txt");
     if (runInChildUnder(op, {"-o", trace.string()}) != ChildEnd::kFinished) return {};
-    // The memory calls of the allocator are left out: how many a run makes
-    // differs from run to run under a sanitizer, and none changes a file.
-    static const std::set<std::string> memory = {"mmap", "munmap", "mprotect", "mremap", "madvise", "brk"};
     std::vector<AtCall> calls;
     std::map<std::string, int> counts;
     for (const TracedLine& l : tracedLines(trace))
-        if (!memory.count(l.call)) calls.push_back({l.call, ++counts[l.call]});
+        if (!runtimeCall(l.call)) calls.push_back({l.call, ++counts[l.call]});
     return calls;
 }
 

@@ -75,8 +75,10 @@ AtCall lastCallWith(const Request& request, const std::filesystem::path& program
                     const std::string& text, Response* run = nullptr);
 
 // Every system call that a whole run of the request makes in its own
-// process, in order, each as its point: moments to kill it at. The run
-// itself, when asked for.
+// process, in order, each as its point: moments to kill it at. The
+// runtime's own calls are left out (the allocator's memory calls, yields
+// and waits among threads): their count moves from run to run under a
+// sanitizer, and none changes a file. The run itself, when asked for.
 std::vector<AtCall> everyCall(const Request& request, const std::filesystem::path& program, Response* run = nullptr);
 
 // At most count of the points, spread evenly from the first to the last.
