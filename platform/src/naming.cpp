@@ -74,6 +74,9 @@ bool oneLinkedFile(const struct ::stat& a, const struct ::stat& b) {
 // seen too. Byte 8 is set by a process that waits for the lock, and
 // cleared by the holder that lets it go and by the waiter that gets it;
 // byte 9 counts the waiters that got it (moved on by each, modulo 256).
+// While a process waits it holds a shared record lock on byte 10, which the
+// system lets go when the process ends, killed or not: a holder that let
+// go for a waiter tells by it whether one is still there to come in.
 constexpr unsigned kLockFiles = 256;
 constexpr int kLockWaitMs = 10000;
 
@@ -87,12 +90,13 @@ constexpr int kLockWaitMs = 10000;
 // kLookSteps steps and kLookMs at the least, and let go every kKeepMs); the
 // holder then lets a waiter in before it takes the lock again: where one
 // waits, it takes the lock again only once a waiter has had it (byte 9 moved
-// on), however long the waiter takes to run (a loaded machine), or after
-// kLetInMs (a waiter killed while it waited).
+// on), however long the waiter takes to run (a loaded machine), at once
+// where no waiter is left (one killed while it waited, or one that gave up),
+// and after kLetInMs at the most.
 constexpr int kLookSteps = 8;
 constexpr int64_t kLookMs = 5;
 constexpr int64_t kKeepMs = 500;
-constexpr int64_t kLetInMs = 500;
+constexpr int64_t kLetInMs = 3000;
 constexpr useconds_t kYieldUs = 2000;  // twice a waiter's poll
 
 int64_t nowMs() {
@@ -211,13 +215,36 @@ std::optional<unsigned char> waitersIn(int fd) {
     return n == 1 ? count : 0;
 }
 
+// A waiter's mark that it still waits (byte 10), taken or let go.
+void markWaiting(int fd, bool waiting) {
+    struct ::flock mark = {};
+    mark.l_type = waiting ? F_RDLCK : F_UNLCK;
+    mark.l_whence = SEEK_SET;
+    mark.l_start = 10;
+    mark.l_len = 1;
+    (void)::fcntl(fd, F_OFD_SETLK, &mark);
+}
+
+// Whether a process waits for the lock now (nothing where the system cannot
+// tell).
+std::optional<bool> aWaiterIsThere(int fd) {
+    struct ::flock mark = {};
+    mark.l_type = F_WRLCK;
+    mark.l_whence = SEEK_SET;
+    mark.l_start = 10;
+    mark.l_len = 1;
+    if (::fcntl(fd, F_OFD_GETLK, &mark) != 0) return std::nullopt;
+    return mark.l_type != F_UNLCK;
+}
+
 // After a holder let go for a waiter: returns once a waiter has had the
-// lock (the count moved on from before), or after kLetInMs.
+// lock (the count moved on from before), once no waiter is left, or after
+// kLetInMs.
 void awaitWaiterIn(int fd, unsigned char before) {
     for (const int64_t until = nowMs() + kLetInMs; nowMs() < until;) {
         ::usleep(kYieldUs / 2);
         const std::optional<unsigned char> count = waitersIn(fd);
-        if (!count || *count != before) return;
+        if (!count || *count != before || aWaiterIsThere(fd) == false) return;
     }
 }
 
@@ -232,12 +259,15 @@ public:
         if (h->depth == 0) {
             int waited = 0;
             for (; ::flock(h->fd, LOCK_EX | LOCK_NB) != 0; ++waited) {
-                if (errno != EWOULDBLOCK && errno != EINTR) return;
-                if (waited >= kLockWaitMs) {
-                    timedOut_ = true;
+                const bool busy = errno == EWOULDBLOCK || errno == EINTR;
+                if (!busy || waited >= kLockWaitMs) {
+                    timedOut_ = busy;
+                    if (waited > 0) markWaiting(h->fd, false);
                     return;
                 }
-                // The holder of a batch lets a waiter in.
+                // The holder of a batch lets a waiter in: it sees the mark
+                // before the byte.
+                if (waited == 0) markWaiting(h->fd, true);
                 const unsigned char waiting = 1;
                 (void)::pwrite(h->fd, &waiting, 1, 8);
                 ::usleep(1000);
@@ -249,6 +279,7 @@ public:
                     const unsigned char bytes[2] = {0, static_cast<unsigned char>(*count + 1)};
                     (void)::pwrite(h->fd, bytes, sizeof bytes, 8);
                 }
+                markWaiting(h->fd, false);
             }
             h->generation = generationOf(*h);
             h->marked = false;
