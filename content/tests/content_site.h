@@ -44,6 +44,25 @@ protected:
     }
     void TearDown() override { site.reset(); }
 
+    // As the set-up lets the web server's user in: others may read what the
+    // owner may read in the site, and pass through its folders, whatever the
+    // mask the test runs under (a file the test closed stays closed).
+    void openToOthers() const {
+        const auto add = [](const fs::path& p) {
+            std::error_code ec;
+            const fs::perms mode = fs::symlink_status(p, ec).permissions();
+            if (ec || fs::is_symlink(fs::symlink_status(p, ec))) return;
+            fs::perms more = fs::perms::none;
+            if ((mode & fs::perms::owner_read) != fs::perms::none) more |= fs::perms::others_read;
+            if ((mode & fs::perms::owner_exec) != fs::perms::none) more |= fs::perms::others_exec;
+            fs::permissions(p, more, fs::perm_options::add, ec);
+        };
+        for (const auto& e : fs::recursive_directory_iterator(site->root())) add(e.path());
+        add(site->root());
+        // The tests' own drive the site may lie on.
+        if (site->root().parent_path().filename().string().rfind("qvdrive", 0) == 0) add(site->root().parent_path());
+    }
+
     // Runs a program of the scripts folder as the web server would. With
     // asOtherUser (when the tests run as root) the program runs as "nobody",
     // so that file modes bind it.
@@ -52,6 +71,7 @@ protected:
         qvtest::Request request = qvtest::Request::method(method, query);
         request.set("SCRIPT_NAME", "/cgi-bin/qv/" + program).set("CONTENT_LENGTH", "0");
         request.asOtherUser = asOtherUser;
+        if (asOtherUser) openToOthers();
         const Response r = site->run(program, request);
         EXPECT_GE(r.exitStatus, 0) << program << " did not exit normally";
         return r;

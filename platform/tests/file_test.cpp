@@ -451,6 +451,9 @@ TEST_F(FileTest, AClaimLeftByAPrivilegedWriterStandsInNoWayOfTheFoldersOwner) {
     ASSERT_NE(other, nullptr);
     ASSERT_EQ(::chown(root_.c_str(), other->pw_uid, other->pw_gid), 0);
     ::chmod(root_.c_str(), 0700);
+    // The way down to it, whatever the mask the drive was made under.
+    stdfs::permissions(root_.parent_path(), stdfs::perms::group_exec | stdfs::perms::others_exec,
+                       stdfs::perm_options::add);
     file("site.cfg", "old");
     ASSERT_EQ(::chown(disk("site.cfg").c_str(), other->pw_uid, other->pw_gid), 0);
     const std::string target = win("site.cfg");

@@ -411,6 +411,10 @@ TEST_F(LeftoversTest, ClaimsOfAKilledRunNeverBlockTheSitesSaves) {
         for (const auto& e : fs::recursive_directory_iterator(inst / "cfg"))
             ASSERT_EQ(::lchown(e.path().c_str(), web->pw_uid, web->pw_gid), 0) << e.path();
         ASSERT_EQ(::chown((inst / "cfg").c_str(), web->pw_uid, web->pw_gid), 0);
+        // The way down to it, whatever the mask the folders were made under.
+        for (const fs::path& way : {c, inst})
+            fs::permissions(way, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
+                            fs::perm_options::add);
     };
     // The site's own save of the file, by a program of its own run as the
     // web server's user, through the configuration store's writer: a copy
