@@ -593,8 +593,15 @@ TEST_P(Naming, ABatchHeldAcrossNamesLetsOthersInAndKeepsOneNamePerLetterCase) {
                                      {"the other runs, again", false},
                                      {"the other runs late, again", true}};
     for (size_t round = 0; round < cases.size(); ++round) {
-        SCOPED_TRACE(std::string("round ") + std::to_string(round) + ": " + cases[round].what);
-        const std::string rel = "held" + std::to_string(round);
+      // The lock files are shared by the folders whose numbers fall on them:
+      // a process of another test in a folder that shares this one's lock
+      // may be let in at the paste's look instead of the other. A round the
+      // other was not let into is tried once more, in a new folder (a paste
+      // that never lets a waiter in fails both).
+      for (int attempt = 0; attempt < 2; ++attempt) {
+        SCOPED_TRACE(std::string("round ") + std::to_string(round) + ": " + cases[round].what +
+                     (attempt ? ", tried again" : ""));
+        const std::string rel = "held" + std::to_string(round) + "-" + std::to_string(attempt);
         stdfs::create_directories(disk(rel + "/tmp"));
         const std::string dir = win(rel);
         // (Sources named apart in any letter case: exFAT ignores it.)
@@ -660,8 +667,6 @@ TEST_P(Naming, ABatchHeldAcrossNamesLetsOthersInAndKeepsOneNamePerLetterCase) {
         EXPECT_EQ(pasteOne, 0);
         EXPECT_EQ(pasteTwo, 0);
         EXPECT_EQ(otherOne, 1) << "the twin of a name the paste gave";
-        EXPECT_EQ(otherThree, 0) << "three.TXT by the other: the paste did not let it in between its names";
-        EXPECT_EQ(pasteThree, 1) << "Three.txt by the paste";
         std::vector<std::string> twice;
         const auto left = byLetters(disk(rel), twice);
         EXPECT_EQ(twice, std::vector<std::string>()) << "names in a second letter case";
@@ -669,6 +674,11 @@ TEST_P(Naming, ABatchHeldAcrossNamesLetsOthersInAndKeepsOneNamePerLetterCase) {
                                                    {"three.txt", otherThree == 0 ? "THREE" : "three"}};
         for (int i = 1; i <= 10; ++i) want["two-" + std::to_string(i) + ".txt"] = "two";
         EXPECT_EQ(left, want);
+        if (attempt == 0 && otherThree != 0) continue;
+        EXPECT_EQ(otherThree, 0) << "three.TXT by the other: the paste did not let it in between its names";
+        EXPECT_EQ(pasteThree, 1) << "Three.txt by the paste";
+        break;
+      }
     }
 }
 

@@ -874,28 +874,39 @@ TEST_F(Commands, APasteTakesTheNamingLockOncePerFolderNotPerFile) {
         spit(shares / "many" / name, name);
         items += (items.empty() ? "077" : "|077") + name;
     }
-    fs::create_directories(shares / "dst");
     const fs::path counted = root / "strace-counts.txt";
     const Fields clip = {{"fcfdtpt", "02"}, {"fcfdals", "PermAll"}, {"fcfdprn", "shares"}, {"fcfdcrt", "many"},
                          {"fcitm", items}};
-    const Response r = qvtest::runCgi(
-        "/usr/bin/strace", traced(postRequest(ann("94", "PermAll", "shares", "dst", clip)), "qvfile.exe",
-                                  {"-c", "-o", counted.string(), "-e", "trace=flock,pread64,pwrite64"}));
-    ASSERT_TRUE(r.has("NAME=\"frmUpload\"")) << r.raw.substr(0, 300);
-    for (int i = 0; i < kFiles; i += 37) {
-        const std::string name = "f-" + std::to_string(i) + ".txt";
-        EXPECT_EQ(slurp(shares / "dst" / name), name);
-    }
-    EXPECT_EQ(std::distance(fs::directory_iterator(shares / "dst"), fs::directory_iterator()), kFiles);
-    // strace -c: "% time  seconds  usecs/call  calls  [errors]  syscall".
-    std::map<std::string, long> calls;
-    std::istringstream table(slurp(counted));
-    for (std::string line; std::getline(table, line);) {
-        std::istringstream in(line);
-        std::vector<std::string> cells;
-        for (std::string cell; in >> cell;) cells.push_back(cell);
-        if (cells.size() >= 5 && std::isdigit(static_cast<unsigned char>(cells[3][0])))
-            calls[cells.back()] = std::atol(cells[3].c_str());
+    // The lock files are shared by the folders whose numbers fall on them:
+    // a run that had to wait for a process of another test on its lock
+    // (a refused flock) counts that process's turns too, and is run again.
+    std::map<std::string, long> calls, refused;
+    for (int run = 0; run < 3; ++run) {
+        fs::remove_all(shares / "dst");
+        fs::create_directories(shares / "dst");
+        const Response r = qvtest::runCgi(
+            "/usr/bin/strace", traced(postRequest(ann("94", "PermAll", "shares", "dst", clip)), "qvfile.exe",
+                                      {"-c", "-o", counted.string(), "-e", "trace=flock,pread64,pwrite64"}));
+        ASSERT_TRUE(r.has("NAME=\"frmUpload\"")) << r.raw.substr(0, 300);
+        for (int i = 0; i < kFiles; i += 37) {
+            const std::string name = "f-" + std::to_string(i) + ".txt";
+            EXPECT_EQ(slurp(shares / "dst" / name), name);
+        }
+        EXPECT_EQ(std::distance(fs::directory_iterator(shares / "dst"), fs::directory_iterator()), kFiles);
+        // strace -c: "% time  seconds  usecs/call  calls  [errors]  syscall".
+        calls.clear();
+        refused.clear();
+        std::istringstream table(slurp(counted));
+        for (std::string line; std::getline(table, line);) {
+            std::istringstream in(line);
+            std::vector<std::string> cells;
+            for (std::string cell; in >> cell;) cells.push_back(cell);
+            if (cells.size() >= 5 && std::isdigit(static_cast<unsigned char>(cells[3][0]))) {
+                calls[cells.back()] = std::atol(cells[3].c_str());
+                if (cells.size() >= 6) refused[cells.back()] = std::atol(cells[4].c_str());
+            }
+        }
+        if (refused["flock"] == 0) break;
     }
     ASSERT_FALSE(calls.empty()) << slurp(counted);
     std::string seen;
