@@ -556,7 +556,14 @@ TEST_P(BothKinds, KilledCopyLeavesNoPartUnderItsNameAndNothingListed) {
     for (size_t k = 0; k <= calls.size(); ++k) {
         const std::string when = k < calls.size() ? "killed at " + calls[k].text() : "a whole copy";
         if (k < calls.size()) {
-            if (qvtest::runInChildKilledAt(copy, calls[k]) == qvtest::ChildEnd::kKilled) ++killed;
+            qvtest::ChildEnd end = qvtest::runInChildKilledAt(copy, calls[k]);
+            if (end == qvtest::ChildEnd::kFinished) {
+                // A run that waited on a lock file another process shares
+                // makes calls of its own: the point is tried once more.
+                stdfs::remove(disk("to/copy.bin"));
+                end = qvtest::runInChildKilledAt(copy, calls[k]);
+            }
+            if (end == qvtest::ChildEnd::kKilled) ++killed;
             else missed += " " + calls[k].text();
         } else {
             const pid_t child = ::fork();

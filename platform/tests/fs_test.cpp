@@ -611,7 +611,15 @@ TEST_F(FsTest, KilledWholeFileWriteLeavesTheOldContentOrTheNew) {
         for (const qvtest::AtCall& at : calls) {
             stdfs::remove(disk("w.bin"));
             if (existing) file("w.bin", old);
-            killed += qvtest::runInChildKilledAt(write, at) == qvtest::ChildEnd::kKilled;
+            qvtest::ChildEnd end = qvtest::runInChildKilledAt(write, at);
+            if (end == qvtest::ChildEnd::kFinished) {
+                // A run that waited on a lock file another process shares
+                // makes calls of its own: the point is tried once more.
+                stdfs::remove(disk("w.bin"));
+                if (existing) file("w.bin", old);
+                end = qvtest::runInChildKilledAt(write, at);
+            }
+            killed += end == qvtest::ChildEnd::kKilled;
             const std::string when = (existing ? "rewritten, killed at " : "new, killed at ") + at.text();
             if (!stdfs::exists(disk("w.bin"))) {
                 EXPECT_FALSE(existing) << when << ": the old file is gone";
