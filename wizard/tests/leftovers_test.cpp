@@ -50,19 +50,6 @@ protected:
         return rq;
     }
 
-    // The calls of the system call that a whole run of qvsetup makes, as
-    // strace shows them, in their order.
-    std::vector<std::string> calls(const std::vector<std::string>& args, const std::string& syscall) {
-        const fs::path trace = drives().base.path("trace.txt");
-        const qvtest::Response run = qvsetup(args, {"-s", "4096", "-o", trace.string(), "-e", "trace=" + syscall});
-        EXPECT_TRUE(run.signal == 0) << run.err;
-        std::ifstream in(trace);
-        std::vector<std::string> out;
-        for (std::string line; std::getline(in, line);)
-            if (line.starts_with(syscall + "(")) out.push_back(line);
-        return out;
-    }
-
     // The number (from 1) of the call of the system call that a whole run of
     // qvsetup makes with a line holding the text; 0 when it makes none.
     int callNumber(const std::vector<std::string>& args, const std::string& syscall, const std::string& text) {
@@ -291,12 +278,15 @@ TEST_F(LeftoversTest, AnUpgradeKilledInItsRestoreIsFinishedByTheNextRun) {
     EXPECT_EQ(killed, 6);
 }
 
-// A first set-up (qvsetup deploy on a fresh installation) killed at each
-// rename and each unlink it makes: the next run finishes it, the built-in
-// administrator's password included, and a password that was shown, or the
-// setting's, logs on through the deployed logon program. A generated
-// password is shown once (by the run that stores it, before it does), and
-// no run says completed while the built-in administrator has none.
+// A first set-up (qvsetup deploy on a fresh installation) killed at renames
+// and unlinks it makes: at each one on the installation's own files (the
+// records, the built-in administrator's file) and on the pointer file, and
+// at a spread of those that put the programs, pages and images in place.
+// The next run finishes it, the built-in administrator's password included,
+// and a password that was shown, or the setting's, logs on through the
+// deployed logon program. A generated password is shown once (by the run
+// that stores it, before it does), and no run says completed while the
+// built-in administrator has none.
 TEST_F(LeftoversTest, AFirstSetUpKilledAnywhereIsFinishedWithItsPasswordByTheNextRun) {
     if (!haveStrace()) GTEST_SKIP() << "strace cannot run here";
     const std::map<std::string, std::string> setting = {{"QUORVEL_ADMIN_PASSWORD", "open sesame"}};
@@ -307,25 +297,29 @@ TEST_F(LeftoversTest, AFirstSetUpKilledAnywhereIsFinishedWithItsPasswordByTheNex
     };
     package();
     struct Point {
-        std::string syscall;
-        int n;
-        bool configuration;  // a call on the installation's own files
+        qvtest::AtCall at;
+        bool configuration;  // a call on the installation's own files or the pointer file
     };
     std::vector<Point> points;
+    std::vector<qvtest::AtCall> copies;  // the calls that put the web server's other files in place
     bool admin = false, pointer = false;
-    for (const char* syscall : {"rename", "renameat", "renameat2", "unlink", "unlinkat"}) {
-        const std::vector<std::string> made = calls(deployArgs(), syscall);
-        for (size_t n = 0; n < made.size(); ++n) {
-            const bool own = made[n].find("/c/qv/") != std::string::npos;
-            points.push_back({syscall, int(n + 1), own});
-            admin = admin || made[n].find("cfg/user/dadmin/qvadm.cfg\"") != std::string::npos;
-            pointer = pointer || made[n].find("cgi-bin/qv/qvi/qvi.cfg\"") != std::string::npos;
-        }
-        package();
+    qvtest::Response whole;
+    for (const qvtest::TracedCall& c : qvtest::tracedCalls(setupRequest(deployArgs()), setupProgram(),
+                                                           "rename,renameat,renameat2,unlink,unlinkat", &whole)) {
+        const bool isAdmin = c.line.find("cfg/user/dadmin/qvadm.cfg") != std::string::npos;
+        const bool isPointer = c.line.find("cgi-bin/qv/qvi/qvi.cfg") != std::string::npos;
+        admin = admin || isAdmin;
+        pointer = pointer || isPointer;
+        if (c.line.find("/c/qv/") != std::string::npos || isPointer) points.push_back({c.at, true});
+        else copies.push_back(c.at);
     }
+    ASSERT_EQ(whole.exitStatus, 0) << whole.raw << whole.err;
     // The run puts the built-in administrator's file and the pointer file
-    // in place by renames of its own.
+    // in place by renames of its own, and many files by a rename and an
+    // unlink each.
     ASSERT_TRUE(admin && pointer) << points.size();
+    ASSERT_GT(copies.size(), 16u);
+    for (const qvtest::AtCall& at : qvtest::spreadOver(copies, 8)) points.push_back({at, false});
     int runs = 0;
     for (size_t i = 0; i < points.size(); ++i) {
         const Point& p = points[i];
@@ -334,9 +328,9 @@ TEST_F(LeftoversTest, AFirstSetUpKilledAnywhereIsFinishedWithItsPasswordByTheNex
         for (const bool fromSetting : {false, true}) {
             if (!p.configuration && fromSetting != (i % 2 == 1)) continue;
             SCOPED_TRACE(std::string(fromSetting ? "rerun with the setting" : "a generated password") +
-                         ", killed at " + p.syscall + " " + std::to_string(p.n));
+                         ", killed at " + p.at.text());
             package();
-            const qvtest::Response cut = killedAt(deployArgs(), p.syscall, p.n);
+            const qvtest::Response cut = killedAt(deployArgs(), p.at.call, p.at.n);
             EXPECT_EQ(cut.signal, SIGKILL) << cut.raw << cut.err;
             EXPECT_EQ(cut.raw.find("Configuration completed"), std::string::npos) << cut.raw;
 

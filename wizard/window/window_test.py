@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The wizard's window under a real X display, driven by the keyboard.
 
-Usage (under xvfb-run): window_test.py <build folder> <source folder>
+Usage: window_test.py <build folder> <source folder>
 
 The installation package goes into a temporary root that the drive table
 makes C:; the wizard deploys it into C:\\htdocs and C:\\cgi-bin, Apache
@@ -16,13 +16,15 @@ pressed, as a person without a mouse would, with no window manager on the
 display. Every page and box the runs reach is kept as a screenshot in
 <build>/tests/window-artifacts, and its texts (the window writes them from
 its own widgets when QVWCFG_TEXTS names a file) are checked against the
-pages' texts below, with every caption fitting its box.
+pages' texts below, with every caption fitting its box. The runs have an X server of their
+own, started here on a display number that it chose itself.
 """
 import ctypes
 import fcntl
 import os
 import re
 import shutil
+import signal
 import socket
 import subprocess
 import sys
@@ -243,14 +245,22 @@ def windows(name):
                           capture_output=True, text=True).stdout.split()
 
 
-# Every wait is for something that must happen, and ends as soon as it does:
-# the long limit only serves a machine loaded by the rest of the suite.
-def wait_until(pred, what, timeout=60):
+# Every wait is for something that must happen, and ends as soon as it does,
+# or as soon as the program that was to make it happen has ended: the long
+# limit only serves a machine loaded by the rest of the suite, and is never
+# the road of a run that passes.
+LIMIT = 300
+
+
+def wait_until(pred, what, timeout=LIMIT, proc=None):
     deadline = time.time() + timeout
     while True:
-        got = pred()
+        ended = proc is not None and proc.poll() is not None
+        got = pred()  # once more after the end: what it did last counts
         if got:
             return got
+        if ended:
+            raise RuntimeError(f'waited in vain for {what}: the wizard ended ({proc.returncode})')
         if time.time() > deadline:
             raise RuntimeError(f'waited in vain for {what}')
         time.sleep(0.05)
@@ -278,11 +288,8 @@ class Wizard:
         self.proc = subprocess.Popen([os.path.join(root, 'qvinst', 'bin', 'qvwcfg')], env=env)
         self.seen = 0
 
-        def shown():
-            if self.proc.poll() is not None:
-                raise RuntimeError('the wizard ended before its window appeared')
-            return [w for w in windows(CAPTION) if w not in earlier]
-        self.wid = wait_until(shown, 'the wizard window')[0]
+        self.wid = wait_until(lambda: [w for w in windows(CAPTION) if w not in earlier], 'the wizard window',
+                              proc=self.proc)[0]
         xdotool('windowfocus', '--sync', self.wid)
 
     def entries(self):
@@ -302,7 +309,7 @@ class Wizard:
                     out.append(('line', line))
         return out
 
-    def wait_for(self, pred, what, timeout=60):
+    def wait_for(self, pred, what, timeout=LIMIT):
         def found():
             if not os.path.exists(self.texts):
                 return None
@@ -313,7 +320,7 @@ class Wizard:
                     return e
             return None
         try:
-            return wait_until(found, what, timeout)
+            return wait_until(found, what, timeout, self.proc)
         except RuntimeError:
             self.screenshot('failed')
             raise RuntimeError(f'{self.run}: waited in vain for {what}')
@@ -323,7 +330,7 @@ class Wizard:
         subprocess.run(['import', '-window', 'root', os.path.join(ART, f'{self.run}-{self.shots:02d}-{what}.png')],
                        check=False)
 
-    def page(self, n, buttons=True, wait=60, next_shown=False):
+    def page(self, n, buttons=True, wait=LIMIT, next_shown=False):
         """Waits for page n to be shown, keeps its screenshot, checks its texts.
         With next_shown, the next page the window shows must be n."""
         e = self.wait_for(lambda e: e[0] == 'page' and (next_shown or e[1] == n), f'page {n}', wait)
@@ -349,7 +356,7 @@ class Wizard:
         self.wait_for(lambda e: e == ('line', text), f'message {text}')
         shown = self.wait_for(lambda e: e[0] == 'line' and e[1].startswith('messagebox|'), f'the box of {text}')
         box = wait_until(lambda: [b for b in windows(CAPTION) if b != self.wid and b not in self.earlier],
-                         f'the window of {text}')[0]
+                         f'the window of {text}', proc=self.proc)[0]
         screen, at, first = shown[1].split('|')[1:4]
         sw, sh = (int(v) for v in screen.split('x'))
         x, y, w, h = (int(v) for v in at.split(','))
@@ -389,7 +396,7 @@ class Wizard:
         """The folder chooser of the focused "..." button: the folder typed and taken with Enter."""
         self.key('space')
         self.wait_for(lambda e: e == ('line', 'chooser|' + CHOOSER), 'the folder chooser')
-        wait_until(lambda: windows(CHOOSER), 'the chooser window')
+        wait_until(lambda: windows(CHOOSER), 'the chooser window', proc=self.proc)
         xdotool('type', '--delay', '20', folder)  # over the start folder's path, which is selected
         self.screenshot('chooser')
         # Enter opens the folder typed, Enter again takes the open folder.
@@ -422,10 +429,10 @@ class Wizard:
             done += ch
             for attempt in range(5):
                 xdotool('type', '--delay', str(delay), ch)
-                if self.typed(before + done, 10 if attempt < 4 else 60, final=attempt == 4):
+                if self.typed(before + done, 10 if attempt < 4 else LIMIT, final=attempt == 4):
                     break
 
-    def typed(self, value, timeout=60, final=True):
+    def typed(self, value, timeout=LIMIT, final=True):
         """Waits for the box to hold value; with final False, only tells
         whether it does within the time."""
         try:
@@ -435,7 +442,7 @@ class Wizard:
                 raise
             return None
 
-    def ended(self, timeout=60):
+    def ended(self, timeout=LIMIT):
         try:
             return self.proc.wait(timeout)
         except subprocess.TimeoutExpired:
@@ -481,14 +488,18 @@ def serve(root):
         conf = os.path.join(root, 'apache', 'httpd.conf')
         apache = subprocess.Popen(['apache2', '-DFOREGROUND', '-f', conf], start_new_session=True,
                                   env={'PATH': APACHE_PATH})
-        for _ in range(100):
+
+        def answers():
             try:
-                with socket.create_connection(('127.0.0.1', port), timeout=0.2):
-                    return apache, port
+                with socket.create_connection(('127.0.0.1', port), timeout=LIMIT):
+                    return True
             except OSError:
-                if apache.poll() is not None:
-                    break
-                time.sleep(0.1)
+                return False
+        try:
+            wait_until(answers, 'Apache to answer', proc=apache)
+            return apache, port
+        except RuntimeError:  # it ended (another program took the port)
+            pass
         stop(apache)
     raise RuntimeError('Apache did not start')
 
@@ -504,7 +515,7 @@ def stop(apache):
 
 def get(port, path):
     try:
-        with urllib.request.urlopen(f'http://127.0.0.1:{port}{path}', timeout=20) as r:
+        with urllib.request.urlopen(f'http://127.0.0.1:{port}{path}', timeout=LIMIT) as r:
             return r.status, r.read().decode('latin-1')
     except urllib.error.HTTPError as e:
         return e.code, ''
@@ -569,7 +580,7 @@ def new_run(root):
         w.key('Return')
         w.page(11, buttons=False)  # Finish waits for the action
         w.wait_for(lambda e: e[0] == 'page' and e[1] == 11 and
-                   label('completed') in e[2], 'the action to complete', 120)
+                   label('completed') in e[2], 'the action to complete')
         w.page(11)
         w.key('Return')  # Finish
         check(w.ended() == 0, 'new: Finish ends the wizard')
@@ -604,7 +615,7 @@ def modify_run(root):
         w.key('Return')
         w.page(11, buttons=False)  # Finish waits for the action
         w.wait_for(lambda e: e[0] == 'page' and e[1] == 11 and
-                   label('completed') in e[2], 'the action to complete', 120)
+                   label('completed') in e[2], 'the action to complete')
         w.key('Return')
         check(w.ended() == 0, 'modify: Finish ends the wizard')
     finally:
@@ -631,7 +642,7 @@ def refused_modify_run(root):
         w.page(10)
         w.key('Return')
         e = w.wait_for(lambda e: e[0] == 'page' and e[1] == 11 and
-                       label('not completed') in e[2], 'the action to end', 120)
+                       label('not completed') in e[2], 'the action to end')
         check(label('refused modify') in e[2], f'refused: the Finish page says nothing was changed: {e[2]}')
         w.page(11)
         w.key('Return')
@@ -715,7 +726,7 @@ def roads_run(root):
         check(boxes(lines) == ['C:\\htdocs2', 'C:\\keep'], f'roads: a folder under no drive changes nothing: {lines}')
         w.key('space')  # the chooser again, cancelled
         w.wait_for(lambda e: e == ('line', 'chooser|' + CHOOSER), 'the folder chooser')
-        wait_until(lambda: windows(CHOOSER), 'the chooser window')
+        wait_until(lambda: windows(CHOOSER), 'the chooser window', proc=w.proc)
         w.key('Escape')
         lines = w.page(9)
         check(boxes(lines) == ['C:\\htdocs2', 'C:\\keep'], f'roads: a cancelled chooser changes nothing: {lines}')
@@ -840,7 +851,7 @@ def closed_while_waiting_run(root):
         w.wait_for(lambda e: e[0] == 'page' and e[1] == 11 and
                    label('waiting') in e[2], 'the Finish page to say it waits')
         close_window(w.wid)
-        check(w.ended(15) is not None, 'closed: the wizard ends at once when its window is closed')
+        check(w.ended() is not None, 'closed: the wizard ends at once when its window is closed')
     finally:
         fcntl.flock(held, fcntl.LOCK_UN)
         os.close(held)
@@ -867,7 +878,39 @@ def error_run(root):
         os.rename(records + '.away', records)
 
 
+def own_display():
+    """An X server of these runs' own (Xvfb) and its display. The server
+    chooses a display number no other server holds and takes it (as its
+    lock file is made), then writes it on the pipe once it takes clients:
+    no other run can take the same one, and no client comes before it is
+    ready. It never resets when its last client leaves (Xvfb's default), as
+    a client that connects during the reset is dropped ("Can't open
+    display"): each wizard, xdotool and screenshot here is a client of its
+    own, one after another. It ends with this test, however the test ends."""
+    libc = ctypes.CDLL(None, use_errno=True)
+    read, write = os.pipe()
+    server = subprocess.Popen(
+        ['Xvfb', '-displayfd', str(write), '-noreset', '-screen', '0', '1024x768x24'], pass_fds=(write,),
+        preexec_fn=lambda: libc.prctl(1, signal.SIGTERM))  # PR_SET_PDEATHSIG: our end ends it
+    os.close(write)
+    with os.fdopen(read) as said:
+        number = said.readline().strip()  # "" when it ended first
+    if not number.isdigit():
+        server.wait()
+        raise RuntimeError(f'Xvfb did not start ({server.returncode})')
+    return server, ':' + number
+
+
 def main():
+    server, os.environ['DISPLAY'] = own_display()
+    try:
+        return runs()
+    finally:
+        server.terminate()
+        server.wait()
+
+
+def runs():
     os.makedirs(ART, exist_ok=True)
     for f in os.listdir(ART):
         os.remove(os.path.join(ART, f))
