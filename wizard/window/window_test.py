@@ -409,38 +409,11 @@ class Wizard:
     def type(self, text, value=None, delay=20):
         """Types text into the focused box and waits until the box holds
         value (text, unless given): a key that was lost shows here, not in
-        a later step. A character beyond ASCII is typed through a key that
-        xdotool binds for the moment and unbinds at once, which a window
-        that reads the key late (on a loaded machine) never sees: such a
-        character is typed on its own, and again while the box lacks it."""
+        a later step. A character beyond ASCII has a key of its own for the
+        whole run (bind_keys)."""
+        xdotool('type', '--delay', str(delay), text)
         value = text if value is None else value
-        before = value[:len(value) - len(text)]
-        done, run = '', ''
-        for i, ch in enumerate(text):
-            if ord(ch) < 128:
-                run += ch
-                if i + 1 < len(text) and ord(text[i + 1]) < 128:
-                    continue
-                xdotool('type', '--delay', str(delay), run)
-                done += run
-                run = ''
-                self.typed(before + done)
-                continue
-            done += ch
-            for attempt in range(5):
-                xdotool('type', '--delay', str(delay), ch)
-                if self.typed(before + done, 10 if attempt < 4 else LIMIT, final=attempt == 4):
-                    break
-
-    def typed(self, value, timeout=LIMIT, final=True):
-        """Waits for the box to hold value; with final False, only tells
-        whether it does within the time."""
-        try:
-            return self.wait_for(lambda e: e == ('line', 'typed|' + value), f'the box to hold {value[:80]}', timeout)
-        except RuntimeError:
-            if final:
-                raise
-            return None
+        self.wait_for(lambda e: e == ('line', 'typed|' + value), f'the box to hold {value[:80]}')
 
     def ended(self, timeout=LIMIT):
         try:
@@ -798,9 +771,8 @@ def upgrade_run(root):
         os.replace(records + '.away', records)
 
 
-def close_window(wid):
-    """The system's close command, as a window manager gives it: the
-    WM_DELETE_WINDOW message of the WM_PROTOCOLS to the window."""
+def xlib():
+    """Xlib, with the types of the calls made here."""
     x = ctypes.CDLL('libX11.so.6')
     x.XOpenDisplay.restype = ctypes.c_void_p
     x.XOpenDisplay.argtypes = [ctypes.c_char_p]
@@ -808,7 +780,48 @@ def close_window(wid):
     x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
     x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
     x.XFlush.argtypes = [ctypes.c_void_p]
+    x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
     x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    x.XDisplayKeycodes.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int)]
+    x.XGetKeyboardMapping.restype = ctypes.POINTER(ctypes.c_ulong)
+    x.XGetKeyboardMapping.argtypes = [ctypes.c_void_p, ctypes.c_ubyte, ctypes.c_int, ctypes.POINTER(ctypes.c_int)]
+    x.XChangeKeyboardMapping.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int,
+                                         ctypes.POINTER(ctypes.c_ulong), ctypes.c_int]
+    x.XFree.argtypes = [ctypes.c_void_p]
+    return x
+
+
+def bind_keys(chars):
+    """Binds each character to a spare key of the display for the whole
+    run, before any window is there. xdotool types a character that no key
+    bears through a key it binds for the moment and unbinds at once; a
+    window that reads the key late (on a loaded machine) finds it unbound
+    again and the character is lost. A key bound here is one xdotool finds
+    and presses as it is."""
+    x = xlib()
+    display = x.XOpenDisplay(None)
+    if not display:
+        raise RuntimeError('no X display')
+    try:
+        low, high, per = ctypes.c_int(), ctypes.c_int(), ctypes.c_int()
+        x.XDisplayKeycodes(display, ctypes.byref(low), ctypes.byref(high))
+        count = high.value - low.value + 1
+        syms = x.XGetKeyboardMapping(display, low.value, count, ctypes.byref(per))
+        spare = [low.value + k for k in range(count) if not any(syms[k * per.value + i] for i in range(per.value))]
+        x.XFree(syms)
+        for ch, code in zip(chars, reversed(spare)):
+            sym = 0x1000000 + ord(ch) if ord(ch) > 0xff else ord(ch)  # the keysym of the character
+            row = (ctypes.c_ulong * per.value)(*([sym, sym] + [0] * (per.value - 2)))
+            x.XChangeKeyboardMapping(display, code, per.value, row, 1)
+        x.XSync(display, 0)
+    finally:
+        x.XCloseDisplay(display)
+
+
+def close_window(wid):
+    """The system's close command, as a window manager gives it: the
+    WM_DELETE_WINDOW message of the WM_PROTOCOLS to the window."""
+    x = xlib()
 
     class ClientMessage(ctypes.Structure):
         _fields_ = [('type', ctypes.c_int), ('serial', ctypes.c_ulong), ('send_event', ctypes.c_int),
@@ -904,6 +917,7 @@ def own_display():
 def main():
     server, os.environ['DISPLAY'] = own_display()
     try:
+        bind_keys('\u00e9')  # the one character beyond ASCII that the runs type
         return runs()
     finally:
         server.terminate()
