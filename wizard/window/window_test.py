@@ -845,6 +845,16 @@ def close_window(wid):
         x.XCloseDisplay(display)
 
 
+def log_text(root):
+    """What the wizards have logged in the installation's log folder."""
+    folder = os.path.join(root, 'qvinst', 'log')
+    text = ''
+    for name in sorted(os.listdir(folder)):
+        with open(os.path.join(folder, name), encoding='latin-1') as f:
+            text += f.read()
+    return text
+
+
 def closed_while_waiting_run(root):
     """A Delete that waits for another wizard's action; the system's close
     command then ends the wizard at once, and it runs nothing, then or once
@@ -864,7 +874,10 @@ def closed_while_waiting_run(root):
         w.wait_for(lambda e: e[0] == 'page' and e[1] == 11 and
                    label('waiting') in e[2], 'the Finish page to say it waits')
         close_window(w.wid)
-        check(w.ended() is not None, 'closed: the wizard ends at once when its window is closed')
+        # It ends for the close, not when it gives up waiting (minutes later).
+        check(w.ended() is not None, 'closed: the wizard ends when its window is closed')
+        check('the window was closed while this wizard waited' in log_text(root),
+              'closed: the wizard ends at once when its window is closed, as its log says')
     finally:
         fcntl.flock(held, fcntl.LOCK_UN)
         os.close(held)
