@@ -172,24 +172,21 @@ test('a permission\'s folder that a local user replaced by a link is neither off
   qv.addAccount({ type: 'user', id: 'eve', password: 'eve12345', permissions: ['DropR'] });
 
   const eve = await handOff('eve', '2', 'eve12345');
-  assert.deepEqual(codes((await view(eve)).text), []);
-  const inside = await view(eve, { dfdrttp: '2', dfdrtpa: 'DropR', dfdrcn: 'in' });
-  assert.deepEqual(codes(inside.text), []);
-  const down = await qv.post('qvfile.exe', {
+  const download = () => qv.post('qvfile.exe', {
     pts: eve.pts, ui: eve.ui, ut: eve.ut, fcb: '86', lf: eve.lf, lng: 'eng', uuc: '0',
     dfdrttp: '02', dfdrtpa: 'DropR', dfdrpr: '', dfdrcn: 'in', ddrlst: '087hostname',
   });
+  const down = await download();
+  assert.doesNotMatch(down.text, /the link's/);
   assert.equal(down.headers.get('content-disposition'), null);
   assert.match(down.text, /<CENTER>Error in opening file<\/CENTER>/);
-  assert.doesNotMatch(down.text, /the link's/);
+  const inside = await view(eve, { dfdrttp: '2', dfdrtpa: 'DropR', dfdrcn: 'in' });
+  assert.deepEqual(codes(inside.text), []);
+  assert.deepEqual(codes((await view(eve)).text), []);
 
   // The folder itself, back in its place, is offered and sent from.
   fs.unlinkSync(path.join(drop, 'in'));
   fs.renameSync(path.join(drop, 'in.real'), path.join(drop, 'in'));
   assert.deepEqual(codes((await view(eve)).text), ['024DropR|in']);
-  const back = await qv.post('qvfile.exe', {
-    pts: eve.pts, ui: eve.ui, ut: eve.ut, fcb: '86', lf: eve.lf, lng: 'eng', uuc: '0',
-    dfdrttp: '02', dfdrtpa: 'DropR', dfdrpr: '', dfdrcn: 'in', ddrlst: '087hostname',
-  });
-  assert.equal(back.text, 'the share\'s');
+  assert.equal((await download()).text, 'the share\'s');
 });

@@ -1199,15 +1199,17 @@ TEST_F(Commands, APermissionsOrAnonymousFolderThatIsALinkIsNotReached) {
         for (const fs::path& p : {pub, fs::path(pub.string() + ".real"), outside, secret}) fs::remove_all(p);
         fs::remove(root / "data/linked");
         for (const char* f : {"x.txt", "sub/x.txt", "mid/deep/x.txt"}) spit(pub / f, "the share's");
+        const fs::path aside = c.link.string() + ".real";  // the folder moved aside
         if (!c.reached) {
             for (const char* f : {"x.txt", "sub/x.txt", "deep/x.txt", "mid/deep/x.txt"}) spit(c.to / f, "the link's");
-            fs::rename(c.link, c.link.string() + ".real");
+            fs::rename(c.link, aside);
         }
         fs::create_directory_symlink(c.to, c.link);
         // A user's permissions grant Write; the visitor's folder does not.
         const bool writes = std::find(c.address.begin(), c.address.end(), std::pair<std::string, std::string>(
                                                                                "ut", "2")) != c.address.end();
-        const auto before = snapshot();
+        const auto linked = qvtest::snapshot(c.to);
+        const auto moved = c.reached ? linked : qvtest::snapshot(aside);
         const std::string held = slurp(c.target / "x.txt");
 
         const Response download = post(command(c.address, "86", {{"ddrlst", "087x.txt"}}));
@@ -1221,7 +1223,8 @@ TEST_F(Commands, APermissionsOrAnonymousFolderThatIsALinkIsNotReached) {
             EXPECT_FALSE(download.headerHas("attachment")) << download.header;
             EXPECT_TRUE(download.has("<CENTER>Error in opening file</CENTER>")) << download.raw.substr(0, 300);
             EXPECT_TRUE(upload.has("NAME=\"frmUpload\"")) << upload.raw.substr(0, 300);
-            EXPECT_EQ(snapshot(), before) << "a command acted through the link";
+            EXPECT_EQ(qvtest::snapshot(c.to), linked) << "a command acted through the link";
+            EXPECT_EQ(qvtest::snapshot(aside), moved);
         }
     }
 }
