@@ -24,6 +24,8 @@ before(async () => {
   // A French library of a few texts of its own.
   fs.writeFileSync(path.join(qv.installDir, 'rsc', 'qvfre.dll'),
     'QVRSC 1\n10201=Anglais\n10202=Français\n11950=Les données sont enregistrées.\n11692=Ma langue\n');
+  // Readable by the web server's user, as the package's own libraries are.
+  fs.chmodSync(path.join(qv.installDir, 'rsc', 'qvfre.dll'), 0o644);
   browser = await openBrowser();
   page = await watchedPage(browser, scriptErrors);
 }, { timeout: 120000 });

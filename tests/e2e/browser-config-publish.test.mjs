@@ -89,6 +89,8 @@ test('the built-in administrator publishes a root, a permission and anonymous fo
   const anon = readCfg(path.join(qv.installDir, 'cfg', 'user', 'anony', 'qvan.cfg'));
   assert.deepEqual(anon.properties.slice(2, 10), ['pub', 'docs', '1', '0', '1', '0', '0', '0']);
   fs.writeFileSync(path.join(pub, 'docs', 'hello.txt'), HELLO);
+  // Readable by the web server's user, whatever the mask the test runs under.
+  fs.chmodSync(path.join(pub, 'docs', 'hello.txt'), 0o644);
 });
 
 test('an anonymous visitor downloads from the folder and cannot upload into it', { timeout: 240000 }, async () => {

@@ -42,6 +42,8 @@ before(async () => {
   fs.writeFileSync(path.join(pub, 'sub', 'inner.txt'), 'inside\n');
   if (process.getuid() === 0) fs.chmodSync(qv.sharesDir, 0o777);
   for (const d of [pub, path.join(pub, 'sub')]) fs.chmodSync(d, 0o777);
+  // The files readable by the web server's user, whatever the mask the test runs under.
+  for (const f of ['hello.txt', 'café.txt', ...ODD_NAMES, 'sub/inner.txt']) fs.chmodSync(path.join(pub, f), 0o644);
   qv.addRoot('pub', pub, { uses: ['docs'] });
   qv.addPermission('docs', {
     root: 'pub', path: '', download: '1', upload: '1', read: '1', write: '1', execute: '1', move: '1', users: [USER.id],

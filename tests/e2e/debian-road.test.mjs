@@ -180,6 +180,13 @@ IncludeOptional "${apache2}/sites-enabled/*.conf"
 `;
 }
 
+// Makes a folder below the temporary one, every folder on the way open to
+// every user as Debian's are, whatever the mask the test runs under.
+function openFolder(dir) {
+  fs.mkdirSync(dir, { recursive: true });
+  for (let d = dir; d !== tmp; d = path.dirname(d)) fs.chmodSync(d, 0o755);
+}
+
 before(async () => {
   if (skip) return;
   tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'qvdebian'));
@@ -188,8 +195,8 @@ before(async () => {
     folders[system] = path.join(tmp, system);
   }
   // What installing apache2 leaves: the document root and the scripts folder.
-  fs.mkdirSync(folders['/var/www/html'], { recursive: true, mode: 0o755 });
-  fs.mkdirSync(folders['/usr/lib/cgi-bin'], { recursive: true, mode: 0o755 });
+  openFolder(folders['/var/www/html']);
+  openFolder(folders['/usr/lib/cgi-bin']);
   const apache2 = folders['/etc/apache2'];
   for (const d of ['conf-available', 'conf-enabled', 'sites-available', 'sites-enabled']) {
     fs.mkdirSync(path.join(apache2, d), { recursive: true });
@@ -201,7 +208,7 @@ before(async () => {
   fs.writeFileSync(path.join(apache2, 'conf-available', 'other-vhosts-access-log.conf'), DEBIAN_OTHER_VHOSTS);
   fs.symlinkSync('../conf-available/other-vhosts-access-log.conf',
     path.join(apache2, 'conf-enabled', 'other-vhosts-access-log.conf'));
-  fs.mkdirSync(path.join(tmp, 'srv'), { mode: 0o755 });
+  openFolder(path.join(tmp, 'srv'));
   fs.mkdirSync(path.join(tmp, 'apache', 'log'), { recursive: true });
 });
 after(async () => {
@@ -423,8 +430,7 @@ test('on the Debian road every address the pages build reaches the programs, and
     names.push(name);
   }
   assert.ok(names.length >= 14, `${names.length} levels`);
-  fs.mkdirSync(deep, { recursive: true });
-  for (let d = deep; d !== tmp; d = path.dirname(d)) fs.chmodSync(d, 0o755);
+  openFolder(deep);
   fs.writeFileSync(path.join(deep, '文件.txt'), 'deep\n', { mode: 0o644 });
 
   const logon = await post('/cgi-bin/qv/qvlogon.exe', { fcb: '7', ui: '1', pw: adminPassword, lng: 'eng', uuc: '0' });

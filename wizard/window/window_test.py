@@ -879,6 +879,7 @@ def main():
                        stdout=subprocess.DEVNULL)
         for d in ('htdocs', 'cgi-bin', 'htdocs2', 'cgi-bin2', 'keep', 'stub', 'w\u00e9bsite', 'blocked'):
             os.makedirs(os.path.join(root, d))
+            os.chmod(os.path.join(root, d), 0o755)  # as a web server's folders are, whatever our mask
         with open(os.path.join(root, 'blocked', 'images'), 'w') as f:
             f.write('a file where the deployment needs a folder')
         opened = os.path.join(root, 'opened.txt')
