@@ -358,11 +358,12 @@ TEST_F(SiteTest, AnotherInstallationsFoldersCrossedOrNestedAreRefused) {
     ASSERT_EQ(std::get<0>(setup({"deploy", "C:\\qv", "C:\\web\\htdocs", "C:\\web\\cgi-bin"})), 0);
     for (const char* folder : {"web/htdocs/sub", "b/htdocs", "b/cgi-bin"}) fs::create_directories(c / folder);
     fs::create_directory_symlink(docroot / "sub", c / "b" / "linked");
-    // Every file of the first site with its text.
+    // Every file of the first site with a digest of its bytes (the
+    // libraries are too large to show whole when they differ).
     const auto siteFiles = [&] {
-        std::vector<std::pair<std::string, std::string>> files;
+        std::vector<std::pair<std::string, size_t>> files;
         for (const auto& e : fs::recursive_directory_iterator(c / "web"))
-            files.emplace_back(e.path().string(), e.is_regular_file() ? slurp(e.path()) : "/");
+            files.emplace_back(e.path().string(), e.is_regular_file() ? std::hash<std::string>{}(slurp(e.path())) : 0);
         std::sort(files.begin(), files.end());
         return files;
     };
