@@ -113,10 +113,12 @@ CustomLog \${APACHE_LOG_DIR}/other_vhosts_access.log vhost_combined
 const LOG_CONDITION = spawnSync('bash', ['-c', 'source tools/serve-common.sh && printf %s "$QV_LOG_CONDITION"'],
   { cwd: sourceDir, encoding: 'utf8' }).stdout;
 // A site set up by hand before, whose log lines the sed line meets too:
-// [as written, as the sed line leaves it]. A line with a condition of its
+// [as written, as the sed line leaves it], a directive continued over more
+// lines (a "\" at a line's end) as its lines. A line with a condition of its
 // own, quoted (the usual form) or not, is left as it is; the condition an
-// earlier version of the guide added is replaced. (Its virtual host is on
-// a port the test's Apache does not listen on: it serves nothing.)
+// earlier version of the guide added is replaced; a continued directive
+// takes the condition on its last line. (Its virtual host is on a port the
+// test's Apache does not listen on: it serves nothing.)
 const OTHER_SITE_LOGS = [
   ['CustomLog ${APACHE_LOG_DIR}/hand_errors.log combined "expr=%{REQUEST_STATUS} -ge 400"'],
   ["CustomLog ${APACHE_LOG_DIR}/hand_single.log common 'expr=-z %{reqenv:nolog}'"],
@@ -125,7 +127,12 @@ const OTHER_SITE_LOGS = [
     `CustomLog \${APACHE_LOG_DIR}/hand_earlier.log combined ${LOG_CONDITION}`],
   ['CustomLog ${APACHE_LOG_DIR}/hand_plain.log combined',
     `CustomLog \${APACHE_LOG_DIR}/hand_plain.log combined ${LOG_CONDITION}`],
-].map(([written, left = written]) => ({ written, left }));
+  [['CustomLog ${APACHE_LOG_DIR}/hand_cont.log \\', 'combined'],
+    ['CustomLog ${APACHE_LOG_DIR}/hand_cont.log \\', `combined ${LOG_CONDITION}`]],
+  [['CustomLog ${APACHE_LOG_DIR}/hand_cont3.log \\', '"%h %l %u %t \\"%r\\" %>s" \\', 'env=!quorvel'],
+    ['CustomLog ${APACHE_LOG_DIR}/hand_cont3.log \\', '"%h %l %u %t \\"%r\\" %>s" \\', LOG_CONDITION]],
+  [['CustomLog ${APACHE_LOG_DIR}/hand_cont_kept.log \\', 'combined \\', '"expr=%{REQUEST_STATUS} -ge 400"']],
+].map(([written, left = written]) => ({ written: [written].flat().join('\n\t\t'), left: [left].flat().join('\n') }));
 const otherSite = () => `<VirtualHost *:80>
 \tServerName other.invalid
 ${OTHER_SITE_LOGS.map((l) => `\t${l.written}\n`).join('')}</VirtualHost>
@@ -287,8 +294,10 @@ test('the documented Debian set-up and upgrade keep the site working for www-dat
   configTest(conf, 'the set-up');
   const apacheFiles = configFiles();
   // Every CustomLog line of Debian's files carries the condition once; the
-  // other site's lines are as the table says.
-  const logLines = Object.values(apacheFiles).join('').split('\n').map((l) => l.trim())
+  // other site's lines are as the table says (a directive continued over
+  // more lines with its lines, each trimmed).
+  const logLines = Object.values(apacheFiles).join('').split(/(?<!\\)\n/)
+    .map((d) => d.split('\n').map((l) => l.trim()).join('\n'))
     .filter((l) => l.startsWith('CustomLog'));
   for (const l of logLines.filter((x) => /access\.log/.test(x))) assert.ok(l.endsWith(` ${LOG_CONDITION}`), l);
   for (const l of logLines) assert.equal(l.split(LOG_CONDITION).length, l.endsWith(LOG_CONDITION) ? 2 : 1, l);

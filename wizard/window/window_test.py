@@ -703,6 +703,12 @@ def roads_run(root):
         w.key('ctrl+a')
         w.type('C:\\nowhere')
         w.refused(9, missing('C:\\nowhere'))
+        # A drive's root keeps its "\" in the box, and the message names it so.
+        w.key('ctrl+a')
+        w.type('C:\\')
+        lines = w.refused(9, '"C:\\" holds the Quorvel installation folder "C:\\qvinst", which the web server '
+                             'must not serve.')
+        check(boxes(lines) == ['C:\\', ''], f'roads: a drive\'s root keeps its backslash: {lines}')
         w.key('Tab')  # the document root's "..." button
         w.choose(os.path.join(root, 'htdocs2'))
         lines = w.page(9)
