@@ -272,14 +272,16 @@ protected:
     }
 
     // The points to kill a whole run of the save at: calls spread over the
-    // whole run, and every call that writes, names, makes or removes.
+    // whole run, and every call that writes, names, makes or removes (not
+    // the start of the program itself, which strace does not stop).
     static std::vector<qvtest::AtCall> points(const std::vector<qvtest::AtCall>& calls) {
         static const std::regex changing("pwrite64|write|rename|renameat2?|mkdir(at)?|unlink(at)?|rmdir|linkat?|"
                                          "fsync|fdatasync|ftruncate");
-        const std::vector<qvtest::AtCall> spread = qvtest::spreadOver(calls, 40);
+        const std::vector<qvtest::AtCall> spread = qvtest::spreadOver(calls, 60);
         std::vector<qvtest::AtCall> out;
         for (const qvtest::AtCall& c : calls)
-            if (std::regex_match(c.call, changing) || std::find(spread.begin(), spread.end(), c) != spread.end())
+            if (c.call != "execve" &&
+                (std::regex_match(c.call, changing) || std::find(spread.begin(), spread.end(), c) != spread.end()))
                 out.push_back(c);
         return out;
     }
@@ -299,12 +301,14 @@ TEST_F(FolderSavesKilled, ASaveKilledAnywhereLeavesItsRecordsAndItsFolderOrNeith
             qvtest::Installation fresh(inst.root(), {.programs = {"qvcfg.exe"}});
             SetUp();
             Response whole;
-            at = points(qvtest::everyCall(request(s.fcb, s.fields), program, &whole));
+            const std::vector<qvtest::AtCall> calls = qvtest::everyCall(request(s.fcb, s.fields), program, &whole);
+            std::printf("%s: %zu system calls\n", s.name.c_str(), calls.size());
+            at = points(calls);
             ASSERT_EQ(message(whole), "The following data has been saved.") << s.name << whole.raw;
             ASSERT_TRUE(recorded(s)) << s.name << ", traced whole";
             ASSERT_TRUE(fs::is_directory(inst.path(s.folder))) << s.name << ", traced whole";
         }
-        ASSERT_GT(at.size(), 40u) << s.name;
+        ASSERT_GT(at.size(), 60u) << s.name;
         int landed = 0, both = 0, neither = 0;
         for (const qvtest::AtCall& point : at) {
             SCOPED_TRACE(s.name + ", killed at " + point.text());
@@ -317,9 +321,11 @@ TEST_F(FolderSavesKilled, ASaveKilledAnywhereLeavesItsRecordsAndItsFolderOrNeith
             ordinarySave("later");
             const bool records = recorded(s);
             EXPECT_EQ(fs::is_directory(inst.path(s.folder)), records);
-            if (!records) EXPECT_FALSE(fs::exists(inst.path(s.outer))) << "a level the cut save made stays";
+            EXPECT_TRUE(records || !fs::exists(inst.path(s.outer))) << "a level the cut save made stays";
             EXPECT_EQ(violations(), Rows{});
-            EXPECT_EQ(leftovers(), Rows{});
+            // Claims of a save cut short before its plan was laid down go
+            // with the next save of their folder.
+            EXPECT_EQ(leftovers(false), Rows{});
             (records ? both : neither) += 1;
             if (records) continue;
             const Response again = post(s.fcb, s.fields);
