@@ -98,31 +98,6 @@ std::string cfgpPathJoin(std::string_view base, std::string_view path) {
 
 namespace {
 
-// The missing levels of base + path below base, as dirFolderValidateAndCreate
-// would make them (base with its closing "\\", or empty: the drive).
-int32_t missingLevels(std::string_view base, std::string_view pathBelowBase, CfgFolderToMake& make) {
-    make = {};
-    if (const int32_t r = dirFolderValidateFormat(std::string(base) + std::string(pathBelowBase))) return r;
-    std::vector<std::string> parts;
-    if (const int32_t r = dirFolderValidateFormatForEmpty(pathBelowBase, parts)) return r;
-    std::string current(base);
-    size_t first = 0;
-    if (base.empty()) {
-        if (parts.empty()) return kDirPathEmptyPart;
-        current = parts[0] + "\\";
-        first = 1;
-    }
-    for (size_t i = first; i < parts.size(); ++i) {
-        if (!dirFolderValidateExist(current, parts[i])) {
-            make.parent = current;
-            make.names.assign(parts.begin() + std::ptrdiff_t(i), parts.end());
-            return 0;
-        }
-        current += parts[i] + "\\";
-    }
-    return 0;
-}
-
 // cfgpProcessFolderExistence; with toMake given, the levels to make are
 // named there instead of made.
 int32_t folderExistence(std::string_view base, std::string_view path, std::vector<std::string>* made,
@@ -151,7 +126,8 @@ int32_t folderExistence(std::string_view base, std::string_view path, std::vecto
             if (!b.empty() && b.back() != '\\') b += '\\';
             while (!b.empty() && !p.empty() && p.front() == '\\') p.erase(0, 1);
             if (!p.empty() && p.back() == '\\') p.pop_back();
-            return toMake ? missingLevels(b, p, *toMake) : dirFolderValidateAndCreate(b, p, made);
+            return toMake ? dirFolderMissingLevels(b, p, toMake->parent, toMake->names)
+                          : dirFolderValidateAndCreate(b, p, made);
         }
         return dirFolderValidate(full);
     } catch (...) {
