@@ -430,8 +430,8 @@ TEST_F(HomeDelete, AHomeFolderThatIsALinkIsKeptAndTheReasonNamed) {
         fs::remove_all(home);
         fs::create_directory_symlink(inst.path(target), home);
         const std::string homeWin = inst.win("shares\\homes\\" + id);
+        // Named once: as not deleted, with why.
         EXPECT_EQ(message(remove(id)), "(error) Failed to delete following data: Home Folder " + homeWin +
-                                           " Home Folder " + homeWin +
                                            " was kept: it is a link; the link and what it leads to were kept.");
         EXPECT_TRUE(accountGone(id));
         EXPECT_TRUE(fs::is_symlink(home));
