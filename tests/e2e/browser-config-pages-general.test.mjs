@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { startQuorvel } from './lib/quorvel.mjs';
-import { openBrowser, watchedPage, brokenImages, keepScreenshot, logOn as logOnAt } from './lib/browser.mjs';
+import { openBrowser, watchedPage, brokenImages, keepScreenshot, logOn as logOnAt, SET_UP_TIMEOUT } from './lib/browser.mjs';
 
 const USER = { id: 'ann', password: 'ann-pw1', fresh: 'ann-new-pw2' };
 
@@ -26,7 +26,7 @@ before(async () => {
     'QVRSC 1\n10201=Anglais\n10202=Français\n11950=Les données sont enregistrées.\n11692=Ma langue\n');
   browser = await openBrowser();
   page = await watchedPage(browser, scriptErrors);
-}, { timeout: 120000 });
+}, { timeout: SET_UP_TIMEOUT });
 
 after(async () => {
   await browser?.close();
