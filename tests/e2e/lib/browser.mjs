@@ -132,7 +132,7 @@ PATH="$PATH:/usr/sbin:/sbin" exec runuser -u '${user}' -- env -i PATH=/usr/local
     } catch (e) {
       removeFolder(dir);
       if (attempt === 2) throw new Error(`Chromium did not start, twice; the second time: ${e.message}`);
-      console.log(`Chromium did not start; trying once more: ${e.message}`);
+      console.log(`Chromium did not start; trying once more: ${e.message.split('\n')[0]}`);
       continue;
     }
     context.setDefaultTimeout(PAGE_TIMEOUT);
