@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { startQuorvel } from './lib/quorvel.mjs';
-import { openBrowser, watchedPage, brokenImages, keepScreenshot, logOn as logOnAt } from './lib/browser.mjs';
+import { openBrowser, watchedPage, brokenImages, keepScreenshot, logOn as logOnAt, SET_UP_TIMEOUT } from './lib/browser.mjs';
 
 const USER = { id: 'ann', password: 'ann-pw1', fresh: 'ann-new-pw2' };
 
@@ -28,7 +28,7 @@ before(async () => {
   fs.chmodSync(path.join(qv.installDir, 'rsc', 'qvfre.dll'), 0o644);
   browser = await openBrowser();
   page = await watchedPage(browser, scriptErrors);
-}, { timeout: 120000 });
+}, { timeout: SET_UP_TIMEOUT });
 
 after(async () => {
   await browser?.close();

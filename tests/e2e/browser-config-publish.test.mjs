@@ -11,7 +11,7 @@ import path from 'node:path';
 import { startQuorvel, readCfg } from './lib/quorvel.mjs';
 import {
   openBrowser, watchedPage, brokenImages, keepScreenshot, clickNav as navTo, clickOk, logOn as logOnAt,
-  fileManagerReady as fileManagerOf, folderViewOf, itemCodes, commandLink,
+  fileManagerReady as fileManagerOf, folderViewOf, itemCodes, commandLink, SET_UP_TIMEOUT,
 } from './lib/browser.mjs';
 
 const HELLO = Buffer.from('published for anonymous visitors\r\n');
@@ -28,7 +28,7 @@ before(async () => {
   qv.updateMain({ 3: '1' });
   browser = await openBrowser();
   page = await watchedPage(browser, scriptErrors);
-}, { timeout: 120000 });
+}, { timeout: SET_UP_TIMEOUT });
 
 after(async () => {
   await browser?.close();

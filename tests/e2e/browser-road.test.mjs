@@ -12,7 +12,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { startQuorvel } from './lib/quorvel.mjs';
 import {
-  openBrowser, brokenImages, dialogs, keepScreenshot, fileManagerReady as fileManagerOf, folderViewOf, itemCodes,
+  openBrowser, logonFrame, brokenImages, dialogs, keepScreenshot, fileManagerReady as fileManagerOf, folderViewOf, itemCodes,
   commandLink,
 } from './lib/browser.mjs';
 
@@ -126,15 +126,7 @@ async function run(id) {
 
 async function logOn(fcb, fill) {
   await page.goto(qv.url('qv.exe'));
-  const frame = await (async () => {
-    for (let i = 0; i < 100; i++) {
-      const f = frameOf(page, `qvlogon.exe?fcb=${fcb}`);
-      if (f) return f;
-      await page.waitForTimeout(50);
-    }
-    throw new Error(`no logon frame qvlogon.exe?fcb=${fcb} on the entry page`);
-  })();
-  await frame.waitForSelector('input[name="null"]');
+  const frame = await logonFrame(page, fcb);
   await fill(frame);
   await frame.click('input[name="null"]');
   await fileManagerReady();

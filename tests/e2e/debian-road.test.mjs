@@ -403,7 +403,7 @@ test('on the Debian road no session stamp reaches a log', { skip }, async () => 
   // A page without stamps, as any other site's.
   assert.equal(await request('/qv/', { headers: { referer: `${base}/somewhere?q=1` } }), 200);
 
-  await new Promise((r) => setTimeout(r, 500));
+  await logged('access.log', /"GET \/qv\/ HTTP\/1\.1" 200 .*somewhere\?q=1/);
   const errors = logText('error.log');
   const emptyAnswer = /End of script output before headers: qvjs\.exe/;
   assert.doesNotMatch(errorsBefore, emptyAnswer);
@@ -491,13 +491,18 @@ test('on the Debian road every address the pages build reaches the programs, and
   await refused.arrayBuffer();
   assert.equal(refused.status, 400);
   // And the longest line taken reaches the program.
+  const qvdirAnswered = /"GET \/cgi-bin\/qv\/qvdir\.exe HTTP\/1\.1" 200/;
+  const answeredBefore = loggedCount('quorvel_access.log', qvdirAnswered);
   const longest = `/cgi-bin/qv/qvdir.exe?${session}&x=${'a'.repeat(room)}`;
   const taken = await fetchOnce(new URL(longest, base), { redirect: 'manual', headers: { referer } });
   await taken.arrayBuffer();
   assert.notEqual(taken.status, 414);
   assert.notEqual(taken.status, 500);
 
-  await new Promise((r) => setTimeout(r, 500));
+  // Every request's line is written before the logs are looked at.
+  await logged('quorvel_access.log', qvdirAnswered, answeredBefore + 1);
+  await logged('quorvel_access.log', /"- - HTTP\/1\.0" 414/, 2);
+  await logged('quorvel_access.log', /"GET \/cgi-bin\/qv\/qvimg\.exe HTTP\/1\.1" 400/);
   const logs = logText();
   for (const stamp of [lf, `pts=${pts}`, `lf=${lf}`]) {
     assert.ok(!logs.includes(stamp), `${stamp} in the logs:\n${logs.slice(0, 4000)}`);
@@ -508,6 +513,20 @@ test('on the Debian road every address the pages build reaches the programs, and
   assert.equal((ours.match(/"- - HTTP\/1\.0" 414/g) ?? []).length, 2, ours);
   assert.match(ours, /"GET \/cgi-bin\/qv\/qvimg\.exe HTTP\/1\.1" 400/);
 });
+
+// How many lines of the road's Apache log <name> match re.
+function loggedCount(name, re) {
+  const file = path.join(tmp, 'apache', 'log', name);
+  const text = fs.existsSync(file) ? fs.readFileSync(file, 'utf8') : '';
+  return text.split('\n').filter((l) => re.test(l)).length;
+}
+
+// Waits until the log <name> holds count lines that match re: Apache
+// writes a request's line once it has answered it. Bounded (a minute).
+async function logged(name, re, count = 1) {
+  const deadline = Date.now() + 60000;
+  while (loggedCount(name, re) < count && Date.now() < deadline) await new Promise((r) => setTimeout(r, 50));
+}
 
 // The logs the road's Apache writes (every one, or those of the given
 // name: the server's and the site's), as one text.
