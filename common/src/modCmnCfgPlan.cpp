@@ -3,6 +3,7 @@
 #include "common/modCmnCfg.h"
 #include "common/modCmnInstall.h"
 #include "common/modCmnLog.h"
+#include "common/modQvDir.h"
 #include "common/modQvIO.h"
 #include "platform/file.h"
 #include "platform/fs.h"
@@ -98,6 +99,61 @@ std::string identitiesText(const platform::fs::FolderId& own, const std::vector<
     return text;
 }
 
+// The parts of a folder making's text: the identity of the folder the
+// levels go into, then the levels below the first one, if any (each a
+// plain name). False when the text is none.
+bool makingParts(std::string_view text, platform::fs::FolderId* parent = nullptr,
+                 std::vector<std::string>* deeper = nullptr) {
+    const size_t blank = text.find(' ');
+    const auto id = platform::fs::FolderId::parse(text.substr(0, blank));
+    if (!id) return false;
+    if (parent) *parent = *id;
+    if (blank == std::string_view::npos) return true;
+    size_t at = blank + 1;
+    for (;;) {
+        const size_t end = std::min(text.find('\\', at), text.size());
+        const std::string_view part = text.substr(at, end - at);
+        if (!cmnCfgIsPlainName(part)) return false;
+        if (deeper) deeper->emplace_back(part);
+        if (end == text.size()) return true;
+        at = end + 1;
+    }
+}
+
+// Makes the levels of a folder making, only while its folder is the one of
+// the identity recorded (a level there already is left as it is, whoever
+// made it): the levels this call made, with their identities, are added to
+// made. False when a level could not be made (logged).
+bool makeLevels(const CfgPlan::Step& s, std::string_view caller,
+                std::vector<std::pair<std::string, platform::fs::FolderId>>& made) {
+    platform::fs::FolderId parent;
+    std::vector<std::string> levels{s.name};
+    makingParts(s.text, &parent, &levels);
+    const auto place = platform::fs::placeOf(s.folder);
+    if (!place || !place->id || !(*place->id == parent)) {
+        logWrite(1, "Not made: the folder " + platform::fs::joinPath(s.folder, s.name) + " (" + s.folder +
+                        " is no longer the folder checked)", std::string(caller), "WARN");
+        return false;
+    }
+    std::string current = s.folder;
+    for (const std::string& level : levels) {
+        const std::string above = current.empty() || current.back() == '\\' ? current : current + "\\";
+        const std::string path = above + level;
+        current = path;
+        if (dirFolderValidateExist(above, level)) continue;
+        const platform::WinError e = platform::fs::createFolder(path);
+        if (!e.ok()) {
+            // Made by another meanwhile: the folder asked for is there.
+            if (dirFolderValidateExist(above, level)) continue;
+            logWrite(e.number, "Not made: the folder " + path + ". " + e.description, std::string(caller), "WARN");
+            return false;
+        }
+        platform::fs::HeldFolder held;
+        if (platform::fs::HeldFolder::open(path, held).ok()) made.emplace_back(path, held.id());
+    }
+    return true;
+}
+
 // The steps of a plan file's text; false when it is not a whole plan.
 bool parsePlan(std::string_view text, std::vector<CfgPlan::Step>& steps) {
     if (text.substr(0, 9) != kPlanMagic) return false;
@@ -107,7 +163,8 @@ bool parsePlan(std::string_view text, std::vector<CfgPlan::Step>& steps) {
         if (at + 5 > text.size()) return false;
         CfgPlan::Step s;
         const char op = text[at];
-        if (op != CfgPlan::kWrite && op != CfgPlan::kToBackup && op != CfgPlan::kErase && op != CfgPlan::kRemoveFolder)
+        if (op != CfgPlan::kWrite && op != CfgPlan::kToBackup && op != CfgPlan::kErase &&
+            op != CfgPlan::kRemoveFolder && op != CfgPlan::kMakeFolder)
             return false;
         s.op = CfgPlan::Op(op);
         if (text[at + 1] != ' ' || (text[at + 2] != '0' && text[at + 2] != '1') || text[at + 3] != ' ') return false;
@@ -123,8 +180,10 @@ bool parsePlan(std::string_view text, std::vector<CfgPlan::Step>& steps) {
         at += folderLen + nameLen + textLen;
         if (text.substr(at, 2) != "\r\n") return false;
         at += 2;
-        if (s.op == CfgPlan::kRemoveFolder ? (s.folder.empty() || !cmnCfgIsPlainName(s.name) || !identities(s.text))
-                                           : (!knownFolder(s.folder) || !cmnCfgIsPlainName(s.name)))
+        const bool outside = s.op == CfgPlan::kRemoveFolder || s.op == CfgPlan::kMakeFolder;
+        if (outside ? (s.folder.empty() || !cmnCfgIsPlainName(s.name) ||
+                       !(s.op == CfgPlan::kRemoveFolder ? identities(s.text) : makingParts(s.text)))
+                    : (!knownFolder(s.folder) || !cmnCfgIsPlainName(s.name)))
             return false;
         steps.push_back(std::move(s));
     }
@@ -170,6 +229,15 @@ bool complete(const std::string& installDir, const CfgPlan::Step& s) {
                 logWrite(f.error.number, "Not removed: " + f.path, "cmnCfgPlanComplete", "SERV");
         return true;
     }
+    case CfgPlan::kMakeFolder: {
+        // Made only where the folder checked still is; what cannot be made
+        // is logged and must not hold every later change back.
+        std::vector<std::pair<std::string, platform::fs::FolderId>> made;
+        if (makeLevels(s, "cmnCfgPlanComplete", made) && !made.empty())
+            logWrite(1, "The folder " + made.back().first + " of a change cut short was made", "cmnCfgPlanComplete",
+                     "WARN");
+        return true;
+    }
     }
     return false;
 }
@@ -188,18 +256,29 @@ size_t CfgPlan::add(Step step) {
                 return false;
         return true;
     };
-    // A step added after the plan was prepared: it is prepared again.
-    if (prepared_) abandon();
-    for (size_t i = 0; i < steps_.size(); ++i) {
-        Step& s = steps_[i];
-        if (same(s.folder, step.folder) && same(s.name, step.name)) {
-            step.primary = step.primary || s.primary;
-            s = std::move(step);
-            return i;
+    // A step added after the plan was prepared: it is prepared again; a
+    // folder making needs nothing prepared.
+    const bool making = step.op == kMakeFolder;
+    if (prepared_ && !making) abandon();
+    size_t at = steps_.size();
+    for (size_t i = 0; i < steps_.size(); ++i)
+        if (same(steps_[i].folder, step.folder) && same(steps_[i].name, step.name)) {
+            at = i;
+            break;
         }
+    if (at < steps_.size()) {
+        step.primary = step.primary || steps_[at].primary;
+        steps_[at] = std::move(step);
+    } else {
+        steps_.push_back(std::move(step));
     }
-    steps_.push_back(std::move(step));
-    return steps_.size() - 1;
+    if (prepared_) {
+        files_.resize(steps_.size(), 0);
+        started_.resize(steps_.size(), false);
+        started_[at] = steps_[at].valid;
+        if (!steps_[at].valid) abandon();
+    }
+    return at;
 }
 
 namespace {
@@ -270,6 +349,23 @@ size_t CfgPlan::removeFolder(std::unique_ptr<platform::fs::HeldFolder> held, std
     return add(std::move(s));
 }
 
+size_t CfgPlan::makeFolders(std::string_view winParent, const platform::fs::FolderId& parent,
+                            const std::vector<std::string>& names) {
+    Step s;
+    s.op = kMakeFolder;
+    s.primary = true;
+    s.folder = std::string(winParent);
+    s.name = names.empty() ? std::string() : names.front();
+    s.text = parent.text();
+    bool plain = !names.empty();
+    for (size_t i = 0; i < names.size(); ++i) {
+        plain = plain && cmnCfgIsPlainName(names[i]);
+        if (i > 0) s.text += (i == 1 ? " " : "\\") + names[i];
+    }
+    s.valid = plain && !s.folder.empty();
+    return add(std::move(s));
+}
+
 CfgPlan::~CfgPlan() { abandon(); }
 
 void CfgPlan::abandon() noexcept {
@@ -302,6 +398,8 @@ int32_t CfgPlan::prepare(std::string_view caller) {
                 // Only while its name still leads to the folder checked.
                 s.removal = platform::fs::HeldRemoval::kReplaced;
                 ok = ok && s.held && s.held->stillNamed();
+            } else if (s.op == kMakeFolder) {
+                // Made once the plan is laid down.
             } else if (ok && s.op == kWrite) {
                 files_[i] = iocCfgWriteFileBegin(folder, s.name, kExt, s.text);
                 ok = files_[i] != 0;
@@ -327,13 +425,39 @@ int32_t CfgPlan::prepare(std::string_view caller) {
     }
 }
 
-int32_t CfgPlan::run(std::string_view caller) {
+void CfgPlan::takeBack(std::string_view caller) noexcept {
+    try {
+        for (auto it = made_.rbegin(); it != made_.rend(); ++it) {
+            // Only the level made, and only while it is empty: whatever was
+            // put into it meanwhile keeps it and the levels above it.
+            platform::fs::HeldFolder held;
+            const bool same = platform::fs::HeldFolder::open(it->first, held).ok() && held.id() == it->second;
+            held = platform::fs::HeldFolder();
+            const platform::WinError e = same ? platform::fs::removeFolder(it->first) : platform::WinError{};
+            if (!same || !e.ok()) {
+                logWrite(e.ok() ? 1 : e.number, "Not removed: " + it->first, std::string(caller), "WARN");
+                break;
+            }
+        }
+        made_.clear();
+        platform::fs::removeEntry(cmnCfgPlanPath(withSlash(cmnInstallationDirectory())));
+    } catch (const std::exception& e) {
+        logWrite(51, e.what(), std::string(caller), "WARN");
+    }
+    abandon();
+}
+
+int32_t CfgPlan::run(std::string_view caller, const std::function<bool(bool made)>& made) {
     if (!prepared_ && prepare(caller) != 0) return 1;
     const std::string installDir = withSlash(cmnInstallationDirectory());
     try {
+        // The folders first: they are made before any file names them.
+        std::vector<size_t> order;
+        for (int making = 1; making >= 0; --making)
+            for (size_t i = 0; i < steps_.size(); ++i)
+                if (started_[i] && (steps_[i].op == kMakeFolder) == bool(making)) order.push_back(i);
         std::vector<const Step*> planned;
-        for (size_t i = 0; i < steps_.size(); ++i)
-            if (started_[i]) planned.push_back(&steps_[i]);
+        for (size_t i : order) planned.push_back(&steps_[i]);
         const std::string planFile = cmnCfgPlanPath(installDir);
         if (!planned.empty()) {
             const size_t cut = planFile.rfind('\\');
@@ -343,10 +467,21 @@ int32_t CfgPlan::run(std::string_view caller) {
                 return 1;
             }
         }
+        made_.clear();
+        bool folders = true;
+        for (size_t i : order)
+            if (steps_[i].op == kMakeFolder) {
+                steps_[i].done = folders = folders && makeLevels(steps_[i], caller, made_);
+            }
+        if ((made && !made(folders)) || !folders) {
+            takeBack(caller);
+            return 2;
+        }
+        made_.clear();
         bool all = true;
-        for (size_t i = 0; i < steps_.size(); ++i) {
-            if (!started_[i]) continue;
+        for (size_t i : order) {
             Step& s = steps_[i];
+            if (s.op == kMakeFolder) continue;
             const std::string folder = installDir + s.folder;
             if (s.op == kWrite) {
                 const int n = files_[i];
@@ -410,7 +545,7 @@ int32_t cmnCfgPlanComplete(std::string_view installDir, std::string_view caller)
         for (const CfgPlan::Step& s : steps) {
             // What the writer that was cut short left in the folder (and in
             // its backup folder, for a step that keeps a backup) goes too.
-            if (s.op != CfgPlan::kRemoveFolder) {
+            if (s.op != CfgPlan::kRemoveFolder && s.op != CfgPlan::kMakeFolder) {
                 iocCfgSweepFolder(dir + s.folder);
                 if (s.backup || s.op == CfgPlan::kToBackup) iocCfgSweepFolder(dir + s.folder + "\\backup");
             }

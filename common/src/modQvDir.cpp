@@ -253,9 +253,11 @@ bool dirFolderCreate(std::string_view parent, std::string_view name) {
     }
 }
 
-int32_t dirFolderValidateAndCreate(std::string_view base, std::string_view pathBelowBase,
-                                   std::vector<std::string>* made) {
+int32_t dirFolderMissingLevels(std::string_view base, std::string_view pathBelowBase, std::string& parent,
+                               std::vector<std::string>& missing) {
     try {
+        parent.clear();
+        missing.clear();
         const std::string full = std::string(base) + std::string(pathBelowBase);
         if (const int32_t r = dirFolderValidateFormat(full)) return r;
         std::vector<std::string> parts;
@@ -267,11 +269,27 @@ int32_t dirFolderValidateAndCreate(std::string_view base, std::string_view pathB
             current = parts[0] + "\\";
             first = 1;
         }
-        for (size_t i = first; i < parts.size(); ++i) {
-            const bool existed = dirFolderValidateExist(current, parts[i]);
-            if (!existed && !dirFolderCreate(current, parts[i])) return kDirPathCannotCreate;
-            if (!existed && made) made->push_back(current + parts[i]);
-            current += parts[i] + "\\";
+        size_t i = first;
+        while (i < parts.size() && dirFolderValidateExist(current, parts[i])) current += parts[i++] + "\\";
+        parent = current;
+        missing.assign(parts.begin() + std::ptrdiff_t(i), parts.end());
+        return 0;
+    } catch (const std::exception& ex) {
+        logCaught("dirFolderMissingLevels", ex.what());
+        return 1;
+    }
+}
+
+int32_t dirFolderValidateAndCreate(std::string_view base, std::string_view pathBelowBase,
+                                   std::vector<std::string>* made) {
+    try {
+        std::string current;
+        std::vector<std::string> missing;
+        if (const int32_t r = dirFolderMissingLevels(base, pathBelowBase, current, missing)) return r;
+        for (const std::string& name : missing) {
+            if (!dirFolderCreate(current, name)) return kDirPathCannotCreate;
+            if (made) made->push_back(current + name);
+            current += name + "\\";
         }
         return 0;
     } catch (const std::exception& ex) {

@@ -228,3 +228,67 @@ TEST_F(CfgPlanTest, ADamagedOrStrayPlanIsRemovedUnused) {
         EXPECT_EQ(std::distance(fs::directory_iterator(native / "cfg/perm"), fs::directory_iterator()), 1) << text;
     }
 }
+
+// A plan that makes a folder lays itself down first, then makes the folder,
+// then puts its files in place: a folder refused once made leaves nothing,
+// neither the levels made nor the plan nor the files.
+TEST_F(CfgPlanTest, AFolderIsMadeOnceThePlanIsLaidDownAndBeforeItsFiles) {
+    fs::create_directories(native / "homes");
+    const auto homes = platform::fs::placeOf(win + "\\homes");
+    ASSERT_TRUE(homes && homes->id);
+    for (const bool take : {false, true}) {
+        SCOPED_TRACE(take ? "taken" : "refused");
+        CfgPlan plan;
+        setPermission("docs", {"ann"});
+        plan.writePermission("docs", false, true);
+        plan.makeFolders(win + "\\homes", *homes->id, {"new", "deep"});
+        bool told = false;
+        const int32_t r = plan.run("test", [&](bool made) {
+            told = true;
+            EXPECT_TRUE(made);
+            EXPECT_TRUE(fs::is_directory(native / "homes/new/deep"));
+            EXPECT_TRUE(fs::exists(native / "cfg/qvcfg.pln"));
+            EXPECT_FALSE(fs::exists(native / "cfg/perm/docs.cfg"));
+            return take;
+        });
+        EXPECT_TRUE(told);
+        EXPECT_EQ(r, take ? 0 : 2);
+        EXPECT_EQ(fs::is_directory(native / "homes/new/deep"), take);
+        EXPECT_EQ(fs::exists(native / "homes/new"), take);
+        EXPECT_EQ(fs::exists(native / "cfg/perm/docs.cfg"), take);
+        EXPECT_FALSE(fs::exists(native / "cfg/qvcfg.pln"));
+    }
+}
+
+// A plan left with a folder to make is completed with it, only in the
+// folder it was checked in: a folder that took that one's place gets
+// nothing, and the files land all the same.
+TEST_F(CfgPlanTest, ALeftPlanMakesItsFolderOnlyInTheFolderChecked) {
+    const std::string text = textOf("docs", {"ann"});
+    for (const bool replaced : {false, true}) {
+        SCOPED_TRACE(replaced ? "replaced" : "the same");
+        fs::remove_all(native / "homes");
+        fs::remove_all(native / "old");
+        fs::remove(native / "cfg/perm/docs.cfg");
+        fs::create_directories(native / "homes");
+        const auto homes = platform::fs::placeOf(win + "\\homes");
+        ASSERT_TRUE(homes && homes->id);
+        const std::string folder = win + "\\homes";
+        const std::string id = homes->id->text() + " deep";
+        plant("M 0 " + std::to_string(folder.size()) + " 3 " + std::to_string(id.size()) + "\r\n" + folder + "new" +
+              id + "\r\n" + writeStep("cfg\\perm", "docs", text, false));
+        if (replaced) {
+            fs::rename(native / "homes", native / "old");
+            fs::create_directories(native / "homes");
+        }
+        {
+            auto lock = cmnCfgLock(win, "test");
+            ASSERT_TRUE(lock.held());
+        }
+        EXPECT_FALSE(fs::exists(native / "cfg/qvcfg.pln"));
+        EXPECT_EQ(slurp(native / "cfg/perm/docs.cfg"), text);
+        EXPECT_EQ(fs::is_directory(native / "homes/new/deep"), !replaced);
+        EXPECT_EQ(fs::exists(native / "homes/new"), !replaced);
+        EXPECT_FALSE(fs::exists(native / "old/new"));
+    }
+}

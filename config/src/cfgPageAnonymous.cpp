@@ -20,6 +20,7 @@
 #include "common/modCmnLanguage.h"
 #include "common/modCmnLog.h"
 #include "common/modQvCommon.h"
+#include "common/modQvDir.h"
 
 #include <string>
 
@@ -117,12 +118,20 @@ void cfgpaSaveWithRoot(int16_t id, int folder, std::string_view alias, std::stri
     int32_t references = cfgpPlanRootReference(plan, name, reference, true);
     if (!previousRoot.empty() && !cfgpSameName(previousRoot, name))
         references |= cfgpPlanRootReference(plan, previousRoot, reference, false);
-    const CfgFolderSave saved = cfgpPlanRunWithFolder(plan, "cfgpaSaveWithRoot", [&](std::vector<std::string>& made) {
-        const int32_t c = path.empty() ? cfgpPublishedFolderCheck(rootPath, "")
-                                       : cfgpPublishedFolderExistence(rootPath, path, &made);
-        if (c != 0) refuse(cfgpProcessErrMsg4FolderExistence(c));
-        return c == 0;
-    });
+    const CfgFolderSave saved = cfgpPlanRunWithFolder(
+        plan, "cfgpaSaveWithRoot",
+        [&](CfgFolderToMake& make) {
+            const int32_t c = path.empty() ? cfgpPublishedFolderCheck(rootPath, "")
+                                           : cfgpPublishedFolderToMake(rootPath, path, make);
+            if (c != 0) refuse(cfgpProcessErrMsg4FolderExistence(c));
+            return c == 0;
+        },
+        [&](bool made) {
+            // What now exists passes the rule again.
+            const int32_t c = made ? cfgpPublishedFolderCheck(rootPath, path) : kDirPathCannotCreate;
+            if (c != 0) refuse(cfgpProcessErrMsg4FolderExistence(c));
+            return c == 0;
+        });
     if (saved == CfgFolderSave::kFolderRefused) return;
     if (saved == CfgFolderSave::kNotSaved)
         return cfgsShowConfig(id, cmnText(12248, "*Failed to save the changes"), kCfgMsgError);

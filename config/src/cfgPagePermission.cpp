@@ -27,6 +27,7 @@
 #include "common/modCmnLanguage.h"
 #include "common/modCmnLog.h"
 #include "common/modQvCommon.h"
+#include "common/modQvDir.h"
 
 #include <string>
 #include <vector>
@@ -103,17 +104,17 @@ bool cfgppCheckRoot(int16_t id, std::string& rootName, std::string& rootPath) {
 }
 
 // Checks the posted path: a folder that may be published below the root's
-// folder (a new or changed one must also exist there, or is made: the
-// levels made are added to made). Refusals print the page.
+// folder (a new or changed one must also exist there, or its missing levels
+// are named in make, for the save to make). Refusals print the page.
 bool cfgppCheckPath(int16_t id, std::string_view rootPath, std::string_view storedPath, bool isNew,
-                    std::vector<std::string>& made) {
+                    CfgFolderToMake& make) {
     const std::string path = posted(kCfgFldPathName);
     // A new or changed path must exist (or be made); an unchanged one is
     // not looked for again, also under another root, but wherever it lies
     // now it must be a folder that may be published there.
     int32_t c = 0;
     if (!path.empty() && (isNew || path != storedPath))
-        c = cfgpPublishedFolderExistence(rootPath, path, &made);
+        c = cfgpPublishedFolderToMake(rootPath, path, make);
     else
         c = cfgpPublishedFolderCheck(rootPath, path);
     if (c != 0) {
@@ -130,9 +131,15 @@ bool cfgppCheckPath(int16_t id, std::string_view rootPath, std::string_view stor
 int32_t cfgppSaveWithPath(int16_t id, CfgPlan& plan, std::string_view rootPath, std::string_view storedPath,
                           bool isNew, const char* caller, std::string_view notSaved, bool& failedStep) {
     failedStep = false;
-    const CfgFolderSave saved = cfgpPlanRunWithFolder(plan, caller, [&](std::vector<std::string>& made) {
-        return cfgppCheckPath(id, rootPath, storedPath, isNew, made);
-    });
+    const CfgFolderSave saved = cfgpPlanRunWithFolder(
+        plan, caller,
+        [&](CfgFolderToMake& make) { return cfgppCheckPath(id, rootPath, storedPath, isNew, make); },
+        [&](bool made) {
+            // What now exists passes the rule again.
+            const int32_t c = made ? cfgpPublishedFolderCheck(rootPath, posted(kCfgFldPathName)) : kDirPathCannotCreate;
+            if (c != 0) cfgppDataProcess4PermissionShowError(id, cfgpProcessErrMsg4FolderExistence(c), kCfgMsgError);
+            return c == 0;
+        });
     if (saved == CfgFolderSave::kFolderRefused) return 1;
     if (saved == CfgFolderSave::kNotSaved) {
         cfgppDataProcess4PermissionShowError(id, notSaved, kCfgMsgError);

@@ -96,7 +96,12 @@ std::string cfgpPathJoin(std::string_view base, std::string_view path) {
     return out + std::string(path);
 }
 
-int32_t cfgpProcessFolderExistence(std::string_view base, std::string_view path, std::vector<std::string>* made) {
+namespace {
+
+// cfgpProcessFolderExistence; with toMake given, the levels to make are
+// named there instead of made.
+int32_t folderExistence(std::string_view base, std::string_view path, std::vector<std::string>* made,
+                        CfgFolderToMake* toMake) {
     try {
         const std::string full = cfgpPathJoin(base, path);
         if (full.size() < 4) {
@@ -121,13 +126,25 @@ int32_t cfgpProcessFolderExistence(std::string_view base, std::string_view path,
             if (!b.empty() && b.back() != '\\') b += '\\';
             while (!b.empty() && !p.empty() && p.front() == '\\') p.erase(0, 1);
             if (!p.empty() && p.back() == '\\') p.pop_back();
-            return dirFolderValidateAndCreate(b, p, made);
+            return toMake ? dirFolderMissingLevels(b, p, toMake->parent, toMake->names)
+                          : dirFolderValidateAndCreate(b, p, made);
         }
         return dirFolderValidate(full);
     } catch (...) {
         cmnLogCaught("cfgpProcessFolderExistence");
         return kDirPathCaught;
     }
+}
+
+} // namespace
+
+int32_t cfgpProcessFolderExistence(std::string_view base, std::string_view path, std::vector<std::string>* made) {
+    return folderExistence(base, path, made, nullptr);
+}
+
+int32_t cfgpFolderToMake(std::string_view base, std::string_view path, CfgFolderToMake& make) {
+    make = {};
+    return folderExistence(base, path, nullptr, &make);
 }
 
 int32_t cfgpProcessFolderDelete(std::string_view path) {
@@ -392,19 +409,29 @@ int32_t cfgpPlanPermissionReference(CfgPlan& plan, std::string_view alias, std::
 }
 
 CfgFolderSave cfgpPlanRunWithFolder(CfgPlan& plan, std::string_view caller,
-                                    const std::function<bool(std::vector<std::string>& made)>& makeFolder) {
+                                    const std::function<bool(CfgFolderToMake& make)>& check,
+                                    const std::function<bool(bool made)>& made) {
     if (plan.prepare(caller) != 0) return CfgFolderSave::kNotSaved;
-    std::vector<std::string> made;
-    if (!makeFolder(made)) {
+    CfgFolderToMake make;
+    if (!check(make)) {
         plan.abandon();
-        dirFolderRemoveMade(made);
         return CfgFolderSave::kFolderRefused;
     }
-    if (plan.run(caller) != 0) {
-        dirFolderRemoveMade(made);
-        return CfgFolderSave::kNotSaved;
+    if (!make.names.empty()) {
+        // The folder the levels go into, as it is now: they are made there
+        // only while it is the same folder.
+        std::string parent = make.parent;
+        if (parent.size() > 3 && parent.back() == '\\') parent.pop_back();
+        const auto place = platform::fs::placeOf(parent);
+        if (!place || !place->id) {
+            plan.abandon();
+            made(false);
+            return CfgFolderSave::kFolderRefused;
+        }
+        plan.makeFolders(parent, *place->id, make.names);
     }
-    return CfgFolderSave::kSaved;
+    const int32_t r = plan.run(caller, made);
+    return r == 0 ? CfgFolderSave::kSaved : r == 2 ? CfgFolderSave::kFolderRefused : CfgFolderSave::kNotSaved;
 }
 
 int32_t cfgpCfgFileRootAddReference(std::string_view alias, std::string_view reference) {

@@ -265,26 +265,26 @@ HomeFolder wantedHomeFolder(std::string_view userId) {
 }
 
 // Saves the account's plan with its home folder (cfgpPlanRunWithFolder):
-// an existing folder is used, and existed names it. 0 saved (see the
-// plan's failed steps); 1 not saved, the page printed: notSaved, or the
-// home folder's failure.
+// an existing folder is used, and existed names it; a missing one is made
+// by the plan. 0 saved (see the plan's failed steps); 1 not saved, the page
+// printed: notSaved, or the home folder's failure.
 int32_t saveWithHomeFolder(int16_t id, CfgPlan& plan, const HomeFolder& home, const char* caller,
                            std::string_view notSaved, std::string& existed) {
     existed.clear();
-    const CfgFolderSave saved = cfgpPlanRunWithFolder(plan, caller, [&](std::vector<std::string>& made) {
-        if (home.parent.empty()) return true;
-        const std::string folder = home.parent + home.name;
-        const bool was = platform::fs::entryExists(folder);
-        if (!dirFolderCreate(home.parent, home.name)) {
-            cfgpuDataProcess4UserShowError(id, cmnText(12246, "*Failed to create user's home folder"));
-            return false;
-        }
-        if (was)
-            existed = folder;
-        else
-            made.push_back(folder);
-        return true;
-    });
+    const CfgFolderSave saved = cfgpPlanRunWithFolder(
+        plan, caller,
+        [&](CfgFolderToMake& make) {
+            if (home.parent.empty()) return true;
+            if (dirFolderValidateExist(home.parent, home.name))
+                existed = home.parent + home.name;
+            else
+                make = {home.parent, {home.name}};
+            return true;
+        },
+        [&](bool made) {
+            if (!made) cfgpuDataProcess4UserShowError(id, cmnText(12246, "*Failed to create user's home folder"));
+            return made;
+        });
     if (saved == CfgFolderSave::kNotSaved) cfgsShowConfig(id, notSaved, kCfgMsgError);
     return saved == CfgFolderSave::kSaved ? 0 : 1;
 }
@@ -497,6 +497,7 @@ void cfgprDataProcess4UserDelete(int16_t id) {
         HomeCheck check;
         std::vector<std::string> reasons;
         bool removing = false;
+        bool linkKept = false;
         if (!folder.empty() && cmnFormDataRetrieve(kCfgFldDeleteFolder, "") == "1" &&
             platform::fs::entryExists(folder)) {
             if (hadHomeFolder) {
@@ -510,14 +511,17 @@ void cfgprDataProcess4UserDelete(int16_t id) {
                 // A link or anything but a folder is never removed.
                 removing = bool(check.held);
                 if (!removing) {
-                    failed.push_back(cmnText(11873, "*Home Folder") + " " + folder);
+                    // A link is named once, by the sentence that says why
+                    // it stays; anything else is named as not deleted.
                     if (isLink(folder)) {
+                        linkKept = true;
                         kept += (kept.empty() ? "" : " ") +
                                 keptFolderText(folder, "it is a link; the link and what it leads to were kept");
                         logWrite(check.heldError.number,
                                  "The home folder " + folder + " is a link; the link and what it leads to were kept",
                                  "cfgprDataProcess4UserDelete", "WARN");
                     } else {
+                        failed.push_back(cmnText(11873, "*Home Folder") + " " + folder);
                         logWrite(check.heldError.number,
                                  "The home folder " + folder + " is not a folder: kept. " + check.heldError.description,
                                  "cfgprDataProcess4UserDelete", "WARN");
@@ -554,9 +558,10 @@ void cfgprDataProcess4UserDelete(int16_t id) {
                                                    : "it was moved away while it was checked");
         }
         cfgpuDataProcess4UserFormDataRetrieve();
-        if (!notDeleted.empty())
+        if (!notDeleted.empty() || linkKept)
             cfgsShowConfig(id,
-                           cmnText(11952, "*Failed to delete following data") + ": " + joinEscaped(notDeleted) +
+                           cmnText(11952, "*Failed to delete following data") + ":" +
+                               (notDeleted.empty() ? "" : " " + joinEscaped(notDeleted)) +
                                (kept.empty() ? "" : " " + kept),
                            kCfgMsgErrorFinal);
         else

@@ -56,3 +56,14 @@ int32_t cfgpPublishedFolderExistence(std::string_view rootPath, std::string_view
         return kDirPathCaught;
     }
 }
+
+int32_t cfgpPublishedFolderToMake(std::string_view rootPath, std::string_view path, CfgFolderToMake& make) {
+    try {
+        int32_t c = cfgpPublishedFolderCheck(rootPath, path);
+        if (c == 0) c = cfgpFolderToMake(rootPath, path, make);
+        return c;
+    } catch (...) {
+        cmnLogCaught("cfgpPublishedFolderToMake");
+        return kDirPathCaught;
+    }
+}

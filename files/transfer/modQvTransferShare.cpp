@@ -79,17 +79,39 @@ std::string homeBasePath(const Account& account) {
     return tnfsIsAbsoluteDrivePath(path) ? path : "";
 }
 
-std::string baseOf(int kind, const FolderAddress& address, const Account& account) {
+// A top-level folder's path, and the folder below which no part of a path
+// in it may be a link: the folder the administrator set (a root's or the
+// User Home Folder, which may itself be a link), or a drive's root. A
+// permission's or anonymous folder and every folder of its path below the
+// root's folder are entries below the root's folder, as a home folder is
+// one below the User Home Folder.
+struct TopFolder {
+    std::string path;
+    std::string linkBase;
+};
+
+TopFolder topOf(int kind, const FolderAddress& address, const Account& account) {
     switch (kind) {
-    case 0: return homeBasePath(account);
-    case 1: return trsFolderFullPathName4Root(address.id);
-    case 2: return trsFolderFullPathName4Permission(address.id);
+    case 0: {
+        const std::string path = homeBasePath(account);
+        return {path, path.empty() ? "" : dirWithoutClosingSeparator(cfgMain.property(kCfgMainUserHomeFolder))};
+    }
+    case 1: {
+        const std::string path = trsFolderFullPathName4Root(address.id);
+        return {path, path};
+    }
+    case 2: {
+        const SharedFolder shared = trsSharedFolder4Permission(address.id);
+        return {shared.path, shared.root};
+    }
     case 3: {
         const int n = anonymousFolderNumber(address.id);
-        return n ? trsFolderFullPathName4AnonymousByFolderID(n - 1) : std::string();
+        if (!n) return {};
+        const SharedFolder shared = trsSharedFolder4AnonymousByFolderID(n - 1);
+        return {shared.path, shared.root};
     }
-    case 4: return address.id + ":";
-    default: return "";
+    case 4: return {address.id + ":", address.id + ":"};
+    default: return {};
     }
 }
 
@@ -101,15 +123,15 @@ std::string addBelow(std::string path, const FolderAddress& address) {
 }
 
 // The top-level folder of the address and the folders below it, each kind
-// logging its failures under its own name. base gets the top-level path.
-std::string pathUnderTop(int kind, const FolderAddress& address, const Account& account, std::string& base) {
+// logging its failures under its own name. top gets the top-level folder.
+std::string pathUnderTop(int kind, const FolderAddress& address, const Account& account, TopFolder& top) {
     static constexpr const char* kNames[] = {
         "tnfsFolderFullPathNameUnderUserHome", "tnfsFolderFullPathNameUnderRootAlias",
         "tnfsFolderFullPathNameUnderPermissionAlias", "tnfsFolderFullPathNameUnderAnonymousFolder",
         "tnfsFolderFullPathNameUnderDrive"};
     try {
-        base = baseOf(kind, address, account);
-        return addBelow(base, address);
+        top = topOf(kind, address, account);
+        return addBelow(top.path, address);
     } catch (...) {
         cmnLogCaught(kNames[kind]);
         return "";
@@ -197,15 +219,15 @@ bool topLevelAccepted(int kind, std::string_view id, const Account& account) {
 // the account may reach.
 std::string pathOf(int kind, const FolderAddress& address, const Account& account) {
     if (!topLevelAccepted(kind, address.id, account) || !namesBelowTopArePlain(address)) return "";
-    std::string base;
-    const std::string path = pathUnderTop(kind, address, account, base);
+    TopFolder top;
+    const std::string path = pathUnderTop(kind, address, account, top);
     if (path.empty()) return "";
-    // Nothing below the top-level folder is followed when it is a link. A
-    // home folder is itself an entry below the User Home Folder: when it is
-    // a link it is not reached either.
-    const std::string linkBase =
-        kind == 0 ? dirWithoutClosingSeparator(cfgMain.property(kCfgMainUserHomeFolder)) : base;
-    if (platform::fs::linkBelow(linkBase, path)) return "";
+    // Nothing below the folder the administrator set is followed when it is
+    // a link: a home folder, a permission's or anonymous folder, or any
+    // folder of its path, that is a link is not reached. In a scope that
+    // keeps folders open the check holds each of them as reached from the
+    // one above by its name.
+    if (platform::fs::linkBelow(top.linkBase, path)) return "";
     if (folderRefused(path, account)) return "";
     return path;
 }
@@ -272,12 +294,41 @@ std::string trsFolderFullPathName4Root(std::string_view alias) {
     }
 }
 
+namespace {
+
+// A root's folder and the path of a sub-folder below it; both "" when
+// either is "" (sub may be "": the root's folder itself).
+SharedFolder belowRoot(std::string_view rootAlias, std::string_view sub) {
+    const std::string root = trsFolderFullPathName4Root(rootAlias);
+    const std::string path = joinBelowRoot(root, sub);
+    return path.empty() ? SharedFolder{} : SharedFolder{root, path};
+}
+
+SharedFolder permissionFolder(std::string_view alias) {
+    if (cmnCfgReadFilePermission(alias) != 0) return {};
+    const std::string rootAlias = cfgPermission.property(kCfgPermRootAlias);
+    const std::string sub = cfgPermission.property(kCfgPermPathName);
+    return belowRoot(rootAlias, sub);
+}
+
+SharedFolder anonymousFolder(std::string_view rootAlias, std::string_view subFolder) {
+    if (rootAlias.empty()) return {};
+    return belowRoot(rootAlias, subFolder);
+}
+
+SharedFolder anonymousFolderById(int folderId) {
+    if (folderId < 0 || folderId > 2) throw std::out_of_range("No such anonymous folder");
+    if (cmnCfgReadFileAnonymous() != 0) return {};
+    const std::string root = cfgAnonymous.property(cfgAnonymousIndex(folderId + 1, kCfgAnonRoot));
+    const std::string sub = cfgAnonymous.property(cfgAnonymousIndex(folderId + 1, kCfgAnonFolder));
+    return anonymousFolder(root, sub);
+}
+
+} // namespace
+
 std::string trsFolderFullPathName4Permission(std::string_view alias) {
     try {
-        if (cmnCfgReadFilePermission(alias) != 0) return "";
-        const std::string rootAlias = cfgPermission.property(kCfgPermRootAlias);
-        const std::string sub = cfgPermission.property(kCfgPermPathName);
-        return joinBelowRoot(trsFolderFullPathName4Root(rootAlias), sub);
+        return permissionFolder(alias).path;
     } catch (...) {
         cmnLogCaught("trsFolderFullPathName4Permission");
         return "";
@@ -286,9 +337,7 @@ std::string trsFolderFullPathName4Permission(std::string_view alias) {
 
 std::string trsFolderFullPathName4Anonymous(std::string_view rootAlias, std::string_view subFolder) {
     try {
-        if (rootAlias.empty()) return "";
-        const std::string sub(subFolder);
-        return joinBelowRoot(trsFolderFullPathName4Root(rootAlias), sub);
+        return anonymousFolder(rootAlias, subFolder).path;
     } catch (...) {
         cmnLogCaught("trsFolderFullPathName4Anonymous");
         return "";
@@ -297,14 +346,46 @@ std::string trsFolderFullPathName4Anonymous(std::string_view rootAlias, std::str
 
 std::string trsFolderFullPathName4AnonymousByFolderID(int folderId) {
     try {
-        if (folderId < 0 || folderId > 2) throw std::out_of_range("No such anonymous folder");
-        if (cmnCfgReadFileAnonymous() != 0) return "";
-        const std::string root = cfgAnonymous.property(cfgAnonymousIndex(folderId + 1, kCfgAnonRoot));
-        const std::string sub = cfgAnonymous.property(cfgAnonymousIndex(folderId + 1, kCfgAnonFolder));
-        return trsFolderFullPathName4Anonymous(root, sub);
+        return anonymousFolderById(folderId).path;
     } catch (...) {
         cmnLogCaught("trsFolderFullPathName4AnonymousByFolderID");
         return "";
+    }
+}
+
+SharedFolder trsSharedFolder4Permission(std::string_view alias) {
+    try {
+        return permissionFolder(alias);
+    } catch (...) {
+        cmnLogCaught("trsSharedFolder4Permission");
+        return {};
+    }
+}
+
+SharedFolder trsSharedFolder4Anonymous(std::string_view rootAlias, std::string_view subFolder) {
+    try {
+        return anonymousFolder(rootAlias, subFolder);
+    } catch (...) {
+        cmnLogCaught("trsSharedFolder4Anonymous");
+        return {};
+    }
+}
+
+SharedFolder trsSharedFolder4AnonymousByFolderID(int folderId) {
+    try {
+        return anonymousFolderById(folderId);
+    } catch (...) {
+        cmnLogCaught("trsSharedFolder4AnonymousByFolderID");
+        return {};
+    }
+}
+
+bool trsSharedFolderReached(const SharedFolder& folder) {
+    try {
+        return !folder.path.empty() && !platform::fs::linkBelow(folder.root, folder.path);
+    } catch (...) {
+        cmnLogCaught("trsSharedFolderReached");
+        return false;
     }
 }
 

@@ -287,8 +287,11 @@ void dirmFileListOriginUser() {
         if (cmnCfgReadFileUser(2, rc.ui, 1, -1) != 0) return;
         const std::vector<std::string> aliases = cfgUser.rows();
         for (const std::string& alias : aliases) {
-            const std::string path = trsFolderFullPathName4Permission(alias);
-            if (path.empty()) continue;
+            // A permission's folder that is a link, or lies below one, is
+            // not reached, so it is not offered (as a missing one is not).
+            const SharedFolder shared = trsSharedFolder4Permission(alias);
+            if (!trsSharedFolderReached(shared)) continue;
+            const std::string& path = shared.path;
             // The permission record that the path just read.
             const std::string head = "02" + trsFileAccessSettings4Permission() + alias;
             printTopLevelItem(path, head, alias,
@@ -313,8 +316,9 @@ void dirmFileListOriginAnonymous() {
         }
         for (int n = 1; n <= 3; ++n) {
             const Folder& f = folders[size_t(n - 1)];
-            const std::string path = trsFolderFullPathName4Anonymous(f.root, f.sub);
-            if (path.empty()) continue;
+            const SharedFolder shared = trsSharedFolder4Anonymous(f.root, f.sub);
+            if (!trsSharedFolderReached(shared)) continue;
+            const std::string& path = shared.path;
             const std::string head =
                 std::string("03") + (f.read == "1" ? "4" : "0") + "Folder" + std::to_string(n) + "|";
             printTopLevelItem(path, head + f.root, f.root,

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <ctime>
 #include <map>
@@ -420,6 +421,72 @@ TEST_F(QvdirCgi, AnonymousVisitorSeesTheConfiguredFolders) {
     const Response d = run(inst, query(fields("0", "3")),
                                 {{"QUORVEL_DRIVES", "C=/;D=" + inst.path("shares/data").string()}});
     EXPECT_EQ(codes(d), (std::vector<std::string>{"034Folder2|DriveD"}));
+}
+
+// A local user who may write in a root's folder replaces a permission's or
+// anonymous folder, or a folder of a permission's path below the root's
+// folder, by a link: to a folder outside every share, or to another root's
+// folder. The top-level list leaves that folder out, as it leaves out one
+// that is gone, and its address lists nothing of where the link leads. A
+// root whose own folder is a link, as the administrator set it, is offered
+// and listed as before.
+TEST_F(QvdirCgi, APermissionsOrAnonymousFolderThatIsALinkIsNeitherOfferedNorListed) {
+    namespace fs = std::filesystem;
+    const fs::path pub = inst.path("shares/data/pub"), outside = inst.path("outside"),
+                   other = inst.path("shares/other");
+    inst.writeRoot("Data", inst.win("shares/data"));
+    inst.writeRoot("Other", inst.win("shares/other"));
+    inst.writeRoot("Linked", inst.win("shares/linked"));
+    const qvtest::Rights rights = {"1", "1", "1", "0", "0", "0"};
+    inst.writePermission("Pub", "Data", "pub", rights, {"ann"});
+    inst.writePermission("Deep", "Data", "pub\\mid\\deep", rights, {"ann"});
+    inst.writePermission("Whole", "Data", "", rights, {"ann"});
+    inst.writePermission("ViaLink", "Linked", "pub", rights, {"eve"});
+    inst.writeAccount(2, "ann", false, {"Pub", "Deep", "Whole"});
+    inst.writeAccount(2, "eve", false, {"ViaLink"});
+    inst.writeAnonymous({{"Data", "pub", "1"}});
+    using Codes = std::vector<std::string>;
+    struct Case {
+        std::string what;
+        fs::path link, to;                    // the link put in place, and where it leads
+        std::array<std::string, 6> address;   // ut, ui, kind, id, parent, current
+        Codes offered;                        // the account's top-level list
+        Codes listed;                         // the address's listing
+    };
+    const Case cases[] = {
+        {"a permission's folder, a link to a folder outside every share", pub, outside,
+         {"2", "ann", "2", "Pub", "", "pub"}, {"024Whole|data"}, {}},
+        {"a permission's folder, a link to another root's folder", pub, other,
+         {"2", "ann", "2", "Pub", "", "pub"}, {"024Whole|data"}, {}},
+        {"a folder below a permission's folder that is a link", pub, outside,
+         {"2", "ann", "2", "Pub", "pub", "mid"}, {"024Whole|data"}, {}},
+        {"a middle folder of a permission's path", pub / "mid", outside,
+         {"2", "ann", "2", "Deep", "", "deep"}, {"024Pub|pub", "024Whole|data"}, {}},
+        {"an anonymous folder", pub, outside, {"3", "0", "3", "Folder1", "", "pub"}, {}, {}},
+        {"a root's own folder that is a link", inst.path("shares/linked"), inst.path("shares/data"),
+         {"2", "eve", "2", "ViaLink", "", "pub"}, {"024ViaLink|pub"}, {"054mid", "074a.txt"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const fs::path& p : {pub, fs::path(pub.string() + ".real"), outside, other}) fs::remove_all(p);
+        fs::remove(inst.path("shares/linked"));
+        fs::create_directories(pub / "mid/deep");
+        writeFile((pub / "a.txt").string(), 1);
+        const bool reached = !c.listed.empty();
+        if (!reached) {
+            for (const char* f : {"secret.txt", "mid/deep/secret.txt", "deep/secret.txt"}) {
+                fs::create_directories((c.to / f).parent_path());
+                writeFile((c.to / f).string(), 1);
+            }
+            fs::rename(c.link, c.link.string() + ".real");
+        }
+        fs::create_directory_symlink(c.to, c.link);
+        const auto& [ut, ui, kind, id, parent, current] = c.address;
+        EXPECT_EQ(codes(run(inst, query(fields(ui, ut)))), c.offered);
+        const Response r = run(inst, query(fields(ui, ut, kind, id, parent, current)));
+        EXPECT_EQ(sorted(codes(r)), c.listed);
+        EXPECT_NE(r.body.find("NAME=\"ddrprnt\" VALUE=\"064qvprnt\""), std::string::npos);
+    }
 }
 
 TEST_F(QvdirCgi, DrivesOnlyForTheLocalBuiltInAdministrator) {

@@ -1,9 +1,12 @@
 #include "platform/codepage.h"
 
+#include "casefold_table.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <optional>
 
 namespace platform {
@@ -212,20 +215,16 @@ std::string utf8ToAnsi(std::string_view utf8, bool* lossy) {
 
 char32_t foldCase(char32_t c) {
     if (c >= 0x80 && c < 0xA0 && ansiCodePage() == 28591) c = cp1252Char(static_cast<unsigned char>(c));
-    if (c >= 'a' && c <= 'z') return c - 32;
-    if (c < 0x80) return c;
-    if ((c >= 0xE0 && c <= 0xFE && c != 0xF7)) return c - 0x20;
-    if (c == 0xFF) return 0x178;
-    if (c >= 0x100 && c <= 0x17F) {
-        // Latin Extended-A: mostly upper/lower pairs.
-        if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E)) return (c & 1) ? c : c - 1;
-        if (c == 0x131 || c == 0x138 || c == 0x149 || c == 0x17F) return c;
-        return (c & 1) ? c - 1 : c;
-    }
-    if (c >= 0x3B1 && c <= 0x3C9 && c != 0x3C2) return c - 0x20;
-    if (c >= 0x430 && c <= 0x44F) return c - 0x20;
-    if (c >= 0x450 && c <= 0x45F) return c - 0x50;
-    return c;
+    if (c < 0x80) return c >= 'a' && c <= 'z' ? c - 32 : c;
+    if (c > 0xFFFF) return c;
+    // The last run that starts at or before c.
+    const auto* end = std::end(casefold::kRuns);
+    const auto* run = std::upper_bound(std::begin(casefold::kRuns), end, c,
+                                       [](char32_t v, const casefold::Run& r) { return v < r.first; });
+    if (run == std::begin(casefold::kRuns)) return c;
+    --run;
+    if (c > run->last || (c - run->first) % run->step != 0) return c;
+    return char32_t(int32_t(c) + run->delta);
 }
 
 std::string nameFoldKey(std::string_view utf8) {

@@ -630,17 +630,22 @@ std::unordered_set<uint64_t>& caseKeepingOf(FolderIndexes& ix, std::unordered_se
 std::string listedIn(std::unordered_set<uint64_t>& caseKeeping, const std::string& folder, uint64_t dev,
                      const std::string& name) {
     if (caseKeeping.count(dev)) return name;
-    // Another spelling of the same letters, by the one fold rule of the
-    // layer: where the name has one and the device does not find the entry
-    // under it, the device tells letter case apart.
-    const std::string key = nameFoldKey(name);
+    // Another spelling of the same ASCII letters: where the name has one
+    // and the device does not find the entry under it, the device tells
+    // letter case apart. (Every drive that ignores case folds ASCII; the
+    // letters of other scripts it folds are those of its own table, which
+    // may lack some of the layer's, as exFAT's lacks Georgian's.)
+    std::string ascii = name;
+    for (char& c : ascii)
+        if (c >= 'a' && c <= 'z') c = char(c - 32);
     struct stat st;
-    if (key != name && statAt(joinNative(folder, key), &st, false) != 0) {
+    if (ascii != name && statAt(joinNative(folder, ascii), &st, false) != 0) {
         caseKeeping.insert(dev);
         return name;
     }
-    // Else the folder's list says (a name with no letter of another case,
-    // as "ÄÖ", is told only so).
+    const std::string key = nameFoldKey(name);
+    // Else the folder's list says (a name with no ASCII letter of another
+    // case, as "ÄÖ", is told only so), by the one fold rule of the layer.
     std::vector<std::string> alike;
     bool exact = false;
     readNames(folder, [&](const char* entry) {

@@ -38,6 +38,77 @@ TEST(CodePage, CaseInsensitiveNames) {
     EXPECT_FALSE(namesEqualNoCase("a.txt", "a.txt "));
 }
 
+// Letters fold as a drive that ignores letter case folds them (exFAT's
+// up-case table): every script's simple upper case in the Basic Multilingual
+// Plane, one character for one; letters that merely share an upper case
+// with another one stay apart, and so does whatever lies beyond the plane.
+TEST(CodePage, LettersOfEveryScriptFoldAsADriveFoldsThem) {
+    const struct {
+        const char* a;
+        const char* b;
+        bool same;
+    } cases[] = {
+        // έγγραφα / Έγγραφα: Greek with tonos
+        {"\xCE\xAD\xCE\xB3\xCE\xB3\xCF\x81\xCE\xB1\xCF\x86\xCE\xB1",
+         "\xCE\x88\xCE\xB3\xCE\xB3\xCF\x81\xCE\xB1\xCF\x86\xCE\xB1", true},
+        // ςπίτια / ΣΠΊΤΙΑ / σπίτια: the final sigma folds with sigma
+        {"\xCF\x82\xCF\x80\xCE\xAF\xCF\x84\xCE\xB9\xCE\xB1", "\xCE\xA3\xCE\xA0\xCE\x8A\xCE\xA4\xCE\x99\xCE\x91", true},
+        {"\xCF\x82\xCF\x80\xCE\xAF\xCF\x84\xCE\xB9\xCE\xB1", "\xCF\x83\xCF\x80\xCE\xAF\xCF\x84\xCE\xB9\xCE\xB1", true},
+        // ｈｏｍｅｓ / ＨＯＭＥＳ: full-width Latin
+        {"\xEF\xBD\x88\xEF\xBD\x8F\xEF\xBD\x8D\xEF\xBD\x85\xEF\xBD\x93",
+         "\xEF\xBC\xA8\xEF\xBC\xAF\xEF\xBC\xAD\xEF\xBC\xA5\xEF\xBC\xB3", true},
+        // տներ / ՏՆԵՐ: Armenian
+        {"\xD5\xBF\xD5\xB6\xD5\xA5\xD6\x80", "\xD5\x8F\xD5\x86\xD4\xB5\xD5\x90", true},
+        // ᾳ / ᾼ: an upper case that is more than one character in full
+        // ("ΑΙ") folds by its one-character mapping
+        {"\xE1\xBE\xB3", "\xE1\xBE\xBC", true},
+        {"\xC7\x86", "\xC7\x84", true},                  // ǆ / Ǆ
+        {"\xC3\xBF", "\xC5\xB8", true},                  // ÿ / Ÿ
+        {"\xE2\x85\xB0", "\xE2\x85\xA0", true},          // ⅰ / Ⅰ (roman numeral one)
+        {"\xE2\x93\x90", "\xE2\x92\xB6", true},          // ⓐ / Ⓐ
+        {"\xD1\x91\xD0\xB6", "\xD0\x81\xD0\x96", true},  // ёж / ЁЖ
+        // Letters that only share an upper case with another letter.
+        {"\xC4\xB1", "I", false},                  // ı (dotless i)
+        {"\xC4\xB1", "i", false},                  //
+        {"\xC5\xBF", "S", false},                  // ſ (long s)
+        {"\xC2\xB5", "\xCE\x9C", false},           // µ (micro sign) / Μ
+        {"\xC2\xB5", "\xCE\xBC", false},           // µ / μ
+        {"\xC7\x85", "\xC7\x84", false},           // ǅ (title case) / Ǆ
+        {"\xCF\x90", "\xCE\x92", false},           // ϐ (beta symbol) / Β
+        {"\xE2\x84\xAA", "K", false},              // Kelvin sign / K
+        {"\xE2\x84\xAA", "k", false},              //
+        // No one-character upper case: ß is not ẞ, ﬀ not FF.
+        {"\xC3\x9F", "\xE1\xBA\x9E", false},
+        {"\xC3\x9F", "SS", false},
+        {"\xEF\xAC\x80", "FF", false},
+        // Beyond the plane (Deseret): a drive compares the two halves of a
+        // surrogate pair, which fold to nothing else.
+        {"\xF0\x90\x90\xA8", "\xF0\x90\x90\x80", false},
+        // Not letters of one another.
+        {"\xCE\xB1", "a", false},  // α / a
+        {"\xD0\xB0", "a", false},  // а (Cyrillic) / a
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(namesEqualNoCase(c.a, c.b), c.same) << c.a << " / " << c.b;
+        EXPECT_EQ(namesEqualNoCase(c.b, c.a), c.same) << c.b << " / " << c.a;
+    }
+}
+
+// Every code point of the plane folds to one that folds to itself (two
+// names alike to a third are alike to each other), and ASCII folds only its
+// letters.
+TEST(CodePage, EveryFoldIsFinal) {
+    for (char32_t c = 1; c < 0x10000; ++c) {
+        if (c >= 0xD800 && c <= 0xDFFF) continue;
+        const char32_t f = foldCase(c);
+        EXPECT_EQ(foldCase(f), f) << std::hex << uint32_t(c);
+        if (c < 0x80) {
+            EXPECT_EQ(f, char32_t(c >= 'a' && c <= 'z' ? c - 32 : c)) << std::hex << uint32_t(c);
+        }
+    }
+    EXPECT_EQ(foldCase(0x10428), char32_t(0x10428));
+}
+
 TEST(CodePage, OnlyCodePagesTheProgramsCarryAreSettings) {
     const std::pair<const char*, int> carried[] = {{"", 1252}, {"1252", 1252}, {"28591", 28591}, {"65001", 65001}};
     for (const auto& [value, cp] : carried) EXPECT_EQ(codePageOfSetting(value), cp) << '"' << value << '"';

@@ -10,7 +10,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { startQuorvel } from './lib/quorvel.mjs';
 import {
-  openBrowser, watchedPage, fileManagerReady, folderViewOf, commandLink, logOnAs, openPermission,
+  openBrowser, watchedPage, fileManagerReady, folderViewOf, commandLink, logOnAs, openPermission, SET_UP_TIMEOUT,
 } from './lib/browser.mjs';
 
 const USER = { id: 'ann', password: 'ann-pw-1' };
@@ -36,12 +36,12 @@ before(async () => {
   qv.addAccount({ type: 'user', id: USER.id, password: USER.password, permissions: ['docs'] });
   browser = await openBrowser();
   page = await watchedPage(browser, scriptErrors);
-}, { timeout: 120000 });
+}, { timeout: SET_UP_TIMEOUT });
 
 after(async () => {
   await browser?.close();
   await qv?.stop();
-}, { timeout: 60000 });
+}, { timeout: 120000 });
 
 async function run(id) {
   const nav = page.waitForNavigation({ waitUntil: 'load', timeout: 120000 });

@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { startQuorvel } from './lib/quorvel.mjs';
-import { openBrowser, watchedPage, brokenImages, keepScreenshot, logOn as logOnAt } from './lib/browser.mjs';
+import { openBrowser, watchedPage, brokenImages, keepScreenshot, logOn as logOnAt, SET_UP_TIMEOUT } from './lib/browser.mjs';
 
 const USER = { id: 'ann', password: 'ann-pw1', fresh: 'ann-new-pw2' };
 
@@ -24,9 +24,11 @@ before(async () => {
   // A French library of a few texts of its own.
   fs.writeFileSync(path.join(qv.installDir, 'rsc', 'qvfre.dll'),
     'QVRSC 1\n10201=Anglais\n10202=Français\n11950=Les données sont enregistrées.\n11692=Ma langue\n');
+  // Readable by the web server's user, as the package's own libraries are.
+  fs.chmodSync(path.join(qv.installDir, 'rsc', 'qvfre.dll'), 0o644);
   browser = await openBrowser();
   page = await watchedPage(browser, scriptErrors);
-}, { timeout: 120000 });
+}, { timeout: SET_UP_TIMEOUT });
 
 after(async () => {
   await browser?.close();

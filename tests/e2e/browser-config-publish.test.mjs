@@ -11,7 +11,7 @@ import path from 'node:path';
 import { startQuorvel, readCfg } from './lib/quorvel.mjs';
 import {
   openBrowser, watchedPage, brokenImages, keepScreenshot, clickNav as navTo, clickOk, logOn as logOnAt,
-  fileManagerReady as fileManagerOf, folderViewOf, itemCodes, commandLink,
+  fileManagerReady as fileManagerOf, folderViewOf, itemCodes, commandLink, SET_UP_TIMEOUT,
 } from './lib/browser.mjs';
 
 const HELLO = Buffer.from('published for anonymous visitors\r\n');
@@ -28,7 +28,7 @@ before(async () => {
   qv.updateMain({ 3: '1' });
   browser = await openBrowser();
   page = await watchedPage(browser, scriptErrors);
-}, { timeout: 120000 });
+}, { timeout: SET_UP_TIMEOUT });
 
 after(async () => {
   await browser?.close();
@@ -89,6 +89,8 @@ test('the built-in administrator publishes a root, a permission and anonymous fo
   const anon = readCfg(path.join(qv.installDir, 'cfg', 'user', 'anony', 'qvan.cfg'));
   assert.deepEqual(anon.properties.slice(2, 10), ['pub', 'docs', '1', '0', '1', '0', '0', '0']);
   fs.writeFileSync(path.join(pub, 'docs', 'hello.txt'), HELLO);
+  // Readable by the web server's user, whatever the mask the test runs under.
+  fs.chmodSync(path.join(pub, 'docs', 'hello.txt'), 0o644);
 });
 
 test('an anonymous visitor downloads from the folder and cannot upload into it', { timeout: 240000 }, async () => {

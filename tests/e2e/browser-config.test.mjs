@@ -9,7 +9,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { startQuorvel } from './lib/quorvel.mjs';
-import { openBrowser, watchedPage, brokenImages, keepScreenshot, logOn as logOnAt, clickNav as navTo } from './lib/browser.mjs';
+import { openBrowser, watchedPage, brokenImages, keepScreenshot, logOn as logOnAt, clickNav as navTo, SET_UP_TIMEOUT } from './lib/browser.mjs';
 
 const ADMIN = { id: 'boss', password: 'boss-pw1' };
 const USER = { id: 'ann', password: 'ann-pw1' };
@@ -31,7 +31,7 @@ before(async () => {
   qv.updateMain({ 1: '1', 2: '1' });
   browser = await openBrowser();
   page = await watchedPage(browser, scriptErrors);
-}, { timeout: 120000 });
+}, { timeout: SET_UP_TIMEOUT });
 
 after(async () => {
   await browser?.close();

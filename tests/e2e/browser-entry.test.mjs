@@ -5,7 +5,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startQuorvel } from './lib/quorvel.mjs';
-import { openBrowser } from './lib/browser.mjs';
+import { openBrowser, logonFrame, PAGE_TIMEOUT, SET_UP_TIMEOUT } from './lib/browser.mjs';
 
 let qv;
 let browser;
@@ -14,7 +14,7 @@ before(async () => {
   qv = await startQuorvel();
   qv.addAccount({ type: 'user', id: "o'neil&co", password: 'pass "word"' });
   browser = await openBrowser();
-}, { timeout: 120000 });
+}, { timeout: SET_UP_TIMEOUT });
 after(async () => {
   await browser?.close();
   await qv?.stop();
@@ -28,7 +28,7 @@ async function entryPage(program) {
   let timer;
   const posted = new Promise((resolve, reject) => {
     handedOver = resolve;
-    timer = setTimeout(() => reject(new Error(`no post to ${program} within 60 s`)), 60000);
+    timer = setTimeout(() => reject(new Error(`no post to ${program} within ${PAGE_TIMEOUT} ms`)), PAGE_TIMEOUT);
   }).finally(() => clearTimeout(timer));
   await page.route(`**/cgi-bin/qv/${program}`, async (route) => {
     const request = route.request();
@@ -44,14 +44,6 @@ async function entryPage(program) {
 async function closeAfterHandOff(page, program) {
   await page.waitForURL(`**/cgi-bin/qv/${program}`, { waitUntil: 'load' });
   await page.close();
-}
-
-// The logon frame whose address has this fcb.
-async function logonFrame(page, fcb) {
-  const handle = await page.waitForSelector(`iframe[src^="qvlogon.exe?fcb=${fcb}&"]`);
-  const frame = await handle.contentFrame();
-  await frame.waitForSelector('input[name="null"]');
-  return frame;
 }
 
 function assertSession(fields, { ui, ut, fcb }) {

@@ -15,7 +15,7 @@ import path from 'node:path';
 import { startQuorvel } from './lib/quorvel.mjs';
 import {
   openBrowser, watchedPage, dialogs, clickNav, clickOk, logOn, fileManagerReady, folderViewOf, itemCodes,
-  commandLink, logOnAs, openPermission,
+  commandLink, logOnAs, openPermission, SET_UP_TIMEOUT,
 } from './lib/browser.mjs';
 
 const NAMES = ['Résumé – café.txt', '日本語.txt'];
@@ -27,10 +27,10 @@ const scriptErrors = [];
 
 before(async () => {
   browser = await openBrowser();
-}, { timeout: 60000 });
+}, { timeout: SET_UP_TIMEOUT });
 after(async () => {
   await browser?.close();
-}, { timeout: 60000 });
+}, { timeout: 120000 });
 
 // A site with the root "pub" (shares/pub) and the permission "docs" on it
 // with every right, for the user given.

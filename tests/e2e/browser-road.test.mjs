@@ -12,7 +12,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { startQuorvel } from './lib/quorvel.mjs';
 import {
-  openBrowser, brokenImages, dialogs, keepScreenshot, fileManagerReady as fileManagerOf, folderViewOf, itemCodes,
+  openBrowser, logonFrame, brokenImages, dialogs, keepScreenshot, fileManagerReady as fileManagerOf, folderViewOf, itemCodes,
   commandLink,
 } from './lib/browser.mjs';
 
@@ -42,6 +42,8 @@ before(async () => {
   fs.writeFileSync(path.join(pub, 'sub', 'inner.txt'), 'inside\n');
   if (process.getuid() === 0) fs.chmodSync(qv.sharesDir, 0o777);
   for (const d of [pub, path.join(pub, 'sub')]) fs.chmodSync(d, 0o777);
+  // The files readable by the web server's user, whatever the mask the test runs under.
+  for (const f of ['hello.txt', 'café.txt', ...ODD_NAMES, 'sub/inner.txt']) fs.chmodSync(path.join(pub, f), 0o644);
   qv.addRoot('pub', pub, { uses: ['docs'] });
   qv.addPermission('docs', {
     root: 'pub', path: '', download: '1', upload: '1', read: '1', write: '1', execute: '1', move: '1', users: [USER.id],
@@ -124,15 +126,7 @@ async function run(id) {
 
 async function logOn(fcb, fill) {
   await page.goto(qv.url('qv.exe'));
-  const frame = await (async () => {
-    for (let i = 0; i < 100; i++) {
-      const f = frameOf(page, `qvlogon.exe?fcb=${fcb}`);
-      if (f) return f;
-      await page.waitForTimeout(50);
-    }
-    throw new Error(`no logon frame qvlogon.exe?fcb=${fcb} on the entry page`);
-  })();
-  await frame.waitForSelector('input[name="null"]');
+  const frame = await logonFrame(page, fcb);
   await fill(frame);
   await frame.click('input[name="null"]');
   await fileManagerReady();

@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { startQuorvel } from './lib/quorvel.mjs';
-import { openBrowser, dialogs, freshPts } from './lib/browser.mjs';
+import { openBrowser, dialogs, freshPts, PAGE_TIMEOUT } from './lib/browser.mjs';
 
 let qv;
 let browser;
@@ -17,6 +17,22 @@ let talk;
 let posts = [];       // { url, fields } of every post to qvfile.exe / qvcfg.exe
 let viewerRequests = [];  // requests the clipboard viewer window was opened with
 let listing = { count: '0', parent: '', items: [] };
+
+// Wakes the waits of reached() when a request is recorded.
+const waiting = new Set();
+const recorded = () => { for (const wake of waiting) wake(); };
+
+// Resolves once list() holds count entries, or when PAGE_TIMEOUT is over.
+async function reached(list, count) {
+  const deadline = Date.now() + PAGE_TIMEOUT;
+  while (list().length < count && Date.now() < deadline) {
+    let wake;
+    let timer;
+    await new Promise((r) => { wake = r; waiting.add(r); timer = setTimeout(r, deadline - Date.now()); });
+    waiting.delete(wake);
+    clearTimeout(timer);
+  }
+}
 
 const latin1 = (s) => Buffer.from(s, 'latin1');
 
@@ -103,6 +119,7 @@ before(async () => {
         // a request of a window that is only being opened
       }
       posts.push({ url: req.url(), page: from, type: req.headers()['content-type'] || '', body: req.postDataBuffer() });
+      recorded();
       // No content: the page stays as it is, ticks and all.
       return route.fulfill({ status: 204 });
     });
@@ -111,6 +128,7 @@ before(async () => {
     const req = route.request();
     viewerRequests.push({ url: req.url(), method: req.method(), type: req.headers()['content-type'] || '',
       body: req.postDataBuffer() });
+    recorded();
     return html(route, '<HTML><BODY>viewer</BODY></HTML>');
   });
 });
@@ -151,7 +169,7 @@ async function click(id, { expectPost = true } = {}) {
   const before = posts.length;
   await page.click(`#b${id}`);
   if (expectPost) {
-    for (let i = 0; i < 100 && posts.length === before; i++) await page.waitForTimeout(50);
+    await reached(() => posts, before + 1);
     assert.equal(posts.length, before + 1, `button ${id} posted nothing; dialogs: ${JSON.stringify(talk.seen)}`);
     return posts[posts.length - 1];
   }
@@ -298,7 +316,7 @@ test('View clipboard opens the viewer with the clipboard in the page\'s own char
   const popup = browser.waitForEvent('page');
   await page.click('#b97');
   const viewer = await popup;
-  for (let i = 0; i < 100 && !viewerRequests.length; i++) await page.waitForTimeout(50);
+  await reached(() => viewerRequests, 1);
   assert.equal(viewerRequests.length, 1);
   // Posted: a clipboard of thousands of items is longer than any address a
   // program can be started with.
@@ -333,8 +351,8 @@ test('Configuration forms check their fields before they post', async () => {
   const ok = async (expectPost) => {
     const before = posts.length;
     await page.click('#ok');
-    await page.waitForTimeout(expectPost ? 0 : 300);
-    for (let i = 0; expectPost && i < 100 && posts.length === before; i++) await page.waitForTimeout(50);
+    if (expectPost) await reached(() => posts, before + 1);
+    else await page.waitForTimeout(300);
     assert.equal(posts.length, before + (expectPost ? 1 : 0));
     return talk.take().map((d) => d.message);
   };

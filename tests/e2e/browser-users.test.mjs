@@ -18,7 +18,7 @@ import path from 'node:path';
 import { startQuorvel, readCfg } from './lib/quorvel.mjs';
 import {
   openBrowser, watchedPage, brokenImages, keepScreenshot, clickNav, clickOk, logOn as logOnAt,
-  fileManagerReady as fileManagerOf, folderViewOf, itemCodes, commandLink,
+  fileManagerReady as fileManagerOf, folderViewOf, itemCodes, commandLink, SET_UP_TIMEOUT,
 } from './lib/browser.mjs';
 
 const USER = { id: 'bob', password: 'bob-pw-1' };
@@ -41,7 +41,7 @@ before(async () => {
   browser = await openBrowser();
   admin = await watchedPage(browser, scriptErrors);
   user = await watchedPage(browser, scriptErrors);
-}, { timeout: 120000 });
+}, { timeout: SET_UP_TIMEOUT });
 
 after(async () => {
   await browser?.close();

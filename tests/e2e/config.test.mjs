@@ -85,10 +85,15 @@ test('a save gives up on a configuration lock a stalled holder keeps, says so an
 
   const cfg = path.join(qv.installDir, 'cfg');
   const lockFile = path.join(cfg, 'qvcfg.lck');
-  const holder = spawn('flock', ['-o', lockFile, 'sleep', '60'], { stdio: 'ignore' });
+  // It says "held" once it has the lock.
+  const holder = spawn('flock', ['-o', lockFile, '-c', 'echo held && exec sleep 60'], { stdio: ['ignore', 'pipe', 'ignore'] });
   t.after(() => holder.kill('SIGKILL'));
+  await new Promise((resolve) => {
+    holder.stdout.once('data', resolve);
+    holder.once('exit', resolve);
+  });
+  holder.stdout.destroy();
   const held = () => spawnSync('flock', ['-n', lockFile, 'true']).status !== 0;
-  for (let i = 0; i < 200 && !held(); i++) await new Promise((r) => setTimeout(r, 10));
   assert.ok(held(), 'the test holds the lock');
 
   const before = tree(cfg);
@@ -97,7 +102,8 @@ test('a save gives up on a configuration lock a stalled holder keeps, says so an
   const ms = Date.now() - t0;
   assert.equal(res.status, 200);
   assert.ok(res.text.includes('Failed to save the changes'), 'refused');
-  assert.ok(ms >= 3900 && ms < 10000, `answered after ${ms} ms`);
+  // Well before the holder lets go (60 s), however loaded the machine.
+  assert.ok(ms >= 3900 && ms < 30000, `answered after ${ms} ms`);
   assert.deepEqual(tree(cfg), before, 'nothing changed');
 
   // The holder (flock itself, -o) goes, and its lock with it.

@@ -113,10 +113,12 @@ CustomLog \${APACHE_LOG_DIR}/other_vhosts_access.log vhost_combined
 const LOG_CONDITION = spawnSync('bash', ['-c', 'source tools/serve-common.sh && printf %s "$QV_LOG_CONDITION"'],
   { cwd: sourceDir, encoding: 'utf8' }).stdout;
 // A site set up by hand before, whose log lines the sed line meets too:
-// [as written, as the sed line leaves it]. A line with a condition of its
+// [as written, as the sed line leaves it], a directive continued over more
+// lines (a "\" at a line's end) as its lines. A line with a condition of its
 // own, quoted (the usual form) or not, is left as it is; the condition an
-// earlier version of the guide added is replaced. (Its virtual host is on
-// a port the test's Apache does not listen on: it serves nothing.)
+// earlier version of the guide added is replaced; a continued directive
+// takes the condition on its last line. (Its virtual host is on a port the
+// test's Apache does not listen on: it serves nothing.)
 const OTHER_SITE_LOGS = [
   ['CustomLog ${APACHE_LOG_DIR}/hand_errors.log combined "expr=%{REQUEST_STATUS} -ge 400"'],
   ["CustomLog ${APACHE_LOG_DIR}/hand_single.log common 'expr=-z %{reqenv:nolog}'"],
@@ -125,7 +127,12 @@ const OTHER_SITE_LOGS = [
     `CustomLog \${APACHE_LOG_DIR}/hand_earlier.log combined ${LOG_CONDITION}`],
   ['CustomLog ${APACHE_LOG_DIR}/hand_plain.log combined',
     `CustomLog \${APACHE_LOG_DIR}/hand_plain.log combined ${LOG_CONDITION}`],
-].map(([written, left = written]) => ({ written, left }));
+  [['CustomLog ${APACHE_LOG_DIR}/hand_cont.log \\', 'combined'],
+    ['CustomLog ${APACHE_LOG_DIR}/hand_cont.log \\', `combined ${LOG_CONDITION}`]],
+  [['CustomLog ${APACHE_LOG_DIR}/hand_cont3.log \\', '"%h %l %u %t \\"%r\\" %>s" \\', 'env=!quorvel'],
+    ['CustomLog ${APACHE_LOG_DIR}/hand_cont3.log \\', '"%h %l %u %t \\"%r\\" %>s" \\', LOG_CONDITION]],
+  [['CustomLog ${APACHE_LOG_DIR}/hand_cont_kept.log \\', 'combined \\', '"expr=%{REQUEST_STATUS} -ge 400"']],
+].map(([written, left = written]) => ({ written: [written].flat().join('\n\t\t'), left: [left].flat().join('\n') }));
 const otherSite = () => `<VirtualHost *:80>
 \tServerName other.invalid
 ${OTHER_SITE_LOGS.map((l) => `\t${l.written}\n`).join('')}</VirtualHost>
@@ -180,6 +187,13 @@ IncludeOptional "${apache2}/sites-enabled/*.conf"
 `;
 }
 
+// Makes a folder below the temporary one, every folder on the way open to
+// every user as Debian's are, whatever the mask the test runs under.
+function openFolder(dir) {
+  fs.mkdirSync(dir, { recursive: true });
+  for (let d = dir; d !== tmp; d = path.dirname(d)) fs.chmodSync(d, 0o755);
+}
+
 before(async () => {
   if (skip) return;
   tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'qvdebian'));
@@ -188,8 +202,8 @@ before(async () => {
     folders[system] = path.join(tmp, system);
   }
   // What installing apache2 leaves: the document root and the scripts folder.
-  fs.mkdirSync(folders['/var/www/html'], { recursive: true, mode: 0o755 });
-  fs.mkdirSync(folders['/usr/lib/cgi-bin'], { recursive: true, mode: 0o755 });
+  openFolder(folders['/var/www/html']);
+  openFolder(folders['/usr/lib/cgi-bin']);
   const apache2 = folders['/etc/apache2'];
   for (const d of ['conf-available', 'conf-enabled', 'sites-available', 'sites-enabled']) {
     fs.mkdirSync(path.join(apache2, d), { recursive: true });
@@ -201,7 +215,7 @@ before(async () => {
   fs.writeFileSync(path.join(apache2, 'conf-available', 'other-vhosts-access-log.conf'), DEBIAN_OTHER_VHOSTS);
   fs.symlinkSync('../conf-available/other-vhosts-access-log.conf',
     path.join(apache2, 'conf-enabled', 'other-vhosts-access-log.conf'));
-  fs.mkdirSync(path.join(tmp, 'srv'), { mode: 0o755 });
+  openFolder(path.join(tmp, 'srv'));
   fs.mkdirSync(path.join(tmp, 'apache', 'log'), { recursive: true });
 });
 after(async () => {
@@ -280,8 +294,10 @@ test('the documented Debian set-up and upgrade keep the site working for www-dat
   configTest(conf, 'the set-up');
   const apacheFiles = configFiles();
   // Every CustomLog line of Debian's files carries the condition once; the
-  // other site's lines are as the table says.
-  const logLines = Object.values(apacheFiles).join('').split('\n').map((l) => l.trim())
+  // other site's lines are as the table says (a directive continued over
+  // more lines with its lines, each trimmed).
+  const logLines = Object.values(apacheFiles).join('').split(/(?<!\\)\n/)
+    .map((d) => d.split('\n').map((l) => l.trim()).join('\n'))
     .filter((l) => l.startsWith('CustomLog'));
   for (const l of logLines.filter((x) => /access\.log/.test(x))) assert.ok(l.endsWith(` ${LOG_CONDITION}`), l);
   for (const l of logLines) assert.equal(l.split(LOG_CONDITION).length, l.endsWith(LOG_CONDITION) ? 2 : 1, l);
@@ -387,7 +403,7 @@ test('on the Debian road no session stamp reaches a log', { skip }, async () => 
   // A page without stamps, as any other site's.
   assert.equal(await request('/qv/', { headers: { referer: `${base}/somewhere?q=1` } }), 200);
 
-  await new Promise((r) => setTimeout(r, 500));
+  await logged('access.log', /"GET \/qv\/ HTTP\/1\.1" 200 .*somewhere\?q=1/);
   const errors = logText('error.log');
   const emptyAnswer = /End of script output before headers: qvjs\.exe/;
   assert.doesNotMatch(errorsBefore, emptyAnswer);
@@ -423,8 +439,7 @@ test('on the Debian road every address the pages build reaches the programs, and
     names.push(name);
   }
   assert.ok(names.length >= 14, `${names.length} levels`);
-  fs.mkdirSync(deep, { recursive: true });
-  for (let d = deep; d !== tmp; d = path.dirname(d)) fs.chmodSync(d, 0o755);
+  openFolder(deep);
   fs.writeFileSync(path.join(deep, '文件.txt'), 'deep\n', { mode: 0o644 });
 
   const logon = await post('/cgi-bin/qv/qvlogon.exe', { fcb: '7', ui: '1', pw: adminPassword, lng: 'eng', uuc: '0' });
@@ -476,13 +491,18 @@ test('on the Debian road every address the pages build reaches the programs, and
   await refused.arrayBuffer();
   assert.equal(refused.status, 400);
   // And the longest line taken reaches the program.
+  const qvdirAnswered = /"GET \/cgi-bin\/qv\/qvdir\.exe HTTP\/1\.1" 200/;
+  const answeredBefore = loggedCount('quorvel_access.log', qvdirAnswered);
   const longest = `/cgi-bin/qv/qvdir.exe?${session}&x=${'a'.repeat(room)}`;
   const taken = await fetchOnce(new URL(longest, base), { redirect: 'manual', headers: { referer } });
   await taken.arrayBuffer();
   assert.notEqual(taken.status, 414);
   assert.notEqual(taken.status, 500);
 
-  await new Promise((r) => setTimeout(r, 500));
+  // Every request's line is written before the logs are looked at.
+  await logged('quorvel_access.log', qvdirAnswered, answeredBefore + 1);
+  await logged('quorvel_access.log', /"- - HTTP\/1\.0" 414/, 2);
+  await logged('quorvel_access.log', /"GET \/cgi-bin\/qv\/qvimg\.exe HTTP\/1\.1" 400/);
   const logs = logText();
   for (const stamp of [lf, `pts=${pts}`, `lf=${lf}`]) {
     assert.ok(!logs.includes(stamp), `${stamp} in the logs:\n${logs.slice(0, 4000)}`);
@@ -493,6 +513,20 @@ test('on the Debian road every address the pages build reaches the programs, and
   assert.equal((ours.match(/"- - HTTP\/1\.0" 414/g) ?? []).length, 2, ours);
   assert.match(ours, /"GET \/cgi-bin\/qv\/qvimg\.exe HTTP\/1\.1" 400/);
 });
+
+// How many lines of the road's Apache log <name> match re.
+function loggedCount(name, re) {
+  const file = path.join(tmp, 'apache', 'log', name);
+  const text = fs.existsSync(file) ? fs.readFileSync(file, 'utf8') : '';
+  return text.split('\n').filter((l) => re.test(l)).length;
+}
+
+// Waits until the log <name> holds count lines that match re: Apache
+// writes a request's line once it has answered it. Bounded (a minute).
+async function logged(name, re, count = 1) {
+  const deadline = Date.now() + 60000;
+  while (loggedCount(name, re) < count && Date.now() < deadline) await new Promise((r) => setTimeout(r, 50));
+}
 
 // The logs the road's Apache writes (every one, or those of the given
 // name: the server's and the site's), as one text.

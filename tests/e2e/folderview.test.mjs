@@ -153,3 +153,40 @@ test('drives and the installation\'s folders only for the built-in administrator
   assert.ok(codes(c.text).includes('057qvinst'), codes(c.text).join(' '));
   assert.ok(codes(c.text).includes('057shares'));
 });
+
+test('a permission\'s folder that a local user replaced by a link is neither offered, listed nor sent from', async () => {
+  // Root Drop holds the permission's folder "in"; a local user who may
+  // write in Drop's folder moves it aside and puts a link to a folder
+  // outside every share in its place.
+  const drop = path.join(qv.sharesDir, 'drop');
+  const outside = path.join(qv.root, 'outside');
+  fs.mkdirSync(path.join(drop, 'in'), { recursive: true });
+  fs.writeFileSync(path.join(drop, 'in', 'hostname'), 'the share\'s');
+  fs.mkdirSync(outside, { recursive: true });
+  fs.writeFileSync(path.join(outside, 'hostname'), 'the link\'s');
+  fs.renameSync(path.join(drop, 'in'), path.join(drop, 'in.real'));
+  fs.symlinkSync(outside, path.join(drop, 'in'));
+  if (process.getuid() === 0) execFileSync('chown', ['-R', 'www-data:', drop, outside]);
+  qv.addRoot('Drop', drop);
+  qv.addPermission('DropR', { root: 'Drop', path: 'in', read: '1', download: '1' });
+  qv.addAccount({ type: 'user', id: 'eve', password: 'eve12345', permissions: ['DropR'] });
+
+  const eve = await handOff('eve', '2', 'eve12345');
+  const download = () => qv.post('qvfile.exe', {
+    pts: eve.pts, ui: eve.ui, ut: eve.ut, fcb: '86', lf: eve.lf, lng: 'eng', uuc: '0',
+    dfdrttp: '02', dfdrtpa: 'DropR', dfdrpr: '', dfdrcn: 'in', ddrlst: '087hostname',
+  });
+  const down = await download();
+  assert.doesNotMatch(down.text, /the link's/);
+  assert.equal(down.headers.get('content-disposition'), null);
+  assert.match(down.text, /<CENTER>Error in opening file<\/CENTER>/);
+  const inside = await view(eve, { dfdrttp: '2', dfdrtpa: 'DropR', dfdrcn: 'in' });
+  assert.deepEqual(codes(inside.text), []);
+  assert.deepEqual(codes((await view(eve)).text), []);
+
+  // The folder itself, back in its place, is offered and sent from.
+  fs.unlinkSync(path.join(drop, 'in'));
+  fs.renameSync(path.join(drop, 'in.real'), path.join(drop, 'in'));
+  assert.deepEqual(codes((await view(eve)).text), ['024DropR|in']);
+  assert.equal((await download()).text, 'the share\'s');
+});

@@ -197,6 +197,7 @@ test('a serve root whose path the drive table cannot carry is refused', () => {
 test('the run after a failed first deployment completes it', () => {
   const root = path.join(tmp, 'recovers');
   fs.mkdirSync(path.join(root, 'cgi-bin'), { recursive: true });
+  fs.chmodSync(path.join(root, 'cgi-bin'), 0o755); // as the layout makes it, whatever the test's mask
   fs.writeFileSync(path.join(root, 'cgi-bin', 'qv'), 'in the way');
   const failed = runLayout(root, { QUORVEL_ADMIN_PASSWORD: 'recover-1' });
   assert.equal(failed.status, 3, failed.stderr);

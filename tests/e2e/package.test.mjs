@@ -55,11 +55,28 @@ const closed = runningAsRoot && (() => {
   return null;
 })();
 const inReach = closed ? coveredView(closed, '0755', sourceDir) : [];
+// A build made under a mask that closes it to other users (root's umask
+// 077) lies out of the user's reach too: the user's commands then see it as
+// theirs (bindfs over the build folder, showing its owner as the user, in
+// a mount namespace of their own), every mode as it is, so that a mode the
+// package took from the build would still show; nothing of the machine
+// changes.
+const buildStat = fs.statSync(buildDir);
+const buildClosed = runningAsRoot
+  && [buildDir, path.join(buildDir, 'cmake_install.cmake')].some((p) => (fs.statSync(p).mode & 0o004) === 0);
+const readableBuild = buildClosed ? ['unshare', '--mount', '--propagation', 'private', 'bash', '-c', `set -e
+build=$1 map=$2
+shift 2
+bindfs -o allow_other --map="$map" "$build" "$build"
+status=0
+"$@" || status=$?
+umount "$build" || umount -l "$build"
+exit $status`, 'readable', buildDir, `${buildStat.uid}/${user.uid}:@${buildStat.gid}/@${user.gid}`] : [];
 
 // Runs a command as the user under the given mask.
 function asUser(command, args, { umask = '022', env = {}, encoding = 'utf8' } = {}) {
   const sh = ['sh', '-c', `umask ${umask} && exec "$@"`, 'sh', command, ...args];
-  const all = runningAsRoot ? [...inReach, ...becomeUser, ...sh] : sh;
+  const all = runningAsRoot ? [...inReach, ...readableBuild, ...becomeUser, ...sh] : sh;
   return spawnSync(all[0], all.slice(1), { env: { ...process.env, ...env }, encoding, cwd: tmp });
 }
 

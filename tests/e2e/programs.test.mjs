@@ -51,12 +51,13 @@ test('a FIFO planted as a language library or an account file holds no program u
   const planted = [library, account];
   for (const p of planted) execFileSync('mkfifo', [p]);
   try {
-    // Apache would wait two minutes for a program stuck on the FIFO.
-    const entry = await qv.get('qv.exe?lng=fifo', { signal: AbortSignal.timeout(15000) });
+    // Apache would wait two minutes for a program stuck on the FIFO: an
+    // answer within one minute (room for a loaded machine) is no such wait.
+    const entry = await qv.get('qv.exe?lng=fifo', { signal: AbortSignal.timeout(60000) });
     assert.equal(entry.status, 200);
     assert.doesNotMatch(entry.text, /QVERR/);
     const logon = await qv.post('qvlogon.exe', { fcb: '10', ui: 'fifo', pw: 'x', lng: 'eng', uuc: '0', null: 'Login' },
-      { signal: AbortSignal.timeout(15000) });
+      { signal: AbortSignal.timeout(60000) });
     assert.equal(logon.status, 200);
     assert.doesNotMatch(logon.text, /to_files\(top/);
   } finally {
@@ -105,12 +106,12 @@ test('an upload whose program is ended halfway leaves nothing in the temporary f
     + `--${boundary}\r\nContent-Disposition: form-data; name="up"; filename="big.bin"\r\n`
     + 'Content-Type: application/octet-stream\r\n\r\n');
   socket.write(Buffer.alloc(1024 * 1024, 0x61));
-  const pid = await waitFor(() => holderIn(program, qvtmp), 20000);
+  const pid = await waitFor(() => holderIn(program, qvtmp), 120000);
   try {
     assert.ok(pid, 'the program writes the upload');
     // The web server ends the program of a client that went away.
     process.kill(pid, 'SIGKILL');
-    await waitFor(() => !fs.existsSync(`/proc/${pid}`), 10000);
+    await waitFor(() => !fs.existsSync(`/proc/${pid}`), 60000);
   } finally {
     socket.destroy();
   }

@@ -337,7 +337,9 @@ test('the serve command\'s default serve root is one the web server\'s user can 
       { checkout: path.join(closed, 'kept'), site: true, root: (c) => path.join(c, 'serve-root') },
     ];
     for (const c of cases) {
-      fs.mkdirSync(path.join(c.checkout, c.site ? 'serve-root/qvinst' : ''), { recursive: true, mode: 0o755 });
+      fs.mkdirSync(path.join(c.checkout, c.site ? 'serve-root/qvinst' : ''), { recursive: true });
+      // Open up to the closed folder, whatever the mask the test runs under.
+      for (let d = c.checkout; d !== tmp && d !== closed; d = path.dirname(d)) fs.chmodSync(d, 0o755);
       const res = spawnSync('bash', ['-c', 'source tools/serve-common.sh && default_serve_root "$1"', 'x', c.checkout],
         { cwd: sourceDir, encoding: 'utf8' });
       assert.equal(res.status, 0, res.stderr);

@@ -9,11 +9,19 @@ import { startQuorvel, readCfg, sourceDir, testBinDir } from './lib/quorvel.mjs'
 const runningAsRoot = process.getuid() === 0;
 let qv;
 
+// Laid out under the strictest mask its caller may have: nothing the web
+// server's user reads (run as root: www-data) may rest on a mask that
+// leaves files open.
 before(async () => {
-  qv = await startQuorvel({
-    programs: [path.join(testBinDir, 'qvprobe.exe')],
-    env: { QUORVEL_ANSI_CODEPAGE: '1252', QUORVEL_EXTRA_DRIVES: 'D=/nonexistent-data' },
-  });
+  const mask = process.umask(0o077);
+  try {
+    qv = await startQuorvel({
+      programs: [path.join(testBinDir, 'qvprobe.exe')],
+      env: { QUORVEL_ANSI_CODEPAGE: '1252', QUORVEL_EXTRA_DRIVES: 'D=/nonexistent-data' },
+    });
+  } finally {
+    process.umask(mask);
+  }
 });
 
 after(async () => {

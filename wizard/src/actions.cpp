@@ -373,7 +373,7 @@ void Wizard::wcpWebFoldersDelete(std::string_view documentRoot, std::string_view
 // ---- Actions -------------------------------------------------------------------
 
 void Wizard::wcpFoldersFromForm(std::string& documentRoot, std::string& scriptsFolder) const {
-    const auto trim = [](const std::string& s) { return std::string(cmnTrimBlanks(s)); };
+    const auto trim = [](const std::string& s) { return wcpBoxFolder(std::string(cmnTrimBlanks(s))); };
     switch (serverKind()) {
     case ServerKind::Apache:
         documentRoot = trim(form.txtFolderHomeApache);

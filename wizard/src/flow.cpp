@@ -72,10 +72,22 @@ std::string notThere(const std::string& path) {
         return "\"" + path + "\" does not exist: a name's trailing blanks and dots do not count, so it names \"" +
                parent + "\\" + std::string(platform::fs::storedName(name)) + "\".";
     }
-    return "\"" + path + "\" does not exist.";
+    return "\"" + wcpFolderShown(path) + "\" does not exist.";
 }
 
 } // namespace
+
+std::string wcpBoxFolder(std::string folder) {
+    if (folder.size() == 3 && folder.back() == '\\' && driveRoot(std::string_view(folder).substr(0, 2)))
+        folder.pop_back();
+    return folder;
+}
+
+std::string wcpFolderShown(std::string_view folder) {
+    std::string shown(folder);
+    if (driveRoot(shown)) shown += '\\';
+    return shown;
+}
 
 std::string wcpFolderFromBox(std::string_view shown) {
     // Typed or picked, a folder is read the same way.
@@ -349,8 +361,8 @@ void Wizard::clickNew() {
 }
 
 void Wizard::fillFromRecord(const InstallRecord& r) {
-    const std::string home = beforeLastBackslash(r.folderHome);
-    const std::string scripts = beforeLastBackslash(r.folderScripts);
+    const std::string home = wcpFolderShown(beforeLastBackslash(r.folderHome));
+    const std::string scripts = wcpFolderShown(beforeLastBackslash(r.folderScripts));
     if (r.serverKind == "1") {
         selectOption(form, ServerExistOption::Apache);
         form.txtFolderHomeApache = home;
@@ -468,14 +480,17 @@ bool Wizard::folderBoxGiven(std::string& box) {
         showMessage("Please enter folder's full path name.");
         return false;
     }
-    if (box.back() == '\\') box.pop_back();
+    // A drive's root keeps its "\": "C:" alone names the current folder of
+    // drive C.
+    if (box.back() == '\\' && wcpBoxFolder(box) == box) box.pop_back();
     return true;
 }
 
 int Wizard::wcpFolderValidate(std::string& box) {
     if (!folderBoxGiven(box)) return 1;
-    if (!folderThere(box)) {
-        showMessage(notThere(box));
+    const std::string folder = wcpBoxFolder(box);
+    if (!folderThere(folder)) {
+        showMessage(notThere(folder));
         return 2;
     }
     return 0;
@@ -483,12 +498,13 @@ int Wizard::wcpFolderValidate(std::string& box) {
 
 int Wizard::wcpFolderValidate4Parent(std::string& box) {
     if (!folderBoxGiven(box)) return 1;
+    const std::string folder = wcpBoxFolder(box);
     std::string parent, name;
-    const bool split = splitFolder(box, parent, name);
+    const bool split = splitFolder(folder, parent, name);
     // A drive's root has no parent: it is there or not, itself.
-    if (!split && driveRoot(box) && folderThere(box)) return 0;
+    if (!split && driveRoot(folder) && folderThere(folder)) return 0;
     if (!split || !folderThere(parent)) {
-        showMessage(notThere(parent.empty() ? box : parent));
+        showMessage(notThere(parent.empty() ? folder : parent));
         return 2;
     }
     return 0;
@@ -506,15 +522,15 @@ std::optional<std::string> wcpFolderInRemoval(std::string_view folder, std::stri
 
 std::string Wizard::wcpFolderPlaceRefused(std::string_view folder, std::string_view oldDocroot,
                                           std::string_view oldScripts) const {
-    const std::string shown(folder);
+    const std::string shown = wcpFolderShown(folder);
     if (platform::fs::pathAtOrBelow(folder, installRoot)) {
-        return "\"" + shown + "\" is in the Quorvel installation folder \"" + installRoot +
+        return "\"" + shown + "\" is in the Quorvel installation folder \"" + wcpFolderShown(installRoot) +
                "\", which cannot hold the web server's folders.";
     }
     // The other way round, the web server would serve the installation's
     // configuration files, password digests and all.
     if (platform::fs::pathAtOrBelow(installRoot, folder)) {
-        return "\"" + shown + "\" holds the Quorvel installation folder \"" + installRoot +
+        return "\"" + shown + "\" holds the Quorvel installation folder \"" + wcpFolderShown(installRoot) +
                "\", which the web server must not serve.";
     }
     if (const auto removed = wcpFolderInRemoval(folder, oldDocroot, oldScripts)) {
@@ -537,8 +553,8 @@ std::string Wizard::wcpSiteOfAnother(std::string_view markFolder) const {
 }
 
 std::string wcpSiteOfAnotherText(std::string_view folder, std::string_view other) {
-    return "\"" + std::string(folder) + "\" holds the site of the Quorvel installation \"" + std::string(other) +
-           "\"; only that installation's wizard may change or delete it.";
+    return "\"" + wcpFolderShown(folder) + "\" holds the site of the Quorvel installation \"" +
+           wcpFolderShown(other) + "\"; only that installation's wizard may change or delete it.";
 }
 
 std::string Wizard::wcpFoldersPairRefused(std::string_view documentRoot, std::string_view scriptsFolder) const {
@@ -546,17 +562,71 @@ std::string Wizard::wcpFoldersPairRefused(std::string_view documentRoot, std::st
     // The web server would send the programs, the libraries and the
     // pointer file (which names the installation) as plain files.
     if (platform::fs::pathAtOrBelow(scripts, docroot)) {
-        return "\"" + scripts + "\" is in the document root \"" + docroot +
+        return "\"" + wcpFolderShown(scripts) + "\" is in the document root \"" + wcpFolderShown(docroot) +
                "\", which the web server serves as files: it cannot hold the scripts folder.";
     }
     // The site of another installation, which that installation records
-    // and would remove with its own Delete: its pointer file beside the
-    // programs, or its mark in the document root.
-    for (const auto& [folder, mark] : {std::pair{scripts, scripts + "\\qv\\qvi"}, std::pair{docroot, docroot + "\\qv"}}) {
-        const std::string other = wcpSiteOfAnother(mark);
-        if (!other.empty()) return wcpSiteOfAnotherText(folder, other);
+    // and would remove with its own Delete: a folder that is one of its
+    // folders, or lies in one, or holds one. Its programs and libraries
+    // would be sent as files by a web server that serves a folder holding
+    // them, and its site would be taken by this one's deployment.
+    std::vector<OtherSiteFolder> others;
+    for (const std::string& folder : {scripts, docroot}) othersFoldersNear(folder, others);
+    for (const std::string& folder : {scripts, docroot}) {
+        for (const OtherSiteFolder& other : others) {
+            if (platform::fs::pathAtOrBelow(folder, other.folder) || platform::fs::pathAtOrBelow(other.folder, folder))
+                return wcpSiteOfAnotherText(folder, other.installRoot);
+        }
     }
     return {};
+}
+
+void Wizard::othersFoldersNear(const std::string& folder, std::vector<OtherSiteFolder>& found) const {
+    // Where a site's folder would show itself: the folder, the folders
+    // above it (as named, and as the file system finds it through links),
+    // and the folders right in it.
+    std::vector<std::string> places;
+    const auto withAbove = [&](std::string path) {
+        for (;;) {
+            places.push_back(path);
+            const size_t cut = path.rfind('\\');
+            if (driveRoot(path) || cut == std::string::npos) break;
+            path.resize(cut);
+        }
+    };
+    withAbove(folder);
+    if (const auto real = platform::fs::realLocation(folder)) {
+        if (auto shown = platform::toWindowsPath(real->path)) withAbove(wcpBoxFolder(std::move(*shown)));
+    }
+    const std::string listed = driveRoot(folder) ? folder + "\\" : folder;
+    platform::fs::forEachEntry(
+        listed, "*",
+        [&](const platform::fs::EntryView& e) {
+            if (e.isDirectory()) places.push_back(folder + "\\" + std::string(e.name));
+        },
+        false);
+    std::vector<std::string> roots;
+    for (const std::string& place : places) {
+        // The document root's mark, or the pointer file beside the programs.
+        for (const std::string& mark : {place + "\\qv", place + "\\qv\\qvi"}) {
+            std::string other = wcpSiteOfAnother(mark);
+            if (other.empty()) continue;
+            found.push_back({place, other});
+            roots.push_back(std::move(other));
+        }
+    }
+    // The folders that each installation found records for its site, marked
+    // or not.
+    for (const std::string& root : roots) {
+        InstallRecords records;
+        if (wcpConfigInstallRead(root + "\\bin\\qvi", "cfg", root, records) != 0) continue;
+        for (const InstallRecord& r : records.records) {
+            for (const std::string& recorded : {r.folderHome, r.folderScripts}) {
+                const std::string site = beforeLastBackslash(trimmed(recorded));
+                if (!site.empty()) found.push_back({site, root});
+            }
+        }
+    }
 }
 
 // The last check of a folder box: a place the deployment may use. For
@@ -568,7 +638,7 @@ int Wizard::wcpFolderValidate4Place(const std::string& box) {
         oldDocroot = beforeLastBackslash(install.records[0].folderHome);
         oldScripts = beforeLastBackslash(install.records[0].folderScripts);
     }
-    const std::string refused = wcpFolderPlaceRefused(trimmed(box), oldDocroot, oldScripts);
+    const std::string refused = wcpFolderPlaceRefused(wcpBoxFolder(trimmed(box)), oldDocroot, oldScripts);
     if (refused.empty()) return 0;
     showMessage(refused);
     return 3;
@@ -579,7 +649,7 @@ int Wizard::wcfFoldersValidate() {
         if (wcpFolderValidate(home) != 0 || wcpFolderValidate4Place(home) != 0) return 1;
         const int there = scriptsMayBeMissing ? wcpFolderValidate4Parent(scripts) : wcpFolderValidate(scripts);
         if (there != 0 || wcpFolderValidate4Place(scripts) != 0) return 1;
-        const std::string refused = wcpFoldersPairRefused(trimmed(home), trimmed(scripts));
+        const std::string refused = wcpFoldersPairRefused(wcpBoxFolder(trimmed(home)), wcpBoxFolder(trimmed(scripts)));
         if (refused.empty()) return 0;
         showMessage(refused);
         return 1;

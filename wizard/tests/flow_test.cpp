@@ -161,10 +161,12 @@ TEST_F(FlowTest, FolderChecks) {
         {"C:\\web\\afile", 2, "C:\\web\\afile", "\"C:\\web\\afile\" does not exist."},
         {"C:\\web\\mixed", 2, "C:\\web\\mixed", "\"C:\\web\\mixed\" does not exist."},
         // A drive's root is there with its drive (what it may hold is the
-        // place check's to say).
+        // place check's to say); its box keeps the "\\" that names it, and
+        // a message names it so.
         {"C:", 0, "C:", nullptr},
-        {"C:\\", 0, "C:", nullptr},
-        {"Q:\\", 2, "Q:", "\"Q:\" does not exist."},
+        {"C:\\", 0, "C:\\", nullptr},
+        {"Q:\\", 2, "Q:\\", "\"Q:\\\" does not exist."},
+        {"Q:", 2, "Q:", "\"Q:\\\" does not exist."},
         {"htdocs", 2, "htdocs", "\"htdocs\" does not exist."},
         {"Q:\\web", 2, "Q:\\web", "\"Q:\\web\" does not exist."},
     };
@@ -187,6 +189,16 @@ TEST_F(FlowTest, FolderChecks) {
         std::string box = k.typed;
         EXPECT_EQ(w->wcpFolderValidate4Parent(box), k.result) << k.typed;
     }
+    // A drive's root as the document root: the site lands in it, the box
+    // keeps its name and the record names it.
+    runNewApache(*w, "D:\\", "C:\\web\\cgi-bin");
+    EXPECT_FALSE(w->actionFailed) << w->form.lblFinishInstruction;
+    EXPECT_EQ(w->form.txtFolderHomeApache, "D:\\");
+    EXPECT_TRUE(fs::exists(d / "qv" / "index.html"));
+    wizard::InstallRecords read;
+    ASSERT_EQ(wizard::wcpConfigInstallRead("C:\\qv\\bin\\qvi", "cfg", "C:\\qv", read), 0);
+    ASSERT_EQ(read.records.size(), 1u);
+    EXPECT_EQ(read.records[0].folderHome, "D:\\");
 }
 
 // A folder box shows UTF-8 and the checks compare names in the ANSI code

@@ -299,6 +299,47 @@ TEST_F(GuardTest, OnADriveThatIgnoresCaseAnotherSpellingIsTheSameFolder) {
     EXPECT_EQ(read.records[0].folderScripts, m + "\\CGI\\");
 }
 
+// The same under the code page 65001 with letters of other scripts, in the
+// case the drive folds them: the document root typed in one case and the
+// scripts folder in it in the other.
+TEST_F(GuardTest, OnADriveThatIgnoresCaseEveryScriptsOtherCaseIsTheSameFolder) {
+    qvtest::FuseFolder exfat(qvtest::FuseFolder::kExfat, "qvwfold", d);
+    if (!exfat) GTEST_SKIP() << exfat.why();
+    const fs::path x = exfat.native();
+    const std::string m = "D:\\" + x.filename().string();
+    const std::pair<std::string, std::string> names[] = {
+        // έγγραφα / Έγγραφα (Greek with tonos)
+        {"\xCE\xAD\xCE\xB3\xCE\xB3\xCF\x81\xCE\xB1\xCF\x86\xCE\xB1",
+         "\xCE\x88\xCE\xB3\xCE\xB3\xCF\x81\xCE\xB1\xCF\x86\xCE\xB1"},
+        // ςπίτια / ΣΠΊΤΙΑ (the final sigma)
+        {"\xCF\x82\xCF\x80\xCE\xAF\xCF\x84\xCE\xB9\xCE\xB1", "\xCE\xA3\xCE\xA0\xCE\x8A\xCE\xA4\xCE\x99\xCE\x91"},
+        // ｈｏｍｅｓ / ＨＯＭＥＳ (full-width Latin)
+        {"\xEF\xBD\x88\xEF\xBD\x8F\xEF\xBD\x8D\xEF\xBD\x85\xEF\xBD\x93",
+         "\xEF\xBC\xA8\xEF\xBC\xAF\xEF\xBC\xAD\xEF\xBC\xA5\xEF\xBC\xB3"},
+        // տներ / ՏՆԵՐ (Armenian)
+        {"\xD5\xBF\xD5\xB6\xD5\xA5\xD6\x80", "\xD5\x8F\xD5\x86\xD4\xB5\xD5\x90"},
+    };
+    std::vector<std::string> tree;
+    for (const auto& [lower, upper] : names) {
+        fs::create_directories(x / lower / "cgi");
+        tree.push_back(lower + "/");
+        tree.push_back(lower + "/cgi/");
+    }
+    std::sort(tree.begin(), tree.end());
+    ::setenv("QUORVEL_ANSI_CODEPAGE", "65001", 1);
+    for (const auto& [lower, upper] : names)
+        for (const auto& [home, scripts] : {std::pair(upper, lower), std::pair(lower, upper)}) {
+            const std::string h = m + "\\" + home, s = m + "\\" + scripts + "\\cgi";
+            SetupRun run({"deploy", "C:\\qv", h, s});
+            EXPECT_EQ(run.finish(), 1) << s << ": " << run.outText;
+            EXPECT_EQ(run.errText, "qvsetup: \"" + s + "\" is in the document root \"" + h +
+                                       "\", which the web server serves as files: it cannot hold the scripts folder.\n"
+                                       "qvsetup: the wizard stopped on page 7\n");
+        }
+    ::unsetenv("QUORVEL_ANSI_CODEPAGE");
+    EXPECT_EQ(treeOf(x), tree);
+}
+
 // qvsetup takes its paths in UTF-8 and gives the wizard the code page's
 // bytes; a refused folder is said once.
 TEST_F(GuardTest, SetupTakesNamesBeyondAsciiAndSaysARefusalOnce) {

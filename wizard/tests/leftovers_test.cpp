@@ -551,7 +551,7 @@ TEST_F(LeftoversTest, AProbeCutShortIsTakenAwayByTheNextRun) {
 TEST_F(LeftoversTest, ADriveRootIsRefusedForWhatItHolds) {
     const qvtest::Response res = qvsetup({"deploy", "C:\\qv", "C:\\", "C:\\web\\cgi-bin"});
     EXPECT_EQ(res.exitStatus, 1);
-    EXPECT_EQ(res.err, "qvsetup: \"C:\" holds the Quorvel installation folder \"C:\\qv\", which the web server must "
+    EXPECT_EQ(res.err, "qvsetup: \"C:\\\" holds the Quorvel installation folder \"C:\\qv\", which the web server must "
                        "not serve.\nqvsetup: the wizard stopped on page 7\n");
     EXPECT_EQ(treeOf(c / "web"), (std::vector<std::string>{"cgi-bin/", "htdocs/"}));
 }

@@ -341,6 +341,129 @@ TEST_F(SiteTest, AnotherInstallationsDocumentRootIsRefusedAndNeverRemoved) {
     }
 }
 
+// A second installation's folders that are, hold or lie in the folders of
+// an installation's site (found by real location, a link too) are refused
+// on the folders page of New and Modify and by qvsetup deploy, with the
+// text that names the installation: otherwise the first site would serve
+// the second's programs and libraries as files, or lose its own. Nothing
+// of the first site changes; its own Modify still passes.
+TEST_F(SiteTest, AnotherInstallationsFoldersCrossedOrNestedAreRefused) {
+    const auto setup = [](const std::vector<std::string>& args) {
+        SetupRun run(args);
+        const int rc = run.finish();
+        return std::tuple{rc, run.outText, run.errText};
+    };
+    // A second installation beside C:\qv, before C:\qv has a site.
+    fs::copy(inst, c / "qv2", fs::copy_options::recursive);
+    ASSERT_EQ(std::get<0>(setup({"deploy", "C:\\qv", "C:\\web\\htdocs", "C:\\web\\cgi-bin"})), 0);
+    for (const char* folder : {"web/htdocs/sub", "b/htdocs", "b/cgi-bin"}) fs::create_directories(c / folder);
+    fs::create_directory_symlink(docroot / "sub", c / "b" / "linked");
+    // Every file of the first site with a digest of its bytes (the
+    // libraries are too large to show whole when they differ).
+    const auto siteFiles = [&] {
+        std::vector<std::pair<std::string, size_t>> files;
+        for (const auto& e : fs::recursive_directory_iterator(c / "web"))
+            files.emplace_back(e.path().string(), e.is_regular_file() ? std::hash<std::string>{}(slurp(e.path())) : 0);
+        std::sort(files.begin(), files.end());
+        return files;
+    };
+    const auto site = siteFiles();
+    const std::string records2 = slurp(c / "qv2" / "bin" / "qvi" / "qvi.cfg");
+    struct Case {
+        const char* docroot;
+        const char* scripts;
+        const char* refused;  // the folder the message names
+    } cases[] = {
+        // A document root that is, or lies in, a folder of the first site.
+        {"C:\\web\\cgi-bin", "C:\\b\\cgi-bin", "C:\\web\\cgi-bin"},
+        {"C:\\web\\htdocs\\sub", "C:\\b\\cgi-bin", "C:\\web\\htdocs\\sub"},
+        {"C:\\web\\htdocs\\qv", "C:\\b\\cgi-bin", "C:\\web\\htdocs\\qv"},
+        {"C:\\web\\htdocs\\images", "C:\\b\\cgi-bin", "C:\\web\\htdocs\\images"},
+        {"C:\\web\\cgi-bin\\qv", "C:\\b\\cgi-bin", "C:\\web\\cgi-bin\\qv"},
+        // A scripts folder that is, or lies in, one.
+        {"C:\\b\\htdocs", "C:\\web\\htdocs", "C:\\web\\htdocs"},
+        {"C:\\b\\htdocs", "C:\\web\\cgi-bin\\qv", "C:\\web\\cgi-bin\\qv"},
+        {"C:\\b\\htdocs", "C:\\web\\htdocs\\images\\qv", "C:\\web\\htdocs\\images\\qv"},
+        // Folders that hold both of them, and one that lies in the document
+        // root through a link.
+        {"C:\\web", "C:\\b\\cgi-bin", "C:\\web"},
+        {"C:\\b\\htdocs", "C:\\web", "C:\\web"},
+        {"C:\\b\\linked", "C:\\b\\cgi-bin", "C:\\b\\linked"},
+    };
+    const auto refusedText = [](const std::string& folder) {
+        return "\"" + folder + "\" holds the site of the Quorvel installation \"C:\\qv\"; only that installation's "
+               "wizard may change or delete it.";
+    };
+    // The folders page of the second installation's New or Modify, given
+    // the two folders.
+    const auto onFolders = [&](bool modify, const Case& k) {
+        auto w = std::make_unique<wizard::Wizard>("C:\\qv2\\bin", hooks());
+        w->start();
+        if (modify) {
+            w->next();
+            w->clickModify();
+            w->next();
+            w->next();
+            EXPECT_EQ(w->page(), wizard::kPageApacheFolders);
+        } else {
+            toNewFolders(*w);
+        }
+        messages.clear();
+        w->form.txtFolderHomeApache = k.docroot;
+        w->form.txtFolderScriptsApache = k.scripts;
+        return w;
+    };
+    for (const bool modify : {false, true}) {
+        SCOPED_TRACE(modify ? "Modify" : "New");
+        if (modify) {
+            // The second installation gets a site of its own.
+            const auto [rc, out, err] = setup({"deploy", "C:\\qv2", "C:\\b\\htdocs", "C:\\b\\cgi-bin"});
+            ASSERT_EQ(rc, 0) << out << err;
+        }
+        const std::string records2Now = slurp(c / "qv2" / "bin" / "qvi" / "qvi.cfg");
+        for (const Case& k : cases) {
+            SCOPED_TRACE(std::string(k.docroot) + " " + k.scripts);
+            {
+                auto w = onFolders(modify, k);
+                w->next();
+                EXPECT_EQ(w->page(), wizard::kPageApacheFolders);
+                EXPECT_EQ(messages, std::vector<std::string>{refusedText(k.refused)});
+            }
+            const auto [rc, out, err] = setup({"deploy", "C:\\qv2", k.docroot, k.scripts});
+            EXPECT_EQ(rc, 1) << out;
+            EXPECT_EQ(err, "qvsetup: " + refusedText(k.refused) + "\nqvsetup: the wizard stopped on page 7\n");
+            EXPECT_EQ(siteFiles(), site);
+            EXPECT_EQ(slurp(c / "qv2" / "bin" / "qvi" / "qvi.cfg"), records2Now);
+        }
+        // The action checks again, before anything changes.
+        auto w = onFolders(modify, {"C:\\b\\htdocs", "C:\\b\\cgi-bin", ""});
+        w->next();
+        w->next();
+        ASSERT_EQ(w->page(), wizard::kPageWritingConfirm) << (messages.empty() ? "" : messages.back());
+        w->form.txtFolderScriptsApache = "C:\\web\\htdocs\\images\\qv";
+        w->next();
+        ASSERT_EQ(w->page(), wizard::kPageFinish);
+        EXPECT_TRUE(w->actionFailed);
+        EXPECT_EQ(w->form.lblFinishInstruction.rfind(refusedText("C:\\web\\htdocs\\images\\qv") +
+                                                         " Nothing was changed; the log in C:\\qv2\\log",
+                                                     0),
+                  0u)
+            << w->form.lblFinishInstruction;
+        EXPECT_EQ(siteFiles(), site);
+        EXPECT_EQ(slurp(c / "qv2" / "bin" / "qvi" / "qvi.cfg"), records2Now);
+    }
+    EXPECT_NE(slurp(c / "qv2" / "bin" / "qvi" / "qvi.cfg"), records2);
+    // Each installation's Modify on its own folders passes.
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {"deploy", "C:\\qv", "C:\\web\\htdocs", "C:\\web\\cgi-bin"},
+             {"deploy", "C:\\qv2", "C:\\b\\htdocs", "C:\\b\\cgi-bin"}}) {
+        const auto [rc, out, err] = setup(args);
+        EXPECT_EQ(rc, 0) << args[1] << out << err;
+    }
+    EXPECT_TRUE(fs::exists(scripts / "qv" / "qv.exe"));
+    EXPECT_TRUE(fs::exists(c / "b" / "cgi-bin" / "qv" / "qv.exe"));
+}
+
 // A scripts folder at or inside the document root would have the web
 // server send the programs and the pointer file as plain files: refused as
 // folders inside the installation are, on the page and by the action.

@@ -687,6 +687,12 @@ def roads_run(root):
         w.key('ctrl+a')
         w.type('C:\\nowhere')
         w.refused(9, missing('C:\\nowhere'))
+        # A drive's root keeps its "\" in the box, and the message names it so.
+        w.key('ctrl+a')
+        w.type('C:\\')
+        lines = w.refused(9, '"C:\\" holds the Quorvel installation folder "C:\\qvinst", which the web server '
+                             'must not serve.')
+        check(boxes(lines) == ['C:\\', ''], f'roads: a drive\'s root keeps its backslash: {lines}')
         w.key('Tab')  # the document root's "..." button
         w.choose(os.path.join(root, 'htdocs2'))
         lines = w.page(9)
@@ -949,6 +955,7 @@ def runs():
                        stdout=subprocess.DEVNULL)
         for d in ('htdocs', 'cgi-bin', 'htdocs2', 'cgi-bin2', 'keep', 'stub', 'w\u00e9bsite', 'blocked'):
             os.makedirs(os.path.join(root, d))
+            os.chmod(os.path.join(root, d), 0o755)  # as a web server's folders are, whatever our mask
         with open(os.path.join(root, 'blocked', 'images'), 'w') as f:
             f.write('a file where the deployment needs a folder')
         opened = os.path.join(root, 'opened.txt')

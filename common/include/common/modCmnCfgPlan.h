@@ -15,9 +15,14 @@
 //   if (plan.run("caller") != 0) ... nothing was changed
 //   plan.failed(docs) ... that step could not be done
 //
-// A save that must do something else first (make a folder) only once its
-// files are sure to be written prepares the plan, does it, then runs the
-// plan; a plan that is not run drops what it prepared.
+// A save that makes a folder (a home folder, a permission's) names it in
+// the plan: the plan lays down the folder's place (the folder it goes into,
+// by its identity, and the levels to make), then makes it, and only then
+// puts its files in place. A save cut short before its plan was laid down
+// made no folder; one cut short after it is completed by the next holder of
+// the lock, the folder with the files, so the records and the folder they
+// name are there together or not at all. A plan that is not run drops what
+// it prepared.
 //
 // A plan may also remove a folder outside the configuration (the home
 // folder of a deleted account): the folder held open since it was checked,
@@ -32,9 +37,11 @@
 #include "platform/treewalk.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 class CfgPlan {
@@ -68,6 +75,13 @@ public:
     // held until it is gone. Its outcome: removal() of the handle.
     size_t removeFolder(std::unique_ptr<platform::fs::HeldFolder> held, std::string_view winParent,
                         std::string_view name, const std::vector<platform::fs::FolderId>& guarded);
+    // The missing levels (names, outermost first) made in the folder
+    // winParent, only while it is the folder of the identity given; made
+    // once the plan is laid down and before any of its files changes. It is
+    // primary: a folder that cannot be made leaves everything as it was
+    // (run() gives 2). May be added after prepare().
+    size_t makeFolders(std::string_view winParent, const platform::fs::FolderId& parent,
+                       const std::vector<std::string>& names);
 
     // Everything that can fail before a file changes, done now: the new
     // texts are written beside their targets, the files to remove are
@@ -80,8 +94,12 @@ public:
     // Does the plan (preparing it first unless that was done). 0: every
     // step that could be started was done (see failed()); 1: nothing was
     // changed (a primary step could not be done, or the plan could not be
-    // laid down). Failures are logged under caller.
-    int32_t run(std::string_view caller);
+    // laid down); 2: nothing was changed, the folders of makeFolders could
+    // not be made or made refused them. made, when given, is called once
+    // the folders are made (true) or could not be (false), before any file
+    // changes: false keeps nothing of the plan, the levels it made
+    // included. Failures are logged under caller.
+    int32_t run(std::string_view caller, const std::function<bool(bool made)>& made = {});
 
     size_t size() const { return steps_.size(); }
     // True when the step of handle i was not done.
@@ -93,14 +111,17 @@ public:
     }
 
     // The kinds of step, as the plan file names them.
-    enum Op : char { kWrite = 'W', kToBackup = 'B', kErase = 'D', kRemoveFolder = 'R' };
+    enum Op : char { kWrite = 'W', kToBackup = 'B', kErase = 'D', kRemoveFolder = 'R', kMakeFolder = 'M' };
     struct Step {
         Op op = kWrite;
         bool backup = false;
         bool primary = false;
-        std::string folder;  // under the installation directory ("cfg\perm"); kRemoveFolder: a Windows path
-        std::string name;    // without ".cfg"; kRemoveFolder: the folder's name in it
-        std::string text;    // kWrite: the file's whole new text; kRemoveFolder: the identities
+        std::string folder;  // under the installation directory ("cfg\perm"); kRemoveFolder, kMakeFolder: a Windows path
+        std::string name;    // without ".cfg"; kRemoveFolder: the folder's name in it; kMakeFolder: the outermost level
+        // kWrite: the file's whole new text; kRemoveFolder: the identities;
+        // kMakeFolder: the identity of folder, then a blank and the deeper
+        // levels ("a\b") when there are any.
+        std::string text;
         std::unique_ptr<platform::fs::HeldFolder> held;  // kRemoveFolder, while the request runs
         platform::fs::HeldRemoval removal = platform::fs::HeldRemoval::kReplaced;
         bool valid = true;   // the step's record and name could be used
@@ -116,6 +137,13 @@ private:
     std::vector<int> files_;
     std::vector<bool> started_;
     bool prepared_ = false;
+    // The levels run() made, outermost first, with their identities: what
+    // goes again when the plan is given up after them.
+    std::vector<std::pair<std::string, platform::fs::FolderId>> made_;
+    // Takes back a plan laid down whose files are not changed yet: the
+    // levels it made (each only while it is the one made and empty), the
+    // plan file, what was prepared.
+    void takeBack(std::string_view caller) noexcept;
 };
 
 // The plan file of an installation directory (with or without its trailing

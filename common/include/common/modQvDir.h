@@ -90,6 +90,12 @@ int32_t dirFolderValidate(std::string_view path);
 // first, as full paths without a closing "\".
 int32_t dirFolderValidateAndCreate(std::string_view base, std::string_view pathBelowBase,
                                    std::vector<std::string>* made = nullptr);
+// Checks base + path as dirFolderValidateAndCreate does, and makes
+// nothing: the levels it would make go to missing (outermost first; none
+// when the folder is there) and the folder they would go into, with its
+// closing "\\", to parent.
+int32_t dirFolderMissingLevels(std::string_view base, std::string_view pathBelowBase, std::string& parent,
+                               std::vector<std::string>& missing);
 // Removes again the folders a request made (made as dirFolderValidateAndCreate
 // lists them), innermost first, each only while it is empty: whatever was
 // put into one meanwhile keeps it and the folders above it. True when all

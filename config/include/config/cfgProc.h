@@ -56,6 +56,18 @@ std::string cfgpPathJoin(std::string_view base, std::string_view path);
 int32_t cfgpProcessFolderExistence(std::string_view base, std::string_view path,
                                    std::vector<std::string>* made = nullptr);
 
+// The levels of a folder a save makes: the folder they go into (with its
+// closing "\\") and their names, outermost first; no names when the folder
+// is there.
+struct CfgFolderToMake {
+    std::string parent;
+    std::vector<std::string> names;
+};
+// cfgpProcessFolderExistence without making anything: with the request's
+// cfcrt "1" the missing levels are named in make (to be made by the save's
+// plan), otherwise the folder must exist.
+int32_t cfgpFolderToMake(std::string_view base, std::string_view path, CfgFolderToMake& make);
+
 // With the request's cfdlt "1": deletes the folder and everything in it
 // (never following a link) and returns 0 or 1; otherwise 0 and nothing is
 // touched. 100 after an unexpected failure.
@@ -150,15 +162,19 @@ int32_t cfgpPlanRootReference(CfgPlan& plan, std::string_view alias, std::string
                               bool primary = false);
 int32_t cfgpPlanPermissionReference(CfgPlan& plan, std::string_view alias, std::string_view userId, bool add);
 
-// Runs a plan around the making of a folder: the plan's files are begun
-// first, so that a record that cannot be written (its name too long for a
-// file among the reasons) makes no folder; then makeFolder runs (it adds
-// each folder it makes to made; false when it refused, after printing its
-// page); then the files land. A save that is not done takes away the
-// folders made for it.
+// Runs a plan that makes a folder: the plan's files are begun first, so
+// that a record that cannot be written (its name too long for a file among
+// the reasons) makes no folder; then check looks at the folder and names
+// the levels to make (none when it exists; false when it refused, after
+// printing its page); the plan is laid down naming them, they are made,
+// made is told whether they could be (false refused, after printing its
+// page: nothing of the save is kept, the levels made included); then the
+// files land. A save cut short once its plan was laid down is completed
+// with its folder by the next save; one cut short before made no folder.
 enum class CfgFolderSave { kSaved, kNotSaved, kFolderRefused };
 CfgFolderSave cfgpPlanRunWithFolder(CfgPlan& plan, std::string_view caller,
-                                    const std::function<bool(std::vector<std::string>& made)>& makeFolder);
+                                    const std::function<bool(CfgFolderToMake& make)>& check,
+                                    const std::function<bool(bool made)>& made);
 
 // Writes the account held in cfgUser: header kind 1004, 9 properties, D1 as
 // the header holds it (the caller sets it to the permission rows); folder by

@@ -47,6 +47,12 @@ int32_t cfgpPublishedFolderCheck(std::string_view rootPath, std::string_view pat
 int32_t cfgpPublishedFolderExistence(std::string_view rootPath, std::string_view path,
                                      std::vector<std::string>* made = nullptr);
 
+// The rule above, then the folder check of the frame without making
+// anything (cfgpFolderToMake: the missing levels are named in make, for the
+// save's plan to make; the rule is to be checked again once they are made).
+// A folder result code.
+int32_t cfgpPublishedFolderToMake(std::string_view rootPath, std::string_view path, CfgFolderToMake& make);
+
 // The anonymous folder 1 to 3 that the name Anonymous_Folder1 to
 // Anonymous_Folder3 (any letter case) stands for in a root's rows; 0 for
 // any other name.

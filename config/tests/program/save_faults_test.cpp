@@ -225,6 +225,123 @@ TEST_F(SaveFaultsKilled, EverySaveKilledAtEveryStepIsCompletedByTheNext) {
     EXPECT_EQ(landed, aimed) << "kills that landed after the steps aimed at";
 }
 
+// The saves that make a folder the record they write names: a new account
+// with its home folder, a new permission with its folder made, an anonymous
+// folder with its folder made (two levels each for the last two).
+struct FolderSave {
+    std::string name;
+    std::string fcb;
+    Fields fields;
+    std::string folder;  // the folder the save makes, below the test's root
+    std::string outer;   // the outermost level it makes
+};
+
+std::vector<FolderSave> folderSaves() {
+    return {
+        {"new account with its home folder", "69",
+         {{"cuid", "kzrep1"}, {"cupwnw", "secret1"}, {"cupwcf", "secret1"}, {"cuct", "2"}, {"cuhf", "1"}},
+         "shares/homes/kzrep1", "shares/homes/kzrep1"},
+        {"new permission with its folder made", "64",
+         {{"calispms", "np"}, {"calisrt", "pub"}, {"cfpthnm", "made\\deep"}, {"cfcrt", "1"}, {"crrd", "1"}},
+         "shares/pub/made/deep", "shares/pub/made"},
+        {"anonymous folder with its folder made", "78",
+         {{"calisrt", "pub"}, {"cfpthnm", "anon\\in"}, {"cfcrt", "1"}, {"crrd", "1"}}, "shares/pub/anon/in",
+         "shares/pub/anon"},
+    };
+}
+
+class FolderSavesKilled : public SaveFaults {
+protected:
+    // Whether the save's records are there, whole (a failure when they are
+    // there in part).
+    bool recorded(const FolderSave& s) {
+        const Rows rows = rootRows("pub");
+        if (s.fcb == "69") return fs::exists(cfg("user/user/kzrep1.cfg"));
+        if (s.fcb == "64") {
+            const bool perm = fs::exists(cfg("perm/np.cfg"));
+            EXPECT_EQ(perm, std::count(rows.begin(), rows.end(), "np") == 1) << ::testing::PrintToString(rows);
+            return perm;
+        }
+        inst.activate();
+        cfgAnonymous.clear();
+        const bool named = cmnCfgReadFileAnonymous() == 0 &&
+                           cfgAnonymous.property(cfgAnonymousIndex(1, kCfgAnonRoot)) == "pub";
+        EXPECT_EQ(named, std::count(rows.begin(), rows.end(), "Anonymous_Folder1") == 1)
+            << ::testing::PrintToString(rows);
+        return named;
+    }
+
+    // The points to kill a whole run of the save at: calls spread over the
+    // whole run, and every call that writes, names, makes or removes (not
+    // the start of the program itself, which strace does not stop).
+    static std::vector<qvtest::AtCall> points(const std::vector<qvtest::AtCall>& calls) {
+        static const std::regex changing("pwrite64|write|rename|renameat2?|mkdir(at)?|unlink(at)?|rmdir|linkat?|"
+                                         "fsync|fdatasync|ftruncate");
+        const std::vector<qvtest::AtCall> spread = qvtest::spreadOver(calls, 60);
+        std::vector<qvtest::AtCall> out;
+        for (const qvtest::AtCall& c : calls)
+            if (c.call != "execve" &&
+                (std::regex_match(c.call, changing) || std::find(spread.begin(), spread.end(), c) != spread.end()))
+                out.push_back(c);
+        return out;
+    }
+};
+
+// Killed at every call that changes the disk (and at calls spread over the
+// whole run), each save leaves, once the next save has run, its records and
+// the folder they name, or neither (no level it made stays); made again
+// after a cut that left neither, it makes the folder afresh and does not
+// say it existed already.
+TEST_F(FolderSavesKilled, ASaveKilledAnywhereLeavesItsRecordsAndItsFolderOrNeither) {
+    if (!qvtest::straceRuns()) GTEST_SKIP() << "no strace to kill the program at a system call";
+    const fs::path program = inst.scripts() / "qvcfg.exe";
+    for (const FolderSave& s : folderSaves()) {
+        std::vector<qvtest::AtCall> at;
+        {
+            qvtest::Installation fresh(inst.root(), {.programs = {"qvcfg.exe"}});
+            SetUp();
+            Response whole;
+            const std::vector<qvtest::AtCall> calls = qvtest::everyCall(request(s.fcb, s.fields), program, &whole);
+            std::printf("%s: %zu system calls\n", s.name.c_str(), calls.size());
+            at = points(calls);
+            ASSERT_EQ(message(whole), "The following data has been saved.") << s.name << whole.raw;
+            ASSERT_TRUE(recorded(s)) << s.name << ", traced whole";
+            ASSERT_TRUE(fs::is_directory(inst.path(s.folder))) << s.name << ", traced whole";
+        }
+        ASSERT_GT(at.size(), 60u) << s.name;
+        int landed = 0, both = 0, neither = 0;
+        for (const qvtest::AtCall& point : at) {
+            SCOPED_TRACE(s.name + ", killed at " + point.text());
+            qvtest::Installation fresh(inst.root(), {.programs = {"qvcfg.exe"}});
+            SetUp();
+            const Response cut = qvtest::runKilledAt(program, request(s.fcb, s.fields), point);
+            landed += cut.signal == SIGKILL;
+            EXPECT_EQ(cut.signal, SIGKILL) << cut.raw << cut.err;
+
+            ordinarySave("later");
+            const bool records = recorded(s);
+            EXPECT_EQ(fs::is_directory(inst.path(s.folder)), records);
+            EXPECT_TRUE(records || !fs::exists(inst.path(s.outer))) << "a level the cut save made stays";
+            EXPECT_EQ(violations(), Rows{});
+            // Claims of a save cut short before its plan was laid down go
+            // with the next save of their folder.
+            EXPECT_EQ(leftovers(false), Rows{});
+            (records ? both : neither) += 1;
+            if (records) continue;
+            const Response again = post(s.fcb, s.fields);
+            EXPECT_EQ(message(again), "The following data has been saved.") << again.raw;
+            EXPECT_TRUE(recorded(s));
+            EXPECT_TRUE(fs::is_directory(inst.path(s.folder)));
+        }
+        EXPECT_EQ(landed, int(at.size())) << s.name << ": kills that landed";
+        // Cut before its records were sure, and after.
+        EXPECT_GT(neither, 0) << s.name;
+        EXPECT_GT(both, 0) << s.name;
+        std::printf("%s: %zu points, %d left records and folder, %d neither\n", s.name.c_str(), at.size(), both,
+                    neither);
+    }
+}
+
 // A save killed while it laid down its plan leaves the plan's named copy
 // and no plan; the next save, whatever it writes, takes the copy away.
 TEST_F(SaveFaultsKilled, ACopyOfAPlanCutShortGoesWithTheNextSave) {

@@ -38,7 +38,8 @@ class HomeDelete : public ::testing::Test {
 protected:
     HomeDelete() : inst({.programs = {"qvcfg.exe"}}) {}
     qvtest::Installation inst;
-    std::string drives;  // the programs' drive table, when a test adds a drive
+    std::string drives;    // the programs' drive table, when a test adds a drive
+    std::string codePage;  // the programs' code page, when a test sets one
 
     void SetUp() override {
         fs::create_directories(inst.path("shares/homes"));
@@ -59,6 +60,7 @@ protected:
         qvtest::Request rq = qvtest::Request::post(qvtest::formBody(qvtest::with(qvtest::session("0", "1", fcb), more)),
                                                    "application/x-www-form-urlencoded", kServer);
         if (!drives.empty()) rq.set("QUORVEL_DRIVES", drives);
+        if (!codePage.empty()) rq.set("QUORVEL_ANSI_CODEPAGE", codePage);
         return rq;
     }
     Response post(const std::string& fcb, const Fields& more = {}) const {
@@ -313,6 +315,50 @@ TEST_F(HomeDelete, OnADriveThatIgnoresCaseAnotherSpellingIsTheSameFolder) {
     EXPECT_EQ(left, (Rows{"fz5", "fz6"}));
 }
 
+// The same under the code page 65001, with letters of other scripts: each
+// User Home Folder below is typed in one case and the root that lies in a
+// home folder in the other, as the drive folds them.
+TEST_F(HomeDelete, OnADriveThatIgnoresCaseEveryScriptsOtherCaseIsTheSameFolder) {
+    qvtest::FuseFolder exfat(qvtest::FuseFolder::kExfat, "qvdelfold");
+    if (!exfat) GTEST_SKIP() << exfat.why();
+    const char* table = std::getenv("QUORVEL_DRIVES");
+    drives = std::string(table && *table ? table : "C=/") + ";D=" + exfat.native().string();
+    codePage = "65001";
+    const fs::path d = exfat.native();
+    const struct {
+        std::string id, home, typed;
+    } cases[] = {
+        // έγγραφα / Έγγραφα (Greek with tonos)
+        {"gusk", "\xCE\xAD\xCE\xB3\xCE\xB3\xCF\x81\xCE\xB1\xCF\x86\xCE\xB1",
+         "\xCE\x88\xCE\xB3\xCE\xB3\xCF\x81\xCE\xB1\xCF\x86\xCE\xB1"},
+        // ςπίτια / ΣΠΊΤΙΑ (the final sigma)
+        {"gusk2", "\xCF\x82\xCF\x80\xCE\xAF\xCF\x84\xCE\xB9\xCE\xB1",
+         "\xCE\xA3\xCE\xA0\xCE\x8A\xCE\xA4\xCE\x99\xCE\x91"},
+        // ｈｏｍｅｓ / ＨＯＭＥＳ (full-width Latin)
+        {"gusk3", "\xEF\xBD\x88\xEF\xBD\x8F\xEF\xBD\x8D\xEF\xBD\x85\xEF\xBD\x93",
+         "\xEF\xBC\xA8\xEF\xBC\xAF\xEF\xBC\xAD\xEF\xBC\xA5\xEF\xBC\xB3"},
+        // տներ / ՏՆԵՐ (Armenian)
+        {"gusk4", "\xD5\xBF\xD5\xB6\xD5\xA5\xD6\x80", "\xD5\x8F\xD5\x86\xD4\xB5\xD5\x90"},
+        {"gusk5", "homes3", "HOMES3"},
+        // ფაილებიhomes / ფაილებიHOMES: Georgian letters whose upper case
+        // (Mtavruli) the drive's table does not have, and ASCII it folds.
+        {"gusk6", "\xE1\x83\xA4\xE1\x83\x90\xE1\x83\x98\xE1\x83\x9A\xE1\x83\x94\xE1\x83\x91\xE1\x83\x98homes",
+         "\xE1\x83\xA4\xE1\x83\x90\xE1\x83\x98\xE1\x83\x9A\xE1\x83\x94\xE1\x83\x91\xE1\x83\x98HOMES"},
+    };
+    for (const auto& c : cases) {
+        const std::string root = "Team" + c.id;
+        inst.writeMain({{kCfgMainUserHomeFolder, "D:\\" + c.home}});
+        inst.writeCfg("cfg\\root", root, kCfgKindRoot, {root, "D:\\" + c.typed + "\\" + c.id + "\\team", "1"});
+        qvtest::writeFile(d / c.home / c.id / "team/data.txt", c.id);
+        inst.writeAccount(2, c.id, true);
+        ASSERT_EQ(message(post("74", {{"cuct", "2"}, {"cuid", c.id}})), "The following data has been saved.") << c.id;
+        EXPECT_EQ(message(remove(c.id)), "The following data has been deleted. Home Folder D:\\" + c.home + "\\" +
+                                             c.id + " was kept: it holds the folder of the root " + root + ".")
+            << c.home;
+        EXPECT_EQ(qvtest::readFile(d / c.home / c.id / "team/data.txt"), c.id) << c.home;
+    }
+}
+
 // ---- what may be another's stays, what is the account's own goes
 
 TEST_F(HomeDelete, FoldersNamedLikeOtherAccountsAreNoReasonToKeep) {
@@ -430,8 +476,8 @@ TEST_F(HomeDelete, AHomeFolderThatIsALinkIsKeptAndTheReasonNamed) {
         fs::remove_all(home);
         fs::create_directory_symlink(inst.path(target), home);
         const std::string homeWin = inst.win("shares\\homes\\" + id);
+        // Named once: as not deleted, with why.
         EXPECT_EQ(message(remove(id)), "(error) Failed to delete following data: Home Folder " + homeWin +
-                                           " Home Folder " + homeWin +
                                            " was kept: it is a link; the link and what it leads to were kept.");
         EXPECT_TRUE(accountGone(id));
         EXPECT_TRUE(fs::is_symlink(home));

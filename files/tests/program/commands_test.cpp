@@ -1011,15 +1011,29 @@ TEST_F(Commands, RenameNeverReplaces) {
     EXPECT_TRUE(fs::exists(shares / "photos/top.txt"));
 }
 
+// The folders of PermPhotos that the link-swapping tests show: one below the
+// permission's folder, and the permission's folder itself. Each is moved
+// aside (to moved) and a link put in its place while a command runs.
+struct ShownFolder {
+    std::string what;
+    fs::path shown, moved;
+    std::string parent, current;  // its address
+};
+std::vector<ShownFolder> shownFolders(const fs::path& shares) {
+    return {{"a folder below the permission's", shares / "Photos/sub", shares / "Photos/sub-moved", "Photos", "sub"},
+            {"the permission's folder", shares / "Photos", shares / "Photos-moved", "", "Photos"}};
+}
+
 // Delete and Rename act in the folder whose address they checked. Account
 // ann reaches Photos alone; the moment the request is about to remove or
 // rename the entry (strace holds it at that call), another program replaces
-// the shown folder Photos\sub by a link to a folder of another root that
-// holds entries of the same names: they stay as they were, and the command
-// acts in the folder it checked, wherever that went.
+// the shown folder (Photos\sub, or the permission's folder Photos itself)
+// by a link to a folder of another root that holds entries of the same
+// names: they stay as they were, and the command acts in the folder it
+// checked, wherever that went.
 TEST_F(Commands, DeleteAndRenameActInTheFolderTheyCheckedNeverThroughALink) {
     if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace to hold the program at a system call";
-    const fs::path shown = shares / "Photos/sub", moved = shares / "Photos/sub-moved", other = root / "data/secret";
+    const fs::path other = root / "data/secret";
     site->writeRoot("Secret", "C:\\data\\secret");
     const fs::path program = fs::canonical(site->scripts() / "qvfile.exe");
     struct Case {
@@ -1037,32 +1051,35 @@ TEST_F(Commands, DeleteAndRenameActInTheFolderTheyCheckedNeverThroughALink) {
          {82, 264, 316},
          {{"y.txt", "y"}, {"z.txt", "x"}}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        for (const fs::path& p : {shown, moved, other}) fs::remove_all(p);
-        spit(shown / "x.txt", "x");
-        spit(shown / "y.txt", "y");
-        spit(other / "x.txt", "another root's");
-        const auto before = qvtest::snapshot(other);
-        std::string calls;
-        for (const auto& call : c.calls) calls += (calls.empty() ? "" : ",") + call;
-        const qvtest::Request request =
-            traced(postRequest(with(ann(c.more.front().second, "PermPhotos", "Photos", "sub"), c.more)),
-                   "qvfile.exe", {"-e", "trace=" + calls, "-e", "inject=" + calls + ":delay_enter=300000:when=1"});
-        bool swapped = false;
-        std::thread swap([&] {
-            if (!heldInSystemCall(program, c.numbers)) return;
-            std::error_code ec;
-            fs::rename(shown, moved, ec);
-            if (!ec) fs::create_directory_symlink(other, shown, ec);
-            swapped = !ec;
-        });
-        const Response r = qvtest::runCgi("/usr/bin/strace", request);
-        swap.join();
-        ASSERT_TRUE(swapped) << "not held at " << calls;
-        EXPECT_TRUE(r.has("NAME=\"frmUpload\"")) << r.raw.substr(0, 300);
-        EXPECT_EQ(qvtest::snapshot(other), before) << "the command acted through the link";
-        EXPECT_EQ(qvtest::snapshot(moved), c.movedHolds);
+    for (const ShownFolder& f : shownFolders(shares)) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what + " in " + f.what);
+            const fs::path &shown = f.shown, &moved = f.moved;
+            for (const fs::path& p : {shown, moved, other}) fs::remove_all(p);
+            spit(shown / "x.txt", "x");
+            spit(shown / "y.txt", "y");
+            spit(other / "x.txt", "another root's");
+            const auto before = qvtest::snapshot(other);
+            std::string calls;
+            for (const auto& call : c.calls) calls += (calls.empty() ? "" : ",") + call;
+            const qvtest::Request request =
+                traced(postRequest(with(ann(c.more.front().second, "PermPhotos", f.parent, f.current), c.more)),
+                       "qvfile.exe", {"-e", "trace=" + calls, "-e", "inject=" + calls + ":delay_enter=300000:when=1"});
+            bool swapped = false;
+            std::thread swap([&] {
+                if (!heldInSystemCall(program, c.numbers)) return;
+                std::error_code ec;
+                fs::rename(shown, moved, ec);
+                if (!ec) fs::create_directory_symlink(other, shown, ec);
+                swapped = !ec;
+            });
+            const Response r = qvtest::runCgi("/usr/bin/strace", request);
+            swap.join();
+            ASSERT_TRUE(swapped) << "not held at " << calls;
+            EXPECT_TRUE(r.has("NAME=\"frmUpload\"")) << r.raw.substr(0, 300);
+            EXPECT_EQ(qvtest::snapshot(other), before) << "the command acted through the link";
+            EXPECT_EQ(qvtest::snapshot(moved), c.movedHolds);
+        }
     }
 }
 
@@ -1070,13 +1087,13 @@ TEST_F(Commands, DeleteAndRenameActInTheFolderTheyCheckedNeverThroughALink) {
 // where the runtime library opens or saves the file. Account ann reaches
 // Photos alone; the moment the library is about to open the file or give
 // the upload its name (strace holds it right before that call), another
-// program replaces the shown folder Photos\sub by a link to a folder of
-// another root, or to a folder outside every share, that holds a file of
-// the same name: the file the folder checked holds is sent, and the upload
-// lands there, wherever that folder went; the link's folder stays as it was.
+// program replaces the shown folder (Photos\sub, or the permission's folder
+// Photos itself) by a link to a folder of another root, or to a folder
+// outside every share, that holds a file of the same name: the file the
+// folder checked holds is sent, and the upload lands there, wherever that
+// folder went; the link's folder stays as it was.
 TEST_F(Commands, DownloadOpenAndUploadActInTheFolderTheyCheckedNeverThroughALink) {
     if (!qvtest::straceRuns()) GTEST_SKIP() << "no strace to hold the program at a system call";
-    const fs::path shown = shares / "Photos/sub", moved = shares / "Photos/sub-moved";
     site->writeRoot("Secret", "C:\\data\\secret");
     const fs::path program = fs::canonical(site->scripts() / "qvfile.exe");
     struct Command {
@@ -1100,28 +1117,114 @@ TEST_F(Commands, DownloadOpenAndUploadActInTheFolderTheyCheckedNeverThroughALink
     };
     const std::pair<std::string, fs::path> places[] = {{"another root", root / "data/secret"},
                                                        {"outside every share", root / "outside/elsewhere"}};
-    for (const Command& c : commands) {
-        for (const auto& [where, other] : places) {
-            SCOPED_TRACE(c.what + ", a link to " + where);
-            for (const fs::path& p : {shown, moved, other}) fs::remove_all(p);
-            spit(shown / "x.txt", "x");
-            spit(other / "x.txt", where + "'s");
-            const auto before = qvtest::snapshot(other);
-            const qvtest::Request request =
-                postRequest(with(ann(c.more.front().second, "PermPhotos", "Photos", "sub"), c.more), c.files);
-            const qvtest::AtCall at = qvtest::lastCallWith(request, program, c.call, c.named);
-            ASSERT_GT(at.n, 0) << "no " << c.call << " of " << c.named;
-            fs::remove(shown / "up.txt");  // saved by the run that found the call
-            const qvtest::AtCall heldAfter = callBefore(request, at);
-            ASSERT_GT(heldAfter.n, 0) << "no call before " << at.text();
-            fs::remove(shown / "up.txt");
-            Response r;
-            ASSERT_TRUE(swappedWhileHeld(request, heldAfter, shown, moved, other, r))
-                << "not held after " << heldAfter.text() << ", before " << at.text();
-            if (c.files.empty()) EXPECT_EQ(r.body, c.sent) << r.header;
-            else EXPECT_TRUE(r.has("NAME=\"frmUpload\"")) << r.raw.substr(0, 300);
-            EXPECT_EQ(qvtest::snapshot(other), before) << "the command acted through the link";
-            EXPECT_EQ(qvtest::snapshot(moved), c.movedHolds);
+    for (const ShownFolder& f : shownFolders(shares)) {
+        for (const Command& c : commands) {
+            for (const auto& [where, other] : places) {
+                SCOPED_TRACE(c.what + " in " + f.what + ", a link to " + where);
+                const fs::path &shown = f.shown, &moved = f.moved;
+                for (const fs::path& p : {shown, moved, other}) fs::remove_all(p);
+                spit(shown / "x.txt", "x");
+                spit(other / "x.txt", where + "'s");
+                const auto before = qvtest::snapshot(other);
+                const qvtest::Request request =
+                    postRequest(with(ann(c.more.front().second, "PermPhotos", f.parent, f.current), c.more), c.files);
+                const qvtest::AtCall at = qvtest::lastCallWith(request, program, c.call, c.named);
+                ASSERT_GT(at.n, 0) << "no " << c.call << " of " << c.named;
+                fs::remove(shown / "up.txt");  // saved by the run that found the call
+                const qvtest::AtCall heldAfter = callBefore(request, at);
+                ASSERT_GT(heldAfter.n, 0) << "no call before " << at.text();
+                fs::remove(shown / "up.txt");
+                Response r;
+                ASSERT_TRUE(swappedWhileHeld(request, heldAfter, shown, moved, other, r))
+                    << "not held after " << heldAfter.text() << ", before " << at.text();
+                if (c.files.empty()) EXPECT_EQ(r.body, c.sent) << r.header;
+                else EXPECT_TRUE(r.has("NAME=\"frmUpload\"")) << r.raw.substr(0, 300);
+                EXPECT_EQ(qvtest::snapshot(other), before) << "the command acted through the link";
+                EXPECT_EQ(qvtest::snapshot(moved), c.movedHolds);
+            }
+        }
+    }
+}
+
+// A local user who may write in a root's folder replaces a permission's or
+// anonymous folder, or a folder of a permission's path below the root's
+// folder, by a link: to a folder outside every share, or to another root's
+// folder. Through that address Download sends nothing (the error line, as
+// for a folder that is gone), Upload and Delete change nothing anywhere. A
+// root whose own folder is a link, as the administrator set it, is reached
+// as before.
+TEST_F(Commands, APermissionsOrAnonymousFolderThatIsALinkIsNotReached) {
+    const fs::path pub = shares / "pub", outside = root / "outside/elsewhere", secret = root / "data/secret";
+    site->writeRoot("Secret", "C:\\data\\secret");
+    site->writeRoot("Linked", "C:\\data\\linked");
+    site->writePermission("PermPub", "Public", "pub", {"1", "1", "1", "1"});
+    site->writePermission("PermDeep", "Public", "pub\\mid\\deep", {"1", "1", "1", "1"});
+    site->writePermission("PermViaLink", "Linked", "pub", {"1", "1", "1", "1"});
+    site->writeAccount(2, "ann", true, {"PermPub", "PermDeep", "PermViaLink"});
+    site->writeAnonymous({{"Public", "pub", "1"}});
+    struct Case {
+        std::string what;
+        Fields address;          // the account and the folder
+        fs::path link, to;       // the link put in place, and where it leads
+        fs::path target;         // the folder the address names through it
+        bool reached;            // the address reaches the target
+    };
+    const auto user = [&](const std::string& perm, const std::string& parent, const std::string& current) {
+        return with(session("ann", "2", ""),
+                    {{"dfdrttp", "02"}, {"dfdrtpa", perm}, {"dfdrpr", parent}, {"dfdrcn", current}});
+    };
+    const Fields visitor = with(session("0", "3", ""),
+                                {{"dfdrttp", "03"}, {"dfdrtpa", "Folder1"}, {"dfdrpr", ""}, {"dfdrcn", "pub"}});
+    const Case cases[] = {
+        {"a permission's folder, a link to a folder outside every share", user("PermPub", "", "pub"), pub, outside,
+         outside, false},
+        {"a permission's folder, a link to another root's folder", user("PermPub", "", "pub"), pub, secret, secret,
+         false},
+        {"a folder below a permission's folder that is a link", user("PermPub", "pub", "sub"), pub, outside,
+         outside / "sub", false},
+        {"a middle folder of a permission's path", user("PermDeep", "", "deep"), pub / "mid", outside,
+         outside / "deep", false},
+        {"an anonymous folder", visitor, pub, outside, outside, false},
+        {"a root's own folder that is a link", user("PermViaLink", "", "pub"), root / "data/linked", shares, pub,
+         true},
+    };
+    const auto command = [](const Fields& address, const std::string& fcb, const Fields& more = {}) {
+        Fields f = address;
+        for (auto& [k, v] : f)
+            if (k == "fcb") v = fcb;
+        return with(f, more);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const fs::path& p : {pub, fs::path(pub.string() + ".real"), outside, secret}) fs::remove_all(p);
+        fs::remove(root / "data/linked");
+        for (const char* f : {"x.txt", "sub/x.txt", "mid/deep/x.txt"}) spit(pub / f, "the share's");
+        const fs::path aside = c.link.string() + ".real";  // the folder moved aside
+        if (!c.reached) {
+            for (const char* f : {"x.txt", "sub/x.txt", "deep/x.txt", "mid/deep/x.txt"}) spit(c.to / f, "the link's");
+            fs::rename(c.link, aside);
+        }
+        fs::create_directory_symlink(c.to, c.link);
+        // A user's permissions grant Write; the visitor's folder does not.
+        const bool writes = std::find(c.address.begin(), c.address.end(), std::pair<std::string, std::string>(
+                                                                               "ut", "2")) != c.address.end();
+        const auto linked = qvtest::snapshot(c.to);
+        const auto moved = c.reached ? linked : qvtest::snapshot(aside);
+        const std::string held = slurp(c.target / "x.txt");
+
+        const Response download = post(command(c.address, "86", {{"ddrlst", "087x.txt"}}));
+        const Response upload = postMultipart(command(c.address, "87"), {{"file1", "up.txt", "uploaded"}});
+        if (writes) post(command(c.address, "96", {{"ddrlst", "087x.txt"}}));
+        if (c.reached) {
+            EXPECT_EQ(download.body, held) << download.header;
+            EXPECT_EQ(slurp(c.target / "up.txt"), "uploaded");
+            EXPECT_EQ(fs::exists(c.target / "x.txt"), !writes);
+        } else {
+            EXPECT_FALSE(download.headerHas("attachment")) << download.header;
+            EXPECT_TRUE(download.has("<CENTER>Error in opening file</CENTER>")) << download.raw.substr(0, 300);
+            EXPECT_TRUE(upload.has("NAME=\"frmUpload\"")) << upload.raw.substr(0, 300);
+            EXPECT_EQ(qvtest::snapshot(c.to), linked) << "a command acted through the link";
+            EXPECT_EQ(qvtest::snapshot(aside), moved);
         }
     }
 }

@@ -182,6 +182,42 @@ TEST_P(FuseDrive, UploadsAndPastesLandWholeUnderFreeNames) {
     EXPECT_TRUE(fs::is_empty(root / "qvinst/qvtmp"));
 }
 
+// On exFAT a folder pasted into its own sub-folder, the sub-folder's path
+// spelled in the other case of letters the drive folds (under the code page
+// 65001), is below itself: refused, as in its own spelling, and nothing
+// changes.
+TEST_P(FuseDrive, AFolderPastedBelowItselfInItsOtherCaseIsRefused) {
+    if (GetParam() != qvtest::FuseFolder::kExfat) GTEST_SKIP() << "bindfs tells letter case apart";
+    const std::pair<std::string, std::string> names[] = {
+        {"\xD4\xB1\xD5\xA2", "\xD5\xA1\xD5\xA2"},  // Աբ / աբ (Armenian)
+        // ΣΠΊΤΙΑ / ςπίτια (Greek with tonos, the final sigma)
+        {"\xCE\xA3\xCE\xA0\xCE\x8A\xCE\xA4\xCE\x99\xCE\x91", "\xCF\x82\xCF\x80\xCE\xAF\xCF\x84\xCE\xB9\xCE\xB1"},
+        // ＨＯＭＥＳ / ｈｏｍｅｓ (full-width Latin)
+        {"\xEF\xBC\xA8\xEF\xBC\xAF\xEF\xBC\xAD\xEF\xBC\xA5\xEF\xBC\xB3",
+         "\xEF\xBD\x88\xEF\xBD\x8F\xEF\xBD\x8D\xEF\xBD\x85\xEF\xBD\x93"},
+        {"AB", "ab"},
+    };
+    for (const auto& [item, spelled] : names) {
+        fs::create_directories(far / spelled / "sub");
+        spit(far / spelled / "sub/s.txt", "s");
+    }
+    const auto before = qvtest::snapshot(far);
+    for (const auto& [item, spelled] : names) {
+        const Fields clip = {{"fcfdtpt", "02"}, {"fcfdals", "PermFar"}, {"fcfdprn", ""}, {"fcfdcrt", "far"},
+                             {"fcitm", "057" + item}};
+        qvtest::Request paste =
+            postRequest(with(ann("94", clip), {{"dfdrpr", "far/" + spelled}, {"dfdrcn", "sub"}}), {}, drives);
+        paste.set("QUORVEL_ANSI_CODEPAGE", "65001");
+        const Response r = site->run("qvfile.exe", paste);
+        EXPECT_TRUE(r.has("NAME=\"frmUpload\"")) << item << ": " << r.raw.substr(0, 300);
+        std::error_code ec;
+        EXPECT_FALSE(fs::exists(far / spelled / "sub" / item, ec)) << item << " pasted into " << spelled << "/sub";
+    }
+    if (!HasFailure()) {
+        EXPECT_TRUE(qvtest::snapshot(far) == before);
+    }
+}
+
 // On exFAT (no hard links) an upload's whole copy takes its name by a rename
 // over an empty file that holds the name. The program killed right before
 // that rename: the folder view that lists the folder next finds the upload

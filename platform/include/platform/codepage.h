@@ -46,8 +46,11 @@ std::string utf8ToAnsi(std::string_view utf8, bool* lossy = nullptr);
 // Unicode code point of one ANSI byte (single-byte code pages only).
 char32_t ansiByteToCodePoint(unsigned char b);
 
-// Simple case fold of a code point (upper case), enough for Windows-style
-// case-insensitive name comparison of Latin, Greek and Cyrillic names.
+// Case fold of a code point, as a drive that ignores letter case folds names
+// (exFAT's up-case table): its simple upper case, one character for one, in
+// the Basic Multilingual Plane (casefold_table.h, which
+// tools/make_casefold.py writes from the Unicode Character Database);
+// beyond that plane a code point folds to itself.
 char32_t foldCase(char32_t c);
 
 // Case-insensitive equality of two UTF-8 names.

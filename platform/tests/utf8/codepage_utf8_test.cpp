@@ -97,3 +97,39 @@ TEST(Utf8CodePage, PlacesInAnotherCaseOfAnyScriptAreTheSame) {
         EXPECT_EQ(fs::pathAtOrBelow(base + "\\" + c.inner, base + "\\" + c.outer), c.below) << c.inner << " / "
                                                                                            << c.outer;
 }
+
+// The layer's fold and the drive's agree: on exFAT (through FUSE) a name
+// reaches the entry made under another spelling exactly where the layer
+// takes the two spellings for one name.
+TEST(Utf8CodePage, NamesAreAlikeWhereTheDriveTakesThemForOne) {
+    const qvtest::TempDir folder("qv-utf8-fold");
+    qvtest::FuseFolder exfat(qvtest::FuseFolder::kExfat, "qvfold", folder.native());
+    if (!exfat) GTEST_SKIP() << exfat.why();
+    const std::pair<std::string, std::string> pairs[] = {
+        // έγγραφα / Έγγραφα
+        {"\xCE\xAD\xCE\xB3\xCE\xB3\xCF\x81\xCE\xB1\xCF\x86\xCE\xB1",
+         "\xCE\x88\xCE\xB3\xCE\xB3\xCF\x81\xCE\xB1\xCF\x86\xCE\xB1"},
+        // ςπίτια / ΣΠΊΤΙΑ
+        {"\xCF\x82\xCF\x80\xCE\xAF\xCF\x84\xCE\xB9\xCE\xB1", "\xCE\xA3\xCE\xA0\xCE\x8A\xCE\xA4\xCE\x99\xCE\x91"},
+        // ｈｏｍｅｓ / ＨＯＭＥＳ
+        {"\xEF\xBD\x88\xEF\xBD\x8F\xEF\xBD\x8D\xEF\xBD\x85\xEF\xBD\x93",
+         "\xEF\xBC\xA8\xEF\xBC\xAF\xEF\xBC\xAD\xEF\xBC\xA5\xEF\xBC\xB3"},
+        {"\xD5\xBF\xD5\xB6\xD5\xA5\xD6\x80", "\xD5\x8F\xD5\x86\xD4\xB5\xD5\x90"},  // տներ / ՏՆԵՐ
+        {"\xE1\xBE\xB3", "\xE1\xBE\xBC"},  // ᾳ / ᾼ
+        {"\xE2\x85\xB0", "\xE2\x85\xA0"},  // ⅰ / Ⅰ
+        {"\xC4\xB1x", "Ix"},  // ıx / Ix
+        {"\xC5\xBFx", "Sx"},  // ſx / Sx
+        {"\xC2\xB5x", "\xCE\x9Cx"},  // µx / Μx
+        {"\xC7\x85x", "\xC7\x84x"},  // ǅx / Ǆx
+        {"\xC3\x9Fx", "\xE1\xBA\x9Ex"},  // ßx / ẞx
+        {"\xE2\x84\xAAx", "Kx"},  // Kelvin sign K / K
+        {"\xF0\x90\x90\xA8x", "\xF0\x90\x90\x80x"},  // Deseret 𐐨 / 𐐀
+    };
+    int n = 0;
+    for (const auto& [a, b] : pairs) {
+        const std::filesystem::path in = exfat.native() / std::to_string(++n);
+        std::filesystem::create_directories(in / a);
+        std::error_code ec;
+        EXPECT_EQ(std::filesystem::exists(in / b, ec), namesEqualNoCase(a, b)) << a << " / " << b;
+    }
+}

@@ -47,53 +47,112 @@ async function loadPlaywright() {
   }
 }
 
+// Limits set for a loaded machine: Chromium's start (each of its two
+// tries), each wait of a page that names no limit of its own (an action, a
+// navigation, a waitFor...), and the browser's close.
+export const LAUNCH_TIMEOUT = 180000;
+export const PAGE_TIMEOUT = 120000;
+const CLOSE_TIMEOUT = 60000;
+/** The limit of a before() hook that lays out a site and opens the browser. */
+export const SET_UP_TIMEOUT = 2 * LAUNCH_TIMEOUT + 240000;
+
+// The folders of the browsers this process started: removed when it exits
+// (whatever ended it), as Chromium itself is killed then by playwright.
+const folders = new Set();
+process.on('exit', () => {
+  for (const dir of folders) fs.rmSync(dir, { recursive: true, force: true });
+});
+
+// A fresh folder for one start: { dir, profile, downloads }, handed to the
+// account given (uid, gid) when there is one.
+function browserFolder(owner) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'qv-chromium-'));
+  folders.add(dir);
+  fs.chmodSync(dir, 0o755);
+  const profile = path.join(dir, 'profile');
+  const downloads = path.join(dir, 'downloads');
+  fs.mkdirSync(profile);
+  fs.mkdirSync(downloads);
+  if (owner) for (const d of [profile, downloads]) fs.chownSync(d, owner.uid, owner.gid);
+  return { dir, profile, downloads };
+}
+
+function removeFolder(dir) {
+  fs.rmSync(dir, { recursive: true, force: true });
+  folders.delete(dir);
+}
+
 /**
  * Starts Chromium with a fresh profile. Returns the browser context with
  * close(), which also removes the profile. With { user } (we being root)
  * Chromium runs as that account, with only the PATH of Debian's default,
  * its HOME and a UTF-8 locale in its environment, as a person's browser
  * would; its profile and downloads are that account's.
+ *
+ * A start that fails (or is not done within LAUNCH_TIMEOUT) is tried once
+ * more with a fresh profile: no page of the site has been asked for yet,
+ * so what failed is Chromium's own start on this machine, and the second
+ * try can hide no fault of the site's.
  */
 export async function openBrowser({ user } = {}) {
   if (!fs.existsSync(CHROMIUM)) {
     throw new Error(`${CHROMIUM} is missing (Debian package "chromium", tools/debian-packages.txt)`);
   }
   const { chromium } = await loadPlaywright();
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'qv-chromium-'));
-  fs.chmodSync(dir, 0o755);
-  const profile = path.join(dir, 'profile');
-  const downloads = path.join(dir, 'downloads');
-  fs.mkdirSync(profile);
-  fs.mkdirSync(downloads);
-  let executablePath = CHROMIUM;
+  let owner;
+  let home;
   if (user) {
-    const [, , uid, gid, , home] = fs.readFileSync('/etc/passwd', 'utf8').split('\n')
+    const [, , uid, gid, , dir] = fs.readFileSync('/etc/passwd', 'utf8').split('\n')
       .map((l) => l.split(':')).find((f) => f[0] === user) ?? [];
     assert.ok(uid, `no account ${user}`);
-    for (const d of [profile, downloads]) fs.chownSync(d, Number(uid), Number(gid));
-    executablePath = path.join(dir, 'chromium');
-    fs.writeFileSync(executablePath, `#!/bin/sh
+    owner = { uid: Number(uid), gid: Number(gid) };
+    home = dir;
+  }
+  for (let attempt = 1; ; attempt++) {
+    const { dir, profile, downloads } = browserFolder(owner);
+    let executablePath = CHROMIUM;
+    if (user) {
+      executablePath = path.join(dir, 'chromium');
+      fs.writeFileSync(executablePath, `#!/bin/sh
 PATH="$PATH:/usr/sbin:/sbin" exec runuser -u '${user}' -- env -i PATH=/usr/local/bin:/usr/bin:/bin 'HOME=${home}' LANG=C.UTF-8 '${CHROMIUM}' "$@"
 `, { mode: 0o755 });
-  }
-  const context = await chromium.launchPersistentContext(profile, {
-    executablePath,
-    env: browserEnv(),
-    headless: true,
-    args: CHROMIUM_ARGS,
-    acceptDownloads: true,
-    downloadsPath: downloads,
-    viewport: { width: 1100, height: 900 },
-  });
-  const close = context.close.bind(context);
-  context.close = async () => {
-    try {
-      await close();
-    } finally {
-      fs.rmSync(dir, { recursive: true, force: true });
     }
-  };
-  return context;
+    let context;
+    try {
+      context = await chromium.launchPersistentContext(profile, {
+        executablePath,
+        env: browserEnv(),
+        headless: true,
+        args: CHROMIUM_ARGS,
+        acceptDownloads: true,
+        downloadsPath: downloads,
+        viewport: { width: 1100, height: 900 },
+        timeout: LAUNCH_TIMEOUT,
+      });
+    } catch (e) {
+      removeFolder(dir);
+      if (attempt === 2) throw new Error(`Chromium did not start, twice; the second time: ${e.message}`);
+      console.log(`Chromium did not start; trying once more: ${e.message.split('\n')[0]}`);
+      continue;
+    }
+    context.setDefaultTimeout(PAGE_TIMEOUT);
+    const close = context.close.bind(context);
+    // Bounded: a browser that does not close in time is left to the kill
+    // at this process's exit.
+    context.close = async () => {
+      let timer;
+      try {
+        await Promise.race([close(), new Promise((resolve, reject) => {
+          timer = setTimeout(() => reject(new Error(`Chromium did not close within ${CLOSE_TIMEOUT} ms`)),
+            CLOSE_TIMEOUT);
+        })]);
+      } finally {
+        clearTimeout(timer);
+        removeFolder(dir);
+      }
+    };
+    return context;
+  }
 }
 
 /**
@@ -182,6 +241,14 @@ export async function watchedPage(browser, errors) {
   return page;
 }
 
+/** The entry page's logon frame of the button fcb, once its button shows. */
+export async function logonFrame(page, fcb) {
+  const handle = await page.waitForSelector(`iframe[src^="qvlogon.exe?fcb=${fcb}&"]`);
+  const frame = await handle.contentFrame();
+  await frame.waitForSelector('input[name="null"]');
+  return frame;
+}
+
 /**
  * Logs on at <base>/qv/: waits for the entry page's logon box of the button
  * fcb, lets fill(frame) type into it, clicks its button and waits until the
@@ -190,13 +257,7 @@ export async function watchedPage(browser, errors) {
 export async function logOn(page, base, fcb, fill, landing = /\/cgi-bin\/qv\/(qvcfg|qvfile)\.exe$/) {
   await page.goto(`${base}/qv/`);
   await page.waitForURL(/\/cgi-bin\/qv\/qv\.exe/);
-  let frame;
-  for (let i = 0; i < 100 && !frame; i++) {
-    frame = page.frames().find((f) => f.url().includes(`qvlogon.exe?fcb=${fcb}`));
-    if (!frame) await page.waitForTimeout(50);
-  }
-  assert.ok(frame, `no logon frame ${fcb}`);
-  await frame.waitForSelector('input[name="null"]');
+  const frame = await logonFrame(page, fcb);
   await fill(frame);
   const landed = page.waitForURL(landing, { waitUntil: 'load' });
   await frame.click('input[name="null"]');

@@ -196,18 +196,16 @@ export function decodeAnsi(bytes) {
   }
 }
 
-// fetch, once more on a kept-alive connection that the server closed just
-// as the request went out (it fails with a socket error before anything was
-// served). The synchronous helpers (updateMain, writeCfg ...) block the
-// event loop, which may then miss the idle timeout of a pooled connection,
-// so the next request goes out on a socket that Apache has closed, unread.
-export async function fetchOnce(target, init) {
-  try {
-    return await fetch(target, init);
-  } catch (e) {
-    if (e?.cause?.code !== 'UND_ERR_SOCKET' && e?.cause?.code !== 'ECONNRESET') throw e;
-    return fetch(target, init);
-  }
+// fetch on a connection of the request's own, closed after its answer.
+// The synchronous helpers (updateMain, writeCfg, runLayout ...) block the
+// event loop, which then misses the server's close of an idle kept-alive
+// connection: a request sent on it next fails ("fetch failed", the other
+// side closed, or reset, or a broken pipe) before anything was served. A
+// fresh connection for each request is never one the server has closed.
+export function fetchOnce(target, init = {}) {
+  const headers = new Headers(init.headers);
+  headers.set('connection', 'close');
+  return fetch(target, { ...init, headers });
 }
 
 // A response reduced to what tests look at; redirects are not followed.
@@ -396,35 +394,20 @@ export async function startQuorvel(options = {}) {
   }
 
   const conf = path.join(root, 'apache', 'httpd.conf');
-  let child;
-  let port;
-  let exitInfo = null;
   const errorLogPath = path.join(root, 'apache', 'logs', 'error.log');
   const pidFile = path.join(root, 'apache', 'run', 'httpd.pid');
+  let apache;
+  let port;
   for (let attempt = 0; ; attempt++) {
     port = await freePort();
     run('apache-conf.sh', [root, String(port)]);
-    exitInfo = null;
-    // Apache runs in a process group of its own (it signals its whole group
-    // when it stops), under a small watchdog that stops it when our end of
-    // its stdin closes, also when this process dies.
-    child = spawn('bash', ['--norc', '--noprofile', '-c', APACHE_WATCHDOG, 'qv-apache', conf], {
-      env: { PATH: APACHE_PATH },
-      stdio: ['pipe', 'inherit', 'inherit'],
-      detached: true,
-    });
-    running.add(child);
-    child.on('exit', (code, signal) => {
-      exitInfo = { code, signal };
-      running.delete(child);
-    });
-    const up = await waitForApache(child.pid, pidFile, port, () => exitInfo, 15000);
-    if (up) break;
-    try { process.kill(-child.pid, 'SIGKILL'); } catch { /* gone */ }
-    const log = fs.existsSync(errorLogPath) ? fs.readFileSync(errorLogPath, 'utf8') : '';
-    // Another process may have taken the port in between: try another.
-    if (attempt < 3 && /Address already in use/.test(log)) continue;
-    throw new Error(`Apache did not start (${JSON.stringify(exitInfo)}):\n${log}`);
+    apache = await launchApache(conf, { pidFile, port, errorLog: errorLogPath });
+    if (apache.up) break;
+    // Another process may have taken the port between its choice and
+    // Apache's start: Apache says so on its standard error (before its
+    // error log is open) and exits. Another port is tried.
+    if (attempt < 3 && BIND_FAILED.test(apache.said)) continue;
+    throw new Error(`Apache did not start (${JSON.stringify(apache.exitInfo())}):\n${apache.said}`);
   }
 
   const mainFile = path.join(root, 'qvinst', 'cfg', 'general', 'quorvel.cfg');
@@ -534,7 +517,7 @@ export async function startQuorvel(options = {}) {
       return { status, headers, body: bodyBytes, text: decodeAnsi(bodyBytes), raw, exitCode: res.status };
     },
     async stop() {
-      if (exitInfo === null) await endChild(child);
+      await apache.stop();
       if (process.env.QV_E2E_KEEP) {
         console.log(`serve root kept: ${root}`);
       } else {
@@ -553,6 +536,12 @@ function parentOf(pid) {
     return -1;
   }
 }
+
+// What Apache says when it cannot take its port.
+const BIND_FAILED = /Address already in use|could not bind/;
+
+// How long Apache may take to come up on a loaded machine.
+const APACHE_START_MS = 120000;
 
 // Apache writes its pid file once it holds the port; only then does a
 // connection tell that it is our server that answers.
@@ -577,32 +566,63 @@ async function waitForApache(pid, pidFile, port, exited, timeoutMs) {
   return false;
 }
 
-/**
- * Starts Apache with a configuration of the test's own (which listens on
- * 127.0.0.1:<port> and writes its pid to pidFile), in a process group of its
- * own under the same watchdog as startQuorvel's. Resolves to { stop() }, or
- * rejects with the error log when it does not come up.
- */
-export async function startApache(conf, { pidFile, port, errorLog }) {
+// Starts Apache on conf in a process group of its own (it signals its
+// whole group when it stops), under a small watchdog that stops it when our
+// end of its stdin closes, also when this process dies. What Apache writes
+// to its standard error (a start that fails before the error log is open
+// says why there) is passed on to ours and kept. Resolves once it answers
+// on the port, or once it has exited or not come up in time (then it is
+// killed): { up, said (its standard error and error log), exitInfo(),
+// stop() }.
+async function launchApache(conf, { pidFile, port, errorLog }) {
   const child = spawn('bash', ['--norc', '--noprofile', '-c', APACHE_WATCHDOG, 'qv-apache', conf], {
     env: { PATH: APACHE_PATH },
-    stdio: ['pipe', 'inherit', 'inherit'],
+    stdio: ['pipe', 'inherit', 'pipe'],
     detached: true,
   });
   running.add(child);
+  let stderr = '';
+  child.stderr.on('data', (d) => {
+    stderr += d;
+    process.stderr.write(d);
+  });
   let exitInfo = null;
+  const closed = new Promise((r) => child.once('close', r));
   child.on('exit', (code, signal) => {
     exitInfo = { code, signal };
     running.delete(child);
   });
-  if (!await waitForApache(child.pid, pidFile, port, () => exitInfo, 15000)) {
+  const up = await waitForApache(child.pid, pidFile, port, () => exitInfo, APACHE_START_MS);
+  if (!up) {
     try { process.kill(-child.pid, 'SIGKILL'); } catch { /* gone */ }
-    const log = fs.existsSync(errorLog) ? fs.readFileSync(errorLog, 'utf8') : '';
-    throw new Error(`Apache did not start (${JSON.stringify(exitInfo)}):\n${log}`);
+    // All it wrote is read once its standard error closes (a process
+    // that left its group could hold it open: not waited for long).
+    let timer;
+    await Promise.race([closed, new Promise((r) => { timer = setTimeout(r, 10000); })]);
+    clearTimeout(timer);
   }
   return {
+    up,
+    get said() {
+      const log = fs.existsSync(errorLog) ? fs.readFileSync(errorLog, 'utf8') : '';
+      return `${stderr}${log}`;
+    },
+    exitInfo: () => exitInfo,
     async stop() {
       if (exitInfo === null) await endChild(child);
     },
   };
+}
+
+/**
+ * Starts Apache with a configuration of the test's own (which listens on
+ * 127.0.0.1:<port> and writes its pid to pidFile), in a process group of its
+ * own under the same watchdog as startQuorvel's. Resolves to { stop() }, or
+ * rejects with what Apache said (its standard error and error log) when it
+ * does not come up.
+ */
+export async function startApache(conf, { pidFile, port, errorLog }) {
+  const apache = await launchApache(conf, { pidFile, port, errorLog });
+  if (!apache.up) throw new Error(`Apache did not start (${JSON.stringify(apache.exitInfo())}):\n${apache.said}`);
+  return { stop: () => apache.stop() };
 }

@@ -171,9 +171,10 @@ public:
                                       std::string_view oldScripts) const;
     // Why the two folders cannot take a deployment together, "" when they
     // can: the scripts folder lies at or inside the document root, or
-    // either folder holds the site of another installation (the document
-    // root's mark or the pointer file beside the programs names another
-    // installation root that is there).
+    // either folder is, holds or lies in a folder of another installation's
+    // site (found by the document root's mark or the pointer file beside
+    // the programs, naming another installation root that is there, and by
+    // that installation's records).
     std::string wcpFoldersPairRefused(std::string_view documentRoot, std::string_view scriptsFolder) const;
     // The root of the other installation whose site a folder of the web
     // server holds, by the mark (kSiteMarkName) in markFolder: the document
@@ -181,6 +182,15 @@ public:
     // mark is the pointer file. "" when there is no mark, it names this
     // installation, or the installation it names is not there.
     std::string wcpSiteOfAnother(std::string_view markFolder) const;
+    // A folder of another installation's site, and that installation's root.
+    struct OtherSiteFolder {
+        std::string folder, installRoot;
+    };
+    // Adds the folders of other installations' sites found near a folder of
+    // the web server: the folder itself, those above it and those right in
+    // it that bear another installation's mark or pointer file, and the
+    // folders each such installation records for its site.
+    void othersFoldersNear(const std::string& folder, std::vector<OtherSiteFolder>& found) const;
 
     // The action of the Finish page.
     void wcpActionRun();
@@ -343,6 +353,12 @@ private:
 std::string wcpFolderFromBox(std::string_view shown);
 // The text a box or label shows for a value of the form (ANSI): UTF-8.
 std::string wcpShownText(std::string_view value);
+// A folder as the wizard names it in a message or a box: a drive's root
+// with its "\" ("C:\"; "C:" alone is the current folder of drive C).
+std::string wcpFolderShown(std::string_view folder);
+// The folder that a box's text names, for the checks and the records: a
+// drive's root without the "\" that the box keeps ("C:\" is "C:").
+std::string wcpBoxFolder(std::string folder);
 
 // The folder of a deployment in documentRoot and scriptsFolder that its
 // removal takes away with all it holds, and that the folder lies at or

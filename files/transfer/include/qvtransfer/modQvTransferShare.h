@@ -158,6 +158,23 @@ std::string trsFolderFullPathName4Anonymous(std::string_view rootAlias, std::str
 // failure.
 std::string trsFolderFullPathName4AnonymousByFolderID(int folderId);
 
+// A permission's or anonymous folder as configured: its path, and its root's
+// folder, at or below which the path lies (both "" when the path is ""). The
+// root's folder may be a link, as the administrator set it; the folder and
+// every folder of its path below the root's folder are reached only when
+// none of them is a link (trsSharedFolderReached), as the addressing reaches
+// them.
+struct SharedFolder {
+    std::string root;
+    std::string path;
+};
+SharedFolder trsSharedFolder4Permission(std::string_view alias);
+SharedFolder trsSharedFolder4Anonymous(std::string_view rootAlias, std::string_view subFolder);
+SharedFolder trsSharedFolder4AnonymousByFolderID(int folderId);
+// False when the path is "" or a part of it below the root's folder is a
+// link or another system entry (parts that do not exist end the check).
+bool trsSharedFolderReached(const SharedFolder& folder);
+
 // Shown forms: the text whose last part (dirNameFromFullName) names a
 // top-level folder. A bare drive ("D:") is shown by the alias.
 std::string trsFolderFullPathNameOrAlias4Root(std::string_view alias);
