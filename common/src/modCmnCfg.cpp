@@ -245,20 +245,6 @@ int32_t cmnCfgWriteFileRoot(std::string_view alias, int16_t backupFlag) {
     return writeRecord(cfgRoot, under(kFolderRoots), alias, backupFlag, true);
 }
 
-int cmnCfgWriteFileRootBegin(std::string_view alias) {
-    if (!cmnCfgIsPlainName(alias)) {
-        refuseWrite("cmnCfgWriteFileRootBegin");
-        return 0;
-    }
-    std::string text;
-    if (iocCfgFileText(cfgRoot.header, cfgRoot.properties, cfgRoot.data, text) != 0) return 0;
-    return iocCfgWriteFileBegin(under(kFolderRoots), alias, kExt, text);
-}
-
-int32_t cmnCfgWriteFileRootFinish(std::string_view alias, int fileNumber, int16_t backupFlag) {
-    return iocCfgWriteFileFinish(under(kFolderRoots), alias, kExt, fileNumber, backupFlag);
-}
-
 // ------------------------------------------------------- deletion and moves
 
 int32_t cmnCfgDeleteFile(std::string_view name, int32_t kind) {

@@ -23,7 +23,6 @@
 #include "common/modCmnLog.h"
 #include "common/modQvCommon.h"
 #include "common/modQvDir.h"
-#include "common/modQvIO.h"
 
 #include <string>
 #include <vector>
@@ -116,25 +115,27 @@ void cfgprDataProcess4RootNew(int16_t id) {
     std::string message;
     if (!cfgprDataProcess4RootAlias(alias, kRootFolder, kAliasMissing, message))
         return cfgsShowConfig(id, message, kCfgMsgError);
-    // The record's file is begun before the folder is looked for or made:
-    // an alias that can name no file (one too long for the file system) or
-    // a folder of roots that takes no file stores nothing, not even the
-    // folder.
+    // The record's file is begun before the folder is looked for: an alias
+    // that can name no file (one too long for the file system) or a folder
+    // of roots that takes no file stores nothing, not even the folder. The
+    // missing levels of the folder are named in the save's plan and made
+    // once it is laid down, so a save cut short anywhere leaves the root
+    // with its folder, or neither.
     cmnCfgHeaderSet(cfgRoot.header, kCfgKindRoot, kCfgRootPropertyCount, 0, "");
-    const int file = cmnCfgWriteFileRootBegin(alias);
-    if (file == 0) return cfgsShowConfig(id, cmnText(12247, "*Failed to save this record"), kCfgMsgError);
-    std::vector<std::string> made;
-    const int32_t c = cfgpPublishedFolderExistence("", path, &made);
-    if (c != 0) {
-        ioAbandonFile(file);
-        return cfgsShowConfig(id, cfgpProcessErrMsg4FolderExistence(c), kCfgMsgError);
-    }
-    if (cmnCfgWriteFileRootFinish(alias, file, 0) != 0) {
-        // A root that was not saved leaves no folder of its own behind: the
-        // folders this request made go again (those that existed stay).
-        dirFolderRemoveMade(made);
+    CfgPlan plan;
+    plan.writeRoot(alias, false, true);
+    const auto refuse = [&](int32_t c) {
+        if (c != 0) cfgsShowConfig(id, cfgpProcessErrMsg4FolderExistence(c), kCfgMsgError);
+        return c == 0;
+    };
+    const CfgFolderSave saved = cfgpPlanRunWithFolder(
+        plan, "cfgprDataProcess4RootNew",
+        [&](CfgFolderToMake& make) { return refuse(cfgpPublishedFolderToMake("", path, make)); },
+        // What now exists passes the rule again.
+        [&](bool made) { return refuse(made ? cfgpPublishedFolderCheck("", path) : kDirPathCannotCreate); });
+    if (saved == CfgFolderSave::kFolderRefused) return;
+    if (saved == CfgFolderSave::kNotSaved)
         return cfgsShowConfig(id, cmnText(12247, "*Failed to save this record"), kCfgMsgError);
-    }
     cfgsShowConfig(id, cmnDataSavedText(), kCfgMsgResult);
 }
 

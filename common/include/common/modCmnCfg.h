@@ -201,15 +201,6 @@ int32_t cmnCfgWriteFileUser(int16_t acctType, std::string_view userId, int16_t b
 int32_t cmnCfgWriteFileAnonymous(int16_t backupFlag);  // applies the forced values; no rows
 int32_t cmnCfgWriteFilePermission(std::string_view alias, int16_t backupFlag);
 int32_t cmnCfgWriteFileRoot(std::string_view alias, int16_t backupFlag);
-// The same write of a root's file in two steps, for a save that has more
-// to do once the write is known to be possible: Begin turns cfgRoot into
-// the file's text and writes it into a new file beside the root's (the
-// file name, the folder and the writers' claim all tried) and gives its
-// file number, 0 when it cannot (logged; nothing written); Finish puts it
-// in place (0, or 1 failed: the root's file as it was). A begun file that
-// is not finished is dropped with ioAbandonFile (modQvIO.h).
-int cmnCfgWriteFileRootBegin(std::string_view alias);
-int32_t cmnCfgWriteFileRootFinish(std::string_view alias, int fileNumber, int16_t backupFlag);
 
 // ---- deletion and moves
 

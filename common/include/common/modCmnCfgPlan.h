@@ -15,14 +15,14 @@
 //   if (plan.run("caller") != 0) ... nothing was changed
 //   plan.failed(docs) ... that step could not be done
 //
-// A save that makes a folder (a home folder, a permission's) names it in
-// the plan: the plan lays down the folder's place (the folder it goes into,
-// by its identity, and the levels to make), then makes it, and only then
-// puts its files in place. A save cut short before its plan was laid down
-// made no folder; one cut short after it is completed by the next holder of
-// the lock, the folder with the files, so the records and the folder they
-// name are there together or not at all. A plan that is not run drops what
-// it prepared.
+// A save that makes a folder (a home folder, a root's, a permission's) names
+// it in the plan: the plan lays down the folder's place (the folder it goes
+// into, by its identity, and the levels to make), then makes it, and only
+// then puts its files in place. A save cut short before its plan was laid
+// down made no folder; one cut short after it is completed by the next
+// holder of the lock, the folder with the files, so the records and the
+// folder they name are there together or not at all. A plan that is not run
+// drops what it prepared.
 //
 // A plan may also remove a folder outside the configuration (the home
 // folder of a deleted account): the folder held open since it was checked,

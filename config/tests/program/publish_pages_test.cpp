@@ -138,7 +138,9 @@ TEST_F(PublishPages, NewRootRefusals) {
     newRoot("pub", "shares\\a");
     fs::create_directories(inst.path("shares/linked"));
     fs::create_directory_symlink(inst.path("qvinst/cfg"), inst.path("shares/linked/cfg"));
+    qvtest::writeFile(inst.path("shares/afile"), "a file");
     const std::string wrongPath = "The path or name is not correct";
+    const std::string cannotMake = "Faild to create the folder";
     struct Case {
         std::string alias, path, want;
     };
@@ -166,6 +168,10 @@ TEST_F(PublishPages, NewRootRefusals) {
         {"PUB..", inst.win("shares\\b"), wrongPath},
         {"x.", inst.win("shares\\b"), wrongPath},
         {"x. .", inst.win("shares\\b"), wrongPath},
+        // A level that cannot be made: a file in its place, a name too long
+        // for the file system below a level that could be made.
+        {"x", inst.win("shares\\afile\\sub"), cannotMake},
+        {"x", inst.win("shares\\made\\" + std::string(300, 'l')), cannotMake},
     };
     const auto before = qvtest::snapshot(inst.path("qvinst/cfg"));
     for (const Case& c : cases) {
@@ -177,6 +183,8 @@ TEST_F(PublishPages, NewRootRefusals) {
     EXPECT_EQ(qvtest::snapshot(inst.path("qvinst/cfg")), before) << "nothing written";
     EXPECT_EQ(root("pub").property(kCfgRootPathName), inst.win("shares\\a"));
     EXPECT_FALSE(fs::exists(inst.path("htdocs/pub"))) << "refused before anything was created";
+    EXPECT_FALSE(fs::exists(inst.path("shares/made"))) << "a level made for a root that was not saved stays";
+    EXPECT_EQ(qvtest::readFile(inst.path("shares/afile")), "a file");
 }
 
 // A new root whose file cannot be written stores nothing: not its file,

@@ -227,7 +227,8 @@ TEST_F(SaveFaultsKilled, EverySaveKilledAtEveryStepIsCompletedByTheNext) {
 
 // The saves that make a folder the record they write names: a new account
 // with its home folder, a new permission with its folder made, an anonymous
-// folder with its folder made (two levels each for the last two).
+// folder with its folder made, a new root with its folder made (two levels
+// each for the last three).
 struct FolderSave {
     std::string name;
     std::string fcb;
@@ -236,7 +237,7 @@ struct FolderSave {
     std::string outer;   // the outermost level it makes
 };
 
-std::vector<FolderSave> folderSaves() {
+std::vector<FolderSave> folderSaves(const qvtest::Installation& inst) {
     return {
         {"new account with its home folder", "69",
          {{"cuid", "kzrep1"}, {"cupwnw", "secret1"}, {"cupwcf", "secret1"}, {"cuct", "2"}, {"cuhf", "1"}},
@@ -247,6 +248,9 @@ std::vector<FolderSave> folderSaves() {
         {"anonymous folder with its folder made", "78",
          {{"calisrt", "pub"}, {"cfpthnm", "anon\\in"}, {"cfcrt", "1"}, {"crrd", "1"}}, "shares/pub/anon/in",
          "shares/pub/anon"},
+        {"new root with its folder made", "59",
+         {{"calisrt", "kzroot"}, {"cfpthnm", inst.win("shares\\kzr\\deep")}, {"cfcrt", "1"}}, "shares/kzr/deep",
+         "shares/kzr"},
     };
 }
 
@@ -257,6 +261,14 @@ protected:
     bool recorded(const FolderSave& s) {
         const Rows rows = rootRows("pub");
         if (s.fcb == "69") return fs::exists(cfg("user/user/kzrep1.cfg"));
+        if (s.fcb == "59") {
+            inst.activate();
+            cfgRoot.clear();
+            if (!fs::exists(cfg("root/kzroot.cfg"))) return false;
+            EXPECT_EQ(cmnCfgReadFileRoot("kzroot"), 0);
+            EXPECT_EQ(cfgRoot.property(kCfgRootPathName), inst.win("shares\\kzr\\deep"));
+            return true;
+        }
         if (s.fcb == "64") {
             const bool perm = fs::exists(cfg("perm/np.cfg"));
             EXPECT_EQ(perm, std::count(rows.begin(), rows.end(), "np") == 1) << ::testing::PrintToString(rows);
@@ -295,7 +307,7 @@ protected:
 TEST_F(FolderSavesKilled, ASaveKilledAnywhereLeavesItsRecordsAndItsFolderOrNeither) {
     if (!qvtest::straceRuns()) GTEST_SKIP() << "no strace to kill the program at a system call";
     const fs::path program = inst.scripts() / "qvcfg.exe";
-    for (const FolderSave& s : folderSaves()) {
+    for (const FolderSave& s : folderSaves(inst)) {
         std::vector<qvtest::AtCall> at;
         {
             qvtest::Installation fresh(inst.root(), {.programs = {"qvcfg.exe"}});
@@ -309,7 +321,7 @@ TEST_F(FolderSavesKilled, ASaveKilledAnywhereLeavesItsRecordsAndItsFolderOrNeith
             ASSERT_TRUE(fs::is_directory(inst.path(s.folder))) << s.name << ", traced whole";
         }
         ASSERT_GT(at.size(), 60u) << s.name;
-        int landed = 0, both = 0, neither = 0;
+        int landed = 0, both = 0, neither = 0, folderAlone = 0;
         for (const qvtest::AtCall& point : at) {
             SCOPED_TRACE(s.name + ", killed at " + point.text());
             qvtest::Installation fresh(inst.root(), {.programs = {"qvcfg.exe"}});
@@ -321,6 +333,7 @@ TEST_F(FolderSavesKilled, ASaveKilledAnywhereLeavesItsRecordsAndItsFolderOrNeith
             ordinarySave("later");
             const bool records = recorded(s);
             EXPECT_EQ(fs::is_directory(inst.path(s.folder)), records);
+            folderAlone += !records && fs::exists(inst.path(s.outer));
             EXPECT_TRUE(records || !fs::exists(inst.path(s.outer))) << "a level the cut save made stays";
             EXPECT_EQ(violations(), Rows{});
             // Claims of a save cut short before its plan was laid down go
@@ -334,11 +347,12 @@ TEST_F(FolderSavesKilled, ASaveKilledAnywhereLeavesItsRecordsAndItsFolderOrNeith
             EXPECT_TRUE(fs::is_directory(inst.path(s.folder)));
         }
         EXPECT_EQ(landed, int(at.size())) << s.name << ": kills that landed";
+        EXPECT_EQ(folderAlone, 0) << s.name << ": kills that left a folder its records do not name";
         // Cut before its records were sure, and after.
         EXPECT_GT(neither, 0) << s.name;
         EXPECT_GT(both, 0) << s.name;
-        std::printf("%s: %zu points, %d left records and folder, %d neither\n", s.name.c_str(), at.size(), both,
-                    neither);
+        std::printf("%s: %zu points, %d left records and folder, %d neither, %d the folder alone\n", s.name.c_str(),
+                    at.size(), both, neither, folderAlone);
     }
 }
 
