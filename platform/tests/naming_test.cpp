@@ -49,6 +49,9 @@ std::string roadName(const ::testing::TestParamInfo<Road>& info) {
 class Naming : public ::testing::TestWithParam<Road> {
 protected:
     void SetUp() override {
+        // Whom a holder lets in, and whether a step waits, is the test's
+        // own processes' doing alone.
+        qvtest::ownNamingLocks();
         const stdfs::path drive = platform::findDrive('C')->root;
         if (GetParam() == Road::kLocalWithoutLinks) {
             local_ = std::make_unique<qvtest::TempDir>(drive, "qvnaming");
@@ -581,7 +584,8 @@ bool sleeping(pid_t pid) {
 // the other, every time: the paste lets the waiting process in within a
 // few of its names, and takes the lock again only once the other had it,
 // however late the other runs (a loaded machine, played by the other
-// being stopped from the moment the paste goes on), and its kept index
+// being stopped from the moment the paste goes on until the paste has let
+// go for it), and its kept index
 // sees the name given meanwhile.
 TEST_P(Naming, ABatchHeldAcrossNamesLetsOthersInAndKeepsOneNamePerLetterCase) {
     struct Case {
@@ -589,19 +593,12 @@ TEST_P(Naming, ABatchHeldAcrossNamesLetsOthersInAndKeepsOneNamePerLetterCase) {
         bool stopped;  // the other does not run for a while after the paste goes on
     };
     const std::vector<Case> cases = {{"the other runs", false},
-                                     {"the other runs 100 ms after the paste goes on", true},
+                                     {"the other runs once the paste let go for it", true},
                                      {"the other runs, again", false},
                                      {"the other runs late, again", true}};
     for (size_t round = 0; round < cases.size(); ++round) {
-      // The lock files are shared by the folders whose numbers fall on them:
-      // a process of another test in a folder that shares this one's lock
-      // may be let in at the paste's look instead of the other. A round the
-      // other was not let into is tried once more, in a new folder (a paste
-      // that never lets a waiter in fails both).
-      for (int attempt = 0; attempt < 2; ++attempt) {
-        SCOPED_TRACE(std::string("round ") + std::to_string(round) + ": " + cases[round].what +
-                     (attempt ? ", tried again" : ""));
-        const std::string rel = "held" + std::to_string(round) + "-" + std::to_string(attempt);
+        SCOPED_TRACE(std::string("round ") + std::to_string(round) + ": " + cases[round].what);
+        const std::string rel = "held" + std::to_string(round);
         stdfs::create_directories(disk(rel + "/tmp"));
         const std::string dir = win(rel);
         // (Sources named apart in any letter case: exFAT ignores it.)
@@ -652,7 +649,9 @@ TEST_P(Naming, ABatchHeldAcrossNamesLetsOthersInAndKeepsOneNamePerLetterCase) {
         }
         EXPECT_EQ(::write(go[1], "g", 1), 1);
         if (cases[round].stopped) {
-            ::usleep(100000);  // the paste reaches a look for a waiter meanwhile
+            // The paste has let go for the waiter, and waits for it to come
+            // in (it sleeps nowhere else): only then does the other run.
+            EXPECT_TRUE(sleeping(paste)) << "the paste does not let the waiter in";
             ::kill(other, SIGCONT);
         }
         int codes[2] = {-1, -1};
@@ -667,6 +666,8 @@ TEST_P(Naming, ABatchHeldAcrossNamesLetsOthersInAndKeepsOneNamePerLetterCase) {
         EXPECT_EQ(pasteOne, 0);
         EXPECT_EQ(pasteTwo, 0);
         EXPECT_EQ(otherOne, 1) << "the twin of a name the paste gave";
+        EXPECT_EQ(otherThree, 0) << "three.TXT by the other: the paste did not let it in between its names";
+        EXPECT_EQ(pasteThree, 1) << "Three.txt by the paste";
         std::vector<std::string> twice;
         const auto left = byLetters(disk(rel), twice);
         EXPECT_EQ(twice, std::vector<std::string>()) << "names in a second letter case";
@@ -674,11 +675,6 @@ TEST_P(Naming, ABatchHeldAcrossNamesLetsOthersInAndKeepsOneNamePerLetterCase) {
                                                    {"three.txt", otherThree == 0 ? "THREE" : "three"}};
         for (int i = 1; i <= 10; ++i) want["two-" + std::to_string(i) + ".txt"] = "two";
         EXPECT_EQ(left, want);
-        if (attempt == 0 && otherThree != 0) continue;
-        EXPECT_EQ(otherThree, 0) << "three.TXT by the other: the paste did not let it in between its names";
-        EXPECT_EQ(pasteThree, 1) << "Three.txt by the paste";
-        break;
-      }
     }
 }
 

@@ -166,6 +166,19 @@ std::vector<AtCall> everyCall(const Request& request, const fs::path& program, R
     return calls;
 }
 
+std::vector<AtCall> fileChanges(const std::vector<AtCall>& calls) {
+    static const std::set<std::string> changes = {
+        "open", "openat", "creat", "mkdir", "mkdirat",
+        "write", "writev", "copy_file_range", "sendfile", "ftruncate", "fallocate", "fchmod", "utimensat",
+        "fsync", "fdatasync",
+        "link", "linkat", "rename", "renameat", "renameat2",
+        "unlink", "unlinkat", "rmdir"};
+    std::vector<AtCall> out;
+    for (const AtCall& c : calls)
+        if (changes.count(c.call)) out.push_back(c);
+    return out;
+}
+
 std::vector<AtCall> spreadOver(const std::vector<AtCall>& calls, size_t count) {
     if (calls.size() <= count || count < 2) return std::vector<AtCall>(calls.begin(), calls.begin() + std::min(count, calls.size()));
     std::vector<AtCall> out;
