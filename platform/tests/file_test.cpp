@@ -20,7 +20,6 @@
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -494,18 +493,6 @@ TEST_F(FileTest, AClaimLeftByAPrivilegedWriterStandsInNoWayOfTheFoldersOwner) {
     EXPECT_EQ(names(), (std::set<std::string>{"site.cfg"}));
 }
 
-namespace {
-
-// True when the stopped process was stopped in a sleep (blocked in
-// nanosleep, as /proc shows it).
-bool inItsSleep(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
-    long call = -1;
-    return in >> call && (call == SYS_clock_nanosleep || call == SYS_nanosleep);
-}
-
-} // namespace
-
 TEST_F(FileTest, LockWaitGivesUpAfterItsBound) {
     const std::string path = win("wait.lck");
     fs::FileLock held = fs::lockFile(path);
@@ -527,38 +514,27 @@ TEST_F(FileTest, LockWaitGivesUpAfterItsBound) {
 
     // Holders that take the lock in turn (each marks the file) are waited
     // for; the wait counts from the last hand-over. A waiter of another
-    // process is held in its sleep between two tries until its bound has
-    // passed, the lock changes hands meanwhile, and the waiter, let go on,
-    // waits its whole bound again from there.
-    const pid_t waiter = ::fork();
-    if (waiter == 0) {
-        platform::WinError e;
-        const fs::FileLock l = fs::lockFile(path, &e, kBound);
-        ::_exit(l.held() ? 1 : l.busy() && e.number == 70 ? 0 : 2);
-    }
-    // Caught in its sleep between two tries; each time it was caught
-    // elsewhere, the lock changes hands before it goes on.
-    const auto handOver = [&] { stdfs::last_write_time(disk("wait.lck"), stdfs::file_time_type::clock::now()); };
-    bool caught = false;
-    for (int status = 0;;) {
-        if (::kill(waiter, SIGSTOP) != 0 || ::waitpid(waiter, &status, WUNTRACED) != waiter || !WIFSTOPPED(status))
-            break;
-        if ((caught = inItsSleep(waiter))) break;
-        handOver();
-        ::kill(waiter, SIGCONT);
-        std::this_thread::yield();
-    }
-    ASSERT_TRUE(caught) << "the waiter gave up while the lock changed hands";
-    // Its bound passes while it is held; then the lock changes hands.
-    std::this_thread::sleep_until(std::chrono::steady_clock::now() + std::chrono::milliseconds(kBound));
-    handOver();
-    const auto handedOver = std::chrono::steady_clock::now();
-    ::kill(waiter, SIGCONT);
-    int status = 0;
-    ASSERT_EQ(::waitpid(waiter, &status, 0), waiter);
+    // process is held after its first sleep between two tries until its
+    // bound has passed, the lock changes hands meanwhile, and the waiter,
+    // let go on, waits its whole bound again from there.
+    if (!qvtest::straceRuns()) GTEST_SKIP() << "no strace to hold the waiter";
+    std::chrono::steady_clock::time_point handedOver;
+    const int waiter = qvtest::runInChildHeldAt(
+        [&] {
+            platform::WinError e;
+            const fs::FileLock l = fs::lockFile(path, &e, kBound);
+            ::_exit(l.held() ? 1 : l.busy() && e.number == 70 ? 0 : 2);
+        },
+        {"clock_nanosleep,nanosleep", 1},
+        [&] {
+            std::this_thread::sleep_until(std::chrono::steady_clock::now() + std::chrono::milliseconds(kBound));
+            stdfs::last_write_time(disk("wait.lck"), stdfs::file_time_type::clock::now());
+            handedOver = std::chrono::steady_clock::now();
+        });
     const auto waited =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - handedOver).count();
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the waiter did not give up busy: " << status;
+    ASSERT_NE(waiter, -1) << "the waiter was not held after its first sleep";
+    EXPECT_EQ(waiter, 0) << "the waiter did not give up busy";
     EXPECT_GE(waited, kBound) << "the wait did not count from the hand-over";
     EXPECT_LT(waited, kBound + kRoom);
 

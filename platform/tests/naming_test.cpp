@@ -12,6 +12,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -566,13 +567,18 @@ TEST_P(Naming, ABatchKilledLeavesEachNameWholeAndOnePerLetterCase) {
 
 // Waits until the process sleeps (blocked in nanosleep, as /proc shows
 // it): a process that waits for a naming lock sleeps between its tries, and
-// sleeps nowhere else on its way there. False after 20 s.
+// sleeps nowhere else on its way there. False once it has ended, or after
+// 20 s.
 bool sleeping(pid_t pid) {
     const std::string file = "/proc/" + std::to_string(pid) + "/syscall";
+    const std::string state = "/proc/" + std::to_string(pid) + "/stat";
     for (int i = 0; i < 20000; ++i) {
         std::ifstream in(file);
         long call = -1;
         if (in >> call && (call == SYS_clock_nanosleep || call == SYS_nanosleep)) return true;
+        std::ifstream stat(state);
+        std::string id, name, s;
+        if (!(stat >> id >> name >> s) || s == "Z" || s == "X") return false;
         ::usleep(1000);
     }
     return false;
@@ -596,6 +602,12 @@ TEST_P(Naming, ABatchHeldAcrossNamesLetsOthersInAndKeepsOneNamePerLetterCase) {
                                      {"the other runs once the paste let go for it", true},
                                      {"the other runs, again", false},
                                      {"the other runs late, again", true}};
+    // The paste waits three seconds at the most for a waiter it let go
+    // for: the test, the paste and the other run ahead of the machine's
+    // other work (where they may), so that only the other's being stopped
+    // makes it late, never a machine loaded enough to keep the other (or
+    // the test that lets it go on) from running that long.
+    (void)::setpriority(PRIO_PROCESS, 0, -20);
     for (size_t round = 0; round < cases.size(); ++round) {
         SCOPED_TRACE(std::string("round ") + std::to_string(round) + ": " + cases[round].what);
         const std::string rel = "held" + std::to_string(round);

@@ -125,6 +125,11 @@ private:
 // with strace attached to it, killed as it enters the call at the point.
 enum class ChildEnd { kKilled, kFinished, kNoTracer };
 ChildEnd runInChildKilledAt(const std::function<void()>& op, const AtCall& at);
+// op in such a child held right after the call at the point took effect
+// (stopped as by SIGSTOP) while whileHeld runs in this process, then let go
+// on: the child's exit status, or -1 when no tracer could be attached or
+// the child was not held there.
+int runInChildHeldAt(const std::function<void()>& op, const AtCall& at, const std::function<void()>& whileHeld);
 // Every system call that a whole run of op in such a child makes, in
 // order, each as its point; empty when no tracer could be attached.
 std::vector<AtCall> everyCallInChild(const std::function<void()>& op);
