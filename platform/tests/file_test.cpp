@@ -43,11 +43,11 @@ namespace {
 class FileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        // Under drive C: of the tests' drive table.
-        root_ = stdfs::path(platform::findDrive('C')->root) / ("file-" + test);
-        stdfs::remove_all(root_);
-        stdfs::create_directories(root_);
+        std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(test.begin(), test.end(), '/', '-');
+        // Under drive C: of the tests' drive table, a folder of this run's
+        // own (another run of the same test may be under way beside it).
+        root_ = qvtest::makeTempFolder("file-" + test, platform::findDrive('C')->root);
         ASSERT_TRUE(platform::toWindowsPath(root_.string()));
     }
     void TearDown() override {
