@@ -591,8 +591,7 @@ bool sleeping(pid_t pid) {
 // few of its names, and takes the lock again only once the other had it,
 // however late the other runs (a loaded machine, played by the other
 // being stopped from the moment the paste goes on until the paste has let
-// go for it), and its kept index
-// sees the name given meanwhile.
+// go for it), and its kept index sees the name given meanwhile.
 TEST_P(Naming, ABatchHeldAcrossNamesLetsOthersInAndKeepsOneNamePerLetterCase) {
     struct Case {
         const char* what;

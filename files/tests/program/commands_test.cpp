@@ -367,11 +367,13 @@ TEST_F(Commands, KilledUploadsOntoAnotherDiskLeaveTheFileWholeOrAbsent) {
     EXPECT_TRUE(r0.has("NAME=\"frmUpload\"")) << r0.raw.substr(0, 300);
     EXPECT_FALSE(r0.has("Not stored")) << r0.body;
     EXPECT_TRUE(check("a whole upload", true));
-    const std::vector<qvtest::AtCall> calls = qvtest::fileChanges(qvtest::everyCall(upload, site->scripts() / "qvfile.exe"));
+    const std::vector<qvtest::AtCall> calls =
+        qvtest::fileChanges(qvtest::everyCall(upload, site->scripts() / "qvfile.exe"));
     EXPECT_TRUE(check("a whole upload, traced"));
     ASSERT_FALSE(calls.empty());
 
-    // Killed at calls spread over that work: its reading, the copy, the page.
+    // Killed at calls that change files, spread over that work: the spool,
+    // the copy, the page.
     cut = absent = whole = 0;
     constexpr int kKills = 14;
     int killed = 0;

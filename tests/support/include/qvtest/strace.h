@@ -83,13 +83,13 @@ std::vector<AtCall> everyCall(const Request& request, const std::filesystem::pat
 
 // The points among calls that change files: a file's opening (which may
 // make it), its writing, mode, dates, syncing, naming (link, rename) and
-// removal,
-// and a folder's making and removal. A kill at any other call leaves the
-// disk as the kill at the next of these does, and none of these is a
-// lock's wait or look (flock, fcntl, the lock file's pread64 and pwrite64,
-// the sleeps between tries), whose counts move with what other processes
-// do at that moment: a point drawn from these is met in every run of the
-// same work (where the naming locks are the test's own: ownNamingLocks()).
+// removal, and a folder's making and removal. A kill at any other call
+// leaves the disk as the kill at the next of these does, and none of these
+// is a lock's wait or look (flock, fcntl, the lock file's pread64 and
+// pwrite64, the sleeps between tries), whose counts move with what other
+// processes do at that moment: a point drawn from these is met in every
+// run of the same work (where the naming locks are the test's own:
+// ownNamingLocks()).
 std::vector<AtCall> fileChanges(const std::vector<AtCall>& calls);
 
 // At most count of the points, spread evenly from the first to the last.
