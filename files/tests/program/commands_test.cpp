@@ -900,14 +900,14 @@ TEST_F(Commands, APasteTakesTheNamingLockOncePerFolderNotPerFile) {
     std::string seen;
     for (const auto& [call, n] : calls) seen += call + " " + std::to_string(n) + "; ";
     RecordProperty("system calls", seen);
-    // Taken and let go, its generation marked and moved on (two flock and
-    // two pwrite64 a time): a few times for the whole paste, and once more
-    // for each half second it kept the lock (a paste runs longer on a
-    // loaded machine); whether another process waits: read every few names
-    // at most.
+    // Taken, its generation read, and let go, its generation marked and
+    // moved on (two flock, one pread64 and two pwrite64 a time): a few
+    // times for the whole paste, and once more for each half second it
+    // kept the lock (a paste runs longer on a loaded machine); whether
+    // another process waits: read every few names at most.
     const long times = 2 + long(r.wallMs / 500);
     EXPECT_LE(calls["flock"] + calls["pwrite64"], 4 * times) << seen << r.wallMs << " ms";
-    EXPECT_LT(calls["pread64"], kFiles / 4) << seen;
+    EXPECT_LT(calls["pread64"], kFiles / 4 + times) << seen << r.wallMs << " ms";
 }
 
 TEST_F(Commands, PasteSkipsLinksAndNeverOverwrites) {
