@@ -43,11 +43,11 @@ namespace {
 class FileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        // Under drive C: of the tests' drive table.
-        root_ = stdfs::path(platform::findDrive('C')->root) / ("file-" + test);
-        stdfs::remove_all(root_);
-        stdfs::create_directories(root_);
+        std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(test.begin(), test.end(), '/', '-');
+        // Under drive C: of the tests' drive table, a folder of this run's
+        // own (another run of the same test may be under way beside it).
+        root_ = qvtest::makeTempFolder("file-" + test, platform::findDrive('C')->root);
         ASSERT_TRUE(platform::toWindowsPath(root_.string()));
     }
     void TearDown() override {
@@ -250,6 +250,7 @@ TEST_P(BothKinds, SpoolIsSavedUnderANewNameOnlyAndOtherwiseLeavesNothing) {
 }
 
 TEST_P(BothKinds, SpoolSavedOnAnotherFileSystemIsWholeOrAbsentWhenKilled) {
+    qvtest::ownNamingLocks();
     // The spool below the tests' folder, the target on another file system
     // (a second disk): the spool cannot take the name there, its bytes are
     // copied.
@@ -307,8 +308,10 @@ TEST_P(BothKinds, SpoolSavedOnAnotherFileSystemIsWholeOrAbsentWhenKilled) {
     save("up.bin");
     EXPECT_EQ(modeOf(other.native() / "up.bin"), 0666u & ~[] { const mode_t m = ::umask(0); ::umask(m); return m; }());
     EXPECT_TRUE(check("a whole save"));
-    // Killed as it enters system calls spread over the spooling and the save.
-    const std::vector<qvtest::AtCall> calls = qvtest::spreadOver(qvtest::everyCallInChild(spoolAndSave("up.bin")), 16);
+    // Killed as it enters calls that change files, spread over the spooling
+    // and the save.
+    const std::vector<qvtest::AtCall> calls =
+        qvtest::spreadOver(qvtest::fileChanges(qvtest::everyCallInChild(spoolAndSave("up.bin"))), 16);
     if (calls.empty()) GTEST_SKIP() << "strace cannot trace a child here";
     EXPECT_TRUE(check("a whole save, traced"));
     int killed = 0;
@@ -494,34 +497,46 @@ TEST_F(FileTest, LockWaitGivesUpAfterItsBound) {
     const std::string path = win("wait.lck");
     fs::FileLock held = fs::lockFile(path);
     ASSERT_TRUE(held.held());
+    // The bound asked for; a loaded machine may add to it, by far less than
+    // the room given (a wait counted in seconds, or without its bound,
+    // goes beyond it).
+    constexpr int kBound = 300;
+    constexpr int kRoom = 10000;
     platform::WinError err;
     const auto t0 = std::chrono::steady_clock::now();
-    fs::FileLock second = fs::lockFile(path, &err, 300);
+    fs::FileLock second = fs::lockFile(path, &err, kBound);
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
     EXPECT_FALSE(second.held());
     EXPECT_TRUE(second.busy());  // held by another, not a file that cannot be opened
     EXPECT_EQ(err.number, 70);
-    EXPECT_GE(ms, 290);
-    EXPECT_LT(ms, 2000);
+    EXPECT_GE(ms, kBound);
+    EXPECT_LT(ms, kBound + kRoom);
 
     // Holders that take the lock in turn (each marks the file) are waited
-    // for; the wait counts from the last hand-over.
-    std::atomic<bool> turns{true};
-    std::thread marker([&] {
-        for (int i = 0; i < 8 && turns; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // for; the wait counts from the last hand-over. A waiter of another
+    // process is held after its first sleep between two tries until its
+    // bound has passed, the lock changes hands meanwhile, and the waiter,
+    // let go on, waits its whole bound again from there.
+    if (!qvtest::straceRuns()) GTEST_SKIP() << "no strace to hold the waiter";
+    std::chrono::steady_clock::time_point handedOver;
+    const int waiter = qvtest::runInChildHeldAt(
+        [&] {
+            platform::WinError e;
+            const fs::FileLock l = fs::lockFile(path, &e, kBound);
+            ::_exit(l.held() ? 1 : l.busy() && e.number == 70 ? 0 : 2);
+        },
+        {"clock_nanosleep,nanosleep", 1},
+        [&] {
+            std::this_thread::sleep_until(std::chrono::steady_clock::now() + std::chrono::milliseconds(kBound));
             stdfs::last_write_time(disk("wait.lck"), stdfs::file_time_type::clock::now());
-        }
-    });
-    const auto t1 = std::chrono::steady_clock::now();
-    second = fs::lockFile(path, &err, 300);
+            handedOver = std::chrono::steady_clock::now();
+        });
     const auto waited =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t1).count();
-    turns = false;
-    marker.join();
-    EXPECT_FALSE(second.held());
-    EXPECT_GE(waited, 1000);
-    EXPECT_LT(waited, 4000);
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - handedOver).count();
+    ASSERT_NE(waiter, -1) << "the waiter was not held after its first sleep";
+    EXPECT_EQ(waiter, 0) << "the waiter did not give up busy";
+    EXPECT_GE(waited, kBound) << "the wait did not count from the hand-over";
+    EXPECT_LT(waited, kBound + kRoom);
 
     held.release();
     second = fs::lockFile(path, &err, 300);
@@ -538,6 +553,7 @@ TEST_F(FileTest, LockWaitGivesUpAfterItsBound) {
 }
 
 TEST_P(BothKinds, KilledCopyLeavesNoPartUnderItsNameAndNothingListed) {
+    qvtest::ownNamingLocks();
     stdfs::create_directories(disk("to"));
     std::string big(16 << 20, '\0');
     for (size_t i = 0; i < big.size(); ++i) big[i] = char((i * 131) >> 7);
@@ -546,24 +562,17 @@ TEST_P(BothKinds, KilledCopyLeavesNoPartUnderItsNameAndNothingListed) {
     const auto copy = [&] {
         if (!fs::copyFile(win("src.bin"), win("to\\copy.bin")).ok()) ::_exit(1);
     };
-    const std::vector<qvtest::AtCall> calls = qvtest::spreadOver(qvtest::everyCallInChild(copy), 24);
+    const std::vector<qvtest::AtCall> calls = qvtest::spreadOver(qvtest::fileChanges(qvtest::everyCallInChild(copy)), 24);
     if (calls.empty()) GTEST_SKIP() << "strace cannot trace a child here";
     stdfs::remove(disk("to/copy.bin"));
-    // Killed as it enters system calls spread over the copy; the last run
-    // goes to its end.
+    // Killed as it enters calls spread over those that change files (the
+    // same in every run); the last run goes to its end.
     int killed = 0;
     std::string missed;
     for (size_t k = 0; k <= calls.size(); ++k) {
         const std::string when = k < calls.size() ? "killed at " + calls[k].text() : "a whole copy";
         if (k < calls.size()) {
-            qvtest::ChildEnd end = qvtest::runInChildKilledAt(copy, calls[k]);
-            if (end == qvtest::ChildEnd::kFinished) {
-                // A run that waited on a lock file another process shares
-                // makes calls of its own: the point is tried once more.
-                stdfs::remove(disk("to/copy.bin"));
-                end = qvtest::runInChildKilledAt(copy, calls[k]);
-            }
-            if (end == qvtest::ChildEnd::kKilled) ++killed;
+            if (qvtest::runInChildKilledAt(copy, calls[k]) == qvtest::ChildEnd::kKilled) ++killed;
             else missed += " " + calls[k].text();
         } else {
             const pid_t child = ::fork();

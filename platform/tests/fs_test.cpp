@@ -594,6 +594,7 @@ TEST_F(FsTest, ReadAndWriteWholeFiles) {
 }
 
 TEST_F(FsTest, KilledWholeFileWriteLeavesTheOldContentOrTheNew) {
+    qvtest::ownNamingLocks();
     std::string big(16 << 20, '\0');
     for (size_t i = 0; i < big.size(); ++i) big[i] = char((i * 131) >> 7);
     const std::string old = "old content";
@@ -602,24 +603,18 @@ TEST_F(FsTest, KilledWholeFileWriteLeavesTheOldContentOrTheNew) {
     };
     for (const bool existing : {true, false}) {
         if (existing) file("w.bin", old);
-        const std::vector<qvtest::AtCall> calls = qvtest::spreadOver(qvtest::everyCallInChild(write), 24);
+        const std::vector<qvtest::AtCall> calls =
+            qvtest::spreadOver(qvtest::fileChanges(qvtest::everyCallInChild(write)), 24);
         if (calls.empty()) GTEST_SKIP() << "strace cannot trace a child here";
         EXPECT_TRUE(slurp(disk("w.bin")) == big) << existing;
-        // Killed as it enters system calls spread over the write: the old
-        // content (or, for a new file, none) or the new one, never a part.
+        // Killed as it enters calls that change files, spread over the
+        // write (the same in every run): the old content (or, for a new
+        // file, none) or the new one, never a part.
         int killed = 0;
         for (const qvtest::AtCall& at : calls) {
             stdfs::remove(disk("w.bin"));
             if (existing) file("w.bin", old);
-            qvtest::ChildEnd end = qvtest::runInChildKilledAt(write, at);
-            if (end == qvtest::ChildEnd::kFinished) {
-                // A run that waited on a lock file another process shares
-                // makes calls of its own: the point is tried once more.
-                stdfs::remove(disk("w.bin"));
-                if (existing) file("w.bin", old);
-                end = qvtest::runInChildKilledAt(write, at);
-            }
-            killed += end == qvtest::ChildEnd::kKilled;
+            killed += qvtest::runInChildKilledAt(write, at) == qvtest::ChildEnd::kKilled;
             const std::string when = (existing ? "rewritten, killed at " : "new, killed at ") + at.text();
             if (!stdfs::exists(disk("w.bin"))) {
                 EXPECT_FALSE(existing) << when << ": the old file is gone";

@@ -12,6 +12,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -49,6 +50,9 @@ std::string roadName(const ::testing::TestParamInfo<Road>& info) {
 class Naming : public ::testing::TestWithParam<Road> {
 protected:
     void SetUp() override {
+        // Whom a holder lets in, and whether a step waits, is the test's
+        // own processes' doing alone.
+        qvtest::ownNamingLocks();
         const stdfs::path drive = platform::findDrive('C')->root;
         if (GetParam() == Road::kLocalWithoutLinks) {
             local_ = std::make_unique<qvtest::TempDir>(drive, "qvnaming");
@@ -563,13 +567,18 @@ TEST_P(Naming, ABatchKilledLeavesEachNameWholeAndOnePerLetterCase) {
 
 // Waits until the process sleeps (blocked in nanosleep, as /proc shows
 // it): a process that waits for a naming lock sleeps between its tries, and
-// sleeps nowhere else on its way there. False after 20 s.
+// sleeps nowhere else on its way there. False once it has ended, or after
+// 20 s.
 bool sleeping(pid_t pid) {
     const std::string file = "/proc/" + std::to_string(pid) + "/syscall";
+    const std::string state = "/proc/" + std::to_string(pid) + "/stat";
     for (int i = 0; i < 20000; ++i) {
         std::ifstream in(file);
         long call = -1;
         if (in >> call && (call == SYS_clock_nanosleep || call == SYS_nanosleep)) return true;
+        std::ifstream stat(state);
+        std::string id, name, s;
+        if (!(stat >> id >> name >> s) || s == "Z" || s == "X") return false;
         ::usleep(1000);
     }
     return false;
@@ -581,27 +590,26 @@ bool sleeping(pid_t pid) {
 // the other, every time: the paste lets the waiting process in within a
 // few of its names, and takes the lock again only once the other had it,
 // however late the other runs (a loaded machine, played by the other
-// being stopped from the moment the paste goes on), and its kept index
-// sees the name given meanwhile.
+// being stopped from the moment the paste goes on until the paste has let
+// go for it), and its kept index sees the name given meanwhile.
 TEST_P(Naming, ABatchHeldAcrossNamesLetsOthersInAndKeepsOneNamePerLetterCase) {
     struct Case {
         const char* what;
         bool stopped;  // the other does not run for a while after the paste goes on
     };
     const std::vector<Case> cases = {{"the other runs", false},
-                                     {"the other runs 100 ms after the paste goes on", true},
+                                     {"the other runs once the paste let go for it", true},
                                      {"the other runs, again", false},
                                      {"the other runs late, again", true}};
+    // The paste waits three seconds at the most for a waiter it let go
+    // for: the test, the paste and the other run ahead of the machine's
+    // other work (where they may), so that only the other's being stopped
+    // makes it late, never a machine loaded enough to keep the other (or
+    // the test that lets it go on) from running that long.
+    (void)::setpriority(PRIO_PROCESS, 0, -20);
     for (size_t round = 0; round < cases.size(); ++round) {
-      // The lock files are shared by the folders whose numbers fall on them:
-      // a process of another test in a folder that shares this one's lock
-      // may be let in at the paste's look instead of the other. A round the
-      // other was not let into is tried once more, in a new folder (a paste
-      // that never lets a waiter in fails both).
-      for (int attempt = 0; attempt < 2; ++attempt) {
-        SCOPED_TRACE(std::string("round ") + std::to_string(round) + ": " + cases[round].what +
-                     (attempt ? ", tried again" : ""));
-        const std::string rel = "held" + std::to_string(round) + "-" + std::to_string(attempt);
+        SCOPED_TRACE(std::string("round ") + std::to_string(round) + ": " + cases[round].what);
+        const std::string rel = "held" + std::to_string(round);
         stdfs::create_directories(disk(rel + "/tmp"));
         const std::string dir = win(rel);
         // (Sources named apart in any letter case: exFAT ignores it.)
@@ -652,7 +660,9 @@ TEST_P(Naming, ABatchHeldAcrossNamesLetsOthersInAndKeepsOneNamePerLetterCase) {
         }
         EXPECT_EQ(::write(go[1], "g", 1), 1);
         if (cases[round].stopped) {
-            ::usleep(100000);  // the paste reaches a look for a waiter meanwhile
+            // The paste has let go for the waiter, and waits for it to come
+            // in (it sleeps nowhere else): only then does the other run.
+            EXPECT_TRUE(sleeping(paste)) << "the paste does not let the waiter in";
             ::kill(other, SIGCONT);
         }
         int codes[2] = {-1, -1};
@@ -667,6 +677,8 @@ TEST_P(Naming, ABatchHeldAcrossNamesLetsOthersInAndKeepsOneNamePerLetterCase) {
         EXPECT_EQ(pasteOne, 0);
         EXPECT_EQ(pasteTwo, 0);
         EXPECT_EQ(otherOne, 1) << "the twin of a name the paste gave";
+        EXPECT_EQ(otherThree, 0) << "three.TXT by the other: the paste did not let it in between its names";
+        EXPECT_EQ(pasteThree, 1) << "Three.txt by the paste";
         std::vector<std::string> twice;
         const auto left = byLetters(disk(rel), twice);
         EXPECT_EQ(twice, std::vector<std::string>()) << "names in a second letter case";
@@ -674,11 +686,6 @@ TEST_P(Naming, ABatchHeldAcrossNamesLetsOthersInAndKeepsOneNamePerLetterCase) {
                                                    {"three.txt", otherThree == 0 ? "THREE" : "three"}};
         for (int i = 1; i <= 10; ++i) want["two-" + std::to_string(i) + ".txt"] = "two";
         EXPECT_EQ(left, want);
-        if (attempt == 0 && otherThree != 0) continue;
-        EXPECT_EQ(otherThree, 0) << "three.TXT by the other: the paste did not let it in between its names";
-        EXPECT_EQ(pasteThree, 1) << "Three.txt by the paste";
-        break;
-      }
     }
 }
 

@@ -14,6 +14,12 @@ using namespace wiztest;
 
 class KilledTest : public WizardTest {
 protected:
+    void SetUp() override {
+        // The calls of a run, where a kill is aimed, are the same in every
+        // run (qvtest::ownNamingLocks()).
+        qvtest::ownNamingLocks();
+        WizardTest::SetUp();
+    }
     static fs::path setupProgram() { return binDir().parent_path() / "tools" / "qvsetup"; }
 
     qvtest::Response setup(std::vector<std::string> args) {
@@ -85,15 +91,18 @@ TEST_F(KilledTest, TheNextRunAndDeleteTakeWhatACutCopyLeft) {
 }
 
 // Killed at several points of a first deployment and of a later one (as it
-// enters a system call spread over those a whole run makes): the next run
+// enters a system call spread over those of a whole run that change
+// files): the next run
 // finishes the site, and Delete takes it away whole.
 TEST_F(KilledTest, ADeploymentKilledAnywhereIsFinishedByTheNextRun) {
     if (!qvtest::straceRuns()) GTEST_SKIP() << "no strace to kill the program at a system call";
     installPackage(true);
     qvtest::Response whole, later;
-    const std::vector<qvtest::AtCall> firstCalls = qvtest::everyCall(deployRequest(), setupProgram(), &whole);
+    const std::vector<qvtest::AtCall> firstCalls =
+        qvtest::fileChanges(qvtest::everyCall(deployRequest(), setupProgram(), &whole));
     ASSERT_EQ(whole.exitStatus, 0) << whole.raw << whole.err;
-    const std::vector<qvtest::AtCall> laterCalls = qvtest::everyCall(deployRequest(), setupProgram(), &later);
+    const std::vector<qvtest::AtCall> laterCalls =
+        qvtest::fileChanges(qvtest::everyCall(deployRequest(), setupProgram(), &later));
     ASSERT_EQ(later.exitStatus, 0) << later.raw << later.err;
     int killed = 0, aimed = 0;
     for (const bool first : {true, false}) {
@@ -121,7 +130,8 @@ TEST_F(KilledTest, AKilledRunLeavesTheLinesItLogged) {
     installPackage(true);
     fs::remove(inst / "bin" / "qvabout.exe");
     qvtest::Response whole;
-    const std::vector<qvtest::AtCall> calls = qvtest::everyCall(deployRequest(), setupProgram(), &whole);
+    const std::vector<qvtest::AtCall> calls =
+        qvtest::fileChanges(qvtest::everyCall(deployRequest(), setupProgram(), &whole));
     ASSERT_EQ(whole.exitStatus, 3) << whole.raw << whole.err;
     // The write of the line, in a run like it.
     SetUp();

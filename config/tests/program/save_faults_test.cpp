@@ -37,6 +37,9 @@ const Rows kPerms = {"p1", "p2", "p3", "p4", "p5"};
 class SaveFaults : public ::testing::Test {
 public:
     SaveFaults() : inst({.programs = {"qvcfg.exe"}}) {}
+    // Before anything is named: the calls of a save, where a kill is aimed,
+    // are the same in every run (qvtest::ownNamingLocks()).
+    const bool ownLocks = qvtest::ownNamingLocks();
     qvtest::Installation inst;
 
     void SetUp() override {
@@ -402,7 +405,7 @@ TEST_F(SaveFaultsKilled, CompletionRemovesWhatTheCutSaveLeftInItsBackupFolders) 
 }
 
 // Killed at random moments of the whole request (as it enters a system
-// call drawn from those the whole save makes): each save is there whole or
+// call drawn from those of the whole save that change files): each save is there whole or
 // not at all, and the tree is in step after the next save.
 TEST_F(SaveFaultsKilled, SavesKilledAtRandomMomentsLeaveTheTreeInStep) {
     if (!qvtest::straceRuns()) GTEST_SKIP() << "no strace to kill the program at a system call";
@@ -418,7 +421,7 @@ TEST_F(SaveFaultsKilled, SavesKilledAtRandomMomentsLeaveTheTreeInStep) {
             qvtest::Installation fresh(inst.root(), {.programs = {"qvcfg.exe"}});
             SetUp();
             s.before(*this);
-            calls = qvtest::everyCall(request(s.fcb, s.fields), inst.scripts() / "qvcfg.exe");
+            calls = qvtest::fileChanges(qvtest::everyCall(request(s.fcb, s.fields), inst.scripts() / "qvcfg.exe"));
             ASSERT_TRUE(done(s)) << s.name << ", traced whole";
             std::printf("%s: %zu system calls\n", s.name.c_str(), calls.size());
         }

@@ -37,6 +37,9 @@ const std::string kServer = "127.0.0.1";
 class HomeDelete : public ::testing::Test {
 protected:
     HomeDelete() : inst({.programs = {"qvcfg.exe"}}) {}
+    // Before anything is named: the calls of a delete, where a kill is
+    // aimed, are the same in every run (qvtest::ownNamingLocks()).
+    const bool ownLocks = qvtest::ownNamingLocks();
     qvtest::Installation inst;
     std::string drives;    // the programs' drive table, when a test adds a drive
     std::string codePage;  // the programs' code page, when a test sets one
@@ -556,9 +559,9 @@ TEST_F(HomeDelete, AKilledDeleteIsFinishedByTheNextSave) {
 }
 
 // Killed at random moments of the whole request (as it enters a system
-// call drawn from those a whole delete makes): after the next save either
-// nothing of the delete happened (the account and its whole folder are
-// there) or all of it did (both are gone).
+// call drawn from those of a whole delete that change files): after the
+// next save either nothing of the delete happened (the account and its
+// whole folder are there) or all of it did (both are gone).
 TEST_F(HomeDelete, ADeleteKilledAtRandomMomentsIsWholeAfterTheNextSave) {
     if (!qvtest::straceRuns()) GTEST_SKIP() << "no strace to kill the program at a system call";
     const unsigned seed = unsigned(std::chrono::steady_clock::now().time_since_epoch().count());
@@ -573,7 +576,8 @@ TEST_F(HomeDelete, ADeleteKilledAtRandomMomentsIsWholeAfterTheNextSave) {
     };
     const auto deleteRequest = [&] { return request("72", {{"cuct", "2"}, {"cuid", "rnd"}, {"cfdlt", "1"}}); };
     layOut();
-    const std::vector<qvtest::AtCall> calls = qvtest::everyCall(deleteRequest(), inst.scripts() / "qvcfg.exe");
+    const std::vector<qvtest::AtCall> calls =
+        qvtest::fileChanges(qvtest::everyCall(deleteRequest(), inst.scripts() / "qvcfg.exe"));
     ASSERT_TRUE(accountGone("rnd")) << "the whole delete, traced";
     ASSERT_GT(calls.size(), 1000u);
     constexpr int kRuns = 10;

@@ -367,11 +367,13 @@ TEST_F(Commands, KilledUploadsOntoAnotherDiskLeaveTheFileWholeOrAbsent) {
     EXPECT_TRUE(r0.has("NAME=\"frmUpload\"")) << r0.raw.substr(0, 300);
     EXPECT_FALSE(r0.has("Not stored")) << r0.body;
     EXPECT_TRUE(check("a whole upload", true));
-    const std::vector<qvtest::AtCall> calls = qvtest::everyCall(upload, site->scripts() / "qvfile.exe");
+    const std::vector<qvtest::AtCall> calls =
+        qvtest::fileChanges(qvtest::everyCall(upload, site->scripts() / "qvfile.exe"));
     EXPECT_TRUE(check("a whole upload, traced"));
     ASSERT_FALSE(calls.empty());
 
-    // Killed at calls spread over that work: its reading, the copy, the page.
+    // Killed at calls that change files, spread over that work: the spool,
+    // the copy, the page.
     cut = absent = whole = 0;
     constexpr int kKills = 14;
     int killed = 0;
@@ -660,11 +662,8 @@ TEST_F(Commands, KilledPastesLeaveEachEntryWholeOrAbsent) {
     // The moments a traced whole paste changes the disk.
     fs::remove_all(dst);
     fs::create_directories(dst);
-    std::vector<qvtest::AtCall> changes;
-    for (const qvtest::AtCall& at : qvtest::everyCall(paste, site->scripts() / "qvfile.exe"))
-        for (const char* call : {"openat", "mkdirat", "copy_file_range", "sendfile", "write", "fsync", "linkat",
-                                 "renameat2", "rename", "unlinkat", "unlink"})
-            if (at.call == call) changes.push_back(at);
+    const std::vector<qvtest::AtCall> changes =
+        qvtest::fileChanges(qvtest::everyCall(paste, site->scripts() / "qvfile.exe"));
     EXPECT_EQ(check("a whole paste, traced"), expected.size());
     ASSERT_FALSE(changes.empty());
     // Killed at changes spread over the paste.
@@ -877,46 +876,38 @@ TEST_F(Commands, APasteTakesTheNamingLockOncePerFolderNotPerFile) {
     const fs::path counted = root / "strace-counts.txt";
     const Fields clip = {{"fcfdtpt", "02"}, {"fcfdals", "PermAll"}, {"fcfdprn", "shares"}, {"fcfdcrt", "many"},
                          {"fcitm", items}};
-    // The lock files are shared by the folders whose numbers fall on them:
-    // a run that had to wait for a process of another test on its lock
-    // (a refused flock) counts that process's turns too, and is run again.
-    std::map<std::string, long> calls, refused;
-    for (int run = 0; run < 3; ++run) {
-        fs::remove_all(shares / "dst");
-        fs::create_directories(shares / "dst");
-        const Response r = qvtest::runCgi(
-            "/usr/bin/strace", traced(postRequest(ann("94", "PermAll", "shares", "dst", clip)), "qvfile.exe",
-                                      {"-c", "-o", counted.string(), "-e", "trace=flock,pread64,pwrite64"}));
-        ASSERT_TRUE(r.has("NAME=\"frmUpload\"")) << r.raw.substr(0, 300);
-        for (int i = 0; i < kFiles; i += 37) {
-            const std::string name = "f-" + std::to_string(i) + ".txt";
-            EXPECT_EQ(slurp(shares / "dst" / name), name);
-        }
-        EXPECT_EQ(std::distance(fs::directory_iterator(shares / "dst"), fs::directory_iterator()), kFiles);
-        // strace -c: "% time  seconds  usecs/call  calls  [errors]  syscall".
-        calls.clear();
-        refused.clear();
-        std::istringstream table(slurp(counted));
-        for (std::string line; std::getline(table, line);) {
-            std::istringstream in(line);
-            std::vector<std::string> cells;
-            for (std::string cell; in >> cell;) cells.push_back(cell);
-            if (cells.size() >= 5 && std::isdigit(static_cast<unsigned char>(cells[3][0]))) {
-                calls[cells.back()] = std::atol(cells[3].c_str());
-                if (cells.size() >= 6) refused[cells.back()] = std::atol(cells[4].c_str());
-            }
-        }
-        if (refused["flock"] == 0) break;
+    fs::create_directories(shares / "dst");
+    const Response r = qvtest::runCgi(
+        "/usr/bin/strace", traced(postRequest(ann("94", "PermAll", "shares", "dst", clip)), "qvfile.exe",
+                                  {"-c", "-o", counted.string(), "-e", "trace=flock,pread64,pwrite64"}));
+    ASSERT_TRUE(r.has("NAME=\"frmUpload\"")) << r.raw.substr(0, 300);
+    for (int i = 0; i < kFiles; i += 37) {
+        const std::string name = "f-" + std::to_string(i) + ".txt";
+        EXPECT_EQ(slurp(shares / "dst" / name), name);
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(shares / "dst"), fs::directory_iterator()), kFiles);
+    // strace -c: "% time  seconds  usecs/call  calls  [errors]  syscall".
+    std::map<std::string, long> calls;
+    std::istringstream table(slurp(counted));
+    for (std::string line; std::getline(table, line);) {
+        std::istringstream in(line);
+        std::vector<std::string> cells;
+        for (std::string cell; in >> cell;) cells.push_back(cell);
+        if (cells.size() >= 5 && std::isdigit(static_cast<unsigned char>(cells[3][0])))
+            calls[cells.back()] = std::atol(cells[3].c_str());
     }
     ASSERT_FALSE(calls.empty()) << slurp(counted);
     std::string seen;
     for (const auto& [call, n] : calls) seen += call + " " + std::to_string(n) + "; ";
     RecordProperty("system calls", seen);
-    // Taken and let go, its generation marked and moved on: a few times
-    // for the whole paste; whether another process waits: read every few
-    // names at most.
-    EXPECT_LE(calls["flock"] + calls["pwrite64"], 8) << seen;
-    EXPECT_LT(calls["pread64"], kFiles / 4) << seen;
+    // Taken, its generation read, and let go, its generation marked and
+    // moved on (two flock, one pread64 and two pwrite64 a time): a few
+    // times for the whole paste, and once more for each half second it
+    // kept the lock (a paste runs longer on a loaded machine); whether
+    // another process waits: read every few names at most.
+    const long times = 2 + long(r.wallMs / 500);
+    EXPECT_LE(calls["flock"] + calls["pwrite64"], 4 * times) << seen << r.wallMs << " ms";
+    EXPECT_LT(calls["pread64"], kFiles / 4 + times) << seen << r.wallMs << " ms";
 }
 
 TEST_F(Commands, PasteSkipsLinksAndNeverOverwrites) {

@@ -52,6 +52,10 @@ protected:
     fs::path root;  // drive C:
 
     void SetUp() override {
+        // What the programs do under a folder's naming lock (their waits,
+        // their calls, whom a holder lets in) is theirs alone, not also that
+        // of processes of other tests on the same lock files.
+        qvtest::ownNamingLocks();
         site = std::make_unique<qvtest::Installation>(qvtest::ownDriveC(),
                                                       qvtest::Installation::Options{.programs = {"qvfile.exe"}});
         root = site->root();

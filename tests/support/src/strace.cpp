@@ -166,6 +166,19 @@ std::vector<AtCall> everyCall(const Request& request, const fs::path& program, R
     return calls;
 }
 
+std::vector<AtCall> fileChanges(const std::vector<AtCall>& calls) {
+    static const std::set<std::string> changes = {
+        "open", "openat", "creat", "mkdir", "mkdirat",
+        "write", "writev", "copy_file_range", "sendfile", "ftruncate", "fallocate", "fchmod", "utimensat",
+        "fsync", "fdatasync",
+        "link", "linkat", "rename", "renameat", "renameat2",
+        "unlink", "unlinkat", "rmdir"};
+    std::vector<AtCall> out;
+    for (const AtCall& c : calls)
+        if (changes.count(c.call)) out.push_back(c);
+    return out;
+}
+
 std::vector<AtCall> spreadOver(const std::vector<AtCall>& calls, size_t count) {
     if (calls.size() <= count || count < 2) return std::vector<AtCall>(calls.begin(), calls.begin() + std::min(count, calls.size()));
     std::vector<AtCall> out;
@@ -214,8 +227,10 @@ Response PausedRun::finish() {
 namespace {
 
 // Runs op in a child process with strace attached to it first, with the
-// options; how the child ended.
-ChildEnd runInChildUnder(const std::function<void()>& op, const std::vector<std::string>& options) {
+// options; how the child ended, and its exit status (when given). While it
+// runs, traced (when given) is called with its process id.
+ChildEnd runInChildUnder(const std::function<void()>& op, const std::vector<std::string>& options,
+                         const std::function<void(pid_t)>& traced = {}, int* exitStatus = nullptr) {
     // The child waits for the go without a system call of its own, so that
     // the calls strace counts are op's alone.
     void* shared = ::mmap(nullptr, sizeof(std::atomic<int>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
@@ -255,8 +270,10 @@ ChildEnd runInChildUnder(const std::function<void()>& op, const std::vector<std:
         if (!attached) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     go->store(attached ? 1 : 2);
+    if (attached && traced) traced(child);
     int status = 0;
     ::waitpid(child, &status, 0);
+    if (exitStatus) *exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     ::waitpid(tracer, nullptr, 0);
     ::munmap(shared, sizeof(std::atomic<int>));
     if (!attached) return ChildEnd::kNoTracer;
@@ -267,6 +284,32 @@ ChildEnd runInChildUnder(const std::function<void()>& op, const std::vector<std:
 
 ChildEnd runInChildKilledAt(const std::function<void()>& op, const AtCall& at) {
     return runInChildUnder(op, {"-o", "/dev/null", "-e", "trace=" + at.call, "-e", injection(at, "error=EIO:signal=KILL")});
+}
+
+int runInChildHeldAt(const std::function<void()>& op, const AtCall& at, const std::function<void()>& whileHeld) {
+    const TempDir dir("qvstrace");
+    const fs::path trace = dir.path("trace.txt");
+    bool held = false;
+    int exitStatus = -1;
+    const auto hold = [&](pid_t child) {
+        // Held once strace tells the stop; not when the child ends first.
+        const std::string state = "/proc/" + std::to_string(child) + "/stat";
+        for (;;) {
+            std::ifstream in(trace);
+            for (std::string line; !held && std::getline(in, line);)
+                held = line.find("--- stopped by SIGSTOP ---") != std::string::npos;
+            if (held) break;
+            std::ifstream stat(state);
+            std::string pid, name, s;
+            if (!(stat >> pid >> name >> s) || s == "Z" || s == "X") return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        whileHeld();
+        ::kill(child, SIGCONT);
+    };
+    const ChildEnd end = runInChildUnder(
+        op, {"-o", trace.string(), "-e", "trace=" + at.call, "-e", injection(at, "signal=STOP")}, hold, &exitStatus);
+    return held && end == ChildEnd::kFinished ? exitStatus : -1;
 }
 
 std::vector<AtCall> everyCallInChild(const std::function<void()>& op) {

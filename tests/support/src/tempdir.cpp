@@ -193,6 +193,23 @@ bool privateMounts() {
     return true;
 }
 
+bool ownNamingLocks() {
+    // A child forked after that sees the same file system.
+    static bool owned = false;
+    if (owned) return true;
+    if (::geteuid() != 0 || !privateMounts()) return false;
+    const char* tmp = std::getenv("TMPDIR");
+    const fs::path scratch = fs::is_directory("/dev/shm") ? fs::path("/dev/shm")
+                             : tmp && *tmp == '/'         ? fs::path(tmp)
+                                                          : fs::path("/tmp");
+    const fs::path area = scratch / ("qvnames-" + std::to_string(::geteuid()));
+    ::mkdir(area.c_str(), 0700);
+    if (::mount("qvtest-names", area.c_str(), "tmpfs", MS_NOSUID | MS_NODEV | MS_NOEXEC, "size=1m,mode=0700") != 0)
+        return false;
+    owned = true;
+    return true;
+}
+
 OtherFileSystem::OtherFileSystem(const std::string& prefix, const fs::path& parent, const std::string& size) {
     if (::geteuid() == 0 && !privateMounts()) {
         why_ = std::string("no mount namespace of the test's own: ") + std::strerror(errno);

@@ -81,6 +81,17 @@ AtCall lastCallWith(const Request& request, const std::filesystem::path& program
 // sanitizer, and none changes a file. The run itself, when asked for.
 std::vector<AtCall> everyCall(const Request& request, const std::filesystem::path& program, Response* run = nullptr);
 
+// The points among calls that change files: a file's opening (which may
+// make it), its writing, mode, dates, syncing, naming (link, rename) and
+// removal, and a folder's making and removal. A kill at any other call
+// leaves the disk as the kill at the next of these does, and none of these
+// is a lock's wait or look (flock, fcntl, the lock file's pread64 and
+// pwrite64, the sleeps between tries), whose counts move with what other
+// processes do at that moment: a point drawn from these is met in every
+// run of the same work (where the naming locks are the test's own:
+// ownNamingLocks()).
+std::vector<AtCall> fileChanges(const std::vector<AtCall>& calls);
+
 // At most count of the points, spread evenly from the first to the last.
 std::vector<AtCall> spreadOver(const std::vector<AtCall>& calls, size_t count);
 
@@ -114,6 +125,11 @@ private:
 // with strace attached to it, killed as it enters the call at the point.
 enum class ChildEnd { kKilled, kFinished, kNoTracer };
 ChildEnd runInChildKilledAt(const std::function<void()>& op, const AtCall& at);
+// op in such a child held right after the call at the point took effect
+// (stopped as by SIGSTOP) while whileHeld runs in this process, then let go
+// on: the child's exit status, or -1 when no tracer could be attached or
+// the child was not held there.
+int runInChildHeldAt(const std::function<void()>& op, const AtCall& at, const std::function<void()>& whileHeld);
 // Every system call that a whole run of op in such a child makes, in
 // order, each as its point; empty when no tracer could be attached.
 std::vector<AtCall> everyCallInChild(const std::function<void()>& op);

@@ -46,6 +46,18 @@ void makeFolderChain(const fs::path& parent, const std::string& name, int depth,
 // mounts nothing.
 bool privateMounts();
 
+// Gives the calling process, and what it starts from then on, naming locks
+// of its own: an empty file system in memory over the folder of this
+// user's naming lock files (/dev/shm/qvnames-<user id>, or in the
+// temporary folder where there is no /dev/shm), in the process's own mount
+// namespace. The lock files are otherwise shared with every process of the
+// user (the tests run beside this one among them), and a process of another
+// test that holds, waits for or names under one of them changes what the
+// test's processes do (their waits, their calls, whom a holder lets in).
+// Called first thing in a test, before any name is given. False where the
+// process may not mount (not root): the lock files then stay shared.
+bool ownNamingLocks();
+
 // A fresh empty folder, removed again (QV_KEEP_TEST_ROOT keeps it), with its
 // Windows path through the drive table.
 class TempDir {
