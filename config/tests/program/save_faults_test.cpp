@@ -286,17 +286,18 @@ protected:
         return named;
     }
 
-    // The points to kill a whole run of the save at: calls spread over the
-    // whole run, and every call that writes, names, makes or removes (not
-    // the start of the program itself, which strace does not stop).
+    // The points to kill a whole run of the save at, among the calls that
+    // change files (met in every run of the save, whatever other processes
+    // do with the naming locks): every call that writes, names, makes or
+    // removes, and opens spread over the whole run.
     static std::vector<qvtest::AtCall> points(const std::vector<qvtest::AtCall>& calls) {
-        static const std::regex changing("pwrite64|write|rename|renameat2?|mkdir(at)?|unlink(at)?|rmdir|linkat?|"
+        static const std::regex changing("write|rename|renameat2?|mkdir(at)?|unlink(at)?|rmdir|linkat?|"
                                          "fsync|fdatasync|ftruncate");
-        const std::vector<qvtest::AtCall> spread = qvtest::spreadOver(calls, 60);
+        const std::vector<qvtest::AtCall> changes = qvtest::fileChanges(calls);
+        const std::vector<qvtest::AtCall> spread = qvtest::spreadOver(changes, 60);
         std::vector<qvtest::AtCall> out;
-        for (const qvtest::AtCall& c : calls)
-            if (c.call != "execve" &&
-                (std::regex_match(c.call, changing) || std::find(spread.begin(), spread.end(), c) != spread.end()))
+        for (const qvtest::AtCall& c : changes)
+            if (std::regex_match(c.call, changing) || std::find(spread.begin(), spread.end(), c) != spread.end())
                 out.push_back(c);
         return out;
     }
