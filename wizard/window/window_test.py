@@ -239,9 +239,10 @@ def xdotool(*args):
     return subprocess.run(['xdotool', *args], check=True, capture_output=True, text=True).stdout.strip()
 
 
-def windows(name):
-    """The ids of the visible windows captioned name."""
-    return subprocess.run(['xdotool', 'search', '--onlyvisible', '--name', f'^{re.escape(name)}$'],
+def windows(name, pid=None):
+    """The ids of the visible windows captioned name (of the process pid)."""
+    mine = ['--pid', str(pid)] if pid is not None else []
+    return subprocess.run(['xdotool', 'search', '--all', '--onlyvisible', *mine, '--name', f'^{re.escape(name)}$'],
                           capture_output=True, text=True).stdout.split()
 
 
@@ -281,15 +282,14 @@ class Wizard:
         env = dict(os.environ, QUORVEL_DRIVES=f'C={root}', QVWCFG_TEXTS=self.texts,
                    PATH=os.path.join(root, 'stub') + os.pathsep + os.environ.get('PATH', ''),
                    QUORVEL_ADMIN_PASSWORD='Window1Test', HOME=root)
-        # The window of a wizard that has just ended may still be listed
-        # until the server has taken in its end: only a window that was not
-        # there before this wizard started is its own.
-        self.earlier = earlier = set(windows(CAPTION))
+        # Its windows are those of its own process: the window of a wizard
+        # that has just ended may still be listed until the server has taken
+        # in its end, and the server gives a new client the ids of one that
+        # has gone, so a window's id does not tell this wizard's from that.
         self.proc = subprocess.Popen([os.path.join(root, 'qvinst', 'bin', 'qvwcfg')], env=env)
         self.seen = 0
 
-        self.wid = wait_until(lambda: [w for w in windows(CAPTION) if w not in earlier], 'the wizard window',
-                              proc=self.proc)[0]
+        self.wid = wait_until(lambda: windows(CAPTION, self.proc.pid), 'the wizard window', proc=self.proc)[0]
         xdotool('windowfocus', '--sync', self.wid)
 
     def entries(self):
@@ -355,7 +355,7 @@ class Wizard:
         screenshot and answers it with key."""
         self.wait_for(lambda e: e == ('line', text), f'message {text}')
         shown = self.wait_for(lambda e: e[0] == 'line' and e[1].startswith('messagebox|'), f'the box of {text}')
-        box = wait_until(lambda: [b for b in windows(CAPTION) if b != self.wid and b not in self.earlier],
+        box = wait_until(lambda: [b for b in windows(CAPTION, self.proc.pid) if b != self.wid],
                          f'the window of {text}', proc=self.proc)[0]
         screen, at, first = shown[1].split('|')[1:4]
         sw, sh = (int(v) for v in screen.split('x'))
