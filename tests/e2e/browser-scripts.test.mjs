@@ -173,6 +173,9 @@ async function click(id, { expectPost = true } = {}) {
     assert.equal(posts.length, before + 1, `button ${id} posted nothing; dialogs: ${JSON.stringify(talk.seen)}`);
     return posts[posts.length - 1];
   }
+  // The click's script has run to its end, every dialog it asked
+  // answered: the page runs this only after it.
+  await page.evaluate(() => true);
   await page.waitForTimeout(300);
   assert.equal(posts.length, before, `button ${id} posted`);
   return null;
