@@ -105,7 +105,10 @@ int64_t nowMs() {
     return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
+std::string areaForTest;  // where the tests keep their own, else empty
+
 const std::string& lockArea() {
+    if (!areaForTest.empty()) return areaForTest;
     static const std::string area = [] {
         std::string dir = scratchParent() + "/qvnames-" + std::to_string(::geteuid());
         ::mkdir(dir.c_str(), 0700);
@@ -840,6 +843,15 @@ WinError renameEntry(std::string_view winFolder, std::string_view oldName, std::
 void forceNoReplaceFallbackForTest(bool on, bool withoutLinks) {
     fallbackForced = on;
     linksRefused = on && withoutLinks;
+}
+
+void useNamingLocksInForTest(const std::string& nativeFolder) {
+    for (auto& [number, h] : detail::lockFiles()) {
+        if (h.fd >= 0) ::close(h.fd);
+        h = detail::LockFile();
+    }
+    detail::keptLock = nullptr;
+    detail::areaForTest = nativeFolder;
 }
 
 } // namespace platform::fs

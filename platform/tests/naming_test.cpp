@@ -51,8 +51,13 @@ class Naming : public ::testing::TestWithParam<Road> {
 protected:
     void SetUp() override {
         // Whom a holder lets in, and whether a step waits, is the test's
-        // own processes' doing alone.
-        qvtest::ownNamingLocks();
+        // own processes' doing alone: the user's other processes (other
+        // tests running at the same time) share the lock files, one for
+        // many folders, and a waiter of theirs would be let in in place of
+        // the test's.
+        locks_ = std::make_unique<qvtest::TempDir>("qvnamelocks");
+        stdfs::permissions(locks_->native(), stdfs::perms::owner_all);
+        fs::useNamingLocksInForTest(locks_->native().string());
         const stdfs::path drive = platform::findDrive('C')->root;
         if (GetParam() == Road::kLocalWithoutLinks) {
             local_ = std::make_unique<qvtest::TempDir>(drive, "qvnaming");
@@ -73,12 +78,15 @@ protected:
         fs::forceNoReplaceFallbackForTest(false);
         fuse_.reset();
         local_.reset();
+        fs::useNamingLocksInForTest("");
+        locks_.reset();
     }
     std::string win(const std::string& rel) const { return win_ + "\\" + rel; }
     stdfs::path disk(const std::string& rel) const { return root_ / rel; }
 
     std::unique_ptr<qvtest::FuseFolder> fuse_;
     std::unique_ptr<qvtest::TempDir> local_;
+    std::unique_ptr<qvtest::TempDir> locks_;
     stdfs::path root_;
     std::string win_;
 };

@@ -242,6 +242,11 @@ WinError renameEntry(std::string_view winFolder, std::string_view oldName, std::
 // system, the roads of one without an atomic no-replace rename (as FUSE and
 // NFS are), and with withoutLinks also without hard links.
 void forceNoReplaceFallbackForTest(bool on, bool withoutLinks = false);
+// For the tests: this process, and the children it forks from now on, keep
+// the folders' naming locks in the folder given (the user's own, mode
+// 0700) instead of the one every process of the user shares; empty: back
+// to that one. Only where no lock is held.
+void useNamingLocksInForTest(const std::string& nativeFolder);
 
 // Copies a regular file's bytes into a new file, which must not exist in
 // any letter case (58 otherwise); keeps the date and the read-only state.
