@@ -141,15 +141,15 @@ bool makeLevels(const CfgPlan::Step& s, std::string_view caller,
         const std::string path = above + level;
         current = path;
         if (dirFolderValidateExist(above, level)) continue;
-        const platform::WinError e = platform::fs::createFolder(path);
+        std::optional<platform::fs::FolderId> id;
+        const platform::WinError e = platform::fs::createFolder(path, id);
         if (!e.ok()) {
             // Made by another meanwhile: the folder asked for is there.
             if (dirFolderValidateExist(above, level)) continue;
             logWrite(e.number, "Not made: the folder " + path + ". " + e.description, std::string(caller), "WARN");
             return false;
         }
-        platform::fs::HeldFolder held;
-        if (platform::fs::HeldFolder::open(path, held).ok()) made.emplace_back(path, held.id());
+        if (id) made.emplace_back(path, *id);
     }
     return true;
 }
@@ -430,12 +430,9 @@ void CfgPlan::takeBack(std::string_view caller) noexcept {
         for (auto it = made_.rbegin(); it != made_.rend(); ++it) {
             // Only the level made, and only while it is empty: whatever was
             // put into it meanwhile keeps it and the levels above it.
-            platform::fs::HeldFolder held;
-            const bool same = platform::fs::HeldFolder::open(it->first, held).ok() && held.id() == it->second;
-            held = platform::fs::HeldFolder();
-            const platform::WinError e = same ? platform::fs::removeFolder(it->first) : platform::WinError{};
-            if (!same || !e.ok()) {
-                logWrite(e.ok() ? 1 : e.number, "Not removed: " + it->first, std::string(caller), "WARN");
+            const platform::WinError e = platform::fs::removeEmptyFolderIf(it->first, it->second);
+            if (!e.ok()) {
+                logWrite(e.number, "Not removed: " + it->first, std::string(caller), "WARN");
                 break;
             }
         }

@@ -280,15 +280,13 @@ int32_t dirFolderMissingLevels(std::string_view base, std::string_view pathBelow
     }
 }
 
-int32_t dirFolderValidateAndCreate(std::string_view base, std::string_view pathBelowBase,
-                                   std::vector<std::string>* made) {
+int32_t dirFolderValidateAndCreate(std::string_view base, std::string_view pathBelowBase) {
     try {
         std::string current;
         std::vector<std::string> missing;
         if (const int32_t r = dirFolderMissingLevels(base, pathBelowBase, current, missing)) return r;
         for (const std::string& name : missing) {
             if (!dirFolderCreate(current, name)) return kDirPathCannotCreate;
-            if (made) made->push_back(current + name);
             current += name + "\\";
         }
         return 0;
@@ -296,24 +294,6 @@ int32_t dirFolderValidateAndCreate(std::string_view base, std::string_view pathB
         logCaught("dirFolderValidateAndCreate", ex.what());
         return 1;
     }
-}
-
-bool dirFolderRemoveMade(const std::vector<std::string>& made) {
-    bool all = true;
-    for (auto it = made.rbegin(); it != made.rend(); ++it) {
-        try {
-            // A folder that is not empty any more is left, and so are the
-            // folders that hold it.
-            const platform::WinError e = fs::removeFolder(*it);
-            if (e.ok()) continue;
-            logFailure(e, "dirFolderRemoveMade");
-        } catch (const std::exception& ex) {
-            logCaught("dirFolderRemoveMade", ex.what());
-        }
-        all = false;
-        break;
-    }
-    return all;
 }
 
 int32_t dirFolderDelete(std::string_view folder) {

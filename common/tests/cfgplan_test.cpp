@@ -260,6 +260,50 @@ TEST_F(CfgPlanTest, AFolderIsMadeOnceThePlanIsLaidDownAndBeforeItsFiles) {
     }
 }
 
+// A refused save takes back the levels it made, innermost first, each only
+// while it is the folder made and empty: one something was put into
+// meanwhile, or another folder that took its name, stays with the levels
+// above it.
+TEST_F(CfgPlanTest, ARefusedSaveTakesBackOnlyTheEmptyLevelsItMade) {
+    struct Case {
+        const char* what;
+        const char* meanwhile;  // "": nothing; "file": a file put into new; "swap": deep replaced
+        bool deepGone, newGone;
+    };
+    const Case cases[] = {{"nothing happened meanwhile", "", true, true},
+                          {"a file put into a level", "file", true, false},
+                          {"a level replaced by another folder", "swap", false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(native / "homes");
+        fs::remove_all(native / "away");
+        fs::create_directories(native / "homes");
+        const auto homes = platform::fs::placeOf(win + "\\homes");
+        ASSERT_TRUE(homes && homes->id);
+        CfgPlan plan;
+        setPermission("docs", {"ann"});
+        plan.writePermission("docs", false, true);
+        plan.makeFolders(win + "\\homes", *homes->id, {"new", "deep"});
+        EXPECT_EQ(plan.run("test",
+                           [&](bool made) {
+                               EXPECT_TRUE(made);
+                               if (std::string(c.meanwhile) == "file") {
+                                   spit(native / "homes/new/put-there", "x");
+                               } else if (std::string(c.meanwhile) == "swap") {
+                                   fs::rename(native / "homes/new/deep", native / "away");
+                                   fs::create_directories(native / "homes/new/deep");
+                               }
+                               return false;
+                           }),
+                  2);
+        EXPECT_EQ(fs::exists(native / "homes/new/deep"), !c.deepGone);
+        EXPECT_EQ(fs::exists(native / "homes/new"), !c.newGone);
+        EXPECT_EQ(fs::exists(native / "homes/new/put-there"), std::string(c.meanwhile) == "file");
+        EXPECT_FALSE(fs::exists(native / "cfg/perm/docs.cfg"));
+        EXPECT_FALSE(fs::exists(native / "cfg/qvcfg.pln"));
+    }
+}
+
 // A plan left with a folder to make is completed with it, only in the
 // folder it was checked in: a folder that took that one's place gets
 // nothing, and the files land all the same.

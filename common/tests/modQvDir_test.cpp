@@ -134,34 +134,6 @@ TEST_F(DirTest, CreateStopsAtALevelThatCannotBeMade) {
     EXPECT_FALSE(stdfs::exists(t.path().parent_path() / "escape"));
 }
 
-// The levels a creation made are named, and only those go again, each
-// only while it is empty: a folder that was there, or one something was put
-// into meanwhile, stays with the folders above it.
-TEST_F(DirTest, TheLevelsACreationMadeGoAgainWhileEmpty) {
-    stdfs::create_directories(t.path("kept"));
-    std::vector<std::string> made;
-    EXPECT_EQ(dirFolderValidateAndCreate(t.win() + "\\", "kept\\a\\b\\c", &made), 0);
-    EXPECT_EQ(made, (std::vector<std::string>{t.win("kept\\a"), t.win("kept\\a\\b"), t.win("kept\\a\\b\\c")}));
-    t.file("kept/a/b/put-there");
-    EXPECT_FALSE(dirFolderRemoveMade(made));
-    EXPECT_FALSE(stdfs::exists(t.path("kept/a/b/c")));
-    EXPECT_TRUE(stdfs::exists(t.path("kept/a/b/put-there")));
-    EXPECT_NE(logged().find("dirFolderRemoveMade"), std::string::npos) << logged();
-
-    made.clear();
-    EXPECT_EQ(dirFolderValidateAndCreate("", t.win("kept\\a\\b\\d\\e"), &made), 0);
-    EXPECT_EQ(made, (std::vector<std::string>{t.win("kept\\a\\b\\d"), t.win("kept\\a\\b\\d\\e")}));
-    EXPECT_TRUE(dirFolderRemoveMade(made));
-    EXPECT_FALSE(stdfs::exists(t.path("kept/a/b/d")));
-    EXPECT_TRUE(stdfs::is_directory(t.path("kept/a/b")));
-
-    made.clear();
-    EXPECT_EQ(dirFolderValidateAndCreate(t.win() + "\\", "kept", &made), 0);
-    EXPECT_TRUE(made.empty()) << "nothing was made";
-    EXPECT_TRUE(dirFolderRemoveMade(made));
-    EXPECT_TRUE(stdfs::is_directory(t.path("kept")));
-}
-
 TEST_F(DirTest, CreateFolderKeepsAnExistingOne) {
     const std::string parent = t.win() + "\\";
     EXPECT_TRUE(dirFolderCreate(parent, "New Folder"));

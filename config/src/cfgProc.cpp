@@ -100,8 +100,7 @@ namespace {
 
 // cfgpProcessFolderExistence; with toMake given, the levels to make are
 // named there instead of made.
-int32_t folderExistence(std::string_view base, std::string_view path, std::vector<std::string>* made,
-                        CfgFolderToMake* toMake) {
+int32_t folderExistence(std::string_view base, std::string_view path, CfgFolderToMake* toMake) {
     try {
         const std::string full = cfgpPathJoin(base, path);
         if (full.size() < 4) {
@@ -127,7 +126,7 @@ int32_t folderExistence(std::string_view base, std::string_view path, std::vecto
             while (!b.empty() && !p.empty() && p.front() == '\\') p.erase(0, 1);
             if (!p.empty() && p.back() == '\\') p.pop_back();
             return toMake ? dirFolderMissingLevels(b, p, toMake->parent, toMake->names)
-                          : dirFolderValidateAndCreate(b, p, made);
+                          : dirFolderValidateAndCreate(b, p);
         }
         return dirFolderValidate(full);
     } catch (...) {
@@ -138,13 +137,13 @@ int32_t folderExistence(std::string_view base, std::string_view path, std::vecto
 
 } // namespace
 
-int32_t cfgpProcessFolderExistence(std::string_view base, std::string_view path, std::vector<std::string>* made) {
-    return folderExistence(base, path, made, nullptr);
+int32_t cfgpProcessFolderExistence(std::string_view base, std::string_view path) {
+    return folderExistence(base, path, nullptr);
 }
 
 int32_t cfgpFolderToMake(std::string_view base, std::string_view path, CfgFolderToMake& make) {
     make = {};
-    return folderExistence(base, path, nullptr, &make);
+    return folderExistence(base, path, &make);
 }
 
 int32_t cfgpProcessFolderDelete(std::string_view path) {

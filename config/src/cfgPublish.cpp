@@ -44,11 +44,10 @@ int32_t cfgpPublishedFolderCheck(std::string_view rootPath, std::string_view pat
     }
 }
 
-int32_t cfgpPublishedFolderExistence(std::string_view rootPath, std::string_view path,
-                                     std::vector<std::string>* made) {
+int32_t cfgpPublishedFolderExistence(std::string_view rootPath, std::string_view path) {
     try {
         int32_t c = cfgpPublishedFolderCheck(rootPath, path);
-        if (c == 0) c = cfgpProcessFolderExistence(rootPath, path, made);
+        if (c == 0) c = cfgpProcessFolderExistence(rootPath, path);
         if (c == 0) c = cfgpPublishedFolderCheck(rootPath, path);
         return c;
     } catch (...) {

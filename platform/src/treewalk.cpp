@@ -549,6 +549,28 @@ HeldRemoval HeldFolder::remove(const std::vector<FolderId>& guarded, std::vector
     return del.first.ok() ? HeldRemoval::kRemoved : HeldRemoval::kFailed;
 }
 
+WinError HeldFolder::removeEmpty() {
+    nameIndexForget();
+    if (!stillNamed()) return winError(kPathFileAccess);
+    if (::unlinkat(FileAccess::fd(parent_), name_.c_str(), AT_REMOVEDIR) != 0) return winError(kPathFileAccess);
+    return {};
+}
+
+WinError createFolder(std::string_view winPath, std::optional<FolderId>& made) {
+    made.reset();
+    if (WinError e = createFolder(winPath); !e.ok()) return e;
+    HeldFolder held;
+    if (HeldFolder::open(winPath, held).ok()) made = held.id();
+    return {};
+}
+
+WinError removeEmptyFolderIf(std::string_view winFolder, const FolderId& expected) {
+    HeldFolder held;
+    if (WinError e = HeldFolder::open(winFolder, held); !e.ok()) return e;
+    if (!(held.id() == expected)) return winError(kPathFileAccess);
+    return held.removeEmpty();
+}
+
 HeldRemoval removeFolderIf(std::string_view winParent, std::string_view name, const FolderId& expected,
                            const std::vector<FolderId>& guarded, std::vector<TreeFailure>* failures) {
     HeldFolder held;

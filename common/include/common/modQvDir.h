@@ -86,21 +86,13 @@ int32_t dirFolderValidate(std::string_view path);
 // Checks base + path like dirFolderValidateFormat, then creates every
 // missing level below the base (the drive when the base is empty); 111507
 // at the first level that cannot be made (levels made before it stay).
-// With made given, the levels this call made are added to it, outermost
-// first, as full paths without a closing "\".
-int32_t dirFolderValidateAndCreate(std::string_view base, std::string_view pathBelowBase,
-                                   std::vector<std::string>* made = nullptr);
+int32_t dirFolderValidateAndCreate(std::string_view base, std::string_view pathBelowBase);
 // Checks base + path as dirFolderValidateAndCreate does, and makes
 // nothing: the levels it would make go to missing (outermost first; none
 // when the folder is there) and the folder they would go into, with its
 // closing "\\", to parent.
 int32_t dirFolderMissingLevels(std::string_view base, std::string_view pathBelowBase, std::string& parent,
                                std::vector<std::string>& missing);
-// Removes again the folders a request made (made as dirFolderValidateAndCreate
-// lists them), innermost first, each only while it is empty: whatever was
-// put into one meanwhile keeps it and the folders above it. True when all
-// are gone; each that stays is logged.
-bool dirFolderRemoveMade(const std::vector<std::string>& made);
 // Drive (upper-cased first two characters), the characters > < " / | and
 // characters below 32.
 int32_t dirFolderValidateFormat(std::string_view path);

@@ -51,10 +51,8 @@ std::string cfgpPathJoin(std::string_view base, std::string_view path);
 // 111507). A full path of three characters or fewer is a drive, and counts
 // only when it is exactly "X:" or "X:\" of an existing drive; "." and ".."
 // parts are refused (111502). With the request's cfcrt "1" missing levels
-// are created (listed in made when it is given, as dirFolderValidateAndCreate
-// lists them). 111501 after an unexpected failure.
-int32_t cfgpProcessFolderExistence(std::string_view base, std::string_view path,
-                                   std::vector<std::string>* made = nullptr);
+// are created. 111501 after an unexpected failure.
+int32_t cfgpProcessFolderExistence(std::string_view base, std::string_view path);
 
 // The levels of a folder a save makes: the folder they go into (with its
 // closing "\\") and their names, outermost first; no names when the folder

@@ -42,10 +42,9 @@ int32_t cfgpPublishedFolderCheck(std::string_view rootPath, std::string_view pat
 
 // The rule above, then the folder check of the frame
 // (cfgpProcessFolderExistence: exists, or is created with the request's
-// cfcrt "1"; the levels made are added to made when it is given), then the
-// rule again on what now exists. A folder result code.
-int32_t cfgpPublishedFolderExistence(std::string_view rootPath, std::string_view path,
-                                     std::vector<std::string>* made = nullptr);
+// cfcrt "1"), then the rule again on what now exists. A folder result
+// code.
+int32_t cfgpPublishedFolderExistence(std::string_view rootPath, std::string_view path);
 
 // The rule above, then the folder check of the frame without making
 // anything (cfgpFolderToMake: the missing levels are named in make, for the

@@ -131,6 +131,9 @@ public:
     // nothing is removed. A folder of one of the guarded identities met on
     // the way stays with what it holds (and so do the folders above it).
     HeldRemoval remove(const std::vector<FolderId>& guarded, std::vector<TreeFailure>* failures = nullptr);
+    // Removes it only while it is empty and its name still leads to it (75
+    // otherwise, as removeFolder answers for a folder that stays).
+    WinError removeEmpty();
 
 private:
     File parent_;
@@ -145,5 +148,13 @@ private:
 // HeldFolder::remove does; kReplaced when another or nothing is there.
 HeldRemoval removeFolderIf(std::string_view winParent, std::string_view name, const FolderId& expected,
                            const std::vector<FolderId>& guarded, std::vector<TreeFailure>* failures = nullptr);
+
+// Makes the folder as createFolder does; made gets the identity of the
+// folder made (none where it could not be told right after).
+WinError createFolder(std::string_view winPath, std::optional<FolderId>& made);
+// Removes the folder of the path only while it is the folder of the
+// identity given (never through a link) and empty; 75 when another entry or
+// a folder that is not empty is there.
+WinError removeEmptyFolderIf(std::string_view winFolder, const FolderId& expected);
 
 } // namespace platform::fs
