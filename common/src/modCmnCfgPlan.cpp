@@ -154,6 +154,20 @@ bool makeLevels(const CfgPlan::Step& s, std::string_view caller,
     return true;
 }
 
+// Removes again the levels made (outermost first in made), innermost first,
+// each only while it is the folder made and empty: whatever was put into
+// one meanwhile keeps it and the levels above it.
+void takeBackLevels(const std::vector<std::pair<std::string, platform::fs::FolderId>>& made,
+                    std::string_view caller) {
+    for (auto it = made.rbegin(); it != made.rend(); ++it) {
+        const platform::WinError e = platform::fs::removeEmptyFolderIf(it->first, it->second);
+        if (!e.ok()) {
+            logWrite(e.number, "Not removed: " + it->first, std::string(caller), "WARN");
+            break;
+        }
+    }
+}
+
 // The steps of a plan file's text; false when it is not a whole plan.
 bool parsePlan(std::string_view text, std::vector<CfgPlan::Step>& steps) {
     if (text.substr(0, 9) != kPlanMagic) return false;
@@ -229,15 +243,7 @@ bool complete(const std::string& installDir, const CfgPlan::Step& s) {
                 logWrite(f.error.number, "Not removed: " + f.path, "cmnCfgPlanComplete", "SERV");
         return true;
     }
-    case CfgPlan::kMakeFolder: {
-        // Made only where the folder checked still is; what cannot be made
-        // is logged and must not hold every later change back.
-        std::vector<std::pair<std::string, platform::fs::FolderId>> made;
-        if (makeLevels(s, "cmnCfgPlanComplete", made) && !made.empty())
-            logWrite(1, "The folder " + made.back().first + " of a change cut short was made", "cmnCfgPlanComplete",
-                     "WARN");
-        return true;
-    }
+    case CfgPlan::kMakeFolder: return true;  // made before the other steps (cmnCfgPlanComplete)
     }
     return false;
 }
@@ -427,15 +433,7 @@ int32_t CfgPlan::prepare(std::string_view caller) {
 
 void CfgPlan::takeBack(std::string_view caller) noexcept {
     try {
-        for (auto it = made_.rbegin(); it != made_.rend(); ++it) {
-            // Only the level made, and only while it is empty: whatever was
-            // put into it meanwhile keeps it and the levels above it.
-            const platform::WinError e = platform::fs::removeEmptyFolderIf(it->first, it->second);
-            if (!e.ok()) {
-                logWrite(e.number, "Not removed: " + it->first, std::string(caller), "WARN");
-                break;
-            }
-        }
+        takeBackLevels(made_, caller);
         made_.clear();
         platform::fs::removeEntry(cmnCfgPlanPath(withSlash(cmnInstallationDirectory())));
     } catch (const std::exception& e) {
@@ -538,6 +536,22 @@ int32_t cmnCfgPlanComplete(std::string_view installDir, std::string_view caller)
             platform::fs::removeEntry(planFile);
             return 0;
         }
+        // Its folders first, only where the folder checked still is: a change
+        // whose folder cannot be made there lands nothing, as it would have
+        // landed nothing had it not been cut short, and the levels made for
+        // it go again.
+        std::vector<std::pair<std::string, platform::fs::FolderId>> made;
+        for (const CfgPlan::Step& s : steps) {
+            if (s.op != CfgPlan::kMakeFolder || makeLevels(s, "cmnCfgPlanComplete", made)) continue;
+            takeBackLevels(made, caller);
+            platform::fs::removeEntry(planFile);
+            logWrite(1, "An earlier change cut short was dropped: its folder could not be made", std::string(caller),
+                     "WARN");
+            return 0;
+        }
+        if (!made.empty())
+            logWrite(1, "The folder " + made.back().first + " of a change cut short was made", "cmnCfgPlanComplete",
+                     "WARN");
         bool all = true;
         for (const CfgPlan::Step& s : steps) {
             // What the writer that was cut short left in the folder (and in

@@ -9,6 +9,7 @@
 #include "common/modCmnCfgPlan.h"
 #include "common/modCmnInstall.h"
 #include "platform/treewalk.h"
+#include "qvtest/strace.h"
 
 #include <sys/stat.h>
 
@@ -304,9 +305,47 @@ TEST_F(CfgPlanTest, ARefusedSaveTakesBackOnlyTheEmptyLevelsItMade) {
     }
 }
 
+// A save whose folder cannot be made (a level's name too long for the file
+// system) lands nothing, killed anywhere or not: the next holder of the
+// lock finds the folder cannot be made either, and drops the change. A
+// level made by the save that was killed before it took it back may stay,
+// empty.
+TEST_F(CfgPlanTest, ASaveWhoseFolderCannotBeMadeLandsNothingWhereverItIsKilled) {
+    if (!qvtest::straceRuns()) GTEST_SKIP() << "strace cannot trace here";
+    fs::create_directories(native / "homes");
+    const auto homes = platform::fs::placeOf(win + "\\homes");
+    ASSERT_TRUE(homes && homes->id);
+    const auto save = [&] {
+        CfgPlan plan;
+        setPermission("docs", {"ann"});
+        plan.writePermission("docs", false, true);
+        plan.makeFolders(win + "\\homes", *homes->id, {"new", std::string(300, 'x')});
+        (void)plan.run("test", [](bool made) { return made; });
+    };
+    // Once first, uncut: what only a first save makes (the log) is there
+    // for every run that follows, the traced one included.
+    save();
+    const std::vector<qvtest::AtCall> points = qvtest::fileChanges(qvtest::everyCallInChild(save));
+    ASSERT_FALSE(points.empty());
+    int killed = 0;
+    for (const qvtest::AtCall& at : points) {
+        SCOPED_TRACE("killed at " + at.text());
+        fs::remove_all(native / "homes/new");
+        killed += qvtest::runInChildKilledAt(save, at) == qvtest::ChildEnd::kKilled;
+        {
+            auto lock = cmnCfgLock(win, "test");
+            ASSERT_TRUE(lock.held());
+        }
+        EXPECT_FALSE(fs::exists(native / "cfg/perm/docs.cfg"));
+        EXPECT_FALSE(fs::exists(native / "cfg/qvcfg.pln"));
+        EXPECT_TRUE(!fs::exists(native / "homes/new") || fs::is_empty(native / "homes/new"));
+    }
+    EXPECT_EQ(killed, int(points.size())) << "kills that landed";
+}
+
 // A plan left with a folder to make is completed with it, only in the
-// folder it was checked in: a folder that took that one's place gets
-// nothing, and the files land all the same.
+// folder it was checked in: where a folder took that one's place, nothing
+// of the change lands.
 TEST_F(CfgPlanTest, ALeftPlanMakesItsFolderOnlyInTheFolderChecked) {
     const std::string text = textOf("docs", {"ann"});
     for (const bool replaced : {false, true}) {
@@ -330,7 +369,10 @@ TEST_F(CfgPlanTest, ALeftPlanMakesItsFolderOnlyInTheFolderChecked) {
             ASSERT_TRUE(lock.held());
         }
         EXPECT_FALSE(fs::exists(native / "cfg/qvcfg.pln"));
-        EXPECT_EQ(slurp(native / "cfg/perm/docs.cfg"), text);
+        EXPECT_EQ(fs::exists(native / "cfg/perm/docs.cfg"), !replaced);
+        if (!replaced) {
+            EXPECT_EQ(slurp(native / "cfg/perm/docs.cfg"), text);
+        }
         EXPECT_EQ(fs::is_directory(native / "homes/new/deep"), !replaced);
         EXPECT_EQ(fs::exists(native / "homes/new"), !replaced);
         EXPECT_FALSE(fs::exists(native / "old/new"));
