@@ -139,11 +139,14 @@ protected:
     }
 
     // The point of the call that a whole run of the request makes right
-    // before the call at the point (of those everyCall lists: the same in
-    // every run); held right after it, the program is about to make that
-    // call. No call: 0 as its number.
+    // before the call at the point, a lock's waits and looks left out (the
+    // others are the same in every run, whatever processes of other tests do
+    // with the naming locks); held right after it, the program is about to
+    // make that call, or the naming lock's calls before it. No call: 0 as
+    // its number.
     qvtest::AtCall callBefore(const qvtest::Request& request, const qvtest::AtCall& at) const {
-        const std::vector<qvtest::AtCall> calls = qvtest::everyCall(request, site->scripts() / "qvfile.exe");
+        const std::vector<qvtest::AtCall> calls =
+            qvtest::withoutLockCalls(qvtest::everyCall(request, site->scripts() / "qvfile.exe"));
         const auto it = std::find_if(calls.begin(), calls.end(),
                                      [&](const qvtest::AtCall& c) { return c.call == at.call && c.n == at.n; });
         return it == calls.end() || it == calls.begin() ? qvtest::AtCall{at.call, 0} : *(it - 1);

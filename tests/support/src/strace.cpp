@@ -179,6 +179,15 @@ std::vector<AtCall> fileChanges(const std::vector<AtCall>& calls) {
     return out;
 }
 
+std::vector<AtCall> withoutLockCalls(const std::vector<AtCall>& calls) {
+    static const std::set<std::string> lockCalls = {"flock",   "fcntl",     "pread64",
+                                                    "pwrite64", "nanosleep", "clock_nanosleep"};
+    std::vector<AtCall> out;
+    for (const AtCall& c : calls)
+        if (!lockCalls.count(c.call)) out.push_back(c);
+    return out;
+}
+
 std::vector<AtCall> spreadOver(const std::vector<AtCall>& calls, size_t count) {
     if (calls.size() <= count || count < 2) return std::vector<AtCall>(calls.begin(), calls.begin() + std::min(count, calls.size()));
     std::vector<AtCall> out;

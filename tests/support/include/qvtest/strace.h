@@ -91,6 +91,10 @@ std::vector<AtCall> everyCall(const Request& request, const std::filesystem::pat
 // run of the same work (where the naming locks are the test's own:
 // ownNamingLocks()).
 std::vector<AtCall> fileChanges(const std::vector<AtCall>& calls);
+// The points among all calls but a lock's waits and looks (flock, fcntl,
+// pread64, pwrite64, the sleeps between tries): each is met in every run
+// of the same work, whatever other processes do with the naming locks.
+std::vector<AtCall> withoutLockCalls(const std::vector<AtCall>& calls);
 
 // At most count of the points, spread evenly from the first to the last.
 std::vector<AtCall> spreadOver(const std::vector<AtCall>& calls, size_t count);
