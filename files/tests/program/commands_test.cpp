@@ -539,8 +539,10 @@ TEST_F(Commands, ANewFolderMadeByAnotherClickMeanwhileCountsAsMade) {
     const qvtest::Request click = postRequest(ann("90", "PermAll", "", "shares"));
     const fs::path program = site->scripts() / "qvfile.exe";
     // The moment between a click's look for the folder and its taking of
-    // the folder's naming lock: the call right before its first flock after
-    // the first call that names the folder.
+    // the folder's naming lock: the last call before its first flock after
+    // the first call that names the folder, a lock's waits and looks left
+    // out (their counts move with what other processes do with the lock
+    // files).
     Response alone;
     const qvtest::AtCall firstLook = qvtest::callWith(click, program, "%file", "New Folder\"", &alone);
     ASSERT_GT(firstLook.n, 0);
@@ -551,7 +553,7 @@ TEST_F(Commands, ANewFolderMadeByAnotherClickMeanwhileCountsAsMade) {
     const auto looked = std::find(calls.begin(), calls.end(), firstLook);
     const auto locks = std::find_if(looked, calls.end(), [](const qvtest::AtCall& c) { return c.call == "flock"; });
     ASSERT_TRUE(looked != calls.end() && locks != calls.end()) << firstLook.text();
-    const qvtest::AtCall look = *(locks - 1);
+    const qvtest::AtCall look = qvtest::withoutLockCalls(std::vector<qvtest::AtCall>(looked, locks)).back();
     const std::string logBefore = site->logText();
 
     qvtest::PausedRun late(click, program, look);
